@@ -6019,7 +6019,7 @@ void PagesConfigurationHote()
   {
     TFicheConfigAdminWindows fiche;
     TypeParamConfigAdminWindows p;
-    p.Titre = "Administration des paramètres Windows";
+    p.Titre = "Administration des paramètres du système";
     p.Affichages = TypeAffichagesConfigAdminWindows{cawServeurHttp, cawServices};
     fiche.Initialiser(p, nullptr, nullptr);
     fiche.resize(760, 520);
@@ -6045,7 +6045,7 @@ void PagesConfigurationHote()
     galerie_coquille::CapturerBoite(
         std::string("../configuration_hote/") + m.first,
         [&] {
-          g->AfficherMessage(true, m.second, "Administration des paramètres Windows",
+          g->AfficherMessage(true, m.second, "Administration des paramètres du système",
                              m.first[0] == 'q' ? GMS_Question : GMS_Information, m.first[0] == 'q' ? BMS_OuiNon : BMS_Ok,
                              nullptr, true, true, 1, 0);
         },

@@ -18,7 +18,7 @@ KV_RESOURCESTRING(TestCertificatServeur_RS_Validite_SS, "Le certificat n'est val
 KV_RESOURCESTRING(TestCertificatServeur_RS_Chaine_DSS, "Le certificat ne convient pas (%2:s, 0x%0:.8x) : %1:s")
 KV_RESOURCESTRING(TestCertificatServeur_RS_EmetteurManquant,
                   "Le certificat ne convient pas car le certificat racine ou un certificat intermédiaire est manquant. "
-                  "Veuillez retenter l'opération en exécutant l'application en tant qu'administrateur Windows.")
+                  "Veuillez retenter l'opération en exécutant l'application en tant qu'administrateur du poste.")
 KV_RESOURCESTRING(TestCertificatServeur_RS_EchangeNonSecurise,
                   "Les échanges de données ne peuvent pas être sécurisés avec ce certificat")
 

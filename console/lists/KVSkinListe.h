@@ -661,6 +661,9 @@ class TKovalinListe : public QWidget,
   };
   // Key set to 0 when the grid used it.
   void KeyDown(std::int32_t& AKey, Qt::KeyboardModifiers AShift);
+  // The keys that edit as a click does: Insert the creation line; Enter and F2 the selected
+  // line, or the creation line when none is selected. True (and AKey 0) when one ran.
+  bool EditerAuClavier(std::int32_t& AKey, Qt::KeyboardModifiers AShift);
   // One typed character; set to 0 when the grid used it.
   void KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift);
   bool LigneSuivanteSelectionnable(TListCoord& ACell);

@@ -451,11 +451,15 @@ void TFicheParametreSecuriteClientServeur::CreerComposants()
       SurModificationDonnees();
       return true;
     });
-    l->SetSurContinuerEdition([this](TKovalinListe*, TListCoord ACellule, TypeToucheDeValidation ATouche,
+    l->SetSurContinuerEdition([this](TKovalinListe* AGrille, TListCoord ACellule, TypeToucheDeValidation ATouche,
                                      TListCoord& AOffset) {
       // The creation line keeps the list's own rule; elsewhere Return and Right go on
       // to the next column of the row, Left to the previous one.
-      if (ACellule.Y == 1) return;
+      if (ACellule.Y == 1)
+      {
+        AGrille->DecalageSuivant(ACellule, ATouche, AOffset);
+        return;
+      }
       AOffset = TListCoord{0, 0};
       if (ATouche == tvRetour || ATouche == tvFlecheDroite)
         AOffset.X = 1;
@@ -623,6 +627,9 @@ void TFicheParametreSecuriteClientServeur::CreerColonnes()
     TInfoColonneListeCommune::CreateCol(this, *l, colIP1, 100);
     TInfoColonneListeCommune::CreateCol(this, *l, colIP2, 100);
     l->MettreAJourColonnes();
+    // A new rule is typed on the creation line: its start, then its end.
+    l->Grille().SetColonnesCreation({l->GetNumeroColonne(fiche_parametre_securite::cNomsColonnes[colIP1]),
+                                     l->GetNumeroColonne(fiche_parametre_securite::cNomsColonnes[colIP2])});
     l->setVisible(true);
   }
 }

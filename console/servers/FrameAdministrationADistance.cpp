@@ -204,6 +204,8 @@ void TFrameAdministrationADistance::FrameCreate()
   l.SetShowHintTitre(true);
   TInfoColonneKVSkinListe1::CreateCol(this, l, colMasqueIp, std::max(100, l.width()));
   l.MettreAJourColonnes();
+  // The creation line runs the column's edit, which opens the block dialog.
+  l.Grille().SetColonnesCreation({l.GetNumeroColonne("MasqueIp")});
 
   Disposer();
   ActualiserListe();

@@ -13,7 +13,8 @@ TGestionASAdministrationADistance::TGestionASAdministrationADistance(TGestionSer
 void TGestionASAdministrationADistance::Actualiser()
 {
   TRef<IServiceASAdministrationDistance> service;
-  if (!FEntite || !FEntite->TryGetService(service)) return;
+  // Locked, the relay answers these only after a login.
+  if (!FEntite || FEntite->Verrouille() || !FEntite->TryGetService(service)) return;
   TypeParametresAdministrationDistance parametres;
   std::vector<TypeAdresseIP> liste;
   std::string message;

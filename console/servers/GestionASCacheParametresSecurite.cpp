@@ -18,3 +18,9 @@ bool TGestionASCacheParametresSecurite::GetInterlocuteur(TRef<IInterlocuteur>& A
   AInterlocuteur = FEntite ? FEntite->GetInterlocuteurServeur(FAttributs) : nullptr;
   return AInterlocuteur != nullptr;
 }
+
+void TGestionASCacheParametresSecurite::Actualiser()
+{
+  if (FEntite && FEntite->Verrouille()) return;
+  TGestionCacheParametresSecurite::Actualiser();
+}

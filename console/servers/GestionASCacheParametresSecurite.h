@@ -18,6 +18,8 @@ class TGestionASCacheParametresSecurite : public TGestionCacheParametresSecurite
 
   // The relay's own peer when its attributes match, else a peer connected to it that does.
   bool GetInterlocuteur(TRef<IInterlocuteur>& AInterlocuteur) override;
+  // Nothing while the entity is locked: the relay answers these only after a login.
+  void Actualiser() override;
 
 private:
   TGestionServeurAdministre* FEntite;  // not owned

@@ -80,6 +80,8 @@ void TGestionASConnexionServeurSecondaire::Connecter()
 {
   try
   {
+    // The relay takes the link's login from an administrator only: a locked console logs in first.
+    if (!FZororo->Deverrouiller()) return;
     TRef<IServiceASConnexionServeurSecondaire> service = Service();
     if (!service) return;
     std::string login, motDePasse;

@@ -34,6 +34,8 @@ void TGestionASPublicationZororo::Actualiser()
   TRef<IServiceASPublicationZororo> service = Service();
   if (!service) return;
   FEtatServeur = service->GetInfosEtatServeur();
+  // The state is read while locked too (the banner shows it); the rest after a login.
+  if (FEntite->Verrouille()) return;
   FParametresPublication = service->GetParametresPublication();
 }
 

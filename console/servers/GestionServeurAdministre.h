@@ -33,7 +33,7 @@ KV_RESOURCESTRING(GestionServeurAdministre_RS_EtatInaccessible, "Inaccessible")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_EtatArrete, "Arrêté")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_EtatEnService, "En service")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_ServeurAdministreArrete,
-                  "Le service Windows associé à ce serveur est arrêté, vous devez le redémarrer pour pouvoir piloter "
+                  "Le service système associé à ce serveur est arrêté, vous devez le redémarrer pour pouvoir piloter "
                   "votre serveur")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_ServeurInacessible, "Le serveur est inaccessible.")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_PhraseVerification,

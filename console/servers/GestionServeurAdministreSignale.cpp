@@ -251,6 +251,7 @@ void TGestionServeurAdministreSignale::AfterConstruction()
   FServiceReconnexion = NouveauRef<TServiceReconnexionServeurAdministre>(this);
   TServicesApplication::Ajouter(FServiceReconnexion.get(), dsiIdle, psiIndifferent, true);
   FPatience = NouveauRef<TPatienceInterlocuteurAS>(this);
+  ServiceActualisation().SetPatienceDiscrete(FPatience.get());
   FFabriqueInvocateurs = NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT_CONSOLE, Attente(), FPatience.get());
   if (FInstanciateur)
   {
@@ -530,7 +531,7 @@ TypeParamConfigAdminWindows TGestionServeurAdministreSignale::ParametresInstalla
   return p;
 }
 
-void TGestionServeurAdministreSignale::InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2)
+bool TGestionServeurAdministreSignale::InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2)
 {
   // The host configuration's request installs and starts; its text form has no place
   // for the two options nor for an install without start.
@@ -538,14 +539,14 @@ void TGestionServeurAdministreSignale::InstallerServiceWindows(bool ADemarrer, s
   (void)AOption1;
   (void)AOption2;
   TRef<IParametresServicesNT> parametres = CreerParametresServiceWindows();
-  if (!parametres) return;
+  if (!parametres) return true;
   IInformationApplication* information =
       InformationApplicationServeur() ? InformationApplicationServeur() : InformationApplicationAttendue();
   TRef<IExecuteurRequetesHttp> sessions;
   TSingletonDictionnaireExtensions::TryGetExtension(sessions);
-  OuvrirConfigAdminWindows(nullptr,
-                           ParametresInstallationServiceWindows(*parametres, information ? information->NomApplication() : std::string()),
-                           sessions.get());
+  return OuvrirConfigAdminWindows(
+      nullptr, ParametresInstallationServiceWindows(*parametres, information ? information->NomApplication() : std::string()),
+      sessions.get());
 }
 
 bool TGestionServeurAdministreSignale::DemanderServiceWindows(std::uint32_t AEtat)

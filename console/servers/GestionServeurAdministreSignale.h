@@ -33,7 +33,7 @@ class TOptionsWrapper;
 class TGestionServeurAdministreSignale;
 
 KV_RESOURCESTRING(GestionServeurAdministre_RS_ServeurIncompatible, "Serveur incompatible")
-KV_RESOURCESTRING(GestionServeurAdministre_RS_ServiceWindowsAssocie_S, "Service Windows associé : %s")
+KV_RESOURCESTRING(GestionServeurAdministre_RS_ServiceWindowsAssocie_S, "Service système associé : %s")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_OptionsDynamiques, "Options dynamique du serveur")
 
 // Attribute bits of the endpoints met on the administration channel.
@@ -225,8 +225,9 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
   // account); nil here: a plain administered server cannot be installed from the console.
   virtual TRef<IParametresServicesNT> CreerParametresServiceWindows() { return {}; }
   // Hands CreerParametresServiceWindows' parameters to the host configuration as an install
-  // request (installed and started); nothing without parameters.
-  virtual void InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2);
+  // request (installed and started); nothing without parameters. False when the request
+  // failed (its reason was shown).
+  virtual bool InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2);
   // The host configuration's install request for AParametres, silent.
   static TypeParamConfigAdminWindows ParametresInstallationServiceWindows(IParametresServicesNT& AParametres,
                                                                           const std::string& ANomApplication);

@@ -447,7 +447,12 @@ void TGestionServeursAdministres::DemarrerServeurLocal(const std::string& AGUID)
   auto point = NouveauRef<TInstanciateurPointDAttacheTubeNomme>(std::string());
   TRef<TGestionServeurAdministreSignale> temporaire = FInstanciateur->Instancier(point.get(), guid);
   temporaire->SetCheminExecutable(chemin);
-  temporaire->InstallerServiceWindows(true, 0, true);
+  // Not installed (the reason was shown): no relay will come.
+  if (!temporaire->InstallerServiceWindows(true, 0, true))
+  {
+    patience->Masquer();
+    return;
+  }
 
   const std::int64_t limite = FActions.Horloge() + DELAI_DEMARRAGE_SERVEUR_LOCAL_MS;
   do

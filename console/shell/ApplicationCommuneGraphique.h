@@ -24,7 +24,7 @@ void TransmettreExceptionEvenement(std::exception_ptr AException);
 
 KV_RESOURCESTRING(ApplicationCommuneGraphique_RS_DroitsEcriture_S,
                   "Vous devez avoir les droits en écriture sur le dossier \"%s\" pour continuer.\r\nVoulez-vous "
-                  "corriger les droits sur ce dossier en tant qu'administrateur Windows ?")
+                  "corriger les droits sur ce dossier en tant qu'administrateur du poste ?")
 KV_RESOURCESTRING(ApplicationCommuneGraphique_RS_AttributionDroits, "Attribution des droits")
 KV_RESOURCESTRING(ApplicationCommuneGraphique_RS_DroitsInsuffisants, "Droits insuffisants")
 

@@ -595,10 +595,11 @@ const std::string& TFicheConfigAdminWindows::MessageEnAttente() const { return F
 bool TFicheConfigAdminWindows::MessageEnAttenteEstErreur() const { return FFrame->MessageEnAttenteEstErreur(); }
 const std::string& TFicheConfigAdminWindows::MessagePoste() const { return FFrame->MessagePoste(); }
 std::int32_t TFicheConfigAdminWindows::ResultatDroits() const { return FFrame->ResultatDroits(); }
+bool TFicheConfigAdminWindows::ActionEchouee() const { return FFrame->ActionEchouee(); }
 
 // ---------------------------------------------------------------------------
 
-void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
+bool OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
                               IExecuteurRequetesHttp* ASessions)
 {
   TRef<IAttente> attente;
@@ -616,7 +617,16 @@ void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdmin
         PROGRAMME_ELEVATION, std::vector<std::string>{Fichiers::CheminExecutable(), "CONFIG_ADMIN_WINDOWS", p.EnTexte()},
         std::string(), std::string(), true, 0, false, AProprietaire, code, attente.get(), 0);
     // The instance ran (its own status is not ours to read); otherwise the user looks here.
-    if (lance && code != CODE_ELEVATION_REFUSEE && code != CODE_ELEVATION_NON_AUTORISEE) return;
+    if (lance && code != CODE_ELEVATION_REFUSEE && code != CODE_ELEVATION_NON_AUTORISEE) return true;
+    // Nothing to look at: the action cannot run here. The user's refusal needs no word.
+    if (p.Affichages.EstVide())
+    {
+      if (!lance)
+        SignalerErreurSimpleSansTitre(LoadResString(ConfigAdminWindows_RS_ElevationImpossible));
+      else if (code == CODE_ELEVATION_NON_AUTORISEE)
+        SignalerErreurSimpleSansTitre(LoadResString(ConfigAdminWindows_RS_ElevationNonObtenue));
+      return false;
+    }
   }
   std::unique_ptr<TFicheConfigAdminWindowsSkinnee> fiche(
       TKVCustomForm::Creer<TFicheConfigAdminWindowsSkinnee>(AProprietaire));
@@ -624,4 +634,5 @@ void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdmin
     fiche->ShowModal();
   else
     QCoreApplication::processEvents();
+  return !fiche->ActionEchouee();
 }

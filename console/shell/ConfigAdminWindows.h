@@ -25,9 +25,9 @@ class IParametresServicesNT;
 KV_RESOURCESTRING(ConfigAdminWindows_RS_ParametreIncorrect, "Paramètre incorrect")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_PageReservations, "Préfixes d'URL réservés")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_PageLiaisons, "Liaisons avec les certificats")
-KV_RESOURCESTRING(ConfigAdminWindows_RS_PageServices, "Services Windows")
-KV_RESOURCESTRING(ConfigAdminWindows_RS_GestionServices, "Gestion des services Windows")
-KV_RESOURCESTRING(ConfigAdminWindows_RS_ExecutableNonRenseigne, "Chemin de l'exécutable du service Windows non renseigné")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_PageServices, "Services système")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_GestionServices, "Gestion des services système")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_ExecutableNonRenseigne, "Chemin de l'exécutable du service système non renseigné")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_EchecDroits_SDS,
                   "Échec de la modification des droits sur le dossier \"%0:s\" (0x%1:.8x) : %2:s")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_DroitsModifies_S, "Les droits sur le dossier \"%0:s\" ont été modifiés avec succès")
@@ -35,11 +35,17 @@ KV_RESOURCESTRING(ConfigAdminWindows_RS_HttpApiAbsente,
                   "Le service de configuration du serveur HTTP n'est pas disponible sur ce système, vous devez utiliser "
                   "un poste sous Microsoft Windows.")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_ConsultationSeule,
-                  "Il faut être administrateur Windows pour modifier ces paramètres, vous ne pourrez que les consulter.")
+                  "Il faut être administrateur du poste pour modifier ces paramètres, vous ne pourrez que les consulter.")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_ServiceInstalle_S,
-                  "Le service Windows %s a bien été installé. Vous pouvez le démarrer.")
-KV_RESOURCESTRING(ConfigAdminWindows_RS_ServiceDesinstalle_S, "Le service Windows %s a bien été désinstallé.")
+                  "Le service système %s a bien été installé. Vous pouvez le démarrer.")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_ServiceDesinstalle_S, "Le service système %s a bien été désinstallé.")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_RenouvelerPlusTard, "Veuillez renouveler l'opération plus tard.")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_ElevationImpossible,
+                  "Les droits d'administrateur n'ont pu être demandés : le programme pkexec (polkit) est "
+                  "introuvable sur ce poste.")
+KV_RESOURCESTRING(ConfigAdminWindows_RS_ElevationNonObtenue,
+                  "Les droits d'administrateur n'ont pas été obtenus : aucun agent d'authentification polkit n'est en "
+                  "service dans cette session, ou votre compte n'est pas autorisé à administrer ce poste.")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_DossierEtranger_S,
                   "Le dossier \"%s\" n'est pas le dossier de données de la console de l'utilisateur qui la lance : "
                   "ses droits ne sont pas modifiés.")
@@ -185,6 +191,8 @@ class TFicheConfigAdminWindows : public TKVSkinForm
   const std::string& MessagePoste() const;
   // The error code of the last change of a folder's rights (0: done or nothing asked).
   std::int32_t ResultatDroits() const;
+  // Whether the request's service action failed.
+  bool ActionEchouee() const;
 
 protected:
   void keyPressEvent(QKeyEvent* AEvenement) override;
@@ -204,6 +212,9 @@ class TFicheConfigAdminWindowsSkinnee : public TFicheConfigAdminWindows
 // ("CONFIG_ADMIN_WINDOWS" and the request's text as arguments) and waits for its end;
 // when pkexec is missing, refused (126) or not allowed (127), or the console already runs
 // as root, the form opens in this process, modally when a page is left to show (a user
-// who is not root can only look). Shift+Ctrl held shows every page.
-void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
+// who is not root can only look). A request with no page to show (an action alone) is
+// not opened here without the rights: a box says why they were not had (nothing when the
+// user refused them). Shift+Ctrl held shows every page. False when the request's action
+// could not be carried out (the elevated instance's own outcome is its to tell).
+bool OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
                               IExecuteurRequetesHttp* ASessions);

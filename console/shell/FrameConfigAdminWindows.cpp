@@ -841,13 +841,14 @@ bool TFrameConfigAdminWindows::ExecuterActionServiceWindows(const TypeParamGesti
       break;
     case GASW_Aucune: return true;
   }
-  if (!AModeSilencieux)
+  if (!resultat)
   {
-    if (!resultat)
-      Informer(LoadResString(ConfigAdminWindows_RS_RenouvelerPlusTard));
-    else if (!message.empty() && !ASansMessageReussite)
-      Informer(message);
+    // An action that did not run says why, even when asked silently.
+    const std::string raison = TServiceControlManager::RaisonGestionnaireInjoignable();
+    Erreur(raison.empty() ? LoadResString(ConfigAdminWindows_RS_RenouvelerPlusTard) : raison);
   }
+  else if (!AModeSilencieux && !message.empty() && !ASansMessageReussite)
+    Informer(message);
   return resultat;
 }
 
@@ -934,7 +935,7 @@ void TFrameConfigAdminWindows::Executer_(IExecuteurRequetesHttp* ASessions)
   }
   // 8.
   if (FEstAdministrateur && FParam.ServiceWindows.Action != GASW_Aucune)
-    ExecuterActionServiceWindows(FParam.ServiceWindows, FParam.ModeSilencieux, FParam.SansMessageReussite);
+    FActionEchouee = !ExecuterActionServiceWindows(FParam.ServiceWindows, FParam.ModeSilencieux, FParam.SansMessageReussite);
 }
 
 bool TFrameConfigAdminWindows::Initialiser(const TypeParamConfigAdminWindows& AParametres,
@@ -947,6 +948,7 @@ bool TFrameConfigAdminWindows::Initialiser(const TypeParamConfigAdminWindows& AP
   FMessageDiffere.clear();
   FMessagePoste.clear();
   FResultatDroits = 0;
+  FActionEchouee = false;
   MontrerPages();
   try
   {

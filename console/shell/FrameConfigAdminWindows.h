@@ -34,7 +34,7 @@ class TFrameConfigAdminWindows;
 KV_RESOURCESTRING(FrameConfigAdminWindows_RS_ExplicationLiaisons,
                   "Il faut associer un certificat à un port TCP pour activer HTTPS sur ce port. Les certificats doivent "
                   "être dans le magasin de certificats Personnel de l'ordinateur local (et non de l'utilisateur courant "
-                  "pour être visibles des services Windows) et doivent avoir pour rôle de garantir l'identité d'un "
+                  "pour être visibles des services système) et doivent avoir pour rôle de garantir l'identité d'un "
                   "ordinateur distant.")
 KV_RESOURCESTRING(FrameConfigAdminWindows_RS_Attention,
                   "Attention ! Les modifications effectuées ici affectent d'autres programmes sur cet ordinateur.")
@@ -56,9 +56,9 @@ KV_RESOURCESTRING(FrameConfigAdminWindows_RS_CreerLiaison, "Créer la liaison ..
 KV_RESOURCESTRING(FrameConfigAdminWindows_RS_GroupeImport,
                   "Import de certificats dans le magasin de certificats Personnel de l'ordinateur local")
 KV_RESOURCESTRING(FrameConfigAdminWindows_RS_LabelImport,
-                  "Cet assistant Windows vous permet d'importer des certificats depuis des fichiers.")
+                  "Cet assistant vous permet d'importer des certificats depuis des fichiers.")
 KV_RESOURCESTRING(FrameConfigAdminWindows_RS_LancerAssistant, "Lancer l'assistant...")
-KV_RESOURCESTRING(FrameConfigAdminWindows_RS_TitreListeServices, "Liste des services Windows Kovalin :")
+KV_RESOURCESTRING(FrameConfigAdminWindows_RS_TitreListeServices, "Liste des services système Kovalin :")
 KV_RESOURCESTRING(FrameConfigAdminWindows_RS_Actualiser, "Actualiser")
 KV_RESOURCESTRING(FrameConfigAdminWindows_RS_ActualiserHint, "Actualiser la liste des services")
 KV_RESOURCESTRING(FrameConfigAdminWindows_RS_ProprietesService, "  Propriétés du service sélectionné  ")
@@ -119,9 +119,9 @@ KV_RESOURCESTRING(FrameConfigAdminWindows_RS_MemeLigneDeCommande,
 KV_RESOURCESTRING(FrameConfigAdminWindows_RS_OperationImpossible_S,
                   "L'opération sur le service %s n'a pas pu être effectuée !")
 KV_RESOURCESTRING(FrameConfigAdminWindows_RS_AdministrateurReservations,
-                  "Il faut être administrateur Windows pour modifier les réservations d'URL.")
+                  "Il faut être administrateur du poste pour modifier les réservations d'URL.")
 KV_RESOURCESTRING(FrameConfigAdminWindows_RS_AdministrateurRequis,
-                  "Il faut être administrateur Windows pour modifier ces paramètres.")
+                  "Il faut être administrateur du poste pour modifier ces paramètres.")
 KV_RESOURCESTRING(FrameConfigAdminWindows_RS_FermerMalgreTout, "Souhaitez-vous malgré tout fermer cette fenêtre ?")
 
 enum TypeColonneReservation : std::uint8_t { crPrefixeUrl, crSddl };
@@ -235,6 +235,8 @@ class TFrameConfigAdminWindows : public TKVSkinFrame
   bool MessageEnAttenteEstErreur() const { return FMessageDiffereErreur; }
   const std::string& MessagePoste() const { return FMessagePoste; }
   std::int32_t ResultatDroits() const { return FResultatDroits; }
+  // Whether the request's service action failed (its reason was shown).
+  bool ActionEchouee() const { return FActionEchouee; }
   std::string Titre() const;
 
   TKVPageControl* Onglets() const { return FOnglets; }
@@ -293,6 +295,7 @@ private:
   std::string FMessageDiffere, FMessagePoste;
   bool FMessageDiffereErreur = false;
   std::int32_t FResultatDroits = 0;
+  bool FActionEchouee = false;
 
   TKVPageControl* FOnglets = nullptr;
   QWidget* FOngletReservations = nullptr;

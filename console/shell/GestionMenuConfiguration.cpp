@@ -9,8 +9,10 @@
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/panels/KVIconeBouclier.h"
 #include "framework/application/I_InformationApplication.h"
+#include "framework/application/I_MessageSimple.h"
 #include "framework/application/ProcessusExterne.h"
 #include "framework/application/Traduction.h"
+#include "framework/core/Format.h"
 #include "platform/gui/Graphiques.h"
 
 bool TypeParamGestionMenuConfiguration::ConsoleEstEleve() { return ::geteuid() == 0; }
@@ -169,7 +171,8 @@ void TGestionMenuConfiguration::AccederFichiersConfigurationExecute(TAction*)
 {
   if (!FParametres.DossierSpecial) return;
   const std::string dossier = FParametres.DossierSpecial->DossierSpecial(BDS_DonneesCommunes, NDS_Application, 0, {});
-  OuvrirAvecShell(dossier, "explore");
+  if (!OuvrirAvecShell(dossier, "explore"))
+    SignalerErreurSimpleSansTitre(Format(LoadResString(GestionMenuConfiguration_RS_DossierNonOuvert_S), {dossier}));
 }
 
 void TGestionMenuConfiguration::ChoixLanguesUpdate(TAction* AAction) { AAction->SetVisible(GetDefinitionsLangues().size() > 1); }

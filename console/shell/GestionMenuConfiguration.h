@@ -28,14 +28,17 @@ KV_RESOURCESTRING(GestionMenuConfiguration_RS_ConfigClientsHttp, "Configuration 
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_DelegationsAuthentification, "Délégation d'authentification...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_TesterPerformancesConnexion, "Diagnostiquer la connexion réseau ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_MettreAJourFichierVacances, "Mettre à jour le fichier vacances")
-KV_RESOURCESTRING(GestionMenuConfiguration_RS_AdministrerParametresWindows, "Administration des paramètres Windows ...")
+KV_RESOURCESTRING(GestionMenuConfiguration_RS_AdministrerParametresWindows, "Administration des paramètres du système ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_AccederFichiersConfiguration,
                   "Accéder aux fichiers de configuration de l'application ...")
+KV_RESOURCESTRING(GestionMenuConfiguration_RS_DossierNonOuvert_S,
+                  "Le dossier \"%s\" n'a pas pu être ouvert : aucun gestionnaire de fichiers ne l'a pris en charge "
+                  "sur ce poste.")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_ChoixLangues, "Langues ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_APropos, "À propos ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_AProposDeLaBase, "À propos de la base ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_TitreAdministrerParametresWindows,
-                  "Administration des paramètres Windows")
+                  "Administration des paramètres du système")
 
 // The sectors, in menu order under SecteurMenuConfiguration.
 inline constexpr const char* SecteurMenuConfiguration = "SecteurMenuConfiguration";

@@ -12,6 +12,7 @@
 #include "console/ui/forms/KVMessages.h"
 #include "console/widgets/KVMessagesAvecDelai.h"
 #include "console/widgets/KVMessagesNCheckBox.h"
+#include "framework/application/I_MessageSimple.h"
 #include "framework/core/Chaines.h"
 
 KV_CLASSE_IMPL(TGestionMessageSimpleSkin)
@@ -22,6 +23,13 @@ constexpr std::int32_t LARGEUR_MINIMALE = 300;
 constexpr std::int32_t MARGE_TEXTE = 30;
 
 bool Information(std::uint8_t AGenre) { return AGenre == 0 || AGenre == 3; }
+
+// An error is an information box in the errors' look.
+void PresenterGenre(TKVCustomBoiteDeDialogue* ABoite, std::uint8_t AGenre)
+{
+  if (AGenre != GMS_Erreur) return;
+  if (auto* information = dynamic_cast<TKVInformation*>(ABoite)) information->PresenterCommeErreur();
+}
 
 // Kinds 0, 1 and 3 take their title after creation; the others at creation.
 bool TitreApresCreation(std::uint8_t AGenre) { return AGenre <= 1 || AGenre == 3; }
@@ -138,6 +146,7 @@ std::int32_t TGestionMessageSimpleSkin::AfficherMessage(bool AModal, const std::
       boite = TKVCustomForm::Creer<TKVMrFiche>(proprietaire, ATitre, controle);
     else
       boite = TKVCustomForm::Creer<TKVBoiteDeDialogueGenerale>(proprietaire, boutons, ATitre, controle);
+    PresenterGenre(boite, AGenre);
     resultat = Montrer(boite, ALiberer);
     return resultat;
   }
@@ -150,6 +159,7 @@ std::int32_t TGestionMessageSimpleSkin::AfficherMessage(bool AModal, const std::
   else
     boite = TKVCustomForm::Creer<TKVSkinBoiteDeDialogueNCheckBox>(proprietaire, boutons, ATitre);
   ChoisirEmpilable(boite, ACaseACocher);
+  PresenterGenre(boite, AGenre);
   Remplir(boite, AGenre, AMessage, ATitre, AOptions);
   if (AAjusterLargeur)
     if (QWidget* contenu = boite->Contenu())
@@ -177,6 +187,7 @@ std::int32_t TGestionMessageSimpleSkin::AfficherMessageTemporise(const std::stri
   else
     boite = TKVCustomForm::Creer<TKVSkinBoiteDeDialogueNCheckBoxAvecDelai>(proprietaire, boutons, ATitre);
   ChoisirEmpilable(boite, AFlag2);
+  PresenterGenre(boite, AGenre);
   if (ADelai > 0)
     if (auto* d = dynamic_cast<IDelai*>(boite))
       d->SetDelai(static_cast<std::int32_t>(std::min<std::int64_t>(ADelai, std::numeric_limits<std::int32_t>::max())));

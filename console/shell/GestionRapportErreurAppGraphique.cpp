@@ -41,8 +41,9 @@ void TGestionRapportErreurAppGraphique::SetObservateurOuverture(
 TKVCustomBoiteDeDialogue* TGestionRapportErreurAppGraphique::CreerBoite(const std::string& AMessage)
 {
   auto* boite = TKVCustomForm::Creer<TKVInformationNCheckBox>(Ecran::FormePrincipale(), TKVBDBoutons{KVBRappErr});
-  // The information box adds its close button: sending is the only one here (Escape closes).
-  boite->SetBoutons(TKVBDBoutons{KVBRappErr});
+  // Sending the report, or closing without sending.
+  boite->SetBoutons(TKVBDBoutons{KVBRappErr, KVBFermer});
+  boite->PresenterCommeErreur();
   // Its own box, shown now: never queued behind other messages.
   boite->SetEmpilable(false);
   boite->SetTitreMessage(LoadResString(GestionRapportErreurAppGraphique_RS_TitreErreur));
@@ -58,7 +59,7 @@ void TGestionRapportErreurAppGraphique::GererException(TObject*, const Exception
     return;
   case 1:
     if (!E.Message().empty())
-      SignalerMessageSimple(E.Message(), LoadResString(GestionRapportErreurAppGraphique_RS_TitreErreur));
+      SignalerErreurSimple(E.Message(), LoadResString(GestionRapportErreurAppGraphique_RS_TitreErreur));
     return;
   default:
     break;

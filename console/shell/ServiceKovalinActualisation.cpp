@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "console/ui/forms/PatienceInterlocuteur.h"
 #include "framework/core/Dates.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/JournalException.h"
@@ -39,6 +40,8 @@ void TServiceKovalinActualisation::SetActifService(bool AActif)
   FActif = AActif;
   FProchainTick = 0;
 }
+
+void TServiceKovalinActualisation::SetPatienceDiscrete(TPatienceInterlocuteur* APatience) { FPatience = APatience; }
 
 void TServiceKovalinActualisation::Abonner(IActualisable* AAbonne, bool ACycle)
 {
@@ -79,6 +82,7 @@ void TServiceKovalinActualisation::ActualiserListe(const std::vector<IActualisab
 void TServiceKovalinActualisation::Actualiser(bool ACycle)
 {
   if (ListeDeComboOuverte()) return;
+  const TPatienceInterlocuteur::TDiscretion discretion(FPatience.get());
   if (ACycle) ActualiserListe(FCycle);
   ActualiserListe(FConstants);
 }
@@ -103,6 +107,7 @@ bool TServiceKovalinActualisation::Executer()
 
 void TServiceKovalinActualisation::Arreter()
 {
+  FPatience = nullptr;
   FCycle.clear();
   FConstants.clear();
   FActif = false;

@@ -10,6 +10,8 @@
 #include "console/shell/interfaces/I_Actualisable.h"
 #include "framework/core/ServicesApplication.h"
 
+class TPatienceInterlocuteur;
+
 class TServiceKovalinActualisation : public TObjetInterfacable, public virtual IServiceKovalin
 {
   KV_CLASSE(TServiceKovalinActualisation, TObjetInterfacable)
@@ -22,6 +24,9 @@ class TServiceKovalinActualisation : public TObjetInterfacable, public virtual I
   bool Actif() const { return FActif; }
   void SetActifService(bool AActif);
 
+  // The wait of the calls the subscribers make: discreet during a run (a refresh that
+  // answers at once disables nothing and takes no input). nullptr: none.
+  void SetPatienceDiscrete(TPatienceInterlocuteur* APatience);
   // Each subscriber is in a list at most once; the caller keeps it alive while subscribed.
   void Abonner(IActualisable* AAbonne, bool ACycle);
   void Desabonner(IActualisable* AAbonne, bool ACycle);
@@ -52,4 +57,5 @@ private:
   std::vector<IActualisable*> FCycle, FConstants;
   std::int32_t FCompteurEntrees = 0;
   bool FEnregistre = false;
+  TRef<TPatienceInterlocuteur> FPatience;
 };

@@ -61,8 +61,22 @@ TypeExecuteurCommande& Executeur()
   return e;
 }
 
+bool& ExecuteurRemplace()
+{
+  static bool remplace = false;
+  return remplace;
+}
+
+bool Existe(const std::string& AChemin)
+{
+  std::error_code ec;
+  return !AChemin.empty() && std::filesystem::exists(AChemin, ec);
+}
+
 int Systemctl(std::vector<std::string> AArguments, std::string* ASortie = nullptr)
 {
+  // An unreachable manager is not asked: systemctl would only say so on the terminal.
+  if (!ExecuteurRemplace() && !TServiceControlManager::RaisonGestionnaireInjoignable().empty()) return -1;
   AArguments.insert(AArguments.begin(), "systemctl");
   if (!DossiersXdg::EstModeSysteme()) AArguments.insert(AArguments.begin() + 1, "--user");
   std::string sortie;
@@ -300,6 +314,7 @@ bool UniteServiceProcessus(std::string& AUnite, bool& AUtilisateur)
 
 void TServiceControlManager::DefinirExecuteurCommande(TypeExecuteurCommande AExecuteur)
 {
+  ExecuteurRemplace() = static_cast<bool>(AExecuteur);
   Executeur() = AExecuteur ? std::move(AExecuteur) : TypeExecuteurCommande(&ExecuterCommandeSysteme);
 }
 
@@ -396,6 +411,18 @@ bool TServiceControlManager::DesinstallerServiceNT(const std::string& AIdentServ
   }
 }
 
+std::string TServiceControlManager::RaisonGestionnaireInjoignable()
+{
+  if (DossiersXdg::EstModeSysteme())
+    return Existe("/run/systemd/system") ? std::string() : LoadResString(ServiceControlManager_RS_SansSystemd);
+  // A user instance: its own socket, else the session bus it is reached through.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string dossier = runtime ? runtime : "";
+  if ((session && *session) || Existe(dossier + "/systemd/private") || Existe(dossier + "/bus")) return {};
+  return LoadResString(ServiceControlManager_RS_SansBusUtilisateur);
+}
+
 std::uint32_t TServiceControlManager::EtatDuServiceNT(const std::string& AIdentService)
 {
   try
@@ -421,6 +448,8 @@ bool TServiceControlManager::ChangerEtatServiceNT(const std::string& AIdentServi
 {
   AExitCodeSpecifique = 0;
   ValiderIdentifiant(AIdentService);
+  if (const std::string raison = ExecuteurRemplace() ? std::string() : RaisonGestionnaireInjoignable(); !raison.empty())
+    throw Exception(raison);
   AEtatObtenu = EtatDuServiceNT(AIdentService);
   if (AEtatObtenu == 0 && AEtatDemande != 0)
     throw CreerExceptionErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, 1060, "OpenService");

@@ -1,6 +1,7 @@
 // Installing, removing, querying, starting and stopping a system service: a
-// systemd unit file and `systemctl`. The command runner is replaceable so that
-// tests never drive the real service manager.
+// systemd unit file and `systemctl`, never run when the manager cannot be reached. The
+// command runner is replaceable so that tests never drive the real service manager (a
+// replaced runner stands for a reachable manager).
 #pragma once
 
 #include <cstdint>
@@ -27,11 +28,17 @@ KV_RESOURCESTRING(ServiceControlManager_RS_Suspendu, "Suspendu")
 KV_RESOURCESTRING(ServiceControlManager_RS_Automatique, "Automatique")
 KV_RESOURCESTRING(ServiceControlManager_RS_Manuel, "Manuel")
 KV_RESOURCESTRING(ServiceControlManager_RS_Desactive, "Désactivé")
+KV_RESOURCESTRING(ServiceControlManager_RS_SansBusUtilisateur,
+                  "Le gestionnaire de services systemd de votre session n'est pas joignable (aucun bus de session "
+                  "D-Bus) : les services ne peuvent y être ni installés, ni démarrés, ni arrêtés.")
+KV_RESOURCESTRING(ServiceControlManager_RS_SansSystemd,
+                  "Ce système n'est pas démarré par systemd : les services ne peuvent y être ni installés, ni "
+                  "démarrés, ni arrêtés.")
 KV_RESOURCESTRING(ServiceControlManager_RS_ServiceSupprime_S,
-                  "Le service %s a été supprimé, il n'est plus enregistré comme service Windows.")
+                  "Le service %s a été supprimé, il n'est plus enregistré comme service systemd.")
 KV_RESOURCESTRING(ServiceControlManager_RS_ServiceArrete_S,
-                  "Le service %s est arrêté, vous devez fermer le gestionnaire des services Windows et recommencer l'opération "
-                  "ou redémarrer Windows.")
+                  "Le service %s est arrêté, vous devez recharger la configuration de "
+                  "systemd et recommencer l'opération ou redémarrer le système.")
 KV_RESOURCESTRING(ServiceControlManager_RS_ServiceDemarrage_S, "Le service %s est en cours de démarrage ...")
 KV_RESOURCESTRING(ServiceControlManager_RS_ServiceArret_S, "Le service %s est en cours d'arrêt ...")
 KV_RESOURCESTRING(ServiceControlManager_RS_ServiceLance_S, "Le service %s est lancé ...")
@@ -105,9 +112,13 @@ public:
                                  bool AAjouterPrefixeKovalin, bool ADebutDiffere);
   static bool DesinstallerServiceNT(const std::string& AIdentService);
   static bool ServiceNTEstInstalle(const std::string& AIdentService) { return EtatDuServiceNT(AIdentService) != 0; }
-  // 1 stopped, 2 start pending, 3 stop pending, 4 running; 0 when unknown.
+  // 1 stopped, 2 start pending, 3 stop pending, 4 running; 0 when unknown (and when the
+  // manager cannot be reached: then nothing is run).
   static std::uint32_t EtatDuServiceNT(const std::string& AIdentService);
-  // AEtatDemande: 0 remove, 1 stopped, 4 running.
+  // Why the service manager cannot be reached (no systemd, no session bus for a user
+  // instance); empty when it can. Nothing is asked of an unreachable manager.
+  static std::string RaisonGestionnaireInjoignable();
+  // AEtatDemande: 0 remove, 1 stopped, 4 running. An unreachable manager raises its reason.
   static bool ChangerEtatServiceNT(const std::string& AIdentService, std::uint32_t AEtatDemande, IAttente* AAttente,
                                    std::uint32_t& AEtatObtenu, std::uint32_t& AExitCodeSpecifique);
   static bool ChangerDescriptionServiceNT(const std::string& AIdentService, const std::string& ADescription);

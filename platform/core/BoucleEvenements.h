@@ -24,6 +24,10 @@ public:
   // A periodic timer on the loop's thread; the identifier cancels it.
   virtual std::uint64_t ProgrammerMinuterie(std::int64_t AIntervalleMs, std::function<void()> ATache) = 0;
   virtual void AnnulerMinuterie(std::uint64_t AIdentifiant) = 0;
+  // Counted: while at least one exclusion holds, the steps (ExecuterUnPas) leave the
+  // user's input (keys, mouse) queued, to be delivered by the first step or loop after
+  // the last one ends. A loop without user input ignores it.
+  virtual void ExclureSaisiesUtilisateur(bool /*AExclure*/) {}
 };
 
 // The process's main loop (nullptr until the program or a test sets one).

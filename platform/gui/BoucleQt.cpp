@@ -69,7 +69,9 @@ public:
       const bool attendre = ADelaiMs < 0 || reste.count() > 0;
       // The wake-up bounds the wait: Qt's own wait has no time limit.
       if (attendre && ADelaiMs >= 0) reveil.start(static_cast<int>(reste.count()));
-      QCoreApplication::processEvents(attendre ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+      QEventLoop::ProcessEventsFlags drapeaux = attendre ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents;
+      if (FExclusionsSaisies > 0) drapeaux |= QEventLoop::ExcludeUserInputEvents;
+      QCoreApplication::processEvents(drapeaux);
       RelancerEchec();
       if (FTachesExecutees != avant) return true;
       if (FArretee || !attendre) return false;
@@ -94,6 +96,7 @@ public:
 
   bool EstArretee() const override { return FArretee; }
   void Relancer() override { FArretee = false; }
+  void ExclureSaisiesUtilisateur(bool AExclure) override { FExclusionsSaisies += AExclure ? 1 : -1; }
 
   std::uint64_t ProgrammerMinuterie(std::int64_t AIntervalleMs, std::function<void()> ATache) override
   {
@@ -190,6 +193,7 @@ private:
   std::map<std::uint64_t, QTimer*> FMinuteries;
   std::uint64_t FDernierId = 0;
   std::uint64_t FTachesExecutees = 0;
+  int FExclusionsSaisies = 0;
   std::atomic<bool> FArretee{false};
   std::exception_ptr FEchec;
   // After the io_context: its wait goes first.

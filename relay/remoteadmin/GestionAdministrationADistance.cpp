@@ -8,6 +8,9 @@
 
 #include <pugixml.hpp>
 
+#include <initializer_list>
+#include <string_view>
+
 #include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/CustomJournal.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"
@@ -17,6 +20,8 @@
 #include "framework/application/PersistanceInfosServeursAdministres.h"
 #include "framework/application/ServiceControlManager.h"
 #include "framework/application/Traduction.h"
+#include "framework/administration/I_ServiceASConnexionServeurSecondaire.h"
+#include "framework/administration/I_ServiceASPublicationZororo.h"
 #include "framework/core/Chaines.h"
 #include "framework/core/Dates.h"
 #include "framework/core/ExceptionCourante.h"
@@ -69,6 +74,26 @@ bool ServiceOuvert(const TGUID& AGuid)
          AGuid == IServiceVerificationContraintesApplicatives::IID;
 }
 
+// What a console shows of the relay before anyone logs in there (its banner): the link's
+// state and main server, the service's state. Read-only; all else needs a session.
+template <class I>
+bool EstMethode(const TGUID& AGuid, std::int32_t AIndiceMethode, std::initializer_list<std::string_view> ANoms)
+{
+  if (AGuid != I::IID || AIndiceMethode < 0) return false;
+  const TMethodeInfo* m = TypeInfo<I>()->Interface->Methode(static_cast<std::size_t>(AIndiceMethode));
+  if (!m) return false;
+  for (std::string_view n : ANoms)
+    if (n == m->Nom) return true;
+  return false;
+}
+
+bool LectureEtatOuverte(const TGUID& AGuid, std::int32_t AIndiceMethode)
+{
+  return EstMethode<IServiceASConnexionServeurSecondaire>(AGuid, AIndiceMethode,
+                                                          {"GetInfosEtatConnexionServeur", "GetParametresConnexion"}) ||
+         EstMethode<IServiceASPublicationZororo>(AGuid, AIndiceMethode, {"GetInfosEtatServeur"});
+}
+
 // The session the caller's endpoint opened at login, current for the call.
 class TTransactionSessionInterlocuteur : public TObjetInterfacable, public virtual ITransactionBackendServices
 {
@@ -113,9 +138,10 @@ TGardeCanalAdministration::TGardeCanalAdministration(IGestionSessionsUtilisateur
 }
 
 TRef<ITransactionBackendServices> TGardeCanalAdministration::AvantInvocation(IProxyServiceInvocable*, const TGUID& AGuidService,
-                                                                             std::int32_t, std::int32_t AAutorisations)
+                                                                             std::int32_t AIndiceMethode, std::int32_t AAutorisations)
 {
   if (ServiceOuvert(AGuidService)) return nullptr;
+  if (SansJetonLogin(AAutorisations) && LectureEtatOuverte(AGuidService, AIndiceMethode)) return nullptr;
   if (!SansJetonLogin(AAutorisations))
   {
     // The token's annex data made its session current (or refused the call).

@@ -89,7 +89,8 @@ struct TypeCollaborateursAdministrationADistance
 // The check of every call served on the channel: a call with a token runs in its session
 // (the token's annex data made it current), a call without token in the session its
 // endpoint opened at login; that session must hold the server-administration right. The
-// login services and the peers layer's own services are open.
+// login services and the peers layer's own services are open, and so is the reading of the
+// relay's state that a console shows before a login.
 class TGardeCanalAdministration : public TObjetInterfacable, public virtual IGardeInvocationsServices
 {
   KV_CLASSE(TGardeCanalAdministration, TObjetInterfacable)

@@ -27,6 +27,8 @@
 #include "relay/remoteadmin/AdminZororoPublication.h"
 #include "relay/remoteadmin/OptionsDynamiquesServeur.h"
 #include "relay/remoteadmin/ParametresAdministrationDistance.h"
+#include "framework/administration/I_ServiceASConnexionServeurSecondaire.h"
+#include "framework/administration/I_ServiceASPublicationZororo.h"
 #include "relay/remoteadmin/ServiceAdministrationApplicatifServeur.h"
 #include "framework/security/UtilitaireInfoProtection.h"
 #include "relay/users/ImplServiceASGestionUtilisateurs.h"
@@ -288,8 +290,16 @@ TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
   TypeParametresAdministrationDistance p;
   std::vector<TypeAdresseIP> ips;
   std::string message;
-  // Never logged in: even the methods without token are refused.
+  // Never logged in: the relay's state, which a locked console shows, is read; the other
+  // methods without token are refused.
   EXPECT_EQ(Message([&] { admin->GetParametresAdministration(p, ips, message); }), RefusAnonyme);
+  TRef<IServiceASConnexionServeurSecondaire> lien = locale.Service<IServiceASConnexionServeurSecondaire>();
+  TRef<IServiceASPublicationZororo> publication = locale.Service<IServiceASPublicationZororo>();
+  ASSERT_TRUE(lien && publication);
+  EXPECT_EQ(Message([&] { lien->GetInfosEtatConnexionServeur(); }), "(rien)");
+  EXPECT_EQ(Message([&] { lien->GetParametresConnexion(); }), "(rien)");
+  EXPECT_EQ(Message([&] { publication->GetInfosEtatServeur(); }), "(rien)");
+  EXPECT_EQ(Message([&] { publication->GetParametresPublication(); }), RefusAnonyme);
   EXPECT_EQ(locale.Service<IServiceASAuthentification>()->BaseUtilisateursPrete(), EBUP_NonConnecte);
 
   const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(locale);

@@ -23,6 +23,9 @@ protected:
     EnvironnementIsole::SetUp();
     fs::create_directories(Chemin("bin"));
     fs::create_directories(Chemin("etats"));
+    // The user's service manager looks reachable: its socket is there.
+    fs::create_directories(Chemin("XDG_RUNTIME_DIR/systemd"));
+    Ecrire(Chemin("XDG_RUNTIME_DIR/systemd/private"), "");
     const std::string unites = Chemin("XDG_CONFIG_HOME/systemd/user");
     Ecrire(Chemin("bin/systemctl"),
            "#!/bin/sh\n"

@@ -189,6 +189,32 @@ bool TKovalinListe::LignePrecedenteSelectionnable(TListCoord& ACell)
   return false;
 }
 
+bool TKovalinListe::EditerAuClavier(std::int32_t& AKey, Qt::KeyboardModifiers AShift)
+{
+  if (AKey != Qt::Key_Insert && AKey != Qt::Key_F2 && AKey != vkReturn) return false;
+  if ((AShift & ~Qt::KeypadModifier) != Qt::NoModifier || !FEditable) return false;
+  const bool creation = FORBOptions.Contient(AvecCreation) && FFixedRows > 0;
+  TListCoord ligne{-1, -1};
+  if (FOptions.Contient(goCellSelect))
+  {
+    if (!FCellules.empty()) ligne = FCellules.front();
+  }
+  else if (!FSelection.empty())
+    ligne = TListCoord{std::clamp(FCourante.X, FFixedCols, std::max(FFixedCols, FColCount - 1)),
+                       static_cast<std::int32_t>(*FSelection.begin()) + FFixedRows - 1};
+  if (AKey != Qt::Key_Insert && ligne.Y >= FFixedRows && ligne.Y < FRowCount)
+  {
+    if (!FORBOptions.Contient(AvecModification)) return false;
+    AKey = 0;
+    LancerEdition(ligne);
+    return true;
+  }
+  if (!creation) return false;
+  AKey = 0;
+  LancerEditionCreation(PremiereColonneCreation());
+  return true;
+}
+
 void TKovalinListe::SupprimerLigneSelectionnee()
 {
   if (FSelection.empty()) return;
@@ -248,7 +274,7 @@ void TKovalinListe::KeyDown(std::int32_t& AKey, Qt::KeyboardModifiers AShift)
   if (FOnKeyDown) FOnKeyDown(AKey, AShift);
   // Escape closes the list's search panel.
   if (AKey == vkEscape && FSurFermerRecherche) FSurFermerRecherche();
-  if (AKey == 0) return;
+  if (AKey == 0 || EditerAuClavier(AKey, AShift)) return;
   if (FFixedRows >= FRowCount)
   {
     AKey = 0;

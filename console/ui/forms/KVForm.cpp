@@ -192,6 +192,7 @@ void TKVCustomForm::SetPopupParent(QWidget* AParent)
   const bool visible = isVisible();
   const QRect g = geometry();
   QWidget::setParent(AParent, windowFlags());
+  AppliquerDrapeauxFenetre();
   setGeometry(g);
   if (visible) show();
 }
@@ -266,12 +267,17 @@ void TKVCustomForm::SetMaximiser(bool AValeur)
 void TKVCustomForm::AppliquerDrapeauxFenetre()
 {
   if (!isWindow()) return;
-  Qt::WindowFlags drapeaux = Qt::Window;
+  // A window with an owner is its dialog: kept above it and transient for it (Qt tells the
+  // window manager so for dialogs only), with a close button and no minimise button. The
+  // buttons are the ones named here, not the window manager's defaults.
+  const bool dialogue = parentWidget() != nullptr;
+  Qt::WindowFlags drapeaux = (dialogue ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint;
   if (FBorderStyle == bsNone)
     drapeaux |= Qt::FramelessWindowHint;
   else
   {
     drapeaux |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (!dialogue) drapeaux |= Qt::WindowMinimizeButtonHint;
     if (FBorderStyle == bsSizeable && FBoutonAgrandir) drapeaux |= Qt::WindowMaximizeButtonHint;
   }
   if (drapeaux == windowFlags()) return;
@@ -398,7 +404,8 @@ void TKVCustomForm::closeEvent(QCloseEvent* AEvenement)
 void TKVCustomForm::KeyDown(int& AKey, Qt::KeyboardModifiers AShift)
 {
   if (FOnKeyDown) FOnKeyDown(this, AKey, AShift);
-  if (isWindow() && AKey == Qt::Key_Escape)
+  // Escape closes a dialog; a stray one must not end the program through its main window.
+  if (isWindow() && AKey == Qt::Key_Escape && this != Ecran::FormePrincipale())
   {
     AKey = 0;
     close();
@@ -726,7 +733,9 @@ void TKVCustomForm::PlacerParRapportAuProprietaire()
     else if (FPositionSauvee != poScreenCenter)
       AppliquerPlacement(FPointPlacement);
   }
-  else if (EstModale())
+  // Shown modally, whatever EstModale answers (a message box is never the modal form in
+  // front, yet it is placed as a dialog).
+  else if (FModale)
   {
     if (centre || FPositionSauvee == poScreenCenter)
       CentrerSur(proprietaire);

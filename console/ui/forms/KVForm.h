@@ -1,7 +1,8 @@
 // The base of every console window: placed next to the window that opens it and kept
 // on the work area of its monitor (with its own scroll bars when larger than it), one
 // after-resize event per series of resizes, a caption drawn in its middle, closed by
-// Escape, dragged by the mouse when it has no caption, a help button hook.
+// Escape (the main window excepted), dragged by the mouse when it has no caption, a help
+// button hook.
 //
 // Construction in two steps, as the class library's forms: the constructors, then
 // TerminerCreation (DoCreate: minimum size, OnCreate, ApresInitialisation), run by

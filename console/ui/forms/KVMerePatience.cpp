@@ -192,6 +192,8 @@ bool TKVMerePatience::Interruption()
 void TKVMerePatience::SetTitre(const std::string& ATexte)
 {
   FTitre = ATexte;
+  // The window's own title too: what the desktop shows of it.
+  SetCaption(ATexte);
   if (!FLabelTitre) return;
   const int avant = FLabelTitre->height();
   FLabelTitre->setText(QString::fromStdString(ATexte));

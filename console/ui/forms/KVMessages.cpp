@@ -29,7 +29,7 @@ KV_CLASSE_IMPL(TPileMessagesEnAttente)
 namespace
 {
 // The band's pictograms: information, exclamation and question circles.
-constexpr TypeCodeChar PICTO_INFORMATION = 0xF05A, PICTO_CONFIRMATION = 0xF06A, PICTO_MR_FICHE = 0xF059;
+constexpr TypeCodeChar PICTO_INFORMATION = 0xF05A, PICTO_ERREUR = 0xF06A, PICTO_QUESTION = 0xF059;
 
 TypeInfoChar PictoBlanc(TypeCodeChar ACode) { return TypeInfoChar::CreateBasic(ACode, clWhite, efsNormal, rNormal); }
 
@@ -133,6 +133,8 @@ void TKVCustomMessage::MettreAJourAide()
 void TKVCustomMessage::SetTitre(const std::string& ATexte)
 {
   if (FPanneauTitre) FPanneauTitre->SetCaption(ATexte);
+  // The window's title too: what the desktop's task list and window manager show.
+  SetCaption(ATexte);
 }
 
 std::string TKVCustomMessage::Titre() const { return FPanneauTitre ? FPanneauTitre->Caption() : std::string{}; }
@@ -247,10 +249,18 @@ TKVConfirmation::TKVConfirmation(QObject* AOwner, TKVBDBoutons ABoutons, QWidget
   ConfigurerGenre();
 }
 
+void TKVInformation::PresenterCommeErreur()
+{
+  SetTitre(LoadResString(KVMessages_RS_KVMessageErreur) + " - " + NomProduit());
+  SetCouleurTitre(CouleurHex(0xE55555));
+  SetPictoTitre(PictoBlanc(PICTO_ERREUR));
+}
+
 void TKVConfirmation::ConfigurerGenre()
 {
-  SetCouleurTitre(CouleurHex(0xE55555));
-  SetPictoTitre(PictoBlanc(PICTO_CONFIRMATION));
+  // A question, not an error: the red and the exclamation are the errors'.
+  SetCouleurTitre(CouleurHex(0x4576BA));
+  SetPictoTitre(PictoBlanc(PICTO_QUESTION));
   SetEmpilable(false);
 }
 
@@ -263,7 +273,7 @@ TKVMrFiche::TKVMrFiche(QObject* AOwner, const std::string& ATitre, QWidget* ACon
 void TKVMrFiche::ConfigurerGenre()
 {
   SetCouleurTitre(CouleurHex(0xF38F19));
-  SetPictoTitre(PictoBlanc(PICTO_MR_FICHE));
+  SetPictoTitre(PictoBlanc(PICTO_QUESTION));
   SetEmpilable(false);
 }
 

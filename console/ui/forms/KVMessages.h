@@ -1,6 +1,7 @@
 // The console's message boxes: borderless dialogs with a coloured title band and its
-// pictogram, a frame in the band's colour, the caller's content and the standard
-// buttons. Information boxes go through the pending-message queue, which shows them one
+// pictogram (information green, error red, question blue, assistant orange), a frame in
+// the band's colour, the caller's content and the standard buttons; the band's title is
+// the window's title too. Information boxes go through the pending-message queue, which shows them one
 // after the other (when the program is idle or when the open box closes) instead of
 // piling them up on the screen.
 #pragma once
@@ -18,6 +19,7 @@
 
 KV_RESOURCESTRING(KVMessages_RS_KVMessageInformation, "Information")
 KV_RESOURCESTRING(KVMessages_RS_KVMessageConfiramtion, "Confirmation")
+KV_RESOURCESTRING(KVMessages_RS_KVMessageErreur, "Erreur")
 
 class TKVCustomPanelTitre;
 class TKVFlatBoutonImage;
@@ -79,6 +81,9 @@ class TKVInformation : public TKVCustomMessage
 {
   KV_CLASSE(TKVInformation, TKVCustomMessage)
   TKVInformation(QObject* AOwner, QWidget* AContenu);
+  // An error's look and title: the red band, the exclamation circle, "Erreur - " and the
+  // product's name; queued as any information.
+  void PresenterCommeErreur();
 
 protected:
   void ConfigurerGenre() override;

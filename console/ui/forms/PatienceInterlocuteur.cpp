@@ -4,6 +4,7 @@
 
 #include "console/ui/forms/KVFichePatience.h"
 #include "framework/core/Dates.h"
+#include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TPatienceInterlocuteur)
 
@@ -15,6 +16,7 @@ TPatienceInterlocuteur::TPatienceInterlocuteur(bool AAvecInterruption, THorlogeP
 
 TPatienceInterlocuteur::~TPatienceInterlocuteur()
 {
+  ExclureSaisies(false);
   if (FSablier) QApplication::restoreOverrideCursor();
   FProgression = nullptr;
 }
@@ -22,7 +24,21 @@ TPatienceInterlocuteur::~TPatienceInterlocuteur()
 void TPatienceInterlocuteur::Demarrer()
 {
   TGestionAttenteMaxInterlocuteur::Demarrer();
-  FEcheance = FHorloge() + DELAI_AFFICHAGE_MS;
+  const std::int64_t maintenant = FHorloge();
+  FEcheance = maintenant + DELAI_AFFICHAGE_MS;
+  if (FDiscretions > 0)
+  {
+    FFinDiscretion = maintenant + DELAI_DISCRETION_MS;
+    ExclureSaisies(true);
+    return;
+  }
+  Montrer();
+}
+
+void TPatienceInterlocuteur::Montrer()
+{
+  FFinDiscretion = 0;
+  ExclureSaisies(false);
   TKVPatienceOptions options{KVPOInfinie};
   if (FAvecInterruption) options.Inclure(KVPOAvecInterruption);
   // An empty caption: "Traitement en cours...".
@@ -34,9 +50,20 @@ void TPatienceInterlocuteur::Demarrer()
   }
 }
 
+void TPatienceInterlocuteur::ExclureSaisies(bool AExclure)
+{
+  if (AExclure == FSaisiesExclues) return;
+  IBoucleEvenements* boucle = BouclePrincipale();
+  if (!boucle) return;
+  boucle->ExclureSaisiesUtilisateur(AExclure);
+  FSaisiesExclues = AExclure;
+}
+
 void TPatienceInterlocuteur::Arreter()
 {
   TGestionAttenteMaxInterlocuteur::Arreter();
+  FFinDiscretion = 0;
+  ExclureSaisies(false);
   if (FSablier)
   {
     QApplication::restoreOverrideCursor();
@@ -47,6 +74,7 @@ void TPatienceInterlocuteur::Arreter()
 
 void TPatienceInterlocuteur::Verifier()
 {
+  if (FFinDiscretion != 0 && FHorloge() >= FFinDiscretion) Montrer();
   if (!FProgression) return;
   if (FProgression->EstInterrompu())
   {

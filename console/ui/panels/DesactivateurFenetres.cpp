@@ -1,9 +1,54 @@
 #include "console/ui/panels/DesactivateurFenetres.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 KV_CLASSE_IMPL(TDesactivateurFenetres)
+
+namespace
+{
+QLineEdit* LigneDe(QWidget* AControle)
+{
+  if (auto* l = qobject_cast<QLineEdit*>(AControle)) return l;
+  if (auto* c = qobject_cast<QComboBox*>(AControle)) return c->lineEdit();
+  return nullptr;
+}
+
+// The caret and selection of a text control, read before and put back after the focus
+// went away: a line edit loses its selection with the focus. A rich or plain text keeps
+// its cursor in its document: putting it back is enough.
+void LireCurseur(QWidget* AControle, QString& ATexte, int& AAncre, int& ACurseur)
+{
+  if (QLineEdit* l = LigneDe(AControle))
+  {
+    ATexte = l->text();
+    ACurseur = l->cursorPosition();
+    AAncre = !l->hasSelectedText()                  ? ACurseur
+             : ACurseur == l->selectionStart()      ? l->selectionEnd()
+                                                    : l->selectionStart();
+  }
+}
+
+void RendreCurseur(QWidget* AControle, const QString& ATexte, int AAncre, int ACurseur)
+{
+  if (QLineEdit* l = LigneDe(AControle))
+  {
+    if (ACurseur < 0 || l->text() != ATexte) return;
+    if (AAncre == ACurseur)
+      l->setCursorPosition(ACurseur);
+    else
+      l->setSelection(AAncre, ACurseur - AAncre);
+  }
+  else if (auto* t = qobject_cast<QTextEdit*>(AControle))
+    t->setTextCursor(t->textCursor());
+  else if (auto* p = qobject_cast<QPlainTextEdit*>(AControle))
+    p->setTextCursor(p->textCursor());
+}
+}  // namespace
 
 TDesactivateurFenetres::TDesactivateurFenetres() : TObjetInterfacable(true) {}
 
@@ -19,17 +64,27 @@ void TDesactivateurFenetres::Desactiver()
     if (!w->isWindow() || !w->isVisible() || !w->isEnabled()) continue;
     if (auto* r = dynamic_cast<IRequeteFenetreDesactivable*>(w); r && r->RefuseDesactivation()) continue;
     if (w == active) FPositionActive = static_cast<std::int32_t>(FFenetres.size());
-    FFenetres.emplace_back(w);
+    TFenetre f{w, w->focusWidget()};
+    if (f.Focus) LireCurseur(f.Focus, f.Texte, f.Ancre, f.Curseur);
+    FFenetres.push_back(std::move(f));
   }
-  for (const QPointer<QWidget>& w : FFenetres) w->setEnabled(false);
+  for (const TFenetre& f : FFenetres) f.Fenetre->setEnabled(false);
 }
 
 void TDesactivateurFenetres::Reactiver()
 {
   for (auto it = FFenetres.rbegin(); it != FFenetres.rend(); ++it)
-    if (*it) (*it)->setEnabled(true);
+  {
+    QWidget* w = it->Fenetre;
+    if (!w) continue;
+    w->setEnabled(true);
+    QWidget* focus = it->Focus;
+    if (!focus || w->focusWidget() || focus->window() != w || !focus->isEnabled() || !focus->isVisible()) continue;
+    focus->setFocus(Qt::OtherFocusReason);
+    RendreCurseur(focus, it->Texte, it->Ancre, it->Curseur);
+  }
   if (FPositionActive >= 0)
-    if (QWidget* w = FFenetres[static_cast<std::size_t>(FPositionActive)]) w->activateWindow();
+    if (QWidget* w = FFenetres[static_cast<std::size_t>(FPositionActive)].Fenetre) w->activateWindow();
   FFenetres.clear();
   FPositionActive = -1;
 }

@@ -1,10 +1,13 @@
 // Disables every enabled top-level form of the program while a long or modal piece of
-// work runs, and puts them back as they were when released.
+// work runs, and puts them back as they were when released: each form's focused control
+// gets the focus back, with its caret and selection (Qt clears the focus of a disabled
+// form, where the windowing system of the original kept it).
 #pragma once
 
 #include <vector>
 
 #include <QPointer>
+#include <QString>
 
 #include "framework/core/ObjetInterfacable.h"
 
@@ -39,14 +42,24 @@ class TDesactivateurFenetres : public TObjetInterfacable, public virtual IDesact
   TDesactivateurFenetres();
   ~TDesactivateurFenetres() override;
 
-  // Disables the visible, enabled forms that do not refuse it, remembering the active one.
+  // Disables the visible, enabled forms that do not refuse it, remembering the active one
+  // and each form's focused control.
   void Desactiver() override;
-  // Enables them again, last first, skipping those destroyed meanwhile, and activates
+  // Enables them again, last first, skipping those destroyed meanwhile, gives each its
+  // focused control back (unless something else took the focus meanwhile) and activates
   // the remembered one. Any number of times.
   void Reactiver() override;
 
 private:
-  std::vector<QPointer<QWidget>> FFenetres;
+  // A form and where its user was typing.
+  struct TFenetre
+  {
+    QPointer<QWidget> Fenetre;
+    QPointer<QWidget> Focus;
+    QString Texte;            // a line edit's text: its caret is given back over the same text only
+    int Ancre = -1, Curseur = -1;
+  };
+  std::vector<TFenetre> FFenetres;
   std::int32_t FPositionActive = -1;
 };
 

@@ -508,7 +508,7 @@ TEST_F(ApplicationAdminServeur, DossierDeDonneesEnLectureSeule)
   ASSERT_EQ(boites.Textes.size(), 3u);
   EXPECT_EQ(boites.Textes[0], "Vous devez avoir les droits en écriture sur le dossier \"" + dossier +
                                   "\" pour continuer.\r\nVoulez-vous corriger les droits sur ce dossier en tant "
-                                  "qu'administrateur Windows ?");
+                                  "qu'administrateur du poste ?");
   // As root the form runs here, and says why the rights could not be changed.
   EXPECT_EQ(boites.Textes[1], "Échec de la modification des droits sur le dossier \"" + dossier +
                                   "\" (0x00000001) : Operation not permitted");
@@ -601,7 +601,7 @@ TEST_F(ApplicationAdminServeur, ModeConfigurationDeLHote)
     });
     EXPECT_TRUE(visible);
     // The kernel HTTP server's pages are withdrawn: this host has none.
-    EXPECT_EQ(pages, (std::vector<std::string>{"Services Windows"}));
+    EXPECT_EQ(pages, (std::vector<std::string>{"Services système"}));
     EXPECT_EQ(boites.Textes, (std::vector<std::string>{"Le service de configuration du serveur HTTP n'est pas disponible "
                                                         "sur ce système, vous devez utiliser un poste sous Microsoft "
                                                         "Windows."}));

@@ -20,6 +20,7 @@
 #include "console/servers/GestionServeurAdministrePonteral.h"
 #include "console/servers/ParametresRechercheUDP.h"
 #include "console/servers/RechercheServeurParUDP.h"
+#include "console/shell/ServiceKovalinActualisation.h"
 #include "console/ui/controls/KVGaugeInfinie.h"
 #include "console/ui/controls/KVLabel.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
@@ -269,6 +270,31 @@ TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)
     EXPECT_NO_THROW(liste->Actualiser());
     EXPECT_EQ(liste->FrameListe()->Table().GetNombreLignes(), 0);
     EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
+  }
+
+  // A second console of the machine, locked (no one logged in there): its banner shows the
+  // relay's state as the relay reports it, read by its refresh.
+  {
+    TPosteEssai poste("poste2");
+    TRef<IInformationApplication> console = CreerInformationApplicationConsole();
+    TRef<TGestionServeurAdministreSignale> verrouille =
+        CreerRelais(NouveauRef<TInstanciateurPointDAttacheTubeNomme>(Tube()).get(), console.get(),
+                    TUtilitaireInfoProtection::ConstruireInfoStd(console.get(), poste).get());
+    verrouille->TenterConnexion();
+    ASSERT_TRUE(Attendre([&] { return verrouille->InterlocuteurServeur() != nullptr; })) << verrouille->DerniereErreur();
+    EXPECT_TRUE(verrouille->Verrouille());
+    std::unique_ptr<TFrameBandeauZororo> bandeau(dynamic_cast<TFrameBandeauZororo*>(
+        NouveauRef<TInstanciateurFrameBandeauPonteral>()->InstancierBandeau(nullptr, nullptr, verrouille.get(), 0, 0xF8F8F8, "",
+                                                                              nullptr, menus, assistance)));
+    ASSERT_NE(bandeau, nullptr);
+    verrouille->SetActualisationActive(true);
+    verrouille->ServiceActualisation().Actualiser(true);
+    EXPECT_EQ(bandeau->LabelEtat()->text().toStdString(), "Zororo en service");
+    EXPECT_EQ(dynamic_cast<TGestionASConnexionServeurSecondaire*>(verrouille->GetObjet<TGestionASConnexionServeurSecondaire>())
+                  ->GetAdresseIp(),
+              "127.0.0.1");
+    EXPECT_TRUE(verrouille->Verrouille());
+    bandeau.reset();
   }
 
   // The stop is ConsoleRelaisLien's: here, linked moments ago, the relay would put itself in

@@ -2,7 +2,12 @@
 // companions and the publication screen, against `ponteral -svc` in an isolated HOME and the
 // simulated main server. The relay starts unlinked (its base without administrator: the
 // console of the machine is let in without a password).
+#include <QTest>
+
+#include "console/shell/ServiceKovalinActualisation.h"
+#include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVLabel.h"
+#include "console/ui/forms/KVSkinForm.h"
 #include "tests/console/servers/ConsoleRelaisLienEssai.h"
 
 using namespace console_relais_lien_essai;
@@ -107,4 +112,53 @@ TEST_F(ConsoleRelaisLien, PublicationEditeeHorsServicePuisMiseEnService)
   ecran->Actualiser();
   EXPECT_TRUE(ecran->GroupBoxPortTCP()->isEnabled());
   ecran.reset();
+}
+
+// An administrator types in a form at a typist's pace while the entity's periodic refresh
+// runs against the relay: the form is never disabled, every key lands in the field that had
+// the focus, and the focus stays there.
+TEST_F(ConsoleRelaisLien, SaisieGardeeAuFilDesActualisations)
+{
+  TKVSkinForm fiche;
+  new TKVEdit(&fiche);  // first in the tab chain, where a lost focus would land
+  auto* nom = new TKVEdit(&fiche);
+  nom->move(0, 40);
+  struct TCompteurDesactivations : QObject
+  {
+    int N = 0;
+    bool eventFilter(QObject* AObjet, QEvent* AEvenement) override
+    {
+      if (AEvenement->type() == QEvent::EnabledChange && !static_cast<QWidget*>(AObjet)->isEnabled()) ++N;
+      return false;
+    }
+  } desactivations;
+  fiche.installEventFilter(&desactivations);
+  fiche.show();
+  QApplication::setActiveWindow(&fiche);
+  nom->setFocus();
+  ASSERT_TRUE(Attendre([&] { return QApplication::focusWidget() == nom; }));
+
+  const QString texte = QStringLiteral("Lycée des Tilleuls");
+  int tapes = 0, actualisations = 0;
+  QTimer frappe, actualisation;
+  QObject::connect(&frappe, &QTimer::timeout, [&] {
+    if (tapes >= texte.size()) return;
+    const QChar c = texte[tapes++];
+    QTest::sendKeyEvent(QTest::Click, fiche.windowHandle(), static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
+                        Qt::NoModifier);
+  });
+  QObject::connect(&actualisation, &QTimer::timeout, [&] {
+    ++actualisations;
+    Relais->ServiceActualisation().Actualiser(true);
+  });
+  Relais->SetActualisationActive(true);
+  frappe.start(120);
+  actualisation.start(50);
+  ASSERT_TRUE(Attendre([&] { return tapes == texte.size(); }));
+  frappe.stop();
+  actualisation.stop();
+  EXPECT_GT(actualisations, 20);
+  EXPECT_EQ(nom->text(), texte);
+  EXPECT_EQ(QApplication::focusWidget(), nom);
+  EXPECT_EQ(desactivations.N, 0);
 }

@@ -99,7 +99,7 @@ TEST_F(EntiteAdministrable, MessageDInaccessibiliteEchappeEtLieAuxParametres)
 {
   auto local = Serveur(true);
   EXPECT_EQ(local->GetMessageInaccessibilite(),
-            "Le service Windows associé à ce serveur est arrêté, vous devez le redémarrer pour pouvoir piloter votre serveur");
+            "Le service système associé à ce serveur est arrêté, vous devez le redémarrer pour pouvoir piloter votre serveur");
   auto distant = Serveur(false);
   distant->SetIdentifiant("srv<1>&\"");
   const std::string html = distant->GetMessageInaccessibilite();

@@ -33,6 +33,7 @@
 #include "console/ui/panels/DesactivateurFenetres.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "framework/core/InvocateurMultipleInterface.h"
+#include "platform/gui/Ecran.h"
 #include "tests/console/servers/ServeurAdministreEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
@@ -505,6 +506,31 @@ TEST_F(FormePrincipaleAdminServeur, FermetureRefuseePendantUneSaisie)
   auto saisie = NouveauRef<TSaisieEssai>(f.get());
   TSingletonGestionSaisies::AffecterControleDynamiqueSaisie(saisie.get());
   EXPECT_FALSE(f->close());
+  EXPECT_TRUE(f->isVisible());
+}
+
+// Escape typed in the shown main window leaves it open (its close box and Ctrl+Q end the
+// console); a dialog opened over it still closes on Escape.
+TEST_F(FormePrincipaleAdminServeur, EchapNeFermePasLaFenetrePrincipale)
+{
+  auto f = Creer();
+  Ecran::DefinirFormePrincipale(f.get());
+  struct TRetrait
+  {
+    ~TRetrait() { Ecran::DefinirFormePrincipale(nullptr); }
+  } retrait;
+  QApplication::setActiveWindow(f.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+  QTest::keyClick(f->windowHandle(), Qt::Key_Escape);
+  EXPECT_TRUE(f->isVisible());
+
+  TKVSkinForm dialogue(f.get());
+  dialogue.resize(300, 200);
+  dialogue.show();
+  QApplication::setActiveWindow(&dialogue);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogue));
+  QTest::keyClick(dialogue.windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(dialogue.isVisible());
   EXPECT_TRUE(f->isVisible());
 }
 

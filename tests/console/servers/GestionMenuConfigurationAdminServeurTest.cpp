@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "console/servers/GestionMenuConfigurationAdminServeur.h"
+#include "framework/application/ProcessusExterne.h"
+#include "tests/console/widgets/SaisiesEssai.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "framework/application/Traduction.h"
 #include "framework/errors/TraitementDiffere.h"
@@ -70,7 +74,7 @@ protected:
 TEST_F(MenuConfigurationAdminServeur, ItemsSelonLEntiteEtLesLangues)
 {
   const std::string http = "Configuration HTTP...";
-  const std::string admin = "Administration des paramètres Windows ...";
+  const std::string admin = "Administration des paramètres du système ...";
   const std::string fichiers = "Accéder aux fichiers de configuration de l'application ...";
   const std::string langues = "Langues ...";
   const std::string apropos = "À propos ...";
@@ -122,7 +126,47 @@ TEST_F(MenuConfigurationAdminServeur, SecteurDuBandeau)
   EXPECT_EQ(Ouvrir(menu), (V{"Premier", "Rechercher une mise à jour", "-", "Version du relais", "-",
                              "Paramétrer l'envoi d'e-mails pour ce poste...", "Configuration HTTP...",
                              "Délégation d'authentification...", "-",
-                             "Administration des paramètres Windows ...",
+                             "Administration des paramètres du système ...",
                              "Accéder aux fichiers de configuration de l'application ...", "-", "À propos ..."}));
+}
+// "Accéder aux fichiers de configuration ..." chosen in the menu of a local server: when no
+// file manager opens the folder, a box says so, naming the folder.
+TEST_F(MenuConfigurationAdminServeur, DossierNonOuvertDitPourquoi)
+{
+  Langues("1036");
+  class TServeurLocal : public TServeurEssai
+  {
+  public:
+    using TServeurEssai::TServeurEssai;
+    std::uint8_t GenreEntite() override { return GEA_ServeurLocal; }
+  };
+  auto serveur = NouveauRef<TServeurLocal>(nullptr, "{5D6A775F-AD92-8B22-A6BB-5EB6F147BEA9}", FVerrou.get(),
+                                          FTraitements.get(), FConsole.get(), nullptr, "IconeZororo", "IconeZororo64",
+                                          GAI_Zororo, nullptr, nullptr);
+  // A file manager that takes nothing, as xdg-open without one.
+  Ecrire(Chemin("ouvreur"), "#!/bin/sh\nexit 3\n");
+  ::chmod(Chemin("ouvreur").c_str(), 0755);
+  DefinirProgrammeOuverture(Chemin("ouvreur"));
+  auto messages = NouveauRef<essai_saisies::TMessagesVus>();
+  auto pile = NouveauRef<TPileGestionMessageSimple>(messages.get());
+  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile.get()));
+  {
+    TGestionMenuConfigurationAdminServeur gestion(nullptr, serveur.get(), nullptr, nullptr, true);
+    TKVMenuItem menu;
+    gestion.SetMenu(&menu);
+    Ouvrir(menu);
+    TKVMenuItem* fichiers = nullptr;
+    for (std::int32_t i = 0; i < menu.Count(); ++i)
+      if (menu.Items(i)->Caption() == "Accéder aux fichiers de configuration de l'application ...") fichiers = menu.Items(i);
+    ASSERT_NE(fichiers, nullptr);
+    ASSERT_TRUE(fichiers->isVisible());
+    fichiers->trigger();
+  }
+  DefinirProgrammeOuverture({});
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+  ASSERT_EQ(messages->Vus.size(), 1u);
+  EXPECT_EQ(messages->Vus[0].Genre, GMS_Erreur);
+  EXPECT_EQ(messages->Vus[0].Texte.rfind("Le dossier \"", 0), 0u) << messages->Vus[0].Texte;
+  EXPECT_NE(messages->Vus[0].Texte.find("aucun gestionnaire de fichiers"), std::string::npos);
 }
 }  // namespace menu_configuration_admin_serveur_test

@@ -212,6 +212,8 @@ protected:
     Pile->Empiler(Messages.get());
     TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(Pile.get()));
     Relais = NouveauRef<TRelaisEssai>(Verrou.get(), Traitements.get(), InformationConsole().get(), false);
+    // An administrator's console: the publication's parameters are read after a login only.
+    Relais->Verrouiller(false);
     Relais->Services[IServiceASConnexionServeurSecondaire::IID] = TRef<IInterface>(Lien.get());
     Relais->Services[IServiceASPublicationZororo::IID] = TRef<IInterface>(Publication.get());
     GestionLien = Nouveau<TGestionASConnexionServeurSecondaire>(Relais.get());
@@ -314,6 +316,14 @@ TEST_F(LienEtPublicationRelais, EtatDuLien)
 
 TEST_F(LienEtPublicationRelais, ConnexionDemandeLeLoginEtAnnulationNEnvoieRien)
 {
+  // A locked console logs in first; refused, nothing is asked nor sent.
+  Relais->DeverrouillageAccepte = false;
+  GestionLien->BasculerConnexion();
+  EXPECT_EQ(Relais->Deverrouillages, 1);
+  EXPECT_EQ(Dialogues, 0);
+  EXPECT_TRUE(Lien->Appels.empty());
+  Relais->DeverrouillageAccepte = true;
+
   // Cancelled: nothing reaches the relay.
   GestionLien->BasculerConnexion();
   EXPECT_EQ(Dialogues, 1);

@@ -251,9 +251,9 @@ TEST_F(RelaisZororo, ActionsEtEtatAfficheSelonLEtat)
     // The server bar's state while connected: red "Arrêté" until in service.
     EXPECT_EQ(FRelais->GetEtatConnecte(), c.EtatConnecte) << int(c.Etat);
   }
-  EXPECT_EQ(FRelais->GetLibelleActionServiceWindows(0), "Installer le service Windows du relais");
-  EXPECT_EQ(FRelais->GetLibelleActionServiceWindows(1), "Démarrer le service Windows du relais");
-  EXPECT_EQ(FRelais->GetLibelleActionServiceWindows(2), "Arrêter le service Windows du relais");
+  EXPECT_EQ(FRelais->GetLibelleActionServiceWindows(0), "Installer le service système du relais");
+  EXPECT_EQ(FRelais->GetLibelleActionServiceWindows(1), "Démarrer le service système du relais");
+  EXPECT_EQ(FRelais->GetLibelleActionServiceWindows(2), "Arrêter le service système du relais");
   // A secondary server's stop action sorts with the system-service group.
   EXPECT_EQ(FRelais->ActionArret()->GroupIndex(), GAS_ServiceWindows);
 }

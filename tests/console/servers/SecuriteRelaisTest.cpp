@@ -38,6 +38,7 @@
 #include "console/servers/GestionASCacheParametresSecurite.h"
 #include "console/servers/GestionServeurAdministreSignale.h"
 #include "console/servers/VerrouillageAdminAS.h"
+#include "console/lists/KVSkinListe.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVLabel.h"
@@ -324,6 +325,35 @@ TEST_F(RelaisEnService, AdressesSaisies)
     EXPECT_EQ(Messages->Messages, c.Message ? std::vector<std::string>{c.Message} : std::vector<std::string>{});
     EXPECT_EQ(liste->RowCount(), liste->FixedRows() + static_cast<std::int32_t>(c.Attendu.size()));
   }
+}
+
+// "< Nouvelle adresse >" starts a rule as an administrator reaches it, by a click on the
+// line and by Insert: its start, then its end, each validated with Enter. The relay holds
+// each rule.
+TEST_F(RelaisEnService, LigneDeCreationParLaSourisEtLeClavier)
+{
+  auto ecran = Ecran();
+  ecran->resize(1000, 700);
+  ecran->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(ecran.get()));
+  TKVSkinListe* liste = ecran->ListeAdressesPrivilegieesClient();
+  ASSERT_TRUE(liste->isVisible());
+  TKovalinListe& grille = liste->Grille();
+  using namespace essai_saisies;
+  const auto saisir = [&](const char* ADebut, const char* AFin, const std::function<void()>& AOuvrir) {
+    TScenario scenario({Taper(ADebut), Touche(Qt::Key_Return), Taper(AFin), Touche(Qt::Key_Return)});
+    AOuvrir();
+    EXPECT_TRUE(scenario.Fini()) << ADebut;
+    EXPECT_FALSE(scenario.Abandonne()) << ADebut;
+  };
+  saisir("10.0.0.1", "10.0.0.9", [&] {
+    const TRect ligne = grille.CellRect(0, grille.FixedRows() - 1, true);
+    QTest::mouseClick(&grille, Qt::LeftButton, {}, QPoint(ligne.Left + 10, (ligne.Top + ligne.Bottom) / 2));
+  });
+  saisir("192.168.1.0/24", "192.168.1.255", [&] { QTest::keyClick(&grille, Qt::Key_Insert); });
+  EXPECT_EQ(Regles(ReglesDuRelais()), (std::vector<std::string>{"3:10.0.0.1-10.0.0.9", "3:192.168.1.0/24"}));
+  EXPECT_EQ(liste->RowCount(), liste->FixedRows() + 2);
+  EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
 }
 
 // Typing a rule equal to one of the list's leaves one; editing a row replaces it; a rule
@@ -840,6 +870,73 @@ TEST_F(AdministrationDistance, DialogueSurUneLigne)
   });
   ecran->EditerBloc(1);
   EXPECT_EQ(Blocs(ecran->Blocs()), attendus);
+}
+
+// The creation line opens the block dialog as an administrator reaches it: a click on the
+// line, then Insert, Enter and F2 with no block selected; each block typed there reaches
+// the relay, which then lets a console in over TCP from the address entered.
+TEST_F(AdministrationDistance, LigneDeCreationParLaSourisEtLeClavier)
+{
+  const std::uint16_t port = outils::PortLibre();
+  Service()->SetParametresAdministration(true, "127.0.0.1", port);
+  Service()->SetListeMasquesIpAutorisees({});
+  auto ecran = Ecran();
+  ecran->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(ecran.get()));
+  ASSERT_TRUE(ecran->Liste()->isEnabled());
+  TKovalinListe& grille = ecran->Liste()->Grille();
+  const char* const blocs[] = {"127.0.0.1", "10.1.0.0", "10.2.0.0", "10.3.0.0"};
+  std::size_t ouvertures = 0;
+  std::unique_ptr<essai_saisies::TScenario> scenario;
+  TFicheAjoutePlageIP::SetObservateurOuverture([&](TFicheAjoutePlageIP* F) {
+    const char* bloc = blocs[std::min<std::size_t>(ouvertures++, std::size(blocs) - 1)];
+    QTimer::singleShot(0, F, [&, F, bloc] {
+      scenario = std::make_unique<essai_saisies::TScenario>(
+          std::vector<essai_saisies::TScenario::TEtape>{essai_saisies::Taper(bloc), essai_saisies::Touche(Qt::Key_Return)});
+      QTest::mouseClick(F->EditIPDebut(), Qt::LeftButton);
+      F->BtnOk()->click();
+    });
+  });
+  const TRect ligne = grille.CellRect(0, grille.FixedRows() - 1, true);
+  ASSERT_FALSE(ligne.IsEmpty());
+  QTest::mouseClick(&grille, Qt::LeftButton, {}, QPoint(ligne.Left + 10, (ligne.Top + ligne.Bottom) / 2));
+  ASSERT_EQ(ouvertures, 1u) << "a click on the creation line";
+  EXPECT_EQ(BlocsDuRelais(), (std::vector<std::string>{"127.0.0.1"}));
+  for (const Qt::Key touche : {Qt::Key_Insert, Qt::Key_Return, Qt::Key_F2})
+  {
+    ecran->Liste()->ViderSelection();
+    const std::size_t avant = ouvertures;
+    QTest::keyClick(&grille, touche);
+    EXPECT_EQ(ouvertures, avant + 1) << QKeySequence(touche).toString().toStdString();
+  }
+  EXPECT_EQ(BlocsDuRelais().size(), 4u);
+  EXPECT_TRUE(ConnexionTcp(port, DELAI_MS)) << Distant->DerniereErreur();
+}
+
+// Enter and F2 on a selected block open the dialog on it; Insert still creates.
+TEST_F(AdministrationDistance, LigneSelectionneeParLeClavier)
+{
+  Service()->SetParametresAdministration(true, "127.0.0.1", outils::PortLibre());
+  Service()->SetListeMasquesIpAutorisees({TypeAdresseIP("10.0.0.0/24")});
+  auto ecran = Ecran();
+  ecran->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(ecran.get()));
+  TKovalinListe& grille = ecran->Liste()->Grille();
+  std::vector<std::string> preselections;
+  TFicheAjoutePlageIP::SetObservateurOuverture([&](TFicheAjoutePlageIP* F) {
+    preselections.push_back(F->EditIPDebut()->Caption());
+    QTimer::singleShot(0, F, [F] { F->BtnAnnuler()->click(); });
+  });
+  for (const Qt::Key touche : {Qt::Key_Return, Qt::Key_F2, Qt::Key_Insert})
+  {
+    const TRect r = grille.CellRect(0, grille.FixedRows(), true);
+    QTest::mouseClick(&grille, Qt::LeftButton, Qt::ControlModifier, QPoint(r.Left + 10, (r.Top + r.Bottom) / 2));
+    if (ecran->Liste()->GetSelection().empty())
+      QTest::mouseClick(&grille, Qt::LeftButton, Qt::ControlModifier, QPoint(r.Left + 10, (r.Top + r.Bottom) / 2));
+    ASSERT_EQ(ecran->Liste()->GetSelection().size(), 1u);
+    QTest::keyClick(&grille, touche);
+  }
+  EXPECT_EQ(preselections, (std::vector<std::string>{"10.0.0.0", "10.0.0.0", ""}));
 }
 
 // Switched on from the screen with a block that leaves loopback out, a console over TCP is

@@ -28,6 +28,7 @@
 #include "framework/http/Type_ConfigClientsHttp.h"
 #include "platform/core/Fichiers.h"
 #include "tests/console/AttenteQt.h"
+#include "tests/console/widgets/SaisiesEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace config_admin_windows_test
@@ -321,7 +322,7 @@ protected:
 TEST_F(PkexecEnregistreur, LaConsoleSeRelanceParPkexecEtAttendSaFin)
 {
   TypeParamConfigAdminWindows p;
-  p.Titre = "Administration des paramètres Windows";
+  p.Titre = "Administration des paramètres du système";
   p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
   p.DossierConfig = "/home/u/a;b";
   ::setenv("KV_PKEXEC_ATTENTE", "1", 1);
@@ -364,7 +365,7 @@ TEST_F(PkexecEnregistreur, ShiftCtrlDemandeToutesLesPages)
 TEST_F(PkexecEnregistreur, RefusDOuvrirEnConsultation)
 {
   TypeParamConfigAdminWindows p;
-  p.Titre = "Administration des paramètres Windows";
+  p.Titre = "Administration des paramètres du système";
   p.Affichages = TypeAffichagesConfigAdminWindows{cawServeurHttp, cawServices};
   const struct
   {
@@ -380,7 +381,7 @@ TEST_F(PkexecEnregistreur, RefusDOuvrirEnConsultation)
     ::setenv("PATH", (FTemp.Chemin("") + ":" + FPath).c_str(), 1);
     EXPECT_TRUE(vue.Ouverte) << c.Nom;
     EXPECT_FALSE(vue.Administrateur) << c.Nom;
-    EXPECT_EQ(vue.Pages, (std::vector<std::string>{"Services Windows"})) << c.Nom;
+    EXPECT_EQ(vue.Pages, (std::vector<std::string>{"Services système"})) << c.Nom;
     // The first message of the sequence: no kernel HTTP server here.
     EXPECT_EQ(vue.Message,
               "Le service de configuration du serveur HTTP n'est pas disponible sur ce système, vous devez utiliser "
@@ -393,7 +394,64 @@ TEST_F(PkexecEnregistreur, RefusDOuvrirEnConsultation)
   p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
   ::setenv("KV_PKEXEC_CODE", "126", 1);
   EXPECT_EQ(Ouvrir(p).Message,
-            "Il faut être administrateur Windows pour modifier ces paramètres, vous ne pourrez que les consulter.");
+            "Il faut être administrateur du poste pour modifier ces paramètres, vous ne pourrez que les consulter.");
+}
+
+// An action alone (the relay's service installed from its banner) without the rights: a box
+// says why they were not had (no polkit agent, or no pkexec); the user's own refusal needs
+// no word. Nothing opens here and the caller learns it was not done.
+TEST_F(PkexecEnregistreur, ActionSansDroitsDitPourquoi)
+{
+  auto messages = NouveauRef<essai_saisies::TMessagesVus>();
+  auto pile = NouveauRef<TPileGestionMessageSimple>(messages.get());
+  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile.get()));
+  TypeParamConfigAdminWindows p;
+  p.ModeSilencieux = true;
+  p.ServiceWindows.Action = GASW_CreationDemarrage;
+  p.ServiceWindows.Identifiant = "kovalin-relais";
+  p.ServiceWindows.Executable = "/usr/bin/true";
+  const struct
+  {
+    const char* Nom;
+    const char* Code;
+    bool SansPkexec;
+    const char* Message;  // nullptr: none
+  } cas[] = {{"refusé", "126", false, nullptr},
+             {"sans agent polkit", "127", false,
+              "Les droits d'administrateur n'ont pas été obtenus : aucun agent d'authentification polkit n'est en "
+              "service dans cette session, ou votre compte n'est pas autorisé à administrer ce poste."},
+             {"sans pkexec", "0", true,
+              "Les droits d'administrateur n'ont pu être demandés : le programme pkexec (polkit) est introuvable sur ce "
+              "poste."}};
+  for (const auto& c : cas)
+  {
+    messages->Vus.clear();
+    ::setenv("KV_PKEXEC_CODE", c.Code, 1);
+    if (c.SansPkexec) ::setenv("PATH", "/nulle-part", 1);
+    bool ouverte = false;
+    QTimer veille;
+    veille.setInterval(20);
+    QObject::connect(&veille, &QTimer::timeout, [&] {
+      if (auto* f = dynamic_cast<TFicheConfigAdminWindows*>(QApplication::activeModalWidget()))
+      {
+        ouverte = true;
+        f->close();
+      }
+    });
+    veille.start();
+    const bool fait = OuvrirConfigAdminWindows(nullptr, p, nullptr);
+    ::setenv("PATH", (FTemp.Chemin("") + ":" + FPath).c_str(), 1);
+    EXPECT_FALSE(fait) << c.Nom;
+    EXPECT_FALSE(ouverte) << c.Nom;
+    ASSERT_EQ(messages->Vus.size(), c.Message ? 1u : 0u) << c.Nom;
+    if (c.Message)
+    {
+      EXPECT_EQ(messages->Vus[0].Texte, c.Message) << c.Nom;
+      EXPECT_EQ(messages->Vus[0].Genre, GMS_Erreur) << c.Nom;
+    }
+    fs::remove(FJournal);
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
 }
 
 // Already root: no second process; the form acts here (the folder's rights).
@@ -427,7 +485,7 @@ TEST_F(PkexecEnregistreur, InstallationSansExecutableRefuseeAvantToutLancement)
     }
     catch (const Exception& e)
     {
-      EXPECT_EQ(e.Message(), "Chemin de l'exécutable du service Windows non renseigné");
+      EXPECT_EQ(e.Message(), "Chemin de l'exécutable du service système non renseigné");
     }
   }
   EXPECT_FALSE(fs::exists(FJournal));
@@ -438,7 +496,7 @@ TEST_F(PkexecEnregistreur, InstallationSansExecutableRefuseeAvantToutLancement)
   const TypeParamConfigAdminWindows lu = TypeParamConfigAdminWindows::DepuisTexte(a[2]);
   EXPECT_EQ(lu.ServiceWindows.Action, GASW_Arret);
   EXPECT_EQ(lu.ServiceWindows.Identifiant, "kovalin-relais");
-  EXPECT_EQ(lu.Titre, "Gestion des services Windows");
+  EXPECT_EQ(lu.Titre, "Gestion des services système");
   EXPECT_TRUE(lu.ModeSilencieux);
 }
 

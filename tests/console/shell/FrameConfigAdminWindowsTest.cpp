@@ -77,7 +77,7 @@ protected:
   TFrameConfigAdminWindows& Ouvrir(TypeParamConfigAdminWindows AParam = {})
   {
     if (AParam.Affichages.EstVide()) AParam.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
-    if (AParam.Titre.empty()) AParam.Titre = "Administration des paramètres Windows";
+    if (AParam.Titre.empty()) AParam.Titre = "Administration des paramètres du système";
     FFiche = std::make_unique<TFicheConfigAdminWindows>();
     FRetourInitialiser = FFiche->Initialiser(AParam, nullptr, nullptr);
     QCoreApplication::processEvents();
@@ -129,7 +129,7 @@ TEST_F(FrameConfigAdminWindows, ListeSelectionEtLibellesDesActions)
   std::ofstream(Chemin("XDG_CONFIG_HOME/systemd/user/etranger.service")) << "[Unit]\nDescription=Autre service\n";
   TFrameConfigAdminWindows& f = Ouvrir();
   ASSERT_TRUE(FRetourInitialiser);
-  EXPECT_EQ(f.Pages(), (std::vector<std::string>{"Services Windows"}));
+  EXPECT_EQ(f.Pages(), (std::vector<std::string>{"Services système"}));
   ASSERT_EQ(f.Services().size(), 4u);
   EXPECT_EQ(f.Services()[0].Titre, "Kovalin - Relais A");
   EXPECT_EQ(f.Services()[1].Titre, "Kovalin - Relais B");
@@ -257,7 +257,7 @@ TEST_F(FrameConfigAdminWindows, RequeteDInstallationEtDemarrage)
   TFrameConfigAdminWindows& f = Ouvrir(p);
   EXPECT_TRUE(FSystemctl->UniteExiste("kovalin-essai"));
   EXPECT_NE(FSystemctl->LireJournal().find("enable -- kovalin-essai.service"), std::string::npos);
-  EXPECT_EQ(Textes(), (std::vector<std::string>{"Le service Windows Relais a bien été installé. Vous pouvez le démarrer."}));
+  EXPECT_EQ(Textes(), (std::vector<std::string>{"Le service système Relais a bien été installé. Vous pouvez le démarrer."}));
   ASSERT_EQ(f.Services().size(), 1u);
   EXPECT_EQ(f.Services()[0].Titre, "Kovalin - Essai");
 
@@ -279,7 +279,7 @@ TEST_F(FrameConfigAdminWindows, PagesHttpAbsentesEtLiaisons)
   p.Affichages = TypeAffichagesConfigAdminWindows{cawServeurHttp, cawServices};
   TFrameConfigAdminWindows& f = Ouvrir(p);
   EXPECT_TRUE(FRetourInitialiser);
-  EXPECT_EQ(f.Pages(), (std::vector<std::string>{"Services Windows"}));
+  EXPECT_EQ(f.Pages(), (std::vector<std::string>{"Services système"}));
   EXPECT_EQ(Textes(), (std::vector<std::string>{"Le service de configuration du serveur HTTP n'est pas disponible sur ce "
                                                 "système, vous devez utiliser un poste sous Microsoft Windows."}));
   EXPECT_TRUE(f.Reservations().empty());
@@ -319,7 +319,7 @@ TEST_F(FrameConfigAdminWindows, NonAdministrateurConsulteSeulement)
   TFrameConfigAdminWindows& f = Ouvrir();
   EXPECT_FALSE(f.EstAdministrateur());
   EXPECT_EQ(Textes(), (std::vector<std::string>{
-                          "Il faut être administrateur Windows pour modifier ces paramètres, vous ne pourrez que les consulter."}));
+                          "Il faut être administrateur du poste pour modifier ces paramètres, vous ne pourrez que les consulter."}));
   Selectionner(f, {"Relais A"});
   EXPECT_FALSE(f.EditExecutable()->isEnabled());
   EXPECT_FALSE(f.BtnCreerLiaisons()->isEnabled());

@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <future>
 #include <thread>
@@ -13,6 +15,9 @@
 #include "console/ui/panels/KVPanelTitre.h"
 #include "platform/gui/CouleursQt.h"
 #include "console/ui/forms/KVMessages.h"
+#include "console/ui/forms/KVSkinForm.h"
+#include "platform/gui/Couleurs.h"
+#include "platform/gui/Ecran.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "console/widgets/KVMessagesNCheckBox.h"
 #include "framework/core/DictionnaireExtensions.h"
@@ -117,6 +122,70 @@ TEST(GestionMessageSimpleSkin, BoutonsEtResultats)
               genre == 1 ? 7 : 1)
         << int(genre);
     EXPECT_TRUE(bonGenre) << int(genre);
+  }
+}
+
+// Each box opens centred on the form it belongs to, as that form's dialog: transient for it,
+// neither minimise nor maximise, closable (a framed box by its close box, a banded one by a
+// button that closes), its title the window's; an error in the errors' look.
+TEST(GestionMessageSimpleSkin, BoiteCentreeSurSonProprietaireEtDialogueDeLui)
+{
+  // The main window, as the application registers it.
+  TKVSkinForm proprietaire;
+  Ecran::DefinirFormePrincipale(&proprietaire);
+  struct TRetrait
+  {
+    ~TRetrait() { Ecran::DefinirFormePrincipale(nullptr); }
+  } retrait;
+  proprietaire.setGeometry(300, 200, 900, 640);
+  proprietaire.show();
+  proprietaire.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&proprietaire));
+  TRef<TGestionMessageSimpleSkin> g = NouveauRef<TGestionMessageSimpleSkin>(1);
+  const std::string produit = NomProduit();
+  struct Cas
+  {
+    std::uint8_t Genre;
+    std::uint16_t Boutons;
+    const char* Titre;  // the window's; nullptr: the request's
+    std::uint32_t Couleur;
+  };
+  const Cas cas[] = {{GMS_Information, Ok, "Information - ", 0x1B9465},
+                     {GMS_Erreur, Ok, "Erreur - ", 0xE55555},
+                     {GMS_Question, Oui | Non, "Confirmation - ", 0x4576BA},
+                     {2, Oui, nullptr, 0}};
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(int(c.Genre));
+    QRect boite;
+    Qt::WindowFlags drapeaux;
+    QWindow* transitoire = nullptr;
+    std::string titre;
+    TColor couleur = clNone;
+    bool fermable = false;
+    QuandOuverte([&](TKVCustomBoiteDeDialogue* b) {
+      boite = b->frameGeometry();
+      drapeaux = b->windowFlags();
+      transitoire = b->windowHandle() ? b->windowHandle()->transientParent() : nullptr;
+      titre = b->windowTitle().toStdString();
+      if (auto* m = dynamic_cast<TKVCustomMessage*>(b)) couleur = m->CouleurTitre();
+      fermable = (!(drapeaux & Qt::FramelessWindowHint) && (drapeaux & Qt::WindowCloseButtonHint)) ||
+                 b->Boutons().Contient(KVBFermer) || b->Boutons().Contient(KVBNo) || b->Boutons().Contient(KVBCancel);
+      b->close();
+    });
+    g->AfficherMessage(true, "Le relais ne répond pas.", "Relais", c.Genre, c.Boutons, nullptr, false, true, 0, 0);
+    ASSERT_FALSE(boite.isEmpty());
+    EXPECT_LE((boite.center() - proprietaire.frameGeometry().center()).manhattanLength(), 2)
+        << boite.x() << "," << boite.y() << " " << boite.width() << "x" << boite.height();
+    EXPECT_EQ(drapeaux & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_FALSE(drapeaux & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(transitoire, proprietaire.windowHandle());
+    EXPECT_TRUE(fermable);
+    EXPECT_EQ(titre, c.Titre ? c.Titre + produit : std::string("Relais"));
+    if (c.Couleur)
+    {
+      EXPECT_EQ(couleur, CouleurHex(c.Couleur));
+    }
   }
 }
 

@@ -20,6 +20,7 @@
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/forms/KVBoiteDeDialogue.h"
+#include "console/ui/forms/KVMessages.h"
 #include "console/widgets/KVMessagesNCheckBox.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/EmpreinteMd5.h"
@@ -29,6 +30,7 @@
 #include "framework/core/ServicesApplication.h"
 #include "framework/http/SessionsClientsHttp.h"
 #include "platform/gui/ApplicationGui.h"
+#include "platform/gui/Couleurs.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/relay/errors/ServeursRapport.h"
@@ -49,10 +51,10 @@ class TMessagesNotes : public TObjetInterfacable, public virtual IGestionMessage
 {
 public:
   TMessagesNotes() : TObjetInterfacable(true) {}
-  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string& ATitre, std::uint8_t,
+  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string& ATitre, std::uint8_t AGenre,
                                std::uint16_t, void*, bool, bool, std::uint8_t, std::uint8_t) override
   {
-    Messages.push_back(ATitre + " | " + AMessage);
+    Messages.push_back(ATitre + " | " + AMessage + (AGenre == GMS_Erreur ? " (erreur)" : ""));
     return RMS_Oui;
   }
   std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t,
@@ -133,8 +135,14 @@ protected:
         if (AEtat)
         {
           auto* n = dynamic_cast<INCheckBoxable*>(b);
+          auto* m = dynamic_cast<TKVCustomMessage*>(b);
           *AEtat = n->GetTitreMessage() + " | " + n->GetTexteMessage() + " | " +
-                   (b->Boutons() == TKVBDBoutons{KVBRappErr} ? b->Bouton(KVBRappErr)->Caption() : "autres boutons");
+                   (b->Boutons() == TKVBDBoutons{KVBRappErr, KVBFermer}
+                        ? b->Bouton(KVBRappErr)->Caption() + " " + b->Bouton(KVBFermer)->Caption()
+                        : "autres boutons");
+          // An error's look, as every error box.
+          if (!m || m->Titre().rfind("Erreur - ", 0) != 0 || m->CouleurTitre() != CouleurHex(0xE55555))
+            *AEtat += " | pas l'aspect d'une erreur";
         }
         b->Bouton(KVBRappErr)->click();
       });
@@ -182,13 +190,13 @@ TEST_F(GestionRapportErreurAppGraphique, ChaqueGenreDeClasseSonChemin)
     const char* Boite;
   } cas[] = {
       {"ignorée", [] { throw EEssaiIgnoree("ignorée"); }, {}, ""},
-      {"affichée", [] { throw EEssaiAffichee("Fichier introuvable"); }, {"Une erreur est survenue | Fichier introuvable"}, ""},
-      {"affichée, fille", [] { throw EEssaiAfficheeFille("Disque plein"); }, {"Une erreur est survenue | Disque plein"}, ""},
+      {"affichée", [] { throw EEssaiAffichee("Fichier introuvable"); }, {"Une erreur est survenue | Fichier introuvable (erreur)"}, ""},
+      {"affichée, fille", [] { throw EEssaiAfficheeFille("Disque plein"); }, {"Une erreur est survenue | Disque plein (erreur)"}, ""},
       {"affichée sans message", [] { throw EEssaiAffichee(""); }, {}, ""},
       {"rapportée", [] { throw EEssaiRapportee("Index hors limites"); }, {},
-       "Une erreur est survenue | Index hors limites | &Envoyer le rapport"},
+       "Une erreur est survenue | Index hors limites | &Envoyer le rapport &Fermer"},
       {"autre exception", [] { throw Exception("Division par zéro"); }, {},
-       "Une erreur est survenue | Division par zéro | &Envoyer le rapport"},
+       "Une erreur est survenue | Division par zéro | &Envoyer le rapport &Fermer"},
   };
   for (const Cas& c : cas)
   {
@@ -223,10 +231,10 @@ TEST_F(GestionRapportErreurAppGraphique, ExceptionDUnGestionnaireDEvenementOuvre
     std::function<void()> Lever;
     const char* Boite;
   } cas[] = {
-      {"Exception", [] { throw EEssaiRapportee("Liste vide"); }, "Une erreur est survenue | Liste vide | &Envoyer le rapport"},
+      {"Exception", [] { throw EEssaiRapportee("Liste vide"); }, "Une erreur est survenue | Liste vide | &Envoyer le rapport &Fermer"},
       {"EAbort", [] { throw EAbort("annulé"); }, ""},
       {"std::exception", [] { throw std::runtime_error("vector::at"); },
-       "Une erreur est survenue | vector::at | &Envoyer le rapport"},
+       "Une erreur est survenue | vector::at | &Envoyer le rapport &Fermer"},
   };
   for (const Cas& c : cas)
   {

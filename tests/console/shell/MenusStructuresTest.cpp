@@ -463,7 +463,7 @@ TEST_F(ConfigurationMenuTest, BouclierPagesEtLangues)
     V Attendu;
   };
   const V tout = {"Gérer les profils d'envoi d'e-mails", "Configuration HTTP...", "Diagnostiquer la connexion réseau ...",
-                  "Mettre à jour le fichier vacances", "-", "Administration des paramètres Windows ...",
+                  "Mettre à jour le fichier vacances", "-", "Administration des paramètres du système ...",
                   "Accéder aux fichiers de configuration de l'application ...", "-", "Langues ...", "À propos ...",
                   "À propos de la base ..."};
   const Cas cas[] = {
@@ -540,7 +540,7 @@ TEST_F(ConfigurationMenuTest, ModuleRemplaceSurLeMemeItem)
   second.SetMenu(&menu);
   EXPECT_EQ(menu.SubMenuImages(), second.ActionsMenuConfiguration().Images());
   EXPECT_EQ(Ouvrir(menu), (V{"Gérer les profils d'envoi d'e-mails", "Configuration HTTP...", "-",
-                             "Administration des paramètres Windows ...",
+                             "Administration des paramètres du système ...",
                              "Accéder aux fichiers de configuration de l'application ...", "-", "À propos ..."}));
   EXPECT_FALSE(menu.Items(7)->icon().isNull());
 }

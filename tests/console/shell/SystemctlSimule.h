@@ -5,6 +5,7 @@
 // an exit status (ExitAuDemarrage) fails at each start with it.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,12 @@ public:
     fs::create_directories(FRacine + "/bin");
     fs::create_directories(FRacine + "/etats");
     fs::create_directories(FUnites);
+    // The user's service manager looks reachable: its socket is there.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
+    {
+      fs::create_directories(std::string(runtime) + "/systemd");
+      std::ofstream(std::string(runtime) + "/systemd/private");
+    }
     const std::string e = FRacine + "/etats", u = FUnites;
     std::ofstream(FRacine + "/bin/systemctl")
         << "#!/bin/sh\n"

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTextEdit>
 
 #include "console/ui/forms/KVSkinForm.h"
 #include "console/ui/panels/DesactivateurFenetres.h"
@@ -135,6 +136,56 @@ TEST(DesactivateurFenetres, RendLActivationALaFenetreActive)
   QTest::qWait(20);
   EXPECT_EQ(QApplication::activeWindow(), &nouvelle);
   EXPECT_TRUE(a.isEnabled() && b.isEnabled());
+}
+
+// A wait disables the windows; the control that had the focus gets it back with its caret and
+// its selection, in the active window and in the others, so that typing goes on where it was.
+TEST(DesactivateurFenetres, RendLeFocusEtLeCurseur)
+{
+  struct Cas
+  {
+    const char* Nom;
+    int Ancre, Position;  // the selection from Ancre to Position; equal: the caret alone
+  };
+  const Cas cas[] = {{"caret", 5, 5}, {"selection forwards", 2, 6}, {"selection backwards", 6, 2}, {"at the end", 18, 18}};
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    TKVSkinForm active, autre;
+    // First in each tab chain, where a lost focus would land.
+    for (TKVSkinForm* f : {&active, &autre}) new QLineEdit(f);
+    auto* ligne = new QLineEdit(QStringLiteral("Lycée des Tilleuls"), &active);
+    ligne->move(0, 40);
+    auto* texte = new QTextEdit(&autre);
+    texte->move(0, 40);
+    texte->setPlainText(QStringLiteral("Salle 4\nBâtiment B"));
+    for (TKVSkinForm* f : {&active, &autre}) f->show();
+    QApplication::setActiveWindow(&autre);
+    texte->setFocus();
+    QTextCursor curseur = texte->textCursor();
+    curseur.setPosition(c.Ancre);
+    curseur.setPosition(c.Position, QTextCursor::KeepAnchor);
+    texte->setTextCursor(curseur);
+    QApplication::setActiveWindow(&active);
+    ligne->setFocus();
+    ligne->setSelection(c.Ancre, c.Position - c.Ancre);
+    if (c.Ancre == c.Position) ligne->setCursorPosition(c.Position);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ligne; }, 2000));
+
+    TRef<IDesactivateurFenetres> d = CreerDesactivateurFenetres();
+    d->Desactiver();
+    d->Reactiver();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ligne; }, 2000));
+    EXPECT_EQ(ligne->cursorPosition(), c.Position);
+    EXPECT_EQ(ligne->selectionStart(), c.Ancre == c.Position ? -1 : std::min(c.Ancre, c.Position));
+    EXPECT_EQ(ligne->selectedText().size(), std::abs(c.Position - c.Ancre));
+    EXPECT_EQ(autre.focusWidget(), texte) << "the other window's control too";
+    EXPECT_EQ(texte->textCursor().position(), c.Position);
+    EXPECT_EQ(texte->textCursor().anchor(), c.Ancre);
+    // What is typed next goes where the user was typing.
+    QTest::keyClick(active.windowHandle(), Qt::Key_X);
+    EXPECT_EQ(ligne->text().size(), 18 - std::abs(c.Position - c.Ancre) + 1);
+  }
 }
 
 TEST(TransmetteurActivation, GestionActivationDescendJusquAuxTransmetteurs)

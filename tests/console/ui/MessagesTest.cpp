@@ -60,7 +60,7 @@ TKVCustomMessage* MessageVisible()
 TEST(Messages, GenresDesBoites)
 {
   const std::string produit = std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()).stem().string();
-  const auto a = Contenu("a"), b = Contenu("b"), c = Contenu("c");
+  const auto a = Contenu("a"), b = Contenu("b"), c = Contenu("c"), d = Contenu("d");
   TKVInformation info(nullptr, a.get());
   EXPECT_EQ(info.Titre(), "Information - " + produit);
   EXPECT_EQ(info.Boutons(), TKVBDBoutons{KVBFermer});
@@ -69,14 +69,21 @@ TEST(Messages, GenresDesBoites)
   EXPECT_FALSE(info.EstModale());
   EXPECT_TRUE(info.SansBordure());
   EXPECT_EQ(info.BorderWidth(), info.LargeurCadre());
-  EXPECT_TRUE(info.Caption().empty());  // the title is in the band
+  EXPECT_EQ(info.Caption(), info.Titre()) << "the band's title is the window's";
+
+  TKVInformation erreur(nullptr, c.get());
+  erreur.PresenterCommeErreur();
+  EXPECT_EQ(erreur.Titre(), "Erreur - " + produit);
+  EXPECT_EQ(erreur.Caption(), erreur.Titre());
+  EXPECT_EQ(erreur.CouleurTitre(), CouleurHex(0xE55555));
+  EXPECT_TRUE(erreur.Empilable());
 
   TKVConfirmation confirmation(nullptr, {KVBYes, KVBNo}, b.get());
   EXPECT_EQ(confirmation.Titre(), "Confirmation - " + produit);
-  EXPECT_EQ(confirmation.CouleurTitre(), CouleurHex(0xE55555));
+  EXPECT_EQ(confirmation.CouleurTitre(), CouleurHex(0x4576BA));
   EXPECT_FALSE(confirmation.Empilable());
 
-  TKVMrFiche fiche(nullptr, "Assistant", c.get());
+  TKVMrFiche fiche(nullptr, "Assistant", d.get());
   EXPECT_EQ(fiche.Titre(), "Assistant");
   EXPECT_EQ(fiche.CouleurTitre(), CouleurHex(0xF38F19));
   EXPECT_FALSE(fiche.Empilable());
@@ -115,14 +122,22 @@ TEST(Messages, BandeDeTitreEtPictogramme)
     const char* Genre;
     TypeCodeChar Code;
     std::uint32_t Couleur;
-  } cas[] = {{"information", 0xF05A, 0x1B9465}, {"confirmation", 0xF06A, 0xE55555}, {"assistant", 0xF059, 0xF38F19}};
+  } cas[] = {{"information", 0xF05A, 0x1B9465},
+             {"erreur", 0xF06A, 0xE55555},
+             {"confirmation", 0xF059, 0x4576BA},
+             {"assistant", 0xF059, 0xF38F19}};
   std::vector<std::vector<bool>> masques;
   for (const auto& c : cas)
   {
+    const std::string genre = c.Genre;
     std::unique_ptr<TKVCustomMessage> m;
-    if (c.Code == 0xF05A)
-      m.reset(TKVCustomForm::Creer<TKVInformation>(nullptr, contenu.get()));
-    else if (c.Code == 0xF06A)
+    if (genre == "information" || genre == "erreur")
+    {
+      auto* information = TKVCustomForm::Creer<TKVInformation>(nullptr, contenu.get());
+      if (genre == "erreur") information->PresenterCommeErreur();
+      m.reset(information);
+    }
+    else if (genre == "confirmation")
       m.reset(TKVCustomForm::Creer<TKVConfirmation>(nullptr, TKVBDBoutons{KVBYes, KVBNo}, contenu.get()));
     else
       m.reset(TKVCustomForm::Creer<TKVMrFiche>(nullptr, std::string("Assistant"), contenu.get()));
@@ -171,7 +186,7 @@ TEST(Messages, BandeDeTitreEtPictogramme)
     masques.push_back(masque);
     m->hide();
   }
-  // Three different signs.
+  // Three different signs: information, exclamation, question (the assistant's too).
   EXPECT_NE(masques[0], masques[1]);
   EXPECT_NE(masques[1], masques[2]);
   EXPECT_NE(masques[0], masques[2]);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <cstdlib>
@@ -298,6 +299,7 @@ TEST(Patience, AppelLongUneFenetre)
     auto fenetres = FenetresPatienceVisibles();
     ASSERT_EQ(fenetres.size(), 1u);
     EXPECT_EQ(fenetres[0]->Titre(), "Traitement en cours...");
+    EXPECT_EQ(fenetres[0]->windowTitle().toStdString(), "Traitement en cours...") << "the window's title too";
     EXPECT_TRUE(fenetres[0]->JaugeInfinie()->isVisible());
     EXPECT_EQ(fenetres[0]->BoutonInterrompre()->isVisible(), avecInterruption);
     appel.Passer(1500);
@@ -328,4 +330,44 @@ TEST(Patience, InterruptionDesAppels)
   appel.Fin(2);
   QApplication::processEvents();
   EXPECT_TRUE(FenetresPatienceVisibles().empty());
+}
+
+// A call started under a discretion (the idle refresh) leaves the windows, their focus and
+// the cursor alone for its first 300 ms; past them it waits as any call: the windows
+// disabled, the hourglass, the wait window at 3 s. A call started outside one waits at once.
+TEST(Patience, AppelDiscretSansEffetAvant300Ms)
+{
+  g_horloge = 0;
+  QWidget autre;
+  auto* saisie = new QLineEdit(&autre);
+  autre.show();
+  QApplication::setActiveWindow(&autre);
+  saisie->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == saisie; }, 2000));
+  TAppelDistant appel(true);
+  {
+    TPatienceInterlocuteur::TDiscretion discretion(appel.Patience.get());
+    appel.Debut(1);
+    appel.Passer(250);
+    EXPECT_TRUE(autre.isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), saisie);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    appel.Fin(1);
+    EXPECT_EQ(appel.Patience->Progression(), nullptr);
+
+    appel.Debut(2);
+    appel.Passer(350);
+    EXPECT_FALSE(autre.isEnabled()) << "past 300 ms the windows wait";
+    ASSERT_TRUE(QApplication::overrideCursor());
+    appel.Passer(3000);
+    EXPECT_EQ(FenetresPatienceVisibles().size(), 1u);
+    appel.Fin(2);
+    QApplication::processEvents();
+    EXPECT_TRUE(autre.isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(FenetresPatienceVisibles().empty());
+  }
+  appel.Debut(3);
+  EXPECT_FALSE(autre.isEnabled()) << "no discretion: disabled at once";
+  appel.Fin(3);
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -172,9 +176,57 @@ TEST_F(ServicesKovalin, SuppressionRapporteeParService)
   std::string message;
   TServiceControlManager::DesinstallerServicesKovalin("ha", message);
   EXPECT_EQ(message,
-            "Le service Kovalin - alpha est arrêté, vous devez fermer le gestionnaire des services Windows et recommencer "
-            "l'opération ou redémarrer Windows.\n"
+            "Le service Kovalin - alpha est arrêté, vous devez recharger la configuration de systemd et "
+            "recommencer l'opération ou redémarrer le système.\n"
             "Le service Kovalin - Charlie est en cours de démarrage ...");
   EXPECT_EQ(m.Supprimees, (std::vector<std::string>{"alpha.service"}));
   EXPECT_FALSE(std::filesystem::exists(TServiceControlManager::CheminUnite("alpha")));
+}
+
+// Without a session bus (the isolated environment has none) the user's service manager is
+// not reached: its reason is given, no state is read, an action raises the reason, and
+// nothing reaches the terminal (systemctl would print "Failed to connect to bus").
+TEST_F(ServicesKovalin, GestionnaireInjoignableSansBus)
+{
+  TServiceControlManager::DefinirExecuteurCommande(nullptr);
+  const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string sessionAvant = session ? session : "";
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string attendue =
+      "Le gestionnaire de services systemd de votre session n'est pas joignable (aucun bus de session D-Bus) : les "
+      "services ne peuvent y être ni installés, ni démarrés, ni arrêtés.";
+  EXPECT_EQ(TServiceControlManager::RaisonGestionnaireInjoignable(), attendue);
+
+  std::fflush(stderr);
+  const int sauvegarde = ::dup(2);
+  FILE* capture = std::tmpfile();
+  ::dup2(::fileno(capture), 2);
+  EXPECT_EQ(TServiceControlManager::EtatDuServiceNT("kovalin-relais"), 0u);
+  EXPECT_FALSE(TServiceControlManager::InstallerServiceNT("kovalin-relais", "Relais", "", Exe, "", "", "", {}, true, false));
+  std::string message;
+  try
+  {
+    std::uint32_t obtenu = 0, code = 0;
+    TServiceControlManager::ChangerEtatServiceNT("kovalin-relais", 4, nullptr, obtenu, code);
+  }
+  catch (const Exception& e)
+  {
+    message = e.Message();
+  }
+  std::fflush(stderr);
+  ::dup2(sauvegarde, 2);
+  ::close(sauvegarde);
+  std::rewind(capture);
+  std::string terminal;
+  for (int c; (c = std::fgetc(capture)) != EOF;) terminal += static_cast<char>(c);
+  std::fclose(capture);
+  EXPECT_EQ(message, attendue);
+  EXPECT_EQ(terminal, "");
+
+  // The session's bus there: the manager is asked again.
+  const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::ofstream(runtime + "/bus") << "";
+  EXPECT_EQ(TServiceControlManager::RaisonGestionnaireInjoignable(), "");
+  std::filesystem::remove(runtime + "/bus");
+  if (!sessionAvant.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", sessionAvant.c_str(), 1);
 }
