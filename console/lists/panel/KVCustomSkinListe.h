@@ -360,6 +360,9 @@ public:
   TAbstractInfoColonne* GetColonne(std::int32_t ANumero) const { return FGrille->ColonneParNumero(ANumero); }
   TAbstractInfoColonne* GetColonneParNom(const std::string& ANom) const { return FGrille->ColonneRangParNom(ANom); }
   bool GetAvecColonneNiveau() const { return FGrille->AvecColonneNiveau(); }
+  // Whether the first column is a selection frame's check column, as the frame says.
+  bool AvecColonneCoche() const { return FAvecColonneCoche; }
+  void SetAvecColonneCoche(bool AValeur) { FAvecColonneCoche = AValeur; }
   // On: FixedCols at least 1, then the children re-aligned.
   void SetAvecColonneNiveau(bool AValeur);
   TColor GetCouleurEtat(TListORBDrawState AEtat) const { return FGrille->CouleurFondCellule(AEtat); }
@@ -841,6 +844,7 @@ private:
   bool FDispositionEnAttente = false, FAscenseursEnAttente = false;
   bool FDestruction = false;
   bool FShowHintTitre = false;
+  bool FAvecColonneCoche = false;
   TCursor FNormalCursor = 0;
   std::string FLibelleCreationLong, FLibelleCreationCourt;
   IGestionExportCSVMultiListes* FGestionExportCSV = nullptr;
