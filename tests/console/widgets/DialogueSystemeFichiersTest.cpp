@@ -6,9 +6,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -140,6 +142,70 @@ TEST_F(DialogueFichiers, ChoisirFichierPourSauvegardeOuvreLeDossierDuNomOuLeDoss
                                                                 {}, TOpenOptions{}, nullptr));
   EXPECT_EQ(nom, Chemin("Exports/bilan.pdf"));
   EXPECT_FALSE(pilote.Vu().ConfirmeEcrasement);
+}
+
+// "No read-only return": a read-only file is refused with a message and the dialog stays
+// open for another name; without the option it is taken.
+TEST_F(DialogueFichiers, FichierEnLectureSeuleRefuseSelonLOption)
+{
+  fs::create_directories(Chemin("Exports"));
+  const std::string lectureSeule = Chemin("Exports/fige.pdf");
+  { std::ofstream(lectureSeule) << "x"; }
+  ASSERT_EQ(::chmod(lectureSeule.c_str(), 0444), 0);
+  // Saves under each name in turn; each message box met is noted and closed.
+  struct TPilote
+  {
+    std::vector<std::string> Choix;
+    std::vector<QString> Messages;
+    QTimer Minuterie;
+    QDeadlineTimer Fin{5000};
+    bool Attente = false;  // a name was given: the dialog answers first
+    explicit TPilote(std::vector<std::string> AChoix) : Choix(std::move(AChoix))
+    {
+      Minuterie.setInterval(5);
+      QObject::connect(&Minuterie, &QTimer::timeout, [this] {
+        QWidget* actif = QApplication::activeModalWidget();
+        if (auto* m = qobject_cast<QMessageBox*>(actif))
+        {
+          Messages.push_back(m->text());
+          m->accept();
+          Attente = false;
+        }
+        else if (auto* d = qobject_cast<QFileDialog*>(actif))
+        {
+          if (Fin.hasExpired()) return d->reject();
+          if (Attente) return;
+          if (Choix.empty()) return d->reject();
+          Attente = true;
+          d->selectFile(QString::fromStdString(Choix.front()));
+          if (auto* e = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            e->setText(QFileInfo(QString::fromStdString(Choix.front())).fileName());
+          Choix.erase(Choix.begin());
+          QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        }
+        else if (Fin.hasExpired())
+          Minuterie.stop();
+      });
+      Minuterie.start();
+    }
+  };
+  {
+    TPilote pilote({lectureSeule, Chemin("Exports/libre.pdf")});
+    std::string nom = "fige.pdf";
+    ASSERT_TRUE(TKVDialogueFichiers::ChoisirFichierPourSauvegarde(nom, "Fichiers PDF|*.pdf", ".pdf", Chemin("Exports/"),
+                                                                  {}, {}, TOpenOptions{ofNoReadOnlyReturn}, nullptr));
+    EXPECT_EQ(nom, Chemin("Exports/libre.pdf"));
+    ASSERT_EQ(pilote.Messages.size(), 1u);
+    EXPECT_TRUE(pilote.Messages[0].startsWith(QStringLiteral("fige.pdf\nCe fichier est en lecture seule."))) << pilote.Messages[0].toStdString();
+  }
+  {
+    TPilote pilote({lectureSeule});
+    std::string nom = "fige.pdf";
+    ASSERT_TRUE(TKVDialogueFichiers::ChoisirFichierPourSauvegarde(nom, "Fichiers PDF|*.pdf", ".pdf", Chemin("Exports/"),
+                                                                  {}, {}, TOpenOptions{}, nullptr));
+    EXPECT_EQ(nom, lectureSeule);
+    EXPECT_TRUE(pilote.Messages.empty());
+  }
 }
 
 TEST_F(DialogueFichiers, EnregistrerLeFichierSousMontreLeTypeEtLeTitre)
