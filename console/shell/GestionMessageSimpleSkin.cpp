@@ -165,7 +165,7 @@ std::int32_t TGestionMessageSimpleSkin::AfficherMessage(bool AModal, const std::
 std::int32_t TGestionMessageSimpleSkin::AfficherMessageTemporise(const std::string& AMessage,
                                                                  const std::string& ATitre, std::int64_t ADelai,
                                                                  std::uint8_t AGenre, std::uint16_t ABoutons,
-                                                                 bool AFlag1, bool AFlag2, std::uint8_t AOptions)
+                                                                 bool AFlag1, std::uint8_t AEmpilable, std::uint8_t AOptions)
 {
   const TKVBDBoutons boutons = BoutonsDialogue(ABoutons);
   QWidget* proprietaire = GetFichePremierPlan();
@@ -176,7 +176,7 @@ std::int32_t TGestionMessageSimpleSkin::AfficherMessageTemporise(const std::stri
     boite = TKVCustomForm::Creer<TKVConfirmationNCheckBoxAvecDelai>(proprietaire, boutons);
   else
     boite = TKVCustomForm::Creer<TKVSkinBoiteDeDialogueNCheckBoxAvecDelai>(proprietaire, boutons, ATitre);
-  ChoisirEmpilable(boite, AFlag2);
+  ChoisirEmpilable(boite, AEmpilable);
   if (ADelai > 0)
     if (auto* d = dynamic_cast<IDelai*>(boite))
       d->SetDelai(static_cast<std::int32_t>(std::min<std::int64_t>(ADelai, std::numeric_limits<std::int32_t>::max())));
