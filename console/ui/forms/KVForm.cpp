@@ -25,6 +25,7 @@
 #include "console/ui/controls/KVControlsUtils.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/draw/KVDPI.h"
+#include "console/ui/forms/KVOmbreFenetre.h"
 #include "platform/gui/Ecran.h"
 
 KV_CLASSE_IMPL(TKVCustomForm)
@@ -834,6 +835,8 @@ void TKVCustomForm::setVisible(bool AVisible)
 void TKVCustomForm::showEvent(QShowEvent* AEvenement)
 {
   QWidget::showEvent(AEvenement);
+  // No window manager draws a shadow around a window without border: the form has its own.
+  if (FSansBordure && isWindow()) TOmbreFenetre::Attacher(this);
   if (!AEvenement->spontaneous()) DoShow();
   OrdonnerTabulation();
 }
