@@ -9,6 +9,9 @@
 // Main thread only.
 #pragma once
 
+class QMimeData;
+class QPixmap;
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -585,9 +588,17 @@ class TKovalinListe : public QWidget,
   // The target's side: the cursor over this grid at (X, Y) (client coordinates).
   void DragOver(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y, TDragState AState, bool& AAccept);
   void DragDrop(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y);
-  // The source's side: the cursor at a screen point; the end with or without drop.
+  // The source's side: the cursor at a screen point; the end with or without drop. Rows
+  // that are not being deleted and leave every window of the console end the console's
+  // drag and go on as the desktop's, with their text in the clipboard copy's form.
   void GlisserVers(QPoint APointEcran);
   void TerminerGlisser(bool ADepot, QPoint APointEcran);
+  // The dragged rows (the selection when the drag began on a selected row, else that row)
+  // as TAB-separated lines, each ended by CR LF.
+  std::string TexteLignesGlissees();
+  // Starts the desktop's drag of the data (Qt's QDrag, copy); tests give their own.
+  using TDemarrageGlisserSysteme = std::function<void(QWidget* ASource, QMimeData* ADonnees, const QPixmap& AImage)>;
+  static void SetDemarrageGlisserSysteme(TDemarrageGlisserSysteme ADemarrage);
   static constexpr std::uint32_t cMinuterieGlisser = 3;
   static constexpr TColor cCouleurDepotRefuse = 0x0000FF, cCouleurDepotAccepte = 0x008000;
   void SetOnDragTitle(std::function<std::string(std::int32_t ACol, std::int32_t ARow)> AEvenement) { FOnDragTitle = std::move(AEvenement); }
@@ -1038,6 +1049,8 @@ private:
   void NotifierGlisser(TDragControlKovalin& ADrag, TDragState AState);
   void NotifierDepot(TDragControlKovalin& ADrag, TDropTargetInfo AInfo);
   void MontrerImageGlisser(QPoint APointEcran);
+  bool HorsDeLaConsole(QPoint APointEcran) const;
+  void SortirDeLaConsole(QPoint APointEcran);
   std::unique_ptr<TDragControlKovalin> FDragObjet;
   bool FEnGlisser = false;
   TListCoord FOrigineGlisser{-1, -1}, FCibleGlisser{-1, -1};

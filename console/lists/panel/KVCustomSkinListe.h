@@ -513,8 +513,17 @@ protected:
   bool DoFileDrop(TShiftState AShiftState, const TPoint& AMousePos, TDragCursor& ACursor) override;
   bool DoFileDragOver(TShiftState AShiftState, const TPoint& AMousePos, TDragCursor& ACursor, bool& AOverlay) override;
   bool DoFileDragLeave() override;
+  // Another program's text dragged over the list goes to the grid as a drag without
+  // origin (its text in TexteExterne); files stay the panel's.
+  void dragEnterEvent(QDragEnterEvent* AEvenement) override;
+  void dragMoveEvent(QDragMoveEvent* AEvenement) override;
+  void dragLeaveEvent(QDragLeaveEvent* AEvenement) override;
+  void dropEvent(QDropEvent* AEvenement) override;
 
 private:
+  bool SurvolExterne(QDropEvent* AEvenement, TDragState AEtat);
+  void FinGlisserExterne();
+  std::unique_ptr<TDragControlKovalin> FGlisserExterne;
   void SourisEnfoncee(Qt::MouseButton AButton, TKovalinListe::TEtatTouches AShift, std::int32_t X, std::int32_t Y);
   void AppliquerCurseurZonesFixes(TCursor ACurseur);
   void EffacerRetourDepot();
