@@ -46,6 +46,19 @@ bool Relayer(QWidget* AControle, TEvenementGlisser::TGenre AGenre, QWidget* AAut
   return e.Accepte();
 }
 
+// The drag picture with its fuchsia, the transparent colour, made transparent.
+QImage ImageSansFuchsia(const TBitmap& AImage)
+{
+  QImage image = const_cast<TBitmap&>(AImage).Image().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y)
+  {
+    auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if ((ligne[x] & 0xFFFFFF) == 0xFF00FF) ligne[x] = 0;
+  }
+  return image;
+}
+
 void DemarrerGlisserQt(QWidget* ASource, QMimeData* ADonnees, const QPixmap& AImage)
 {
   auto* d = new QDrag(ASource);
@@ -98,7 +111,7 @@ void TKovalinListe::SortirDeLaConsole(QPoint APointEcran)
   const std::string texte = TexteLignesGlissees();
   QPixmap image;
   if (FDragObjet && FDragObjet->AvecImage())
-    image = QPixmap::fromImage(const_cast<TBitmap&>(FDragObjet->ImageGlisser()).Image());
+    image = QPixmap::fromImage(ImageSansFuchsia(FDragObjet->ImageGlisser()));
   // The console's drag ends here without a drop; the desktop's takes over.
   TerminerGlisser(false, APointEcran);
   if (texte.empty()) return;
@@ -165,14 +178,7 @@ void TKovalinListe::MontrerImageGlisser(QPoint APointEcran)
     l->setAttribute(Qt::WA_ShowWithoutActivating);
     FFenetreImage.reset(l);
   }
-  // The fuchsia of the picture is its transparent colour.
-  QImage image = const_cast<TBitmap&>(FDragObjet->ImageGlisser()).Image().convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < image.height(); ++y)
-  {
-    auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      if ((ligne[x] & 0xFFFFFF) == 0xFF00FF) ligne[x] = 0;
-  }
+  const QImage image = ImageSansFuchsia(FDragObjet->ImageGlisser());
   auto* l = static_cast<QLabel*>(FFenetreImage.get());
   l->setPixmap(QPixmap::fromImage(image));
   l->resize(image.size() / std::max<qreal>(1.0, image.devicePixelRatio()));
