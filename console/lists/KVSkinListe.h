@@ -835,6 +835,9 @@ class TKovalinListe : public QWidget,
   void SurvolerCellule(Qt::KeyboardModifiers AModificateurs, Qt::MouseButtons ABoutons, std::int32_t X, std::int32_t Y);
   void EffacerSurvol();
   void ReinitialiserCelluleSurvolee() { FCelluleSurvolee = TListCoord{-1, -1}; }
+  // A scroll of the owner ended: posted, the hover feedback is taken again for the cell
+  // now under a pointer that stayed over the grid.
+  void PosterFinDefilement() { PosterMessage(cMessageFinDefilement); }
   // The selection colour at opacity 30 over the rectangle, on the window.
   void TeinterRect(const TRect& ARect);
   std::uint8_t DrapeauxSurvol() const { return FDrapeauxSurvol; }
@@ -1007,6 +1010,8 @@ private:
   std::function<void(std::int32_t ACol, bool& AAccept)> FSurAutoriserChangerTailleColonne;
   // Mouse, selection and deploy.
   static constexpr std::uint32_t cMessageAjusterLargeur = 0x2400;
+  static constexpr std::uint32_t cMessageFinDefilement = 0x2401;
+  void ReprendreSurvol();
   static TEtatTouches EtatDepuisQt(Qt::KeyboardModifiers AMods, Qt::MouseButtons ABoutons);
   bool ActionEditionCorrespond(TListCoord ACell, TEtatTouches AShift);
   void PresserDonnee(TListCoord ACell, TEtatTouches AShift);
