@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -132,12 +133,13 @@ bool ModePermetEcriture(const std::string& AChemin)
 }
 
 // Qt's save dialog, which with "no read-only return" refuses a read-only file, or a new
-// file in a folder that cannot be written, and stays open.
+// file in a folder that cannot be written, and stays open. Qt asks before overwriting only
+// when any name may be given: with existing files only, the question is asked here.
 class TDialogueSauvegarde : public QFileDialog
 {
 public:
-  TDialogueSauvegarde(QWidget* AParent, bool ARefuserLectureSeule)
-      : QFileDialog(AParent), FRefuserLectureSeule(ARefuserLectureSeule)
+  TDialogueSauvegarde(QWidget* AParent, bool ARefuserLectureSeule, bool AConfirmerEcrasement)
+      : QFileDialog(AParent), FRefuserLectureSeule(ARefuserLectureSeule), FConfirmerEcrasement(AConfirmerEcrasement)
   {
   }
 
@@ -155,11 +157,22 @@ public:
         return;
       }
     }
+    if (FConfirmerEcrasement && fileMode() == QFileDialog::ExistingFile && !choisis.isEmpty())
+    {
+      const QFileInfo fichier(choisis.first());
+      const QString question =
+          QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?").arg(fichier.fileName());
+      if (fichier.exists() && !fichier.isDir() &&
+          QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+              QMessageBox::Yes)
+        return;
+    }
     QFileDialog::accept();
   }
 
 private:
   bool FRefuserLectureSeule;
+  bool FConfirmerEcrasement;
 };
 
 bool EstDansDossier(const std::string& AChemin, const std::string& ADossier)
@@ -176,7 +189,8 @@ bool TKVDialogueFichiers::ChoisirFichierPourSauvegarde(std::string& ANomFile, co
 {
   QWidget* parent = GetFichePremierPlan();
   if (!parent) parent = qobject_cast<QWidget*>(AOwner);
-  auto dialogue = std::make_unique<TDialogueSauvegarde>(parent, AOptions.Contient(ofNoReadOnlyReturn));
+  auto dialogue = std::make_unique<TDialogueSauvegarde>(parent, AOptions.Contient(ofNoReadOnlyReturn),
+                                                         AOptions.Contient(ofOverwritePrompt));
   dialogue->setAcceptMode(QFileDialog::AcceptSave);
   dialogue->setFileMode(AOptions.Contient(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!ALabelButton.empty()) dialogue->setLabelText(QFileDialog::Accept, EnQString(ALabelButton));
