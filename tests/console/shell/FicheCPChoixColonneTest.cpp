@@ -24,6 +24,7 @@
 #include "console/ui/panels/KVSkinPanel.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "platform/gui/CouleursQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace fiche_cp_choix_colonne_test
@@ -143,6 +144,12 @@ TEST_F(FicheCPChoixColonne, AvecImagesUnTitreSurLesDeuxColonnes)
     std::string titre;
     ASSERT_TRUE(g.LibelleGroupe(groupe, titre));
     EXPECT_EQ(titre, l.Titre);
+    // Painted as one title cell: no line between the two columns' titles.
+    const QImage image = g.grab().toImage();
+    const TRect premiere = g.CellRect(0, 0, false);
+    const QColor fond = EnQColor(g.CouleurFondTitre());
+    for (std::int32_t x = premiere.Right - 1; x <= premiere.Right + 1; ++x)
+      EXPECT_EQ(image.pixelColor(x, premiere.Top + 2), fond) << "x " << x;
   }
 }
 
