@@ -106,6 +106,7 @@
 #include "console/shell/GestionMessageSimpleSkin.h"
 #include "console/ui/forms/KVFichePatience.h"
 #include "console/ui/forms/KVMessages.h"
+#include "console/ui/forms/KVOmbreFenetre.h"
 #include "console/framework/I_MonsieurFiche.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "console/ui/panels/KVShowCaption.h"
@@ -6294,6 +6295,44 @@ void PagesDelegationsBaseEtLangue()
 }
 // --- delegations, base jointe, langue (end)
 
+// --- derniers controles: ombre des fenetres sans bord, HTML ecrit a la main (begin) ----
+// A frameless message box over the desktop with the shadow the console draws around it
+// (shown on screen only where a compositing manager runs); and HTML written by hand or by
+// other programs: unquoted values, a table sized by width attributes, <font color>.
+void PagesDerniersControles()
+{
+  {
+    const std::unique_ptr<QLabel> contenu(TexteGalerie("La sauvegarde est terminée.", 300, 30));
+    std::unique_ptr<TKVInformation> m(TKVCustomForm::Creer<TKVInformation>(nullptr, contenu.get()));
+    const QImage boite = Capturer(*m);
+    const qreal k = boite.devicePixelRatio();
+    const QSize taille = (QSizeF(boite.size()) / k).toSize();
+    const int bord = 24;
+    QImage planche(QSize(taille.width() + 2 * bord, taille.height() + 2 * bord) * k, QImage::Format_ARGB32_Premultiplied);
+    planche.setDevicePixelRatio(k);
+    planche.fill(EnQColor(EstModeSombre() ? TColor(0x303030) : CouleursNeutres[1]));
+    QPainter p(&planche);
+    const QRect place(bord, bord, taille.width(), taille.height());
+    const QRect ombre = TOmbreFenetre::GeometriePour(place);
+    p.drawImage(ombre.topLeft(), TOmbreFenetre::Dessiner(ombre.size(), k));
+    p.drawImage(place.topLeft(), boite);
+    p.end();
+    Enregistrer("formes", "message_ombre", planche);
+  }
+  Enregistrer("html", "valeurs_sans_guillemets", Zone(460, 170, true, [](TCanvas& c) {
+    THtmlDocument d;
+    d.SetHTMLString("<table cellpadding=2 border=1 width=420px><tr><td width=74px><b>Heure</b></td>"
+                    "<td width=240px><b>IP</b></td><td><b>Etat</b></td></tr>"
+                    "<tr><td>10:42:07</td><td>192.168.1.24</td><td><font color=\"#DC001E\">S</font></td></tr>"
+                    "<tr><td>10:44:51</td><td class=contenu>10.0.0.7 - POSTE12</td><td>&nbsp;</td></tr></table>"
+                    "<br><hr width=\"300px\"><font color=red>Rouge</font>, <font color='#1452D2'>bleu</font> et noir");
+    d.SetDefaultFont("Arial", 9, 0);
+    TypeDrawErrors e = 0;
+    d.Draw(c, Rect(10, 10, 450, 160), 0, e);
+  }));
+}
+// --- derniers controles (end) ---------------------------------------------------------
+
 int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
 {
   qInstallMessageHandler(FiltrerMessages);
@@ -6460,6 +6499,9 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     // --- fenetre du relais (begin)
     PagesFenetreRelais();
     // --- fenetre du relais (end)
+    // --- derniers controles (begin)
+    PagesDerniersControles();
+    // --- derniers controles (end)
   }
   std::printf("galerie : %d images à l'échelle %s dans %s\n", g_pages, AEchelle.c_str(), g_sortie.c_str());
   return 0;

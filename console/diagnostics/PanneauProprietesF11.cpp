@@ -563,8 +563,9 @@ void TPanneauProprietesF11::RafraichirProprietes()
   AjouterLigneInfo("Font", Format("%s (%d) %dpx, %s", {police.Name(), police.Size(), police.Height(),
                                                          NomCouleurJeu(police.Color())}));
   AfficherTexteModifiable(w);
-  const std::string hint = HintDe(w);
-  if (!hint.empty())
+  if (auto* libelle = dynamic_cast<TKVCustomLabel*>(w); libelle && libelle->HintFromCaption())
+    AjouterLigneInfo("AutoShowHint", "True");
+  else if (const std::string hint = HintDe(w); !hint.empty())
   {
     AjouterLigneInfo("Hint", hint);
     if (!ShowHintDe(w)) AjouterAnomalie("Hint sans ShowHint :" + hint);
@@ -595,6 +596,9 @@ void TPanneauProprietesF11::RafraichirProprietes()
   if (fenetre)
   {
     AjouterLigneInfo("TabOrder", std::to_string(w->parentWidget() ? w->parentWidget()->children().indexOf(w) : 0));
+    // Only native windows have a handle; Qt's child widgets mostly have none.
+    const WId handle = w->internalWinId();
+    AjouterLigneInfo("Handle", handle ? std::to_string(handle) : std::string("NOT ALLOCATED"));
     if (w->isEnabled() != w->isEnabledTo(nullptr) || (w->isVisible() != w->isVisibleTo(w->window())))
       AjouterAnomalie("Desynchronisation Vcl Enabled/Visible !");
     if (TArbreControlesF11::EstSeulEnfantAlClient(w)) AjouterAnomalie("Contrôle seul AlClient");

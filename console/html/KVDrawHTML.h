@@ -211,6 +211,8 @@ protected:
   void Accrocher(std::unique_ptr<THtmlContent> AEnfant);
   void DemanderDocument();
   void ApplyLinkStyle();
+  // The "width" attribute of the elements that take one: pixels, with or without "px", or percent.
+  void ApplyWidthAttribute(std::string_view AValue);
   // The font colour the node would get from its style when nothing is set.
   std::int32_t LineSpacingSize();
   void DrawBordersBase();
@@ -624,7 +626,7 @@ private:
   std::vector<THtmlContent*> FOuverts;
   std::vector<THtmlBlock*> FBlocsOuverts;
   std::array<std::vector<THtmlContent*>, 23> FOuvertsParBloc;
-  std::array<std::vector<THtmlContent*>, 28> FOuvertsParInline;
+  std::array<std::vector<THtmlContent*>, std::tuple_size_v<decltype(MotsInlines)>> FOuvertsParInline;
   bool FEnAnalyse = false;
 
   // ---- layout (state of the running draw)

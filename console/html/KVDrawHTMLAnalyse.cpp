@@ -443,6 +443,15 @@ void THtmlContent::ApplyLinkStyle()
   if (!FURL.empty() && FURL[0] == '#' && FDocument) FColors[fcsFont] = FDocument->AutoGrayTextColor();
 }
 
+void THtmlContent::ApplyWidthAttribute(std::string_view AValue)
+{
+  std::string v(Rogner(AValue));
+  if (ParseUnit(v) == puNotDefined) v += "px";
+  ParseLength(v, FWidth, FWidthPerCent, false);
+  FWidth = std::max(0, FWidth);
+  FWidthPerCent = std::max(0, FWidthPerCent);
+}
+
 void THtmlContent::ApplyAttribute(std::string_view AName, TypeAttributHtml AAttribute, std::string_view AValue)
 {
   switch (AAttribute)
@@ -536,6 +545,14 @@ void THtmlInLine::ApplyAttribute(std::string_view AName, TypeAttributHtml AAttri
     case atVantorSup: SuperpositionParNom(AValue, FVantorSuperPos); break;
     case atVantorSupTxt: FVantorStateText = AValue; break;
     case atVantorSupClr: CouleurPictoParNom(AValue, FVantorSupClr); break;
+    case atWidth:
+      if (FInLineType == hiImg || FInLineType == hiHr) ApplyWidthAttribute(AValue);
+      break;
+    case atColor:
+      // A colour that names none leaves the text's own.
+      if (TColor c; FInLineType == hiFont && ParseCssColor(MinusculesAscii(Rogner(AValue)), c, clNone))
+        FColors[fcsFont] = c;
+      break;
     default: THtmlContent::ApplyAttribute(AName, AAttribute, AValue);
   }
 }
@@ -557,6 +574,9 @@ void THtmlBlock::ApplyAttribute(std::string_view AName, TypeAttributHtml AAttrib
     case atRowSpan: FRowSpan = ParseAbsInt(AValue); if (FRowSpan <= 1) FRowSpan = 0; break;
     case atColSpan: FColSpan = ParseAbsInt(AValue); if (FColSpan <= 1) FColSpan = 0; break;
     case atCellPadding: FCellPadding = ParseAbsInt(AValue); break;
+    case atWidth:
+      if (FBlockType == hbTable || FBlockType == hbTd || FBlockType == hbTh) ApplyWidthAttribute(AValue);
+      break;
     default: THtmlContent::ApplyAttribute(AName, AAttribute, AValue);
   }
 }
@@ -859,17 +879,25 @@ void THtmlDocument::ParseAttributes(THtmlContent* ANode, std::size_t AStart, std
     int rang = RangMot(MotsAttributs, nom);
     if (i < limite && s[i] == '=')
     {
-      if (i + 1 >= limite || s[i + 1] != '"')
+      ++i;
+      std::size_t debut = i, q;
+      if (i < limite && (s[i] == '"' || s[i] == '\''))
       {
-        if (rang >= 0) return;  // unquoted or single-quoted: the tag's attributes end here
-        ++i;
-        continue;
+        // Quoted, with either quote: the value runs to the same quote.
+        debut = i + 1;
+        q = s.find(s[i], debut);
+        if (q == std::string::npos || q > limite) q = limite;
+        i = q + 1;
       }
-      std::size_t debut = i + 2;
-      std::size_t q = s.find('"', debut);
-      if (q == std::string::npos || q > limite) q = limite;
+      else
+      {
+        // Unquoted: the value runs to a blank or the end of the tag; a "/" that closes
+        // the tag ("<td colspan=2/>") is not part of it.
+        while (i < limite && !BlancHtml(s[i])) ++i;
+        q = i;
+        if (q == limite && q > debut && s[q - 1] == '/') --q;
+      }
       if (rang >= 0 && q > debut) ParseAttributeValue(ANode, static_cast<TypeAttributHtml>(rang), debut, q);
-      i = q + 1;
       continue;
     }
     if (rang < 0) continue;

@@ -18,10 +18,11 @@ const std::array<std::string_view, 23> MotsBlocs{"div",   "p",    "table", "tr",
                                                  "script", "link", "h1",    "h2", "h3", "h4", "h5",   "h6",
                                                  "ul",    "ol",   "li",    "blockquote", "fieldset", "legend",
                                                  "caption"};
-const std::array<std::string_view, 28> MotsInlines{
+const std::array<std::string_view, 29> MotsInlines{
     "span", "a",   "sub",  "sup",  "strong", "em",      "txt",   "b",      "i",      "br",
     "hr",   "del", "ins",  "mark", "dfn",    "code",    "cite",  "var",    "kbd",    "samp",
-    "address", "input", "select", "option", "textarea", "pre", "img", "vantorfont"};
+    "address", "input", "select", "option", "textarea", "pre", "img", "vantorfont",
+    "font"};
 const std::array<std::string_view, 9> MotsTypesInput{"text",  "submit", "button", "checkbox", "radio",
                                                      "toggleswitch", "chips", "flat", "hidden"};
 const std::array<std::string_view, 4> MotsVAlign{"inherit", "top", "center", "bottom"};
@@ -44,12 +45,13 @@ const std::array<std::string_view, 41> MotsProprietesCss{
     "margin-bottom",  "border",        "border-left",   "border-top",    "border-right",    "border-bottom",
     "padding",        "padding-left",  "padding-top",   "padding-right", "padding-bottom",  "list-style-type",
     "text-shadow",    "transform",     "overflow",      "text-overflow", "white-space"};
-const std::array<std::string_view, 33> MotsAttributs{
+const std::array<std::string_view, 35> MotsAttributs{
     "id",          "style",        "tobject",   "href",         "type",         "value",     "border",
     "checked",     "disabled",     "down",      "readonly",     "name",         "title",     "rows",
     "cols",        "maxlength",    "size",      "src",          "rowspan",      "colspan",   "class",
     "onclick",     "onmouseover",  "onmouseout", "hidden",      "cellpadding",  "resourceid", "vantorcode",
-    "vantorsup",   "vantorsuptxt", "vantorsupclr", "overrideftsize", "tag"};
+    "vantorsup",   "vantorsuptxt", "vantorsupclr", "overrideftsize", "tag",
+    "width",       "color"};
 const std::array<std::string_view, 12> MotsTaillesPolice{"xx-small", "x-small", "small",   "medium",
                                                          "large",    "x-large", "xx-large", "smaller",
                                                          "larger",   "length",  "%",        "inherit"};

@@ -25,7 +25,8 @@ enum TypeHtmlBlock : std::uint8_t
 enum TypeHtmlInLine : std::uint8_t
 {
   hiSpan, hiA, hiSub, hiSup, hiStrong, hiEm, hiText, hiB, hiI, hiBr, hiHr, hiDel, hiIns, hiMark, hiDfn, hiCode,
-  hiCite, hiVar, hiKbd, hiSamp, hiAddress, hiInput, hiSelect, hiOption, hiTextArea, hiPre, hiImg, hiVantorFont
+  hiCite, hiVar, hiKbd, hiSamp, hiAddress, hiInput, hiSelect, hiOption, hiTextArea, hiPre, hiImg, hiVantorFont,
+  hiFont
 };
 enum TypeInputAttribute : std::uint8_t
 {
@@ -74,7 +75,7 @@ using TBorderPixels = std::array<std::int32_t, 4>;
 
 // Keyword tables, in enumeration order.
 extern const std::array<std::string_view, 23> MotsBlocs;
-extern const std::array<std::string_view, 28> MotsInlines;
+extern const std::array<std::string_view, 29> MotsInlines;
 extern const std::array<std::string_view, 9> MotsTypesInput;
 extern const std::array<std::string_view, 4> MotsVAlign;
 extern const std::array<std::string_view, 5> MotsHAlign;
@@ -106,9 +107,9 @@ enum TypeAttributHtml : std::uint8_t
   atId, atStyle, atTObject, atHref, atType, atValue, atBorder, atChecked, atDisabled, atDown, atReadOnly, atName,
   atTitle, atRows, atCols, atMaxLength, atSize, atSrc, atRowSpan, atColSpan, atClass, atOnClick, atOnMouseOver,
   atOnMouseOut, atHidden, atCellPadding, atResourceId, atVantorCode, atVantorSup, atVantorSupTxt, atVantorSupClr,
-  atOverrideFtSize, atTag
+  atOverrideFtSize, atTag, atWidth, atColor
 };
-extern const std::array<std::string_view, 33> MotsAttributs;
+extern const std::array<std::string_view, 35> MotsAttributs;
 
 extern const std::array<std::string_view, 12> MotsTaillesPolice;
 extern const std::array<std::string_view, 4> MotsTextDecoration;

@@ -72,8 +72,9 @@ void TAbstractInfoColonne::DessinerCelluleTitre(std::int32_t ACol, std::int32_t 
   TRect r = ARect;
   const std::uint32_t groupe = ORBStringList->RectangleTitreGroupe(Nom, ACol + 1, r, ARow, false, true);
   std::string libelle;
+  // A group's title spans its columns: each of its cells paints it over the whole group.
   if (groupe != 0 && ORBStringList->LibelleGroupe(groupe, libelle))
-    ORBStringList->DrawTitle(ARect, libelle, libelle);
+    ORBStringList->DrawTitle(r, libelle, libelle);
   else
     DessinerTitreParDefaut(ARect, AState);
 }

@@ -9,6 +9,9 @@
 // Main thread only.
 #pragma once
 
+class QMimeData;
+class QPixmap;
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -593,9 +596,17 @@ class TKovalinListe : public QWidget,
   // The target's side: the cursor over this grid at (X, Y) (client coordinates).
   void DragOver(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y, TDragState AState, bool& AAccept);
   void DragDrop(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y);
-  // The source's side: the cursor at a screen point; the end with or without drop.
+  // The source's side: the cursor at a screen point; the end with or without drop. Rows
+  // that are not being deleted and leave every window of the console end the console's
+  // drag and go on as the desktop's, with their text in the clipboard copy's form.
   void GlisserVers(QPoint APointEcran);
   void TerminerGlisser(bool ADepot, QPoint APointEcran);
+  // The dragged rows (the selection when the drag began on a selected row, else that row)
+  // as TAB-separated lines, each ended by CR LF.
+  std::string TexteLignesGlissees();
+  // Starts the desktop's drag of the data (Qt's QDrag, copy); tests give their own.
+  using TDemarrageGlisserSysteme = std::function<void(QWidget* ASource, QMimeData* ADonnees, const QPixmap& AImage)>;
+  static void SetDemarrageGlisserSysteme(TDemarrageGlisserSysteme ADemarrage);
   static constexpr std::uint32_t cMinuterieGlisser = 3;
   static constexpr TColor cCouleurDepotRefuse = 0x0000FF, cCouleurDepotAccepte = 0x008000;
   void SetOnDragTitle(std::function<std::string(std::int32_t ACol, std::int32_t ARow)> AEvenement) { FOnDragTitle = std::move(AEvenement); }
@@ -835,6 +846,9 @@ class TKovalinListe : public QWidget,
   void SurvolerCellule(Qt::KeyboardModifiers AModificateurs, Qt::MouseButtons ABoutons, std::int32_t X, std::int32_t Y);
   void EffacerSurvol();
   void ReinitialiserCelluleSurvolee() { FCelluleSurvolee = TListCoord{-1, -1}; }
+  // A scroll of the owner ended: posted, the hover feedback is taken again for the cell
+  // now under a pointer that stayed over the grid.
+  void PosterFinDefilement() { PosterMessage(cMessageFinDefilement); }
   // The selection colour at opacity 30 over the rectangle, on the window.
   void TeinterRect(const TRect& ARect);
   std::uint8_t DrapeauxSurvol() const { return FDrapeauxSurvol; }
@@ -1007,6 +1021,8 @@ private:
   std::function<void(std::int32_t ACol, bool& AAccept)> FSurAutoriserChangerTailleColonne;
   // Mouse, selection and deploy.
   static constexpr std::uint32_t cMessageAjusterLargeur = 0x2400;
+  static constexpr std::uint32_t cMessageFinDefilement = 0x2401;
+  void ReprendreSurvol();
   static TEtatTouches EtatDepuisQt(Qt::KeyboardModifiers AMods, Qt::MouseButtons ABoutons);
   bool ActionEditionCorrespond(TListCoord ACell, TEtatTouches AShift);
   void PresserDonnee(TListCoord ACell, TEtatTouches AShift);
@@ -1049,6 +1065,8 @@ private:
   void NotifierGlisser(TDragControlKovalin& ADrag, TDragState AState);
   void NotifierDepot(TDragControlKovalin& ADrag, TDropTargetInfo AInfo);
   void MontrerImageGlisser(QPoint APointEcran);
+  bool HorsDeLaConsole(QPoint APointEcran) const;
+  void SortirDeLaConsole(QPoint APointEcran);
   std::unique_ptr<TDragControlKovalin> FDragObjet;
   bool FEnGlisser = false;
   TListCoord FOrigineGlisser{-1, -1}, FCibleGlisser{-1, -1};

@@ -464,7 +464,10 @@ void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::
         const TColor couleur = canvas.Font().Color();
         canvas.Font() = PoliceTitre();
         canvas.Font().SetColor(couleur);
-        canvas.DefinirClip(ARect);
+        // A title group's cells paint over the lines between them.
+        TRect zone = ARect;
+        if (RectangleTitreGroupe(col->Nom, ACol + 1, zone, ARow, false, true) == 0) zone = ARect;
+        canvas.DefinirClip(zone);
         DessinerCelluleGardee(*col, true, ACol, ARow, w, AState);
         canvas.DefinirClip(TRect{});
         if (ACol == AInfo.Horz.DerniereVisible && FOptions.Contient(goColSizing))

@@ -24,6 +24,7 @@
 #include "console/shell/ClientSvcMajGraphique.h"
 #include "console/shell/GestionRapportErreurAppGraphique.h"
 #include "console/shell/ListeServeursAdministresADistance.h"
+#include "console/ui/controls/KVEditMask.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/html/KVHint.h"
@@ -216,11 +217,12 @@ void TApplicationAdminServeur::Initialiser()
                        NouveauRef<TVerrouillageAdminAS>(d.GetExtension<IGestionServeursAdministres>().get(),
                                                         FParametresApplication.get())
                            .get()));
-  // 21. What escapes a handler ends in the error-report box.
+  // 21. What escapes a handler ends in the error-report box; a masked field left incomplete
+  // is the user's to mend, told in a plain message.
   AjouterExtension(IGestionRapportErreur::IID,
                    TRef<IGestionRapportErreur>(NouveauRef<TGestionRapportErreurAppGraphique>(
                                                    information.get(), sessions.get(), std::vector<TClass>{},
-                                                   std::vector<TClass>{})
+                                                   std::vector<TClass>{EDBEditError::ClasseStatique()})
                                                    .get()));
   // 22. Classes a server may send, known before the first exchange.
   for (TClass classe : {TGestionDonneesAnnexesComposee::ClasseStatique(),

@@ -1,24 +1,14 @@
 #include "console/shell/AfficherResultat.h"
 
+#include "framework/application/FormatageResultat.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/Resultat.h"
 
-std::string TexteResultat(IResultat* AResultat)
-{
-  std::string r = AResultat->GetMessage();
-  for (const TRef<IResultat>& sous : AResultat->GetTousLesResultats())
-  {
-    const std::string m = sous->GetMessage();
-    if (m.empty()) continue;
-    if (!r.empty()) r += "\n";
-    r += m;
-  }
-  return r;
-}
-
-std::int32_t AfficherResultat(IResultat* AResultat, const std::string& ATitre, std::uint8_t AOptions)
+std::int32_t AfficherResultat(IResultat* AResultat, const std::string& ATitre, bool AEssayerAffichagePropre,
+                              std::uint8_t AOptions, const std::string& AAide)
 {
   if (!AResultat) return 1;
-  return AfficherMessageSimple(TexteResultat(AResultat), ATitre, AResultat->EstErreur() ? GMS_Erreur : GMS_Information,
+  if (AEssayerAffichagePropre && AResultat->AfficherSoiMeme(ATitre, AOptions, AAide)) return 1;
+  return AfficherMessageSimple(TexteResultat(AResultat, 0), ATitre, AResultat->EstErreur() ? GMS_Erreur : GMS_Information,
                                BMS_Ok, AOptions);
 }

@@ -10,6 +10,7 @@
 #include "console/ui/controls/I_Saisies.h"
 #include "console/ui/forms/KVForm.h"
 #include "platform/gui/Ecran.h"
+#include "platform/gui/FenetresX11.h"
 
 KV_CLASSE_IMPL(TTraitementDiffereApresSortieSaisieEtFermetureFiches)
 
@@ -52,6 +53,18 @@ std::vector<TypeInfosFenetre> ListerFenetresOuvertes(QWidget* AExclu)
     info.Titre = w->windowTitle().toStdString();
     r.push_back(std::move(info));
   }
+  // Other programs' windows over these, reached only by the messages the X server carries.
+  std::vector<std::uint32_t> proprietaires;
+  for (const TypeInfosFenetre& f : r)
+    if (const WId id = f.Handle->internalWinId()) proprietaires.push_back(static_cast<std::uint32_t>(id));
+  for (FenetresX11::TFenetreX11& x : FenetresX11::FenetresTransitoires(proprietaires))
+  {
+    TypeInfosFenetre info;
+    info.IdX11 = x.Id;
+    info.NomClasse = std::move(x.Classe);
+    info.Titre = std::move(x.Titre);
+    r.push_back(std::move(info));
+  }
   return r;
 }
 
@@ -66,6 +79,11 @@ bool FermerFenetresOuvertes(QWidget* AControle)
   QToolTip::hideText();
   for (const TypeInfosFenetre& f : fenetres)
   {
+    if (!f.Handle)
+    {
+      FenetresX11::DemanderFermeture(f.IdX11);
+      continue;
+    }
     // An earlier close may have taken this one with it.
     if (!QApplication::topLevelWidgets().contains(f.Handle) || !f.Handle->isVisible()) continue;
     if (f.CustomForm)

@@ -1,10 +1,12 @@
 // Before a treatment that must not run under an open dialog, menu or input field (a
 // change of server, a lock), the console closes what the user has open: menus and popups
 // close, modal forms are cancelled, other forms hidden, the field being edited abandoned.
-// Only this process's own top-level windows are concerned, and never the main window.
-// GUI thread only.
+// This process's own top-level windows are concerned, never the main window, and under X11
+// the windows of other programs that stand over them (transient for one of them), which
+// are asked to close as their close button would. GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <QPointer>
@@ -18,7 +20,9 @@ class TKVCustomForm;
 // One open top-level window.
 struct TypeInfosFenetre
 {
+  // nullptr for another program's window, known by its X11 identifier.
   QWidget* Handle = nullptr;
+  std::uint32_t IdX11 = 0;
   // The form's class name, else the widget's class.
   std::string NomClasse;
   std::string Titre;
@@ -26,8 +30,8 @@ struct TypeInfosFenetre
   TKVCustomForm* CustomForm = nullptr;
 };
 
-// The visible top-level windows but the main form, AExclu and its window; tooltips are
-// not windows the user has open.
+// The visible top-level windows but the main form, AExclu and its window (tooltips are
+// not windows the user has open), then other programs' windows transient for them.
 std::vector<TypeInfosFenetre> ListerFenetresOuvertes(QWidget* AExclu);
 // Closes them (and any open popup, and the hint); true when at least one was open.
 bool FermerFenetresOuvertes(QWidget* AControle);

@@ -276,14 +276,14 @@ void TFicheCPChoixColonne::ConstruireAffichage()
                                                         : FicheCPChoixColonne_RS_ColonnesCachees);
     if (FAvecImages)
     {
-      // One title over the pair: the lists have a single title row, where a merged
-      // group title would not show.
       FTransfert->AjouterColonne(destination, colonne(zone, "1", titre, 50));
-      FTransfert->AjouterColonne(destination, colonne(zone, "2", "", 130));
+      FTransfert->AjouterColonne(destination, colonne(zone, "2", titre, 130));
     }
     else
       FTransfert->AjouterColonne(destination, colonne(zone, "2", titre, 180));
   }
+  // The picture column and the names under one title.
+  if (FAvecImages) FTransfert->FusionnerTitres();
   t->SetMargins(TMargins{6, 6, 6, 6});
   t->SetAlignWithMargins(true);
   t->SetAlign(alClient);

@@ -175,7 +175,7 @@ std::int32_t TGestionMessageSimpleSkin::AfficherMessage(bool AModal, const std::
 std::int32_t TGestionMessageSimpleSkin::AfficherMessageTemporise(const std::string& AMessage,
                                                                  const std::string& ATitre, std::int64_t ADelai,
                                                                  std::uint8_t AGenre, std::uint16_t ABoutons,
-                                                                 bool AFlag1, bool AFlag2, std::uint8_t AOptions)
+                                                                 bool AFlag1, std::uint8_t AEmpilable, std::uint8_t AOptions)
 {
   const TKVBDBoutons boutons = BoutonsDialogue(ABoutons);
   QWidget* proprietaire = GetFichePremierPlan();
@@ -186,7 +186,7 @@ std::int32_t TGestionMessageSimpleSkin::AfficherMessageTemporise(const std::stri
     boite = TKVCustomForm::Creer<TKVConfirmationNCheckBoxAvecDelai>(proprietaire, boutons);
   else
     boite = TKVCustomForm::Creer<TKVSkinBoiteDeDialogueNCheckBoxAvecDelai>(proprietaire, boutons, ATitre);
-  ChoisirEmpilable(boite, AFlag2);
+  ChoisirEmpilable(boite, AEmpilable);
   PresenterGenre(boite, AGenre);
   if (ADelai > 0)
     if (auto* d = dynamic_cast<IDelai*>(boite))

@@ -32,7 +32,7 @@ class TGestionMessageSimpleSkin : public TObjetInterfacable, public virtual IGes
                                bool ALiberer, std::uint8_t ACaseACocher, std::uint8_t AOptions) override;
   // ADelai in milliseconds (0: none): the box closes itself once it has run out.
   std::int32_t AfficherMessageTemporise(const std::string& AMessage, const std::string& ATitre, std::int64_t ADelai,
-                                        std::uint8_t AGenre, std::uint16_t ABoutons, bool AFlag1, bool AFlag2,
+                                        std::uint8_t AGenre, std::uint16_t ABoutons, bool AFlag1, std::uint8_t AEmpilable,
                                         std::uint8_t AOptions) override;
   std::int32_t GenreGestionnaire() override { return FGenre; }
 

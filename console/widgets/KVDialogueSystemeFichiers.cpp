@@ -1,8 +1,12 @@
 #include "console/widgets/KVDialogueSystemeFichiers.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QStringList>
 #include <QWidget>
 
@@ -14,6 +18,7 @@
 #include "framework/application/ProcessusExterne.h"
 #include "framework/core/Chaines.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/Format.h"
 #include "framework/core/JournalException.h"
 #include "framework/core/Path.h"
 #include "platform/core/Fichiers.h"
@@ -116,6 +121,60 @@ void RetirerDossiersCrees(const std::string& ARepertoire, const std::string& AJu
   }
 }
 
+// The write permission the file's mode gives this user (owner, group or others): a file
+// marked read-only stays so for the administrator too.
+bool ModePermetEcriture(const std::string& AChemin)
+{
+  struct stat e{};
+  if (::stat(AChemin.c_str(), &e) != 0) return false;
+  if (e.st_uid == ::geteuid()) return e.st_mode & S_IWUSR;
+  if (e.st_gid == ::getegid()) return e.st_mode & S_IWGRP;
+  return e.st_mode & S_IWOTH;
+}
+
+// Qt's save dialog, which with "no read-only return" refuses a read-only file, or a new
+// file in a folder that cannot be written, and stays open. Qt asks before overwriting only
+// when any name may be given: with existing files only, the question is asked here.
+class TDialogueSauvegarde : public QFileDialog
+{
+public:
+  TDialogueSauvegarde(QWidget* AParent, bool ARefuserLectureSeule, bool AConfirmerEcrasement)
+      : QFileDialog(AParent), FRefuserLectureSeule(ARefuserLectureSeule), FConfirmerEcrasement(AConfirmerEcrasement)
+  {
+  }
+
+  void accept() override
+  {
+    const QStringList choisis = selectedFiles();
+    if (FRefuserLectureSeule && !choisis.isEmpty())
+    {
+      const QFileInfo fichier(choisis.first());
+      const std::string verifie = EnUtf8(fichier.exists() ? fichier.absoluteFilePath() : fichier.absolutePath());
+      if (!ModePermetEcriture(verifie))
+      {
+        QMessageBox::warning(this, windowTitle(),
+                             EnQString(Format(LoadResString(KVDialogueSystemeFichiers_RS_LectureSeule_S), {EnUtf8(fichier.fileName())})));
+        return;
+      }
+    }
+    if (FConfirmerEcrasement && fileMode() == QFileDialog::ExistingFile && !choisis.isEmpty())
+    {
+      const QFileInfo fichier(choisis.first());
+      const QString question =
+          QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?").arg(fichier.fileName());
+      if (fichier.exists() && !fichier.isDir() &&
+          QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+              QMessageBox::Yes)
+        return;
+    }
+    QFileDialog::accept();
+  }
+
+private:
+  bool FRefuserLectureSeule;
+  bool FConfirmerEcrasement;
+};
+
 bool EstDansDossier(const std::string& AChemin, const std::string& ADossier)
 {
   const std::string dossier = SansBarreFinale(ADossier);
@@ -130,7 +189,8 @@ bool TKVDialogueFichiers::ChoisirFichierPourSauvegarde(std::string& ANomFile, co
 {
   QWidget* parent = GetFichePremierPlan();
   if (!parent) parent = qobject_cast<QWidget*>(AOwner);
-  auto dialogue = std::make_unique<QFileDialog>(parent);
+  auto dialogue = std::make_unique<TDialogueSauvegarde>(parent, AOptions.Contient(ofNoReadOnlyReturn),
+                                                         AOptions.Contient(ofOverwritePrompt));
   dialogue->setAcceptMode(QFileDialog::AcceptSave);
   dialogue->setFileMode(AOptions.Contient(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!ALabelButton.empty()) dialogue->setLabelText(QFileDialog::Accept, EnQString(ALabelButton));

@@ -16,10 +16,15 @@ class QObject;
 KV_RESOURCESTRING(KVDialogueSystemeFichiers_RS_Fichiers, "Fichiers")
 KV_RESOURCESTRING(KVDialogueSystemeFichiers_RS_EnregistrerFichiers, "Enregistrer les fichiers")
 KV_RESOURCESTRING(KVDialogueSystemeFichiers_RS_Sous, "sous")
+KV_RESOURCESTRING(KVDialogueSystemeFichiers_RS_LectureSeule_S,
+                  "%s\nCe fichier est en lecture seule.\nEssayez à nouveau avec un autre nom de fichier.")
 
-// The open and save dialogs' options, as the class library names them. Qt's dialog offers
-// a counterpart for the overwrite prompt, "file must exist", "no dereferencing of links"
-// and "hidden files shown"; the others change nothing here.
+// The open and save dialogs' options, as the class library names them. Honoured here: the
+// overwrite prompt, "file must exist", "no read-only return" (a read-only file, or a new
+// one in a folder the user cannot write, is refused and the dialog stays open), "no
+// dereferencing of links" and "hidden files shown"; Qt's own dialog never changes the
+// current folder nor adds to recent files, and takes only existing folders. The others
+// have no counterpart and change nothing.
 KV_ENUM(TOpenOption, std::uint8_t, ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp,
         ofNoValidate, ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt,
         ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, ofOldStyleDialog,

@@ -34,9 +34,9 @@ TypeCodeChar GlypheGenreTelephone(TypeGenreTelephone AGenre)
   return 0;
 }
 
-// Both masks hold digits only between their literals: the text without its literals is
-// its digits.
-std::string TexteSansLitteraux(const TKVEditMask* AEdit) { return ChiffresSeuls(AEdit->text().toStdString()); }
+// Both masks hold digits only between their literals and keep none of them in their text:
+// the text's digits are the number.
+std::string TexteSansLitteraux(const TKVEditMask* AEdit) { return ChiffresSeuls(AEdit->Text()); }
 
 std::int32_t HauteurAvecMargesLigne(const QWidget* AControle)
 {
@@ -107,8 +107,8 @@ void TPanelTelephoneEdition::SetAccepteSMS(bool AValeur)
 void TPanelTelephoneEdition::MettreAJour()
 {
   // setText does not pass through the edited signal: nothing is reported from here.
-  if (TexteSansLitteraux(FEditNumero) != FNumero) FEditNumero->setText(QString::fromStdString(FNumero));
-  if (TexteSansLitteraux(FEditIndicatif) != FIndicatif) FEditIndicatif->setText(QString::fromStdString(FIndicatif));
+  if (TexteSansLitteraux(FEditNumero) != FNumero) FEditNumero->SetText(FNumero);
+  if (TexteSansLitteraux(FEditIndicatif) != FIndicatif) FEditIndicatif->SetText(FIndicatif);
   if (FGestionSMS && FGenre == TGTMobile)
   {
     FCheckBoxSMS->setVisible(true);

@@ -137,6 +137,7 @@ bool OuvrirSaisieDuree(QWidget* AParent, const TRect& ARect, double ADureeMin, d
   const double maximum = std::min(ADureeMax, cDureeLimite);
   const double minimum = std::max(ADureeMin, -cDureeLimite);
 
+  const saisies_en_place::TApercuSuspendu apercu(AParent);
   auto* champ = new TChampsSaisieDuree(AParent, ARect, minimum, maximum, ADureeSequence, AOptions);
   QPointer<QWidget> garde(champ);
   struct TLiberation

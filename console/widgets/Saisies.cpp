@@ -9,6 +9,7 @@
 
 #include "console/lists/KVSkinListe.h"
 #include "console/ui/controls/I_ControleFacadeEdition.h"
+#include "console/ui/forms/KVForm.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/Format.h"
@@ -314,6 +315,19 @@ void TerminerPlacement(QWidget* AParent)
   if (TKovalinListe* liste = ListeDe(AParent)) liste->TerminerPlacementSaisie();
 }
 
+TApercuSuspendu::TApercuSuspendu(QWidget* AParent)
+    : FForme(AParent ? dynamic_cast<TKVCustomForm*>(AParent->window()) : nullptr)
+{
+  if (!FForme) return;
+  FAvant = FForme->KeyPreview();
+  FForme->SetKeyPreview(false);
+}
+
+TApercuSuspendu::~TApercuSuspendu()
+{
+  if (FForme) FForme->SetKeyPreview(FAvant);
+}
+
 void TraiterUnMessage(const QPointer<QWidget>& AChamp)
 {
   if (!AChamp)
@@ -362,6 +376,7 @@ bool OuvrirSaisie(QWidget* AParent, const TRect& ARect, std::int32_t AMaxLength,
                   const TypeFonctionToucheValidation& AFonctionTouche, TypeToucheDeValidation& AToucheValidation,
                   std::string& ATexte, const TypeProcKeyOverride& AFiltre, bool AAnnulerSiInchange)
 {
+  const saisies_en_place::TApercuSuspendu apercu(AParent);
   auto* champ = new TChampsSaisieSimple(AParent);
   TLiberationChamp liberation{champ, AParent};
   TSingletonGestionSaisies::AffecterControleDynamiqueSaisie(champ);
@@ -432,6 +447,7 @@ bool OuvrirSaisieEntier(QWidget* AParent, const TRect& ARect, bool AAutoriserNeg
                         std::int32_t& AValeur, bool& AVide, bool AAutoriserVide, bool AValeurIndefinie,
                         const std::string& AMessageErreur, bool AAnnulerSiInchange)
 {
+  const saisies_en_place::TApercuSuspendu apercu(AParent);
   auto* champ = new TChampsSaisieEntier(AParent);
   TLiberationChamp liberation{champ, AParent};
   TSingletonGestionSaisies::AffecterControleDynamiqueSaisie(champ);

@@ -20,6 +20,8 @@
 #include "framework/core/ResourceStrings.h"
 #include "platform/gui/Geometrie.h"
 
+class TKVCustomForm;
+
 KV_RESOURCESTRING(Saisies_RS_TitreEntreeInvalide, "Saisie incorrecte")
 KV_RESOURCESTRING(Saisies_RS_ErreurMinMaxEntier, "Le nombre saisi doit être compris entre %d et %d.")
 
@@ -178,6 +180,20 @@ bool EstEnCreation(TKovalinListe* AListe);
 void PoserChamp(QWidget& AChamp, QWidget* AParent, const TRect& ARect);
 // The input placed over a list is over: the list forgets the placement.
 void TerminerPlacement(QWidget* AParent);
+// While it lives, the form of AParent's window does not preview keys (KeyPreview): the
+// field has them first, Escape included. The form's setting comes back at the end.
+class TApercuSuspendu
+{
+public:
+  explicit TApercuSuspendu(QWidget* AParent);
+  ~TApercuSuspendu();
+  TApercuSuspendu(const TApercuSuspendu&) = delete;
+  TApercuSuspendu& operator=(const TApercuSuspendu&) = delete;
+
+private:
+  QPointer<TKVCustomForm> FForme;
+  bool FAvant = false;
+};
 // One event at a time while the state is esInit; an exception escaping a handler ends the
 // input as an error (shown by the application's display). Returns when the state left
 // esInit or the field is gone (then cancelled).

@@ -395,7 +395,7 @@ std::int32_t TGestionMessageJournalAdmin::AfficherMessage(bool, const std::strin
 
 std::int32_t TGestionMessageJournalAdmin::AfficherMessageTemporise(const std::string& AMessage,
                                                                    const std::string& ATitre, std::int64_t,
-                                                                   std::uint8_t, std::uint16_t, bool, bool,
+                                                                   std::uint8_t, std::uint16_t, bool, std::uint8_t,
                                                                    std::uint8_t)
 {
   FJournal->AjouterEvenement({"TRACE"}, 0, ATitre + "-" + AMessage);

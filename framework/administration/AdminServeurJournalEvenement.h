@@ -139,7 +139,7 @@ class TGestionMessageJournalAdmin : public TObjetInterfacable, public virtual IG
                                std::uint8_t AGenre, std::uint16_t ABoutons, void* AControle, bool AAjusterLargeur,
                                bool ALiberer, std::uint8_t ACaseACocher, std::uint8_t AOptions) override;
   std::int32_t AfficherMessageTemporise(const std::string& AMessage, const std::string& ATitre, std::int64_t ADelai,
-                                        std::uint8_t AGenre, std::uint16_t ABoutons, bool AFlag1, bool AFlag2,
+                                        std::uint8_t AGenre, std::uint16_t ABoutons, bool AFlag1, std::uint8_t AEmpilable,
                                         std::uint8_t AOptions) override;
   std::int32_t GenreGestionnaire() override { return FGenre; }
 

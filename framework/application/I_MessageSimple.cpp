@@ -23,10 +23,10 @@ std::int32_t TPileGestionMessageSimple::AfficherMessage(bool AModal, const std::
 std::int32_t TPileGestionMessageSimple::AfficherMessageTemporise(const std::string& AMessage,
                                                                  const std::string& ATitre, std::int64_t ADelai,
                                                                  std::uint8_t AGenre, std::uint16_t ABoutons,
-                                                                 bool AFlag1, bool AFlag2, std::uint8_t AOptions)
+                                                                 bool AFlag1, std::uint8_t AEmpilable, std::uint8_t AOptions)
 {
   if (FPile.empty()) return 0;
-  return FPile.back()->AfficherMessageTemporise(AMessage, ATitre, ADelai, AGenre, ABoutons, AFlag1, AFlag2, AOptions);
+  return FPile.back()->AfficherMessageTemporise(AMessage, ATitre, ADelai, AGenre, ABoutons, AFlag1, AEmpilable, AOptions);
 }
 
 TRef<IGestionMessageSimple> TPileGestionMessageSimple::Depiler()
@@ -85,9 +85,9 @@ std::int32_t SignalerErreurSimple(const std::string& AMessage, const std::string
 
 std::int32_t AfficherMessageSimpleTemporise(const std::string& AMessage, const std::string& ATitre,
                                             std::int64_t ADelai, std::uint8_t AGenre, std::uint16_t ABoutons,
-                                            bool AFlag1, bool AFlag2, std::uint8_t AOptions)
+                                            bool AFlag1, std::uint8_t AEmpilable, std::uint8_t AOptions)
 {
   TRef<IPileGestionMessageSimple> g = Gestionnaire();
   if (!g) return RMS_Oui;
-  return g->AfficherMessageTemporise(AMessage, ATitre, ADelai, AGenre, ABoutons, AFlag1, AFlag2, AOptions);
+  return g->AfficherMessageTemporise(AMessage, ATitre, ADelai, AGenre, ABoutons, AFlag1, AEmpilable, AOptions);
 }

@@ -27,9 +27,10 @@ public:
                                        std::uint8_t AGenre, std::uint16_t ABoutons, void* AControle,
                                        bool AAjusterLargeur, bool ALiberer, std::uint8_t ACaseACocher,
                                        std::uint8_t AOptions) = 0;
+  // AEmpilable: 0 leaves the box's stacking as it is, 1 not stackable, 2 stackable.
   virtual std::int32_t AfficherMessageTemporise(const std::string& AMessage, const std::string& ATitre,
                                                 std::int64_t ADelai, std::uint8_t AGenre, std::uint16_t ABoutons,
-                                                bool AFlag1, bool AFlag2, std::uint8_t AOptions) = 0;
+                                                bool AFlag1, std::uint8_t AEmpilable, std::uint8_t AOptions) = 0;
   virtual std::int32_t GenreGestionnaire() = 0;
 };
 
@@ -51,7 +52,7 @@ class TPileGestionMessageSimple : public TObjetInterfacable, public virtual IPil
                                std::uint8_t AGenre, std::uint16_t ABoutons, void* AControle, bool AAjusterLargeur,
                                bool ALiberer, std::uint8_t ACaseACocher, std::uint8_t AOptions) override;
   std::int32_t AfficherMessageTemporise(const std::string& AMessage, const std::string& ATitre, std::int64_t ADelai,
-                                        std::uint8_t AGenre, std::uint16_t ABoutons, bool AFlag1, bool AFlag2,
+                                        std::uint8_t AGenre, std::uint16_t ABoutons, bool AFlag1, std::uint8_t AEmpilable,
                                         std::uint8_t AOptions) override;
   std::int32_t GenreGestionnaire() override { return 0; }
   void Empiler(IGestionMessageSimple* AGestionnaire) override { FPile.emplace_back(AGestionnaire); }
@@ -71,4 +72,4 @@ std::int32_t SignalerErreurSimpleSansTitre(const std::string& AMessage, std::uin
 std::int32_t SignalerErreurSimple(const std::string& AMessage, const std::string& ATitre, std::uint8_t AOptions = 0);
 std::int32_t AfficherMessageSimpleTemporise(const std::string& AMessage, const std::string& ATitre,
                                             std::int64_t ADelai, std::uint8_t AGenre, std::uint16_t ABoutons,
-                                            bool AFlag1, bool AFlag2, std::uint8_t AOptions);
+                                            bool AFlag1, std::uint8_t AEmpilable, std::uint8_t AOptions);

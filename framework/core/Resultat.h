@@ -34,6 +34,9 @@ public:
   // No check for duplicates or cycles: callers keep the tree a tree.
   virtual void AjouterResultat(IResultat* AResultat) = 0;
   virtual void AjouterAuParent(IResultat* AParent) = 0;
+  // A result that shows itself to the user (on the console's GUI thread) does so and
+  // answers true; the others answer false and are shown as a message.
+  virtual bool AfficherSoiMeme(const std::string& ATitre, std::uint8_t AOptions, const std::string& AAide) = 0;
 };
 
 class IErreur : public virtual IResultat
@@ -74,6 +77,7 @@ class TResultat : public TObjetSerialisable, public virtual IResultat
   std::unique_ptr<Exception> CreerException() override;
   void AjouterResultat(IResultat* AResultat) override;
   void AjouterAuParent(IResultat* AParent) override;
+  bool AfficherSoiMeme(const std::string&, std::uint8_t, const std::string&) override { return false; }
 
   void Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   void Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;

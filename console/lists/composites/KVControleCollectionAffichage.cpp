@@ -750,6 +750,11 @@ void TKVControleCollectionAffichage::SurMinuterie(std::uint32_t AIdentifiant)
   if (AIdentifiant == MINUTERIE_SURVOL) TUTabTimer::Instance().Tic();
 }
 
+std::unique_ptr<TypeDicoDebug> TKVControleCollectionAffichage::GetInfosDebug()
+{
+  return FFournisseurInfosDebug ? FFournisseurInfosDebug->GetInfosDebug() : nullptr;
+}
+
 void TKVControleCollectionAffichage::SurMessage(std::uint32_t AMessage, std::intptr_t AParametre)
 {
   if (AMessage == MSG_LIBERER_MENU) delete reinterpret_cast<QMenu*>(AParametre);

@@ -18,6 +18,8 @@
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/draw/KVDrawTypes.h"
+#include "console/ui/panels/InfoDebug.h"
+#include "framework/core/ObjetInterfacable.h"
 #include "platform/gui/Geometrie.h"
 
 class QMenu;
@@ -137,9 +139,10 @@ private:
   std::int64_t FDerniereFermeture = 0;
 };
 
-class TKVControleCollectionAffichage : public QWidget, public TKVControle
+class TKVControleCollectionAffichage : public QWidget, public TKVControle, public virtual IInfoDebug
 {
   KV_CLASSE(TKVControleCollectionAffichage, TKVControle)
+  KV_INTERFACES(IInfoDebug)
   explicit TKVControleCollectionAffichage(QWidget* AOwner = nullptr);
   ~TKVControleCollectionAffichage() override;
 
@@ -172,6 +175,9 @@ class TKVControleCollectionAffichage : public QWidget, public TKVControle
   void SetOnPageActivate(TNotifyActionObjetAffichage AEvenement) { FOnPageActivate = std::move(AEvenement); }
   void SetOnPageEnter(TNotifyActionObjetAffichage AEvenement) { FOnPageEnter = std::move(AEvenement); }
   void SetOnPageLeave(TNotifyActionObjetAffichage AEvenement) { FOnPageLeave = std::move(AEvenement); }
+  // IInfoDebug: what the owner's provider tells, nothing without one.
+  std::unique_ptr<TypeDicoDebug> GetInfosDebug() override;
+  void SetFournisseurInfosDebug(TRef<IInfoDebug> AFournisseur) { FFournisseurInfosDebug = std::move(AFournisseur); }
 
   // The tab whose click is being handled: dropped meanwhile (an activation that sets the
   // collection again), it is freed once its handler is over, not under it.
@@ -213,4 +219,5 @@ private:
   TOrientationGraphicTab FOrientation = OGT_Horizontal;
   TNotifyQueryActionObjetAffichage FOnQueryPageActivate;
   TNotifyActionObjetAffichage FOnPageActivate, FOnPageEnter, FOnPageLeave;
+  TRef<IInfoDebug> FFournisseurInfosDebug;
 };

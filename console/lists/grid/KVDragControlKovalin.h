@@ -55,6 +55,10 @@ public:
 
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& AValeur) { FTitle = AValeur; }
+  // The text another program's drag brings (its Control() is then nullptr); empty for
+  // the console's own rows.
+  const std::string& TexteExterne() const { return FTexteExterne; }
+  void SetTexteExterne(const std::string& AValeur) { FTexteExterne = AValeur; }
   const std::string& Hint() const { return FHint; }
   void SetHint(const std::string& AValeur) { FHint = AValeur; }
   std::int32_t DefaultWidth() const { return FDefaultWidth; }
@@ -114,7 +118,7 @@ private:
   std::int32_t FBkpDefaultWidth = 0;
   std::string FBkpTitle;
   std::unique_ptr<TDictionnaireExtensions> FDicoExtensions;
-  std::string FHint, FTitle;
+  std::string FHint, FTitle, FTexteExterne;
   TRect FOverlayRect{};
   TDropLinePosition FOverlayLine = dlpNone;
   std::int32_t FDefaultWidth = 240;

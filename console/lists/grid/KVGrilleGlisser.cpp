@@ -1,12 +1,15 @@
-// Row drag and drop of the grid. Rows never leave the console, so the drag is ours: from
-// its start the source grid holds the mouse, moves the drag image in a window of its own
-// and asks the list under the cursor (the widget there or one of its parents) for its
-// decision; the release drops. The order of the notifications is the class library's:
-// DragOver on each move, DragDrop on the target, then EndDrag on the source. Each is also
-// sent as a TEvenementGlisser to the control concerned, for the panel around it.
+// Row drag and drop of the grid. Inside the console the drag is ours: from its start the
+// source grid holds the mouse, moves the drag image in a window of its own and asks the
+// list under the cursor (the widget there or one of its parents) for its decision; the
+// release drops. The order of the notifications is the class library's: DragOver on each
+// move, DragDrop on the target, then EndDrag on the source. Each is also sent as a
+// TEvenementGlisser to the control concerned, for the panel around it. Rows carried out of
+// every console window become the desktop's drag of their text (QDrag).
 #include <QApplication>
 #include <QCursor>
+#include <QDrag>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -42,7 +45,80 @@ bool Relayer(QWidget* AControle, TEvenementGlisser::TGenre AGenre, QWidget* AAut
   QApplication::sendEvent(AControle, &e);
   return e.Accepte();
 }
+
+// The drag picture with its fuchsia, the transparent colour, made transparent.
+QImage ImageSansFuchsia(const TBitmap& AImage)
+{
+  QImage image = const_cast<TBitmap&>(AImage).Image().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y)
+  {
+    auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if ((ligne[x] & 0xFFFFFF) == 0xFF00FF) ligne[x] = 0;
+  }
+  return image;
+}
+
+void DemarrerGlisserQt(QWidget* ASource, QMimeData* ADonnees, const QPixmap& AImage)
+{
+  auto* d = new QDrag(ASource);
+  d->setMimeData(ADonnees);
+  if (!AImage.isNull()) d->setPixmap(AImage);
+  d->exec(Qt::CopyAction);
+}
+
+TKovalinListe::TDemarrageGlisserSysteme& DemarrageGlisserSysteme()
+{
+  static TKovalinListe::TDemarrageGlisserSysteme d = &DemarrerGlisserQt;
+  return d;
+}
 }  // namespace
+
+void TKovalinListe::SetDemarrageGlisserSysteme(TDemarrageGlisserSysteme ADemarrage)
+{
+  DemarrageGlisserSysteme() = ADemarrage ? std::move(ADemarrage) : TDemarrageGlisserSysteme(&DemarrerGlisserQt);
+}
+
+std::string TKovalinListe::TexteLignesGlissees()
+{
+  if (FOrigineGlisser.Y < FFixedRows) return {};
+  std::vector<std::int32_t> rangees;
+  const auto rangOrigine = static_cast<std::uint32_t>(FOrigineGlisser.Y - FFixedRows + 1);
+  if (FSelection.count(rangOrigine))
+    for (const std::uint32_t r : FSelection) rangees.push_back(static_cast<std::int32_t>(r) + FFixedRows - 1);
+  else
+    rangees.push_back(FOrigineGlisser.Y);
+  std::vector<std::string> lignes;
+  std::int32_t colonnes = 0;
+  ConstruireLignesTexte(lignes, '\t', nullptr, {}, colonnes, nullptr);
+  std::string texte;
+  for (const std::int32_t r : rangees)
+    if (r >= 0 && static_cast<std::size_t>(r) < lignes.size()) texte += lignes[static_cast<std::size_t>(r)] + "\r\n";
+  return texte;
+}
+
+bool TKovalinListe::HorsDeLaConsole(QPoint APointEcran) const
+{
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != FFenetreImage.get() && w->isVisible() && w->windowType() != Qt::ToolTip &&
+        w->frameGeometry().contains(APointEcran))
+      return false;
+  return true;
+}
+
+void TKovalinListe::SortirDeLaConsole(QPoint APointEcran)
+{
+  const std::string texte = TexteLignesGlissees();
+  QPixmap image;
+  if (FDragObjet && FDragObjet->AvecImage())
+    image = QPixmap::fromImage(ImageSansFuchsia(FDragObjet->ImageGlisser()));
+  // The console's drag ends here without a drop; the desktop's takes over.
+  TerminerGlisser(false, APointEcran);
+  if (texte.empty()) return;
+  auto* donnees = new QMimeData;
+  donnees->setText(QString::fromStdString(texte));
+  DemarrageGlisserSysteme()(this, donnees, image);
+}
 
 bool TKovalinListe::DemarrerGlisser(TEtatTouches AShift, std::int32_t X, std::int32_t Y)
 {
@@ -102,14 +178,7 @@ void TKovalinListe::MontrerImageGlisser(QPoint APointEcran)
     l->setAttribute(Qt::WA_ShowWithoutActivating);
     FFenetreImage.reset(l);
   }
-  // The fuchsia of the picture is its transparent colour.
-  QImage image = const_cast<TBitmap&>(FDragObjet->ImageGlisser()).Image().convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < image.height(); ++y)
-  {
-    auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      if ((ligne[x] & 0xFFFFFF) == 0xFF00FF) ligne[x] = 0;
-  }
+  const QImage image = ImageSansFuchsia(FDragObjet->ImageGlisser());
   auto* l = static_cast<QLabel*>(FFenetreImage.get());
   l->setPixmap(QPixmap::fromImage(image));
   l->resize(image.size() / std::max<qreal>(1.0, image.devicePixelRatio()));
@@ -121,6 +190,12 @@ void TKovalinListe::MontrerImageGlisser(QPoint APointEcran)
 void TKovalinListe::GlisserVers(QPoint APointEcran)
 {
   if (!FEnGlisser || !FDragObjet) return;
+  // A delete-drag stays the console's: dropped outside the list, it deletes.
+  if (FDragObjet->DefaultAction() != dlaSuppression && HorsDeLaConsole(APointEcran))
+  {
+    SortirDeLaConsole(APointEcran);
+    return;
+  }
   QWidget* sous = ControleEn(APointEcran, FFenetreImage.get());
   // Nothing found there: platforms that cannot see through the drag image's window (it
   // lies under the cursor) or that place no windows answer nothing. The widgets of the

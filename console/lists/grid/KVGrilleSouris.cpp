@@ -69,6 +69,7 @@ void TKovalinListe::SurMessage(std::uint32_t AMessage, std::intptr_t AParametre)
 {
   // The column sized when the double click came: the width its cells need.
   if (AMessage == cMessageAjusterLargeur) CalculerLargeurOptimale(static_cast<std::int32_t>(AParametre), true);
+  if (AMessage == cMessageFinDefilement) ReprendreSurvol();
 }
 
 bool TKovalinListe::DansZoneDoubleClic(std::int32_t X, std::int32_t Y) const

@@ -5,6 +5,7 @@
 #include <QChildEvent>
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -109,6 +110,15 @@ void TKovalinListe::EffacerSurvol()
   FBoutonGroupeChaud = TRect{};
   ReinitialiserCelluleSurvolee();
   ArreterMinuterie(cMinuterieSurvol);
+}
+
+void TKovalinListe::ReprendreSurvol()
+{
+  // The scroll's repaint took the feedback away; the rows moved under a pointer that did not.
+  const QPoint p = mapFromGlobal(QCursor::pos());
+  if (!isVisible() || !rect().contains(p)) return;
+  ReinitialiserCelluleSurvolee();
+  SurvolerCellule(QGuiApplication::queryKeyboardModifiers(), QGuiApplication::mouseButtons(), p.x(), p.y());
 }
 
 void TKovalinListe::TeinterRect(const TRect& ARect)

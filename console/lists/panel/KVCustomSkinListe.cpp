@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QRegularExpression>
 #include <QStyle>
 
 #include "console/framework/ChainesStd.h"
@@ -385,6 +388,92 @@ void TKVCustomSkinListe::MettreAJourLibelles()
     }
   }
   if (FSurAfficherInfos) FSurAfficherInfos(this);
+}
+
+// ---------------------------------------------------------------------------
+// Another program's text dragged over the list.
+
+namespace
+{
+bool TexteExterne(const QMimeData* ADonnees) { return ADonnees && ADonnees->hasText() && !ADonnees->hasUrls(); }
+}  // namespace
+
+bool TKVCustomSkinListe::SurvolExterne(QDropEvent* AEvenement, TDragState AEtat)
+{
+  const QPoint p = FGrille->mapFrom(this, AEvenement->position().toPoint());
+  bool accepte = false;
+  FGrille->DragOver(*FGlisserExterne, p.x(), p.y(), AEtat, accepte);
+  return accepte;
+}
+
+void TKVCustomSkinListe::FinGlisserExterne()
+{
+  bool accepte = false;
+  FGrille->DragOver(*FGlisserExterne, 0, 0, dsDragLeave, accepte);
+  FGrille->OublierGlisser();
+  FGrille->Invalider();
+  FGlisserExterne.reset();
+}
+
+void TKVCustomSkinListe::dragEnterEvent(QDragEnterEvent* AEvenement)
+{
+  if (!TexteExterne(AEvenement->mimeData()))
+  {
+    TKVCustomSkinPanel::dragEnterEvent(AEvenement);
+    return;
+  }
+  const QString texte = AEvenement->mimeData()->text();
+  FGlisserExterne = std::make_unique<TDragControlKovalin>(nullptr, dlaDeplacement);
+  FGlisserExterne->SetTexteExterne(texte.toStdString());
+  FGlisserExterne->SetTitle(texte.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0,
+                                          QString::SectionSkipEmpty).trimmed().toStdString());
+  FGlisserExterne->SetPPI(FGrille->PPI());
+  FGlisserExterne->DragCursor(FGrille);
+  SurvolExterne(AEvenement, dsDragEnter);
+  // Taken in any case: the grid decides place by place as the cursor moves.
+  AEvenement->acceptProposedAction();
+}
+
+void TKVCustomSkinListe::dragMoveEvent(QDragMoveEvent* AEvenement)
+{
+  if (!FGlisserExterne)
+  {
+    TKVCustomSkinPanel::dragMoveEvent(AEvenement);
+    return;
+  }
+  if (SurvolExterne(AEvenement, dsDragMove))
+    AEvenement->acceptProposedAction();
+  else
+    AEvenement->ignore();
+}
+
+void TKVCustomSkinListe::dragLeaveEvent(QDragLeaveEvent* AEvenement)
+{
+  if (!FGlisserExterne)
+  {
+    TKVCustomSkinPanel::dragLeaveEvent(AEvenement);
+    return;
+  }
+  FinGlisserExterne();
+  AEvenement->accept();
+}
+
+void TKVCustomSkinListe::dropEvent(QDropEvent* AEvenement)
+{
+  if (!FGlisserExterne)
+  {
+    TKVCustomSkinPanel::dropEvent(AEvenement);
+    return;
+  }
+  if (SurvolExterne(AEvenement, dsDragMove))
+  {
+    const QPoint p = FGrille->mapFrom(this, AEvenement->position().toPoint());
+    FGrille->DragDrop(*FGlisserExterne, p.x(), p.y());
+    AEvenement->acceptProposedAction();
+  }
+  else
+    AEvenement->ignore();
+  FinGlisserExterne();
 }
 
 std::string TKVCustomSkinListe::TextePressePapiers()

@@ -360,6 +360,9 @@ public:
   TAbstractInfoColonne* GetColonne(std::int32_t ANumero) const { return FGrille->ColonneParNumero(ANumero); }
   TAbstractInfoColonne* GetColonneParNom(const std::string& ANom) const { return FGrille->ColonneRangParNom(ANom); }
   bool GetAvecColonneNiveau() const { return FGrille->AvecColonneNiveau(); }
+  // Whether the first column is a selection frame's check column, as the frame says.
+  bool AvecColonneCoche() const { return FAvecColonneCoche; }
+  void SetAvecColonneCoche(bool AValeur) { FAvecColonneCoche = AValeur; }
   // On: FixedCols at least 1, then the children re-aligned.
   void SetAvecColonneNiveau(bool AValeur);
   TColor GetCouleurEtat(TListORBDrawState AEtat) const { return FGrille->CouleurFondCellule(AEtat); }
@@ -510,8 +513,17 @@ protected:
   bool DoFileDrop(TShiftState AShiftState, const TPoint& AMousePos, TDragCursor& ACursor) override;
   bool DoFileDragOver(TShiftState AShiftState, const TPoint& AMousePos, TDragCursor& ACursor, bool& AOverlay) override;
   bool DoFileDragLeave() override;
+  // Another program's text dragged over the list goes to the grid as a drag without
+  // origin (its text in TexteExterne); files stay the panel's.
+  void dragEnterEvent(QDragEnterEvent* AEvenement) override;
+  void dragMoveEvent(QDragMoveEvent* AEvenement) override;
+  void dragLeaveEvent(QDragLeaveEvent* AEvenement) override;
+  void dropEvent(QDropEvent* AEvenement) override;
 
 private:
+  bool SurvolExterne(QDropEvent* AEvenement, TDragState AEtat);
+  void FinGlisserExterne();
+  std::unique_ptr<TDragControlKovalin> FGlisserExterne;
   void SourisEnfoncee(Qt::MouseButton AButton, TKovalinListe::TEtatTouches AShift, std::int32_t X, std::int32_t Y);
   void AppliquerCurseurZonesFixes(TCursor ACurseur);
   void EffacerRetourDepot();
@@ -841,6 +853,7 @@ private:
   bool FDispositionEnAttente = false, FAscenseursEnAttente = false;
   bool FDestruction = false;
   bool FShowHintTitre = false;
+  bool FAvecColonneCoche = false;
   TCursor FNormalCursor = 0;
   std::string FLibelleCreationLong, FLibelleCreationCourt;
   IGestionExportCSVMultiListes* FGestionExportCSV = nullptr;

@@ -191,6 +191,8 @@ void TListeSelec::PlacerDansPanneau(QWidget* APanneau, std::int32_t AGauche, std
 {
   setParent(nullptr);
   move(AGauche, AHaut);
+  // The frame follows the panel's resizes as the panel follows its own parent's.
+  if (const TKVControle* panneau = TKVControle::De(APanneau)) SetAnchors(panneau->Anchors());
   setParent(APanneau);
   if (APanneau) show();
 }
@@ -408,6 +410,7 @@ void TListeSelec::InitialiserAffichage()
   FListeChoix->SetRowCount(FListeChoix->FixedRows() + FNbLignes);
 
   // 5. The check column, the pencil and the bin.
+  FListeChoix->SetAvecColonneCoche(coche);
   FListeChoix->SetAvecBouton(bCrayon, AOption(BoutonCrayon));
   FListeChoix->SetOnBoutonCrayonClick(AOption(BoutonCrayon) ? TNotifyEvent([this](TObject* S) { BoutonCrayonClick(S); })
                                                             : TNotifyEvent());

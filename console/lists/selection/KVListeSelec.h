@@ -492,6 +492,9 @@ class TListeSelec : public TKVSkinFrame, public virtual IListeSelec
   bool EditerCellule(std::int32_t& ALigne, std::int32_t AColonne, const TRect& ARect, bool ATerminer);
   bool EditerLigne(std::int32_t& ALigne);
   bool CreerLigne();
+  // Edits the cell of content column AColonne on ALigne once the events queued before are
+  // handled, through the grid's editing loop; the creation line starts a creation.
+  void EditerCelluleDiffere(std::int32_t AColonne, std::int32_t ALigne);
   void SupprimerSelection();
   void SetMenuContextuel(TPopupMenuProc AProc);
   const std::string& MessageSuppression() const { return FMessageSuppression; }
@@ -649,6 +652,7 @@ protected:
   // Creation with the settings of a frame laid out by its screen.
   TListeSelec(QWidget* AOwner, IContainerListeSelec* AConteneur, bool AIntegre);
   void resizeEvent(QResizeEvent* AEvenement) override;
+  void SurMessage(std::uint32_t AMessage, std::intptr_t AParametre) override;
 
 private:
   void Construire(bool AIntegre);

@@ -143,6 +143,39 @@ bool TListeSelec::EditerCellule(std::int32_t& ALigne, std::int32_t AColonne, con
   return resultat;
 }
 
+namespace
+{
+// The deferred cell edition, posted to the frame itself.
+constexpr std::uint32_t WM_EDITION_DIFFEREE = 0x0400 + 0x56;
+}  // namespace
+
+void TListeSelec::EditerCelluleDiffere(std::int32_t AColonne, std::int32_t ALigne)
+{
+  // The column in the high half of the parameter, the line in the low half.
+  const auto parametre = static_cast<std::intptr_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(AColonne)) << 32) |
+                                                    static_cast<std::uint32_t>(ALigne));
+  PosterMessage(WM_EDITION_DIFFEREE, parametre);
+}
+
+void TListeSelec::SurMessage(std::uint32_t AMessage, std::intptr_t AParametre)
+{
+  if (AMessage != WM_EDITION_DIFFEREE)
+  {
+    TKVSkinFrame::SurMessage(AMessage, AParametre);
+    return;
+  }
+  const auto valeur = static_cast<std::uint64_t>(AParametre);
+  const auto colonne = static_cast<std::int32_t>(static_cast<std::uint32_t>(valeur >> 32));
+  const auto ligne = static_cast<std::int32_t>(static_cast<std::uint32_t>(valeur));
+  const std::int32_t col = ColonneContenuVersListe(colonne);
+  if (!FContenu || col < 0) return;
+  TKovalinListe& g = FListeChoix->Grille();
+  if (EstLigneCreation(ligne))
+    g.LancerEditionCreation(col);
+  else if (ligne >= 0 && ligne < FNbLignes)
+    g.LancerEdition(TListCoord{col, GetRangDansListe(ligne)});
+}
+
 void TListeSelec::EditerCelluleEnPlace(TListCoord ACellule, bool& AToucheFinale, bool& AContinuerEdition)
 {
   using namespace OptionsListeSelec;

@@ -275,6 +275,7 @@ void TListeSelec::ListeChoixPreTopLeftChanged(TObject*, TListCoord, TListCoord)
 
 void TListeSelec::OnTimeoutScroll()
 {
+  FListeChoix->Grille().PosterFinDefilement();
   LibererControlesParesseux();
   FTimerDefilement->stop();
   FDefilement = false;

@@ -1,5 +1,8 @@
 #include "console/ui/controls/KVEditMask.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -7,6 +10,7 @@
 
 #include "console/ui/controls/KVControlsUtils.h"
 
+KV_CLASSE_IMPL(EDBEditError)
 KV_CLASSE_IMPL(TKVCustomMaskEdit)
 KV_CLASSE_IMPL(TKVEditMask)
 KV_CLASSE_IMPL(TKVEditPassword)
@@ -19,9 +23,47 @@ bool SpecialQt(char C)
   static const std::string s = "AaNnXx90Dd#HhBb><!\\[]{}";
   return s.find(C) != std::string::npos;
 }
+
+// One place of a Qt input mask as the field shows it: an input place (required or not) or
+// a literal.
+struct TPlaceMasque
+{
+  bool Saisie = false;
+  bool Requise = false;
+  QChar Litteral;
+};
+
+// The character Qt shows in an empty place (a blank when the mask names none).
+QChar BlancDuMasque(const QString& AMasqueQt)
+{
+  const QString blanc = AMasqueQt.section(u';', 1, 1);
+  return blanc.isEmpty() ? QChar(u' ') : blanc[0];
+}
+
+std::vector<TPlaceMasque> PlacesDuMasque(const QString& AMasqueQt)
+{
+  std::vector<TPlaceMasque> r;
+  const QString masque = AMasqueQt.section(u';', 0, 0);
+  for (qsizetype i = 0; i < masque.size(); ++i)
+  {
+    const QChar c = masque[i];
+    if (c == u'>' || c == u'<' || c == u'!') continue;  // case only
+    if (c == u'\\' && i + 1 < masque.size())
+    {
+      r.push_back({false, false, masque[++i]});
+      continue;
+    }
+    if (QStringLiteral("AaNnXx90Dd#HhBb").contains(c))
+      r.push_back({true, QStringLiteral("ANX9DHB").contains(c), {}});
+    else
+      r.push_back({false, false, c});
+  }
+  return r;
+}
 }  // namespace
 
-std::string ConvertirMasque(const std::string& AMasque, char ASeparateurDate, char ASeparateurHeure, bool* AConserveLitteraux)
+std::string ConvertirMasque(const std::string& AMasque, char ASeparateurDate, char ASeparateurHeure, bool* AConserveLitteraux,
+                            bool* AInverse)
 {
   // The fields: the mask, whether literals are kept, the blank character.
   std::string masque = AMasque, conserve, blanc;
@@ -42,6 +84,7 @@ std::string ConvertirMasque(const std::string& AMasque, char ASeparateurDate, ch
     }
   }
   if (AConserveLitteraux) *AConserveLitteraux = conserve != "0";
+  if (AInverse) *AInverse = false;
   auto litteral = [](std::string& AQt, char C) {
     if (SpecialQt(C)) AQt += '\\';
     AQt += C;
@@ -55,7 +98,9 @@ std::string ConvertirMasque(const std::string& AMasque, char ASeparateurDate, ch
       case '\\':
         if (i + 1 < masque.size()) litteral(qt, masque[++i]);
         break;
-      case '!': break;  // leading blanks: no such choice in Qt
+      case '!':
+        if (AInverse) *AInverse = true;  // Qt has no such mark: the field places the text itself
+        break;
       case '0': qt += '9'; break;
       case '9': qt += '0'; break;
       case 'L': qt += 'A'; break;
@@ -97,7 +142,49 @@ TKVCustomMaskEdit::~TKVCustomMaskEdit() { CommencerDestruction(); }
 void TKVCustomMaskEdit::SetEditMask(const std::string& AMasque)
 {
   FEditMask = AMasque;
-  setInputMask(QString::fromStdString(ConvertirMasque(AMasque, '/', ':')));
+  setInputMask(QString::fromStdString(ConvertirMasque(AMasque, '/', ':', &FConserveLitteraux, &FInverse)));
+}
+
+std::string TKVCustomMaskEdit::Text() const
+{
+  if (inputMask().isEmpty()) return text().toStdString();
+  const std::vector<TPlaceMasque> places = PlacesDuMasque(inputMask());
+  const QString affiche = displayText();
+  const QChar blanc = BlancDuMasque(inputMask());
+  QString r;
+  for (std::size_t i = 0; i < places.size() && static_cast<qsizetype>(i) < affiche.size(); ++i)
+  {
+    if (!places[i].Saisie)
+    {
+      if (FConserveLitteraux) r += affiche[i];
+    }
+    else
+      r += affiche[i] == blanc ? QChar(u' ') : affiche[i];
+  }
+  return r.toStdString();
+}
+
+void TKVCustomMaskEdit::SetText(const std::string& ATexte)
+{
+  const QString texte = QString::fromStdString(ATexte);
+  if (inputMask().isEmpty() || FConserveLitteraux)
+  {
+    setText(texte);
+    return;
+  }
+  // The text holds the input places only: the literals go around it, unfilled places take
+  // the blank (which Qt reads back as an empty place).
+  const std::vector<TPlaceMasque> places = PlacesDuMasque(inputMask());
+  const QChar blanc = BlancDuMasque(inputMask());
+  const auto saisies = static_cast<qsizetype>(std::count_if(places.begin(), places.end(), [](const TPlaceMasque& p) { return p.Saisie; }));
+  QString valeur = FInverse ? texte.right(saisies) : texte.left(saisies);
+  if (FInverse) valeur = QString(saisies - valeur.size(), blanc) + valeur;
+  QString affiche;
+  qsizetype k = 0;
+  for (const TPlaceMasque& p : places)
+    if (!p.Saisie) affiche += p.Litteral;
+    else affiche += k < valeur.size() ? valeur[k++] : blanc;
+  setText(affiche);
 }
 
 void TKVCustomMaskEdit::SetButtonGlyph(const std::string& AGlyphes, TColor ACouleur) { SetInfoZoneGlyphs(AGlyphes, ACouleur); }
@@ -145,7 +232,27 @@ bool TKVCustomMaskEdit::ValiderSaisie()
     FOnValidateEdit(this, valide);
     return valide;
   }
-  return inputMask().isEmpty() || hasAcceptableInput();
+  return inputMask().isEmpty() || PremierePlaceIncomplete() < 0;
+}
+
+std::int32_t TKVCustomMaskEdit::PremierePlaceIncomplete() const
+{
+  if (inputMask().isEmpty() || hasAcceptableInput()) return -1;
+  const std::vector<TPlaceMasque> places = PlacesDuMasque(inputMask());
+  const QString affiche = displayText();
+  const QChar blanc = BlancDuMasque(inputMask());
+  for (std::size_t i = 0; i < places.size(); ++i)
+    if (places[i].Requise && (static_cast<qsizetype>(i) >= affiche.size() || affiche[i] == blanc))
+      return static_cast<std::int32_t>(i);
+  return 0;
+}
+
+void TKVCustomMaskEdit::ErreurMasque()
+{
+  QApplication::beep();
+  if (!DonnerFocusSiPossible(this)) return;
+  if (const std::int32_t p = PremierePlaceIncomplete(); p >= 0) setCursorPosition(p);
+  throw EDBEditError(LoadResString(Vcl_Consts_RS_SMaskEditErr));
 }
 
 void TKVCustomMaskEdit::focusInEvent(QFocusEvent* AEvent)
@@ -158,11 +265,8 @@ void TKVCustomMaskEdit::focusOutEvent(QFocusEvent* AEvent)
 {
   TKVCustomEdit::focusOutEvent(AEvent);
   if (AEvent->reason() == Qt::PopupFocusReason || !isModified() || ValiderSaisie()) return;
-  // The mask's error: a beep, the field keeps the focus and says why.
-  QApplication::beep();
-  QTimer::singleShot(0, this, [this] {
-    if (DonnerFocusSiPossible(this)) AfficherInfo(LoadResString(Vcl_Consts_RS_SMaskEditErr));
-  });
+  // Raised once the focus has settled, not from inside the focus change.
+  QTimer::singleShot(0, this, [this] { ErreurMasque(); });
 }
 
 void TKVCustomMaskEdit::keyPressEvent(QKeyEvent* AEvent)

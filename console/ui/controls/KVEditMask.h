@@ -9,18 +9,23 @@
 #include <string>
 
 #include "console/ui/controls/KVComCtrls.h"
+#include "framework/core/Exceptions.h"
 #include "framework/core/ResourceStrings.h"
 
 KV_RESOURCESTRING(Vcl_Consts_RS_SMaskEditErr,
                   "Valeur d'entrée incorrecte. Utilisez la touche Echap pour abandonner les modifications")
 
+// The mask's error, raised when a masked field is left incomplete.
+KV_EXCEPTION_SIMPLE(EDBEditError, Exception)
+
 // The class library's mask ("!90\/90\/0000;1;0": '0' digit required, '9' digit optional,
 // 'L'/'l' letter, 'A'/'a' letter or digit, 'C'/'c' any character, '#' digit or sign,
 // '>' '<' '<>' case, '\' next literal, '/' ':' the date and time separators, '!' and '_'
 // layout marks; then ";" whether literals are kept and ";" the blank character) as Qt's
-// input mask. AConserveLitteraux receives the second field (true when absent).
+// input mask. AConserveLitteraux receives the second field (true when absent), AInverse
+// whether the mask holds '!' (a text shorter than the mask fills its places from the end).
 std::string ConvertirMasque(const std::string& AMasque, char ASeparateurDate, char ASeparateurHeure,
-                            bool* AConserveLitteraux = nullptr);
+                            bool* AConserveLitteraux = nullptr, bool* AInverse = nullptr);
 
 class TKVCustomMaskEdit : public TKVCustomEdit
 {
@@ -33,6 +38,11 @@ class TKVCustomMaskEdit : public TKVCustomEdit
 
   const std::string& EditMask() const { return FEditMask; }
   void SetEditMask(const std::string& AMasque);
+  // The text as the mask keeps it: literals only when its second field is not 0, an
+  // unfilled place as a blank. Given without literals, the text fills the input places
+  // in order, or from the end when the mask holds '!'.
+  std::string Text() const;
+  void SetText(const std::string& ATexte);
   // A pictogram-font glyph string as the side button (clNone: the theme's text colour).
   void SetButtonGlyph(const std::string& AGlyphes, TColor ACouleur);
   void SetButtonPicture(std::unique_ptr<TGraphic> AImage);
@@ -48,6 +58,8 @@ class TKVCustomMaskEdit : public TKVCustomEdit
   virtual bool ButtonVisible() { return true; }
   // The check made when the field is left: the hook decides, else the mask.
   bool ValiderSaisie();
+  // The first required place still blank, or -1.
+  std::int32_t PremierePlaceIncomplete() const;
 
 protected:
   void DoInfoZoneDown() override;
@@ -58,7 +70,12 @@ protected:
   void keyPressEvent(QKeyEvent* AEvent) override;
 
 private:
+  // The mask's error: a beep, the focus and caret back on the field, then the exception.
+  void ErreurMasque();
+
   std::string FEditMask;
+  bool FConserveLitteraux = true;
+  bool FInverse = false;
   QString FTexteEntree;
   TValidateEvent FOnValidateEdit;
   TEnterKeyEvent FOnEnterKey;

@@ -32,6 +32,8 @@ class TKVCustomLabel : public QLabel, public TKVControle
   void SetLblStyle(TypeLblStyle AStyle);
   std::string Hint() const { return FHint; }
   void SetHint(const std::string& AHint);
+  // True until a hint is set explicitly: the hint follows the caption.
+  bool HintFromCaption() const { return FHintFromCaption; }
   // The hint offered when the mouse rests on the label: empty when the caption taken as
   // hint fits. OnHint may change it.
   std::string HintAMontrer();

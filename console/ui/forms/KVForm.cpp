@@ -25,6 +25,7 @@
 #include "console/ui/controls/KVControlsUtils.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/draw/KVDPI.h"
+#include "console/ui/forms/KVOmbreFenetre.h"
 #include "platform/gui/Ecran.h"
 
 KV_CLASSE_IMPL(TKVCustomForm)
@@ -79,10 +80,52 @@ bool EstFormeModale(QWidget* AForme)
 
 // ---------------------------------------------------------------------------------------
 
+// The keys of a form's controls reach the form first when it asks for them (KeyPreview).
+// One filter on the application serves every form: a key costs one look at the focused
+// control's window, whatever the number of forms.
+class TApercuTouches : public QObject
+{
+public:
+  using QObject::QObject;
+
+  static void Installer()
+  {
+    static QPointer<TApercuTouches> filtre;
+    if (filtre || !qApp) return;
+    filtre = new TApercuTouches(qApp);
+    qApp->installEventFilter(filtre);
+  }
+  // The key event the form saw already: when the control lets it go up to the form, the
+  // form does not take it a second time.
+  static const QEvent*& Apercue()
+  {
+    static const QEvent* e = nullptr;
+    return e;
+  }
+
+protected:
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override
+  {
+    if (AEvenement->type() != QEvent::KeyPress || !AObjet->isWidgetType()) return false;
+    auto* cible = static_cast<QWidget*>(AObjet);
+    // The parents a key goes up to see it here again: only its first receiver counts.
+    if (cible != QApplication::focusWidget()) return false;
+    Apercue() = nullptr;
+    auto* forme = dynamic_cast<TKVCustomForm*>(cible->window());
+    if (!forme || forme == cible || !forme->KeyPreview()) return false;
+    Apercue() = AEvenement;
+    auto* touche = static_cast<QKeyEvent*>(AEvenement);
+    int code = touche->key();
+    forme->KeyDown(code, touche->modifiers());
+    return code == 0;
+  }
+};
+
 TKVCustomForm::TKVCustomForm(QObject* AOwner)
     : QWidget(ProprietaireEffectif(AOwner), Qt::Window), TKVControle(this), FOwner(ProprietaireEffectif(AOwner))
 {
   if (!FOwner) FOwner = AOwner;
+  TApercuTouches::Installer();
   FBarreH = new QScrollBar(Qt::Horizontal, this);
   FBarreV = new QScrollBar(Qt::Vertical, this);
   for (QScrollBar* b : {FBarreH, FBarreV})
@@ -422,7 +465,7 @@ void TKVCustomForm::keyPressEvent(QKeyEvent* AEvenement)
       return;
     }
   int touche = AEvenement->key();
-  KeyDown(touche, AEvenement->modifiers());
+  if (AEvenement != TApercuTouches::Apercue()) KeyDown(touche, AEvenement->modifiers());
   if (touche == 0) return;
   // Embedded, the key goes on to the form's container.
   AEvenement->ignore();
@@ -801,6 +844,8 @@ void TKVCustomForm::setVisible(bool AVisible)
 void TKVCustomForm::showEvent(QShowEvent* AEvenement)
 {
   QWidget::showEvent(AEvenement);
+  // No window manager draws a shadow around a window without border: the form has its own.
+  if (FSansBordure && isWindow()) TOmbreFenetre::Attacher(this);
   if (!AEvenement->spontaneous()) DoShow();
   OrdonnerTabulation();
 }

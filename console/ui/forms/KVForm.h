@@ -119,6 +119,8 @@ class TKVCustomForm : public QWidget, public TKVControle, public virtual IKVForm
   bool AvecBoutonAgrandir() const { return FBoutonAgrandir; }
   std::int32_t BorderWidth() const { return FBorderWidth; }
   void SetBorderWidth(std::int32_t AValeur) { FBorderWidth = AValeur; }
+  // Set, the form's KeyDown (and OnKeyDown) sees every key pressed in its controls before
+  // the focused control does; a key it sets to 0 goes no further.
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool AValeur) { FKeyPreview = AValeur; }
   TPosition Position() const { return FPosition; }
@@ -225,6 +227,7 @@ protected:
   void wheelEvent(QWheelEvent* AEvenement) override;
 
 private:
+  friend class TApercuTouches;
   void ChargerDescription();
   void BornerEcran();
   void SupprimerBarre(bool AHorizontale);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/diagnostics/InfosDebugF11.h"
+#include "console/lists/composites/KVControleCollectionAffichage.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -113,6 +114,37 @@ TEST_F(InfosDebug, SectionsDansLOrdreEtSelonLesCases)
   EXPECT_TRUE(SectionsInfosDebug(nullptr, choix, "", "").empty());
   EXPECT_EQ(TitreSectionHtml("T"),
             "<div style=\"text-decoration: underline; font-weight: bold;font-size: 9pt; margin-bottom: 6px;\">T</div>");
+}
+
+// The display tab strip answers the spy through the debug-information provider its owner
+// gives it; without one it has nothing to tell.
+class TFournisseurInfosBande : public TObjetInterfacable, public virtual IInfoDebug
+{
+  KV_CLASSE(TFournisseurInfosBande, TObjetInterfacable)
+  KV_INTERFACES(IInfoDebug)
+  TFournisseurInfosBande() : TObjetInterfacable(true) {}
+  std::unique_ptr<TypeDicoDebug> GetInfosDebug() override
+  {
+    auto d = std::make_unique<TypeDicoDebug>();
+    d->AppendOrSetValueDbg(dgInfos, "<b>groupe 2</b>");
+    return d;
+  }
+};
+KV_CLASSE_IMPL(TFournisseurInfosBande)
+
+TEST_F(InfosDebug, BandeDOngletsParSonFournisseur)
+{
+  auto* bande = new TKVControleCollectionAffichage(Fenetre.get());
+  TChoixSectionsF11 choix;
+  choix.Efficience = choix.Images = false;
+  choix.Textes[dgInfos] = true;
+  EXPECT_TRUE(SectionsInfosDebug(bande, choix, "", "").empty());
+  TRef<IInfoDebug> fournisseur = NouveauRef<TFournisseurInfosBande>();
+  bande->SetFournisseurInfosDebug(fournisseur);
+  const auto sections = SectionsInfosDebug(bande, choix, "", "");
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(sections[0].Titre, "Infos");
+  EXPECT_EQ(sections[0].Contenu, "<b>groupe 2</b>");
 }
 
 TEST_F(InfosDebug, CommandesDebugExecuteesParPosition)

@@ -136,6 +136,34 @@ TEST_F(PanneauProprietes, CouleurPoliceEgaleAuFondEnRouge)
   EXPECT_FALSE(ALigne("Couleur Font = Arrière-plan !!!", true));
 }
 
+// A label whose hint follows its caption says so instead of listing the hint; a windowed
+// control shows its native handle, or that it has none.
+TEST_F(PanneauProprietes, IndiceAutomatiqueEtHandle)
+{
+  auto* label = new TKVLabel(&Echantillon);
+  label->SetCaption("Texte");
+  Hote.Courant = label;
+  Hote.Selection = {label};
+  Panneau->RafraichirProprietes();
+  EXPECT_TRUE(ALigne(" AutoShowHint : True", false));
+  EXPECT_FALSE(ALigne("         Hint : Texte", false));
+  label->SetHint("Aide");
+  Panneau->RafraichirProprietes();
+  EXPECT_FALSE(ALigne(" AutoShowHint : True", false));
+  EXPECT_TRUE(ALigne("         Hint : Aide", false));
+
+  auto* enfant = new QWidget(&Echantillon);
+  Hote.Courant = enfant;
+  Hote.Selection = {enfant};
+  Panneau->RafraichirProprietes();
+  EXPECT_TRUE(ALigne("       Handle : NOT ALLOCATED", false));
+  const WId handle = Echantillon.winId();
+  Hote.Courant = &Echantillon;
+  Hote.Selection = {&Echantillon};
+  Panneau->RafraichirProprietes();
+  EXPECT_TRUE(ALigne("       Handle : " + std::to_string(handle), false));
+}
+
 TEST_F(PanneauProprietes, NouvelleGaucheAppliqueeATousLesSelectionnes)
 {
   auto* a = new TKVButton(&Echantillon);

@@ -99,7 +99,8 @@ TEST(AnalyseHTML, Attributs)
 {
   {
     Document d("<div title=x id=\"y\">a</div><input checked><input checked=\"false\"><input type=\"text\">");
-    EXPECT_EQ(d.Noeud(0)->Id(), "");  // unquoted value: nothing after it is read
+    EXPECT_EQ(d.Noeud(0)->Title(), "x");
+    EXPECT_EQ(d.Noeud(0)->Id(), "y");
     EXPECT_TRUE(d.Inline(2)->Checked());
     EXPECT_TRUE(d.Inline(3)->Checked());
     EXPECT_FALSE(d.Inline(4)->Checked());
@@ -134,6 +135,65 @@ TEST(AnalyseHTML, Attributs)
     EXPECT_EQ(d.Noeud(0)->ColorFont(), clWindowText);  // the document's colour
     EXPECT_EQ(d.Noeud(2)->ColorFont(), CouleurHex(0xFF0000));
   }
+}
+
+// Hand-written and generated sources leave values unquoted or single-quoted, size tables
+// and pictures with a width attribute and colour text with <font color>.
+TEST(AnalyseHTML, ValeursSansGuillemetsLargeurEtFont)
+{
+  struct Cas
+  {
+    const char* Nom;
+    std::string Html;
+    const char* Arbre;
+  };
+  const Cas cas[] = {
+      {"sans guillemets puis guillemets", "<span id=a title=\"t\">x</span>", "span ID: a  x\n  txt x\n"},
+      {"apostrophes", "<span id='a b' class=c>x</span>", "span ID: a b  x\n  txt x\n"},
+      {"valeur collée au chevron", "<td colspan=2>a</td>", "td\n  txt a\n"},
+      {"font", "<font color=\"#DC001E\">Rouge</font> et noir", "font\n  txt Rouge\ntxt  et noir\n"},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(Arbre(c.Html), c.Arbre) << c.Nom;
+
+  Document d("<span id=a title=\"t\" class='c d' onclick=f()>x</span><td colspan=3 cellpadding=2/>"
+             "<img width=40 src=\"image.png\"><table width=\"300px\"><tr><td width=50%>a</td>"
+             "<th width=\"74\">b</th></tr></table><hr width=\"800px\"><span width=\"30\">s</span>"
+             "<font color=\"#DC001E\">r</font><font color=rouge>n</font><input checked=checked disabled>");
+  ASSERT_TRUE(d.Resultat);
+  const float r = d.D.CnvsFontRatio();
+  auto px = [r](int A) { return static_cast<int>(std::trunc(A * r)); };
+  THtmlContent* s = d.Noeud(0);
+  EXPECT_EQ(s->Id(), "a");
+  EXPECT_EQ(s->Title(), "t");
+  EXPECT_EQ(s->NodeClass(), "c d");
+  EXPECT_EQ(s->OnClick(), "f()");
+  EXPECT_EQ(d.Bloc(2)->ColSpan(), 3);
+  EXPECT_EQ(d.Bloc(2)->CellPadding(), 2);  // "/" before ">" is not part of the value
+  std::vector<THtmlContent*> parLargeur;
+  THtmlInLine *font = nullptr, *fontInconnue = nullptr, *entree = nullptr, *span = nullptr;
+  for (THtmlContent* n : d.D.FlatChildNodes())
+  {
+    auto* i = dynamic_cast<THtmlInLine*>(n);
+    if (i && i->InLineType() == hiFont) (font ? fontInconnue : font) = i;
+    if (i && i->InLineType() == hiInput) entree = i;
+    if (i && i->InLineType() == hiSpan) span = i;
+    if (n->Width() || n->WidthPerCent()) parLargeur.push_back(n);
+  }
+  ASSERT_EQ(parLargeur.size(), 5u);
+  EXPECT_EQ(parLargeur[0]->Width(), px(40));  // img, a plain number counts as pixels
+  EXPECT_EQ(parLargeur[1]->Width(), px(300));  // table
+  EXPECT_EQ(parLargeur[2]->WidthPerCent(), 50);  // td
+  EXPECT_EQ(parLargeur[3]->Width(), px(74));  // th
+  EXPECT_EQ(parLargeur[4]->Width(), px(800));  // hr
+  EXPECT_EQ(span->Width(), 0);  // not an element that takes a width
+  ASSERT_TRUE(font && fontInconnue && entree);
+  EXPECT_EQ(font->ColorFont(), CouleurHex(0xDC001E));
+  THtmlContent* texteRouge = font->ChildNodes().front().get();
+  texteRouge->InheritAttributes();  // as the layout does before painting it
+  EXPECT_EQ(texteRouge->ColorFont(), CouleurHex(0xDC001E));
+  EXPECT_EQ(fontInconnue->ColorFont(), clWindowText);  // no colour of that name: the text's own
+  EXPECT_TRUE(entree->Checked());
+  EXPECT_TRUE(entree->Disabled());
 }
 
 TEST(AnalyseHTML, Styles)

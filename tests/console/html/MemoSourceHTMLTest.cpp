@@ -159,5 +159,5 @@ TEST(MemoSourceHTML, ChaineSource)
   f.Memo()->DefinirTexte("<b>\nx</b>");
   f.BtnToSourceString()->click();
   EXPECT_EQ(f.Memo()->Texte(), "  '<b>'\n+ 'x</b>';");
-  EXPECT_EQ(f.Memo()->Vocabulaire().size(), 197u);
+  EXPECT_EQ(f.Memo()->Vocabulaire().size(), 200u);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -195,6 +196,80 @@ TEST(GlisserLignes, ListeSansGlisserDeposerNAccepteJamais)
   });
   cible2.G().DragOver(d, 20, 30, dsDragEnter, accepte);
   EXPECT_TRUE(accepte);
+}
+
+// Rows carried out of every console window become the desktop's drag of their text, in
+// the clipboard copy's form; a delete-drag stays the console's wherever it goes.
+TEST(GlisserLignes, SortieDeLaConsoleEnTexte)
+{
+  std::vector<std::string> textes;
+  TKovalinListe::SetDemarrageGlisserSysteme([&](QWidget*, QMimeData* ADonnees, const QPixmap&) {
+    textes.push_back(ADonnees->text().toStdString());
+    delete ADonnees;
+  });
+  TListeGlisser l(TORBOptions{AvecDragDrop, AvecMultiSelec});
+  std::vector<TDropTargetInfo> depots;
+  l.G().SetOnDropInfos([&](TDragControlKovalin&, TDropTargetInfo AInfo, TListCoord, TListCoord) { depots.push_back(AInfo); });
+  const QPoint loin = l.G().mapFromGlobal(l.Fenetre.frameGeometry().bottomRight() + QPoint(200, 200));
+  // Pressed on line 2, with lines 2 and 3 selected when the drag begins.
+  QTest::mousePress(&l.G(), Qt::LeftButton, Qt::NoModifier, l.Centre(2, 2));
+  l.G().DefinirSelection({2, 3});
+  for (int i = 1; i <= 4; ++i) l.Glisser(l.Centre(2, 2) + (loin - l.Centre(2, 2)) * i / 4);
+  EXPECT_FALSE(l.G().EnGlisser());
+  QTest::mouseRelease(&l.G(), Qt::LeftButton, Qt::NoModifier, loin);
+  // The rows 2 and 3 of the clipboard copy, title row first.
+  const QStringList copie = QString::fromStdString(l.Liste->TextePressePapiers()).split(QStringLiteral("\r\n"));
+  ASSERT_EQ(textes.size(), 1u);
+  EXPECT_EQ(textes[0], (copie[2] + "\r\n" + copie[3] + "\r\n").toStdString());
+  EXPECT_TRUE(depots.empty());
+
+  TListeGlisser s(TORBOptions{AvecSuppression});
+  std::int32_t suppressions = 0;
+  s.G().SetSurSuppression([&] { ++suppressions; });
+  const QPoint dehors = s.G().mapFromGlobal(s.Fenetre.frameGeometry().bottomRight() + QPoint(200, 200));
+  s.Tirer(s.Centre(2, 2), dehors);
+  EXPECT_TRUE(s.G().EnGlisser());
+  QTest::mouseRelease(&s.G(), Qt::LeftButton, Qt::NoModifier, dehors);
+  EXPECT_EQ(suppressions, 1);
+  EXPECT_EQ(textes.size(), 1u);
+  TKovalinListe::SetDemarrageGlisserSysteme({});
+}
+
+// Text dragged from another program over a list: the list's container decides through its
+// drag notifications, as for the console's rows, and hears the drop with the text.
+TEST(GlisserLignes, TexteDUnAutreProgrammeSurUneListe)
+{
+  for (const bool avecGlisser : {true, false})
+  {
+    SCOPED_TRACE(avecGlisser);
+    TListeGlisser l(avecGlisser ? TORBOptions{AvecDragDrop} : TORBOptions{});
+    std::vector<std::string> recus;
+    l.G().SetOnDragInfos([&](TDragControlKovalin& D, TDragState, TListCoord, TListCoord ACible) {
+      D.SetLookDragAction(dlaDeplacement);
+      D.SetAcceptDrag(!D.TexteExterne().empty() && D.Control() == nullptr && ACible.Y == 3);
+    });
+    l.G().SetOnDropInfos([&](TDragControlKovalin& D, TDropTargetInfo AInfo, TListCoord AOrigine, TListCoord ACible) {
+      EXPECT_EQ(AInfo, dtiReceiveDrop);
+      EXPECT_EQ(AOrigine, (TListCoord{-1, -1}));
+      recus.push_back(D.TexteExterne() + "@" + std::to_string(ACible.Y));
+    });
+    QMimeData donnees;
+    donnees.setText(QStringLiteral("Dupont\tMarie\r\n"));
+    const QPoint p3 = l.G().mapTo(l.Liste, l.Centre(2, 3)), p5 = l.G().mapTo(l.Liste, l.Centre(2, 5));
+    QDragEnterEvent entree(p5, Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(l.Liste, &entree);
+    EXPECT_TRUE(entree.isAccepted());
+    QDragMoveEvent refus(p5, Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(l.Liste, &refus);
+    EXPECT_FALSE(refus.isAccepted());
+    QDragMoveEvent survol(p3, Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(l.Liste, &survol);
+    EXPECT_EQ(survol.isAccepted(), avecGlisser);
+    QDropEvent depot(QPointF(p3), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(l.Liste, &depot);
+    EXPECT_EQ(recus, avecGlisser ? std::vector<std::string>{"Dupont\tMarie\r\n@3"} : std::vector<std::string>{});
+    EXPECT_EQ(l.G().CibleGlisser(), (TListCoord{-1, -1}));
+  }
 }
 
 TEST(ControleurGlisser, EtatsIndicationsEtPictogrammes)

@@ -85,7 +85,7 @@ public:
     return 1;
   }
   std::int32_t AfficherMessageTemporise(const std::string& AMessage, const std::string& ATitre, std::int64_t,
-                                        std::uint8_t, std::uint16_t, bool, bool, std::uint8_t) override
+                                        std::uint8_t, std::uint16_t, bool, std::uint8_t, std::uint8_t) override
   {
     Messages.push_back(ATitre + "|" + AMessage);
     return 1;

@@ -126,7 +126,7 @@ struct TMessagesNotes : public TObjetInterfacable, public virtual IGestionMessag
     return AGenre == 1 ? Reponse : 1;
   }
   std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t,
-                                        std::uint16_t, bool, bool, std::uint8_t) override
+                                        std::uint16_t, bool, std::uint8_t, std::uint8_t) override
   {
     return 0;
   }

@@ -82,7 +82,7 @@ public:
     return RMS_Oui;
   }
   std::int32_t AfficherMessageTemporise(const std::string& AMessage, const std::string&, std::int64_t, std::uint8_t,
-                                        std::uint16_t, bool, bool, std::uint8_t) override
+                                        std::uint16_t, bool, std::uint8_t, std::uint8_t) override
   {
     Messages.push_back(AMessage);
     return 0;

@@ -424,7 +424,7 @@ public:
     Messages.push_back(AMessage);
     return RMS_Oui;
   }
-  std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t, std::uint16_t, bool, bool,
+  std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t, std::uint16_t, bool, std::uint8_t,
                                         std::uint8_t) override
   {
     return 0;

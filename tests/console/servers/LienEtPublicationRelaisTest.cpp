@@ -54,7 +54,7 @@ class TMessagesVus : public TObjetInterfacable, public virtual IGestionMessageSi
     return G == GMS_Question ? Reponse : 1;
   }
   std::int32_t AfficherMessageTemporise(const std::string& M, const std::string& T, std::int64_t, std::uint8_t G,
-                                        std::uint16_t, bool, bool, std::uint8_t) override
+                                        std::uint16_t, bool, std::uint8_t, std::uint8_t) override
   {
     Vus.push_back({M, T, G, 0, false});
     return 1;

@@ -34,7 +34,7 @@ public:
     return 0;
   }
   std::int32_t AfficherMessageTemporise(const std::string& AMessage, const std::string& ATitre, std::int64_t ADelai,
-                                        std::uint8_t AGenre, std::uint16_t ABoutons, bool AModal, bool, std::uint8_t AOptions) override
+                                        std::uint8_t AGenre, std::uint16_t ABoutons, bool AModal, std::uint8_t, std::uint8_t AOptions) override
   {
     Vus.push_back(ATitre + "|" + AMessage + "|" + std::to_string(ADelai) + "|" + std::to_string(AGenre) + "|" +
                   std::to_string(ABoutons) + "|" + (AModal ? "modal" : "-") + "|" + std::to_string(AOptions));

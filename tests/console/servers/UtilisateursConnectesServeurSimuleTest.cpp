@@ -59,7 +59,7 @@ public:
     return RMS_Oui;
   }
   std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t, std::uint16_t,
-                                        bool, bool, std::uint8_t) override
+                                        bool, std::uint8_t, std::uint8_t) override
   {
     return 0;
   }

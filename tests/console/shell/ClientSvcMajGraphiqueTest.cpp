@@ -49,7 +49,7 @@ class TMessagesEssai : public TObjetInterfacable, public virtual IGestionMessage
     return r;
   }
   std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t, std::uint16_t, bool,
-                                        bool, std::uint8_t) override
+                                        std::uint8_t, std::uint8_t) override
   {
     return RMS_Oui;
   }

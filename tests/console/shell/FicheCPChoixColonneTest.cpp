@@ -24,6 +24,7 @@
 #include "console/ui/panels/KVSkinPanel.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "platform/gui/CouleursQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace fiche_cp_choix_colonne_test
@@ -40,7 +41,7 @@ public:
     return RMS_Oui;
   }
   std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t,
-                                        std::uint16_t, bool, bool, std::uint8_t) override
+                                        std::uint16_t, bool, std::uint8_t, std::uint8_t) override
   {
     return 0;
   }
@@ -86,7 +87,7 @@ protected:
 
   TFicheCPChoixColonne& Ouvrir(const std::vector<TColonne>& AColonnes, std::int32_t ANbCumuls = 0,
                                std::int32_t ANbCumulsMax = 0, bool AAvecZero = false, std::int32_t AProposes = 8,
-                               const std::function<void(TFicheCPChoixColonne&)>& AAvant = {})
+                               const std::function<void(TFicheCPChoixColonne&)>& AAvant = {}, bool AAvecImages = false)
   {
     auto* f = new TFicheCPChoixColonne();
     FFiche = TRef<IFicheCPChoixColonne>(f);
@@ -94,7 +95,7 @@ protected:
     if (AAvant) AAvant(*f);
     std::vector<TypeDescriptifColonne> d;
     for (const TColonne& c : AColonnes) d.push_back(Descriptif(c));
-    f->Initialiser(d, AProposes, "Personnalisation de la liste", AAvecZero, ANbCumuls, ANbCumulsMax, false);
+    f->Initialiser(d, AProposes, "Personnalisation de la liste", AAvecZero, ANbCumuls, ANbCumulsMax, AAvecImages);
     return *f;
   }
   TKVSkinTransfert& T() { return *FForme->EdtSelectionColonnes(); }
@@ -121,6 +122,36 @@ protected:
   TRef<IFicheCPChoixColonne> FFiche;
   TFicheCPChoixColonne* FForme = nullptr;  // FFiche's
 };
+
+// With pictures, each list's picture column and names column stand under one title.
+TEST_F(FicheCPChoixColonne, AvecImagesUnTitreSurLesDeuxColonnes)
+{
+  Ouvrir({{"a", "Alpha", "V"}, {"b", "Bêta", ""}}, 0, 0, false, 8, {}, true);
+  const struct
+  {
+    TKVSkinListe* Liste;
+    const char* Titre;
+  } listes[] = {{T().ListeDestination(), "Colonnes affichées"}, {T().ListeOrigine(), "Colonnes cachées"}};
+  for (const auto& l : listes)
+  {
+    SCOPED_TRACE(l.Titre);
+    TKovalinListe& g = l.Liste->Grille();
+    ASSERT_EQ(g.NomsColonnesAffichees(), (std::vector<std::string>{"1", "2"}));
+    TRect r = g.CellRect(0, 0, false);
+    const std::uint32_t groupe = g.RectangleTitreGroupe("1", 1, r, 0, false, false);
+    ASSERT_NE(groupe, 0u);
+    EXPECT_EQ(r.Right, g.CellRect(1, 0, false).Right);
+    std::string titre;
+    ASSERT_TRUE(g.LibelleGroupe(groupe, titre));
+    EXPECT_EQ(titre, l.Titre);
+    // Painted as one title cell: no line between the two columns' titles.
+    const QImage image = g.grab().toImage();
+    const TRect premiere = g.CellRect(0, 0, false);
+    const QColor fond = EnQColor(g.CouleurFondTitre());
+    for (std::int32_t x = premiere.Right - 1; x <= premiere.Right + 1; ++x)
+      EXPECT_EQ(image.pixelColor(x, premiere.Top + 2), fond) << "x " << x;
+  }
+}
 
 TEST_F(FicheCPChoixColonne, OrdreFixeEtSujetDAide)
 {

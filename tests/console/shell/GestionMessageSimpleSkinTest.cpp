@@ -12,6 +12,7 @@
 
 #include "console/shell/GestionMessageSimpleSkin.h"
 #include "console/ui/controls/KVControle.h"
+#include "console/ui/forms/KVMessages.h"
 #include "console/ui/panels/KVPanelTitre.h"
 #include "platform/gui/CouleursQt.h"
 #include "console/ui/forms/KVMessages.h"
@@ -261,6 +262,23 @@ TEST(GestionMessageSimpleSkin, MessageAvecDelaiSeFermeSeul)
   EXPECT_EQ(g->AfficherMessageTemporise("Bientôt fermé", "t", 200, 1, Oui | Non, true, 1, 0), 0);
   EXPECT_GE(montre.elapsed(), 150);
   EXPECT_EQ(BoiteOuverte(), nullptr);
+}
+
+// The delayed box takes the stacking choice: 2 stackable, 1 not.
+TEST(GestionMessageSimpleSkin, MessageAvecDelaiEmpilableOuNon)
+{
+  TRef<TGestionMessageSimpleSkin> g = NouveauRef<TGestionMessageSimpleSkin>(1);
+  for (const std::uint8_t choix : {std::uint8_t{2}, std::uint8_t{1}})
+  {
+    SCOPED_TRACE(static_cast<int>(choix));
+    int empilable = -1;
+    QuandOuverte([&](TKVCustomBoiteDeDialogue* ABoite) {
+      if (auto* m = dynamic_cast<TKVCustomMessage*>(ABoite)) empilable = m->Empilable();
+      ABoite->close();
+    });
+    g->AfficherMessageTemporise("Bientôt fermé", "t", 3000, 0, 0, true, choix, 0);
+    EXPECT_EQ(empilable, choix == 2 ? 1 : 0);
+  }
 }
 
 // Through the framework's functions: the handler on top of the stack answers on the main

@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 
 #include "console/shell/AfficherResultat.h"
 #include "console/shell/FermetureFenetres.h"
@@ -16,12 +25,14 @@
 #include "console/shell/interfaces/PlacementFenetre.h"
 #include "console/ui/forms/KVMessages.h"
 #include "console/ui/forms/KVSkinForm.h"
+#include "framework/application/FormatageResultat.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Registre.h"
 #include "framework/core/Resultat.h"
 #include "framework/core/SystemeHote.h"
 #include "framework/errors/TraitementDiffere.h"
 #include "platform/gui/Ecran.h"
+#include "platform/gui/FenetresX11.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/console/EnvironnementPlacement.h"
 #include "tests/framework/application/EnvironnementIsole.h"
@@ -324,6 +335,86 @@ TEST(FermetureFenetres, BoiteEtMenuFermesAvantLeTraitement)
   Ecran::DefinirFormePrincipale(nullptr);
 }
 
+// Under X11, another program's window over one of ours (transient for it) is listed and
+// asked to close with the message of its protocols; one that does not take that message is
+// left alone. The test program runs itself again on a virtual X server for this case.
+TEST(FermetureFenetres, FenetreDUnAutreProgrammeSousX11)
+{
+  if (!FenetresX11::SousX11())
+  {
+    if (std::getenv("KV_FERMETURE_SOUS_X")) GTEST_SKIP() << "pas de serveur X";
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0 || ::access("/usr/bin/xauth", X_OK) != 0)
+      GTEST_SKIP() << "xvfb-run ou xauth absent";
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string commande = "exec /usr/bin/xvfb-run -a -s '-screen 0 1280x1024x24' env KV_FERMETURE_SOUS_X=1 "
+                                 "QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=1 '" + exe +
+                                 "' --gtest_filter=FermetureFenetres.FenetreDUnAutreProgrammeSousX11 "
+                                 ">/tmp/kv_fermeture_x_$$.log 2>&1; r=$?; [ $r -eq 0 ] || cat /tmp/kv_fermeture_x_$$.log; "
+                                 "rm -f /tmp/kv_fermeture_x_$$.log; exit $r";
+    EXPECT_EQ(std::system(commande.c_str()), 0);
+    return;
+  }
+  TFichePlacee fiche;
+  fiche.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fiche));
+  const auto proprietaire = static_cast<xcb_window_t>(fiche.winId());
+
+  // The other program: its own connection, a window transient for the form.
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  auto atome = [c](const char* ANom) {
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, false, static_cast<std::uint16_t>(std::strlen(ANom)), ANom), nullptr),
+        &std::free);
+    return r->atom;
+  };
+  const xcb_atom_t protocoles = atome("WM_PROTOCOLS"), supprimer = atome("WM_DELETE_WINDOW");
+  const xcb_screen_t* ecran = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  auto creer = [&](bool APrendFermeture, const std::string& AClasse, const std::string& ATitre) {
+    const xcb_window_t f = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, f, ecran->root, 10, 10, 100, 60, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      ecran->root_visual, 0, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, f, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &proprietaire);
+    if (APrendFermeture) xcb_change_property(c, XCB_PROP_MODE_REPLACE, f, protocoles, XCB_ATOM_ATOM, 32, 1, &supprimer);
+    const std::string classe = "essai" + std::string(1, '\0') + AClasse + std::string(1, '\0');
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, f, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(classe.size()), classe.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, f, atome("_NET_WM_NAME"), atome("UTF8_STRING"), 8,
+                        static_cast<std::uint32_t>(ATitre.size()), ATitre.data());
+    xcb_map_window(c, f);
+    return f;
+  };
+  const xcb_window_t polie = creer(true, "Etrangere", "Fenêtre étrangère");
+  const xcb_window_t sourde = creer(false, "Sourde", "Sans protocole");
+  xcb_flush(c);
+
+  const std::vector<TypeInfosFenetre> ouvertes = ListerFenetresOuvertes(nullptr);
+  std::vector<std::string> etrangeres;
+  for (const TypeInfosFenetre& f : ouvertes)
+    if (!f.Handle) etrangeres.push_back(std::to_string(f.IdX11 == polie) + f.NomClasse + "|" + f.Titre);
+  EXPECT_EQ(etrangeres, (std::vector<std::string>{"1Etrangere|Fenêtre étrangère", "0Sourde|Sans protocole"}));
+  EXPECT_FALSE(FenetresX11::DemanderFermeture(sourde));
+
+  EXPECT_TRUE(FermerFenetresOuvertes(nullptr));
+  EXPECT_FALSE(fiche.isVisible());
+  // The polite one receives the close request.
+  bool demandee = false;
+  for (QDeadlineTimer fin(3000); !demandee && !fin.hasExpired();)
+  {
+    std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> e(xcb_poll_for_event(c), &std::free);
+    if (!e)
+    {
+      QTest::qWait(10);
+      continue;
+    }
+    if ((e->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
+    const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e.get());
+    demandee = m->window == polie && m->type == protocoles && m->data.data32[0] == supprimer;
+  }
+  EXPECT_TRUE(demandee);
+  xcb_disconnect(c);
+}
+
 // ---------------------------------------------------------------------------------------
 // Results as messages.
 
@@ -341,7 +432,7 @@ class TGestionnaireEnregistreur : public TObjetInterfacable, public virtual IGes
     return 42;
   }
   std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t,
-                                        std::uint16_t, bool, bool, std::uint8_t) override
+                                        std::uint16_t, bool, std::uint8_t, std::uint8_t) override
   {
     return 0;
   }
@@ -362,6 +453,24 @@ private:
 };
 KV_CLASSE_IMPL(TSuccesEssai)
 
+// A result with its own display, which it takes or declines.
+class TResultatAffichable : public TResultat
+{
+  KV_CLASSE(TResultatAffichable, TResultat)
+  explicit TResultatAffichable(bool AAccepte) : FAccepte(AAccepte) {}
+  std::string GetMessage() override { return "Vu par lui-même"; }
+  bool AfficherSoiMeme(const std::string& ATitre, std::uint8_t AOptions, const std::string& AAide) override
+  {
+    Appels.push_back(ATitre + "|" + std::to_string(AOptions) + "|" + AAide);
+    return FAccepte;
+  }
+  std::vector<std::string> Appels;
+
+private:
+  bool FAccepte;
+};
+KV_CLASSE_IMPL(TResultatAffichable)
+
 TEST(AfficherResultat, GenreSelonLeResultat)
 {
   TRef<TGestionnaireEnregistreur> g = NouveauRef<TGestionnaireEnregistreur>();
@@ -372,12 +481,34 @@ TEST(AfficherResultat, GenreSelonLeResultat)
   EXPECT_EQ(g->Genre, 0);
   EXPECT_EQ(g->Message, "Copie faite");
   EXPECT_EQ(g->Titre, "Copie");
+  // An error with its details, in the framework's multi-line form.
   TRef<IResultat> erreur = NouveauRef<TErreur>("Copie impossible");
   erreur->AjouterResultat(NouveauRef<TErreur>("Disque plein").get());
   EXPECT_EQ(AfficherResultat(erreur.get(), "Copie"), 42);
   EXPECT_EQ(g->Genre, 3);
-  EXPECT_EQ(g->Message, "Copie impossible\nDisque plein");
+  EXPECT_EQ(g->Message, TexteResultat(erreur.get(), 0));
+  EXPECT_NE(g->Message.find("Disque plein"), std::string::npos);
   EXPECT_EQ(AfficherResultat(nullptr, "Copie"), 1);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+}
+
+// Asked to, a result that shows itself does (answer 1, no message); one that declines, or
+// one not asked to, goes to the message.
+TEST(AfficherResultat, AffichagePropreDuResultat)
+{
+  TRef<TGestionnaireEnregistreur> g = NouveauRef<TGestionnaireEnregistreur>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID,
+                                                     NouveauRef<TPileGestionMessageSimple>(g.get()));
+  TRef<TResultatAffichable> seul = NouveauRef<TResultatAffichable>(true);
+  EXPECT_EQ(AfficherResultat(seul.get(), "Copie", true, 1, "aide.copie"), 1);
+  EXPECT_EQ(seul->Appels, std::vector<std::string>{"Copie|1|aide.copie"});
+  EXPECT_EQ(g->Genre, -1);
+  EXPECT_EQ(AfficherResultat(seul.get(), "Copie", false), 42);
+  EXPECT_EQ(seul->Appels.size(), 1u);
+  TRef<TResultatAffichable> decline = NouveauRef<TResultatAffichable>(false);
+  EXPECT_EQ(AfficherResultat(decline.get(), "Copie", true), 42);
+  EXPECT_EQ(decline->Appels.size(), 1u);
+  EXPECT_EQ(g->Message, "Vu par lui-même");
   TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
 }
 }  // namespace placement_actualisation_test

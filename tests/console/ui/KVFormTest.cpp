@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -201,6 +202,48 @@ TEST(KVForm, EchapDansUneFormeIntegreeNeFermeRien)
   fenetre.show();
   QTest::keyClick(&fenetre, Qt::Key_Escape);
   EXPECT_FALSE(fenetre.isVisible());
+}
+
+// With KeyPreview (on by default) the form's OnKeyDown sees its controls' keys before they
+// do and may keep a key from them; a key the control lets go up is not seen twice.
+TEST(KVForm, ApercuDesTouchesAvantLesControles)
+{
+  TKVSkinForm forme;
+  auto* champ = new QLineEdit(&forme);
+  struct TCompteur : QObject
+  {
+    std::vector<int> Recues;
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+      if (E->type() == QEvent::KeyPress) Recues.push_back(static_cast<QKeyEvent*>(E)->key());
+      return false;
+    }
+  } compteur;
+  champ->installEventFilter(&compteur);
+  std::vector<int> vues;
+  forme.SetOnKeyDown([&](QObject*, int& AKey, Qt::KeyboardModifiers) {
+    vues.push_back(AKey);
+    if (AKey == Qt::Key_F5) AKey = 0;
+  });
+  forme.show();
+  forme.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&forme));
+  champ->setFocus();
+  ASSERT_TRUE(forme.KeyPreview());
+  QTest::keyClick(champ, Qt::Key_A);
+  EXPECT_EQ(champ->text(), "a");
+  QTest::keyClick(champ, Qt::Key_F6);  // the edit lets it go up to the form
+  QTest::keyClick(champ, Qt::Key_F5);  // kept from the edit
+  EXPECT_EQ(vues, (std::vector<int>{Qt::Key_A, Qt::Key_F6, Qt::Key_F5}));
+  EXPECT_EQ(compteur.Recues, (std::vector<int>{Qt::Key_A, Qt::Key_F6}));
+  // Without it, the form hears only what the control lets go up.
+  forme.SetKeyPreview(false);
+  QTest::keyClick(champ, Qt::Key_B);
+  QTest::keyClick(champ, Qt::Key_F6);
+  EXPECT_EQ(vues, (std::vector<int>{Qt::Key_A, Qt::Key_F6, Qt::Key_F5, Qt::Key_F6}));
+  forme.SetKeyPreview(true);
+  QTest::keyClick(champ, Qt::Key_Escape);
+  EXPECT_FALSE(forme.isVisible());
 }
 
 TEST(KVForm, ProprietaireApplicationDevientLaFormePrincipale)

@@ -13,6 +13,7 @@
 #include "console/ui/controls/KVSpinEdit.h"
 #include "framework/core/Dates.h"
 #include "framework/core/ParametresRegionaux.h"
+#include "platform/gui/ApplicationGui.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/console/framework/LocaleEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -324,6 +325,37 @@ TEST(KVEditMask, ConvertisseurDeMasques)
   EXPECT_FALSE(e.hasAcceptableInput());
 }
 
+// Text without literals goes into the input places, from the end with "!"; read back, the
+// text keeps the literals only when the mask says so, unfilled places as blanks.
+TEST(KVEditMask, LitterauxEtRemplissageParLaFin)
+{
+  struct Cas
+  {
+    const char* Masque;
+    const char* Texte;
+    const char* Affiche;
+    const char* Lu;
+  };
+  const Cas cas[] = {
+      {"!99 99 99 99 99 99;0;_", "0612345678", "__ 06 12 34 56 78", "  0612345678"},
+      {"99 99 99 99 99 99;0;_", "0612345678", "06 12 34 56 78 __", "0612345678  "},
+      {"!99 99;0;_", "123456", "34 56", "3456"},
+      {"!\\+\\ 999;0; ", "33", "+  33", " 33"},
+      {"!90\\/90\\/0000;1;_", "01/02/2024", "01/02/2024", "01/02/2024"},
+      {"00:00;0;_", "1234", "12:34", "1234"},
+      {"00:00;1;_", "12:3", "12:3_", "12:3 "},
+  };
+  for (const Cas& c : cas)
+  {
+    TKVEditMask e;
+    e.SetEditMask(c.Masque);
+    e.SetText(c.Texte);
+    EXPECT_EQ(e.displayText().toStdString(), c.Affiche) << c.Masque;
+    EXPECT_EQ(e.Text(), c.Lu) << c.Masque;
+    EXPECT_FALSE(e.isModified()) << c.Masque;
+  }
+}
+
 // The side button: pressed, held, released; the check made when the field is left.
 TEST(KVEditMask, BoutonEtControleEnSortie)
 {
@@ -346,20 +378,41 @@ TEST(KVEditMask, BoutonEtControleEnSortie)
   QLineEdit autre(&f.Fenetre);
   autre.move(10, 60);
   autre.show();
+  // The mask's error is an exception, raised to the application's handler after a beep.
+  std::vector<std::string> erreurs;
+  DefinirCrochetExceptionEvenement([&](std::exception_ptr AException) {
+    try
+    {
+      std::rethrow_exception(AException);
+    }
+    catch (const EDBEditError& e)
+    {
+      erreurs.push_back(e.Message());
+    }
+  });
   f.Champ->setFocus();
   f.Champ->setCursorPosition(0);
-  QTest::keyClicks(f.Champ, "1");
+  QTest::keyClicks(f.Champ, "12");
   ASSERT_TRUE(f.Champ->isModified());
   autre.setFocus();
-  // Incomplete: the field takes the focus back and says why.
+  // Incomplete: the field takes the focus back, the caret on the first place to fill.
+  KV_ATTENDRE_EGAL(erreurs.size(), 1u, 2000);
+  EXPECT_EQ(erreurs[0], LoadResString(Vcl_Consts_RS_SMaskEditErr));
   KV_ATTENDRE_VRAI(f.Champ->hasFocus(), 2000);
-  KV_ATTENDRE_EGAL(f.Tip(), LoadResString(Vcl_Consts_RS_SMaskEditErr), 2000);
-  // The hook decides when there is one.
-  bool valide = true;
+  EXPECT_EQ(f.Champ->cursorPosition(), 4);
+  // The hook decides when there is one: refused is the same error, accepted leaves.
+  bool valide = false;
   f.Champ->SetOnValidateEdit([&](TObject*, bool& AValid) { AValid = valide; });
+  QTest::keyClicks(f.Champ, "0");
+  autre.setFocus();
+  KV_ATTENDRE_EGAL(erreurs.size(), 2u, 2000);
+  KV_ATTENDRE_VRAI(f.Champ->hasFocus(), 2000);
+  valide = true;
   autre.setFocus();
   QTest::qWait(20);
   EXPECT_TRUE(autre.hasFocus());
+  EXPECT_EQ(erreurs.size(), 2u);
+  DefinirCrochetExceptionEvenement({});
   // Enter with Action 0 stops there.
   int sorties = 0;
   f.Champ->SetOnExit([&](TObject*) { ++sorties; });

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,6 +92,48 @@ private:
   TDialogueVu FVu;
 };
 
+// Saves under each name in turn; each message box met is noted and closed (a question
+// answered yes).
+struct TPilote
+{
+  std::vector<std::string> Choix;
+  std::vector<QString> Messages;
+  QTimer Minuterie;
+  QDeadlineTimer Fin{5000};
+  bool Attente = false;  // a name was given: the dialog answers first
+  explicit TPilote(std::vector<std::string> AChoix) : Choix(std::move(AChoix))
+  {
+    Minuterie.setInterval(5);
+    QObject::connect(&Minuterie, &QTimer::timeout, [this] {
+      QWidget* actif = QApplication::activeModalWidget();
+      if (auto* m = qobject_cast<QMessageBox*>(actif))
+      {
+        Messages.push_back(m->text());
+        if (QAbstractButton* oui = m->button(QMessageBox::Yes))
+          oui->click();
+        else
+          m->accept();
+        Attente = false;
+      }
+      else if (auto* d = qobject_cast<QFileDialog*>(actif))
+      {
+        if (Fin.hasExpired()) return d->reject();
+        if (Attente) return;
+        if (Choix.empty()) return d->reject();
+        Attente = true;
+        d->selectFile(QString::fromStdString(Choix.front()));
+        if (auto* e = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+          e->setText(QFileInfo(QString::fromStdString(Choix.front())).fileName());
+        Choix.erase(Choix.begin());
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+      }
+      else if (Fin.hasExpired())
+        Minuterie.stop();
+    });
+    Minuterie.start();
+  }
+};
+
 class DialogueFichiers : public EnvironnementIsole
 {
 protected:
@@ -140,6 +186,106 @@ TEST_F(DialogueFichiers, ChoisirFichierPourSauvegardeOuvreLeDossierDuNomOuLeDoss
                                                                 {}, TOpenOptions{}, nullptr));
   EXPECT_EQ(nom, Chemin("Exports/bilan.pdf"));
   EXPECT_FALSE(pilote.Vu().ConfirmeEcrasement);
+}
+
+// "No read-only return": a read-only file is refused with a message and the dialog stays
+// open for another name; without the option it is taken.
+TEST_F(DialogueFichiers, FichierEnLectureSeuleRefuseSelonLOption)
+{
+  fs::create_directories(Chemin("Exports"));
+  const std::string lectureSeule = Chemin("Exports/fige.pdf");
+  { std::ofstream(lectureSeule) << "x"; }
+  ASSERT_EQ(::chmod(lectureSeule.c_str(), 0444), 0);
+  {
+    TPilote pilote({lectureSeule, Chemin("Exports/libre.pdf")});
+    std::string nom = "fige.pdf";
+    ASSERT_TRUE(TKVDialogueFichiers::ChoisirFichierPourSauvegarde(nom, "Fichiers PDF|*.pdf", ".pdf", Chemin("Exports/"),
+                                                                  {}, {}, TOpenOptions{ofNoReadOnlyReturn}, nullptr));
+    EXPECT_EQ(nom, Chemin("Exports/libre.pdf"));
+    ASSERT_EQ(pilote.Messages.size(), 1u);
+    EXPECT_TRUE(pilote.Messages[0].startsWith(QStringLiteral("fige.pdf\nCe fichier est en lecture seule."))) << pilote.Messages[0].toStdString();
+  }
+  {
+    TPilote pilote({lectureSeule});
+    std::string nom = "fige.pdf";
+    ASSERT_TRUE(TKVDialogueFichiers::ChoisirFichierPourSauvegarde(nom, "Fichiers PDF|*.pdf", ".pdf", Chemin("Exports/"),
+                                                                  {}, {}, TOpenOptions{}, nullptr));
+    EXPECT_EQ(nom, lectureSeule);
+    EXPECT_TRUE(pilote.Messages.empty());
+  }
+}
+
+// "File must exist" takes only an existing name (a new one is refused and the dialog stays
+// open), the overwrite prompt asks before an existing one is taken, with either option or both.
+TEST_F(DialogueFichiers, FichierExistantEtConfirmationDEcrasementSelonLesOptions)
+{
+  fs::create_directories(Chemin("Exports"));
+  const std::string existant = Chemin("Exports/bilan.pdf"), nouveau = Chemin("Exports/neuf.pdf");
+  { std::ofstream(existant) << "x"; }
+  struct Cas
+  {
+    TOpenOptions Options;
+    std::vector<std::string> Choix;
+    std::string Choisi;
+    std::vector<QString> Messages;  // the file each names
+  } cas[] = {
+      {TOpenOptions{}, {existant}, existant, {}},
+      {TOpenOptions{}, {nouveau}, nouveau, {}},
+      {TOpenOptions{ofFileMustExist}, {nouveau, existant}, existant, {QStringLiteral("neuf.pdf")}},
+      {TOpenOptions{ofOverwritePrompt}, {existant}, existant, {QStringLiteral("bilan.pdf")}},
+      {TOpenOptions{ofOverwritePrompt}, {nouveau}, nouveau, {}},
+      {TOpenOptions{ofOverwritePrompt, ofFileMustExist}, {nouveau, existant}, existant,
+       {QStringLiteral("neuf.pdf"), QStringLiteral("bilan.pdf")}},
+  };
+  for (const Cas& c : cas)
+  {
+    TPilote pilote(c.Choix);
+    std::string nom = "bilan.pdf";
+    const std::string libelle = c.Choix.front() + " / " + std::to_string(c.Options.Contient(ofFileMustExist)) +
+                                std::to_string(c.Options.Contient(ofOverwritePrompt));
+    ASSERT_TRUE(TKVDialogueFichiers::ChoisirFichierPourSauvegarde(nom, "Fichiers PDF|*.pdf", ".pdf", Chemin("Exports/"),
+                                                                  {}, {}, c.Options, nullptr))
+        << libelle;
+    EXPECT_EQ(nom, c.Choisi) << libelle;
+    ASSERT_EQ(pilote.Messages.size(), c.Messages.size()) << libelle;
+    for (std::size_t i = 0; i < c.Messages.size(); ++i)
+      EXPECT_TRUE(pilote.Messages[i].contains(c.Messages[i])) << libelle << ": " << pilote.Messages[i].toStdString();
+  }
+}
+
+// Hidden files show in the dialog's list only under "hidden files shown".
+TEST_F(DialogueFichiers, FichiersCachesMontresSelonLOption)
+{
+  fs::create_directories(Chemin("Exports"));
+  { std::ofstream(Chemin("Exports/visible.pdf")) << "x"; }
+  { std::ofstream(Chemin("Exports/.cache.pdf")) << "x"; }
+  for (const bool caches : {false, true})
+  {
+    QStringList montres;
+    QTimer minuterie;
+    QDeadlineTimer fin(5000);
+    minuterie.setInterval(10);
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      auto* vue = d->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+      if (!vue || !vue->model()) return d->reject();
+      const QModelIndex racine = vue->rootIndex();
+      // The folder is read by a thread of the dialog: its visible file comes first or with the rest.
+      if (vue->model()->rowCount(racine) == 0 && !fin.hasExpired()) return;
+      for (int i = 0; i < vue->model()->rowCount(racine); ++i)
+        montres << vue->model()->index(i, 0, racine).data().toString();
+      d->reject();
+    });
+    minuterie.start();
+    std::string nom = "bilan.pdf";
+    TOpenOptions options{};
+    if (caches) options.Inclure(ofForceShowHidden);
+    EXPECT_FALSE(TKVDialogueFichiers::ChoisirFichierPourSauvegarde(nom, "Fichiers PDF|*.pdf", ".pdf", Chemin("Exports/"),
+                                                                   {}, {}, options, nullptr));
+    EXPECT_TRUE(montres.contains(QStringLiteral("visible.pdf"))) << montres.join(',').toStdString();
+    EXPECT_EQ(montres.contains(QStringLiteral(".cache.pdf")), caches) << montres.join(',').toStdString();
+  }
 }
 
 TEST_F(DialogueFichiers, EnregistrerLeFichierSousMontreLeTypeEtLeTitre)

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 
+#include "console/ui/forms/KVSkinForm.h"
 #include "console/widgets/Saisies.h"
 #include "framework/core/GestionExceptionApplication.h"
 #include "tests/console/lists/ListesExemples.h"
@@ -272,6 +273,29 @@ TEST(SaisiesEnPlace, UneSecondeOuvertureFermeLaPremiere)
   EXPECT_TRUE(OuvrirSaisieSurControle(f.Panneau, 0, false, false, nullptr, touche, autre, nullptr));
   EXPECT_EQ(autre, "12");
   EXPECT_EQ(ouvert, f.Panneau->GetRectTexte());
+}
+
+// On a form that previews keys, the input has its keys first: Escape cancels the input and
+// leaves the form open; the form previews again afterwards.
+TEST(SaisiesEnPlace, LaFormeNeVoitPasLesTouchesDeLaSaisie)
+{
+  TKVSkinForm forme;
+  forme.resize(300, 120);
+  forme.show();
+  forme.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&forme));
+  ASSERT_TRUE(forme.KeyPreview());
+  bool apercuPendant = true;
+  TScenario scenario({Faire([&](QWidget&) { apercuPendant = forme.KeyPreview(); }), Taper("d"),
+                      Touche(Qt::Key_Escape)});
+  std::string texte = "abc";
+  TypeToucheDeValidation touche;
+  EXPECT_FALSE(OuvrirSaisie(&forme, TRect{10, 10, 210, 32}, 0, false, false, nullptr, touche, texte, nullptr, false));
+  EXPECT_TRUE(scenario.Fini());
+  EXPECT_EQ(texte, "abc");
+  EXPECT_FALSE(apercuPendant);
+  EXPECT_TRUE(forme.isVisible());
+  EXPECT_TRUE(forme.KeyPreview());
 }
 
 TEST(SaisiesEnPlace, UneExceptionPendantLaSaisieLaTermineEnErreur)

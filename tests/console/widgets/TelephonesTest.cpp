@@ -82,6 +82,12 @@ TEST(Telephones, NumerosEnChiffres)
   EXPECT_EQ(ChiffresSeuls(e.Ligne(TGTFixe)->EditIndicatif()->text().toStdString()), "33");
   e.Editeur->SetNumero(TGTFixe, "23 45 67 89 01 23");
   EXPECT_FALSE(e.Editeur->MiseEnPageDemandee());
+  // The mask's "!": a shorter number fills the places from the end.
+  e.Editeur->SetNumero(TGTMobile, "06 12 34 56 78");
+  e.Editeur->SetIndicatif(TGTMobile, "33");
+  e.MiseEnPage();
+  EXPECT_EQ(e.Ligne(TGTMobile)->EditNumero()->displayText().toStdString(), "\u2013\u2013 06 12 34 56 78");
+  EXPECT_EQ(e.Ligne(TGTMobile)->EditIndicatif()->displayText().toStdString(), "+  33");
   EXPECT_FALSE(e.Editeur->AffecterNumeroGenre(static_cast<TypeGenreTelephone>(7), "12"));
   e.Editeur->Vider();
   EXPECT_EQ(e.Editeur->GetNumero(TGTFixe), "");

@@ -65,7 +65,7 @@ class TMessagesEssai : public TObjetInterfacable, public virtual IGestionMessage
     return FReponse;
   }
   std::int32_t AfficherMessageTemporise(const std::string& AMessage, const std::string& ATitre, std::int64_t ADelai,
-                                        std::uint8_t AGenre, std::uint16_t ABoutons, bool, bool, std::uint8_t) override
+                                        std::uint8_t AGenre, std::uint16_t ABoutons, bool, std::uint8_t, std::uint8_t) override
   {
     Vus.push_back("temporise " + std::to_string(ADelai) + " " + std::to_string(AGenre) + "/" +
                   std::to_string(ABoutons) + " " + ATitre + "|" + AMessage);

@@ -46,7 +46,7 @@ class TMessagesRetenus : public TObjetInterfacable, public virtual IGestionMessa
     return RMS_Oui;
   }
   std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t, std::uint16_t, bool,
-                                        bool, std::uint8_t) override
+                                        std::uint8_t, std::uint8_t) override
   {
     return 0;
   }

@@ -115,7 +115,7 @@ class TMessagesEnregistres : public TObjetInterfacable, public virtual IGestionM
     return 0;
   }
   std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t, std::uint16_t,
-                                        bool, bool, std::uint8_t) override
+                                        bool, std::uint8_t, std::uint8_t) override
   {
     return 0;
   }
@@ -262,6 +262,33 @@ TEST(ActionsSelec, ClicSurLaLigneDeCreation)
     // The column filled in, then the line created.
     EXPECT_EQ(f.Conteneur.Modifications, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, -1}, {0, -1}})) << cas.Nom;
   }
+}
+
+// A cell edition asked for later runs once the events are processed, through the grid's
+// editing loop: a data cell is edited, the creation line starts a creation.
+TEST(ActionsSelec, EditionDiffereeDUneCellule)
+{
+  TActions f(20);
+  f.Liste->DefinirColonnes({0, 1}, {10, 10});
+  f.Liste->DefinirColonnesEditables({1}, {1});
+  f.C->CreationsReussies = 1;
+  ASSERT_TRUE(f.Charger(EditionCellules | LigneCreation));
+  const std::size_t debut = f.C->Appels.size();
+  f.Liste->EditerCelluleDiffere(1, 3);
+  EXPECT_TRUE(f.AppelsDepuis(debut).empty());
+  QApplication::processEvents();
+  EXPECT_EQ(f.AppelsDepuis(debut), (std::vector<std::string>{"Editer 0 1 3", "Charger 1"}));
+  const std::size_t creation = f.C->Appels.size();
+  f.Liste->EditerCelluleDiffere(1, -1);
+  QApplication::processEvents();
+  const std::vector<std::string> attendu = {"ValiderCreation debut", "Editer 2 1 -1", "ValiderCreation ok", "Charger 1"};
+  EXPECT_EQ(f.AppelsDepuis(creation), attendu);
+  // A column the frame does not show, or a line it does not have, edits nothing.
+  const std::size_t rien = f.C->Appels.size();
+  f.Liste->EditerCelluleDiffere(7, 3);
+  f.Liste->EditerCelluleDiffere(1, 20);
+  QApplication::processEvents();
+  EXPECT_EQ(f.C->Appels.size(), rien);
 }
 
 // The arrows' states, by the selected row, the provider's neighbours and drops, the

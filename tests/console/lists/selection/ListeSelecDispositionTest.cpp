@@ -14,6 +14,7 @@
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
+#include "tests/console/AttenteQt.h"
 #include "tests/console/lists/selection/ContenuEssai.h"
 
 namespace
@@ -103,6 +104,28 @@ TEST(ListeSelecDisposition, DefilementParLAscenseur)
   QTest::mouseRelease(barre, Qt::LeftButton, Qt::NoModifier, pouce + QPoint(0, 40));
   EXPECT_FALSE(f.Liste->Defilement());
   EXPECT_EQ(contenu->NombreAppels("SurDefilement"), avant + 1);
+}
+
+// A scroll's repaint takes the hover feedback away; once the scroll has settled, the grid
+// takes it again for the row now under the pointer, which did not move.
+TEST(ListeSelecDisposition, FinDuDefilementRendLeSurvolSousLePointeur)
+{
+  TFenetreSelec f(200);
+  ASSERT_TRUE(f.Charger(0));
+  QApplication::processEvents();
+  TKovalinListe& g = f.G();
+  const TRect r = g.CellRect(0, f.Liste->GetRangDansListe(3));
+  const QPoint p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  QCursor::setPos(g.mapToGlobal(p));
+  QTest::mouseMove(&g, p);
+  const TListCoord avant = g.CelluleSurvolee();
+  ASSERT_EQ(avant, g.MouseCoord(p.x(), p.y()));
+  g.SetTopRow(g.CelluleHautGauche().Y + 5);
+  ASSERT_TRUE(f.Liste->Defilement());
+  KV_ATTENDRE_VRAI(!f.Liste->Defilement(), 2000);
+  QApplication::processEvents();
+  EXPECT_EQ(g.CelluleSurvolee(), g.MouseCoord(p.x(), p.y()));
+  EXPECT_EQ(g.CelluleSurvolee().Y, avant.Y + 5);
 }
 
 TEST(ListeSelecDisposition, LignesAfficheesAuPlusEtAuMoins)

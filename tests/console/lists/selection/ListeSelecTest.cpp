@@ -8,6 +8,7 @@
 
 #include "console/lists/grid/KVAscenseursListe.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
+#include "console/ui/panels/KVSkinPanel.h"
 #include "framework/core/OptionsKovalin.h"
 #include "tests/console/lists/selection/ContenuEssai.h"
 
@@ -144,6 +145,8 @@ TEST(ListeSelec, OptionsDeLaGrilleSelonLesOptions)
     EXPECT_EQ(lo.Contient(goCellSelect), c.CellSelect);
     EXPECT_EQ(lo.Contient(goVertLine), c.LignesVerticales);
     EXPECT_EQ(lo.Contient(goColSizing), c.Tailles);
+    // The list is told whether its first column is the check column.
+    EXPECT_EQ(f.Liste->ListeChoix()->AvecColonneCoche(), (c.Options & ColonneCoche) != 0);
   }
 }
 
@@ -379,6 +382,26 @@ TEST(ListeSelec, CreationEtCreationIntegree)
   EXPECT_TRUE(integre->ListeChoix()->AvecBouton(bExport));
   EXPECT_EQ(integre->ListeChoix()->ScrollBars(), ssVertical);
   EXPECT_EQ(integre->minimumWidth(), 0);
+}
+
+// Placed in a panel, the frame takes the panel's anchors and follows its resizes as it does.
+TEST(ListeSelec, PlaceeDansUnPanneauPrendSesAncres)
+{
+  QWidget fenetre;
+  fenetre.resize(400, 300);
+  auto* panneau = new TKVSkinPanel(&fenetre);
+  panneau->setGeometry(0, 0, 300, 200);
+  panneau->SetAnchors(akLeft | akTop | akRight | akBottom);
+  TListeSelec* l = TListeSelec::CreateIntegre(&fenetre, nullptr);
+  l->resize(200, 100);
+  l->PlacerDansPanneau(panneau, 5, 6);
+  EXPECT_EQ(l->parentWidget(), panneau);
+  EXPECT_EQ(l->pos(), QPoint(5, 6));
+  EXPECT_EQ(l->Anchors(), panneau->Anchors());
+  fenetre.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
+  panneau->resize(340, 230);
+  EXPECT_EQ(l->size(), QSize(240, 130));
 }
 
 TEST(ListeSelec, ChoixDeRegroupement)
