@@ -18,7 +18,7 @@ constexpr std::string_view cRacine[] = {
 constexpr std::string_view cServiceNT[] = {"ADRESSEIPSERVEUR", "PORTTCPSERVEUR", "IDENTSERVEURDONNEES",
                                            "IDENTSERVEURSECONDAIRE", "LOGIN", "EMPREINTENUMERIQUE", "METHODELOGIN"};
 constexpr std::string_view cConnexionServeur[] = {"DeconnexionClientsTcpMuets", "PortTCP", "AdresseEcoute",
-                                                  "ServeurSignalementUdp"};
+                                                  "ServeurSignalementUdp", "LimitesConnexions"};
 
 template <std::size_t N>
 bool Connu(const std::string_view (&ANoms)[N], std::string_view ANom)

@@ -16,7 +16,6 @@
 #include "framework/transport/SocketTcp.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleAsio.h"
-#include "platform/core/JournalSysteme.h"
 #include "platform/core/Memoire.h"
 
 // The listening socket: accepts until closed and hands each socket to the server.
@@ -416,7 +415,6 @@ void TCommunicationTcpServeur::JournaliserRefus(const std::string& AAdresse, con
       Format("Connexions de %s refusées : %s (au plus une ligne par adresse en %d s)",
              {AAdresse, ARaison, FAdmission.Limites.PeriodeJournalRefusS});
   Proprietaire().EcrireJournalEvenement(ligne);
-  EcrireSortieErreur(ligne);
 }
 
 void TCommunicationTcpServeur::DeconnexionSocket(TConnexionTcp* AConnexion)

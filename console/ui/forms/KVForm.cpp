@@ -108,8 +108,11 @@ protected:
   {
     if (AEvenement->type() != QEvent::KeyPress || !AObjet->isWidgetType()) return false;
     auto* cible = static_cast<QWidget*>(AObjet);
-    // The parents a key goes up to see it here again: only its first receiver counts.
-    if (cible != QApplication::focusWidget()) return false;
+    // The parents a key goes up to see it here again: only its first receiver counts, the
+    // focused control or, without one, the window itself. A new key forgets the last one
+    // seen, whose address a later event may take.
+    QWidget* focus = QApplication::focusWidget();
+    if (cible != focus && (focus || !cible->isWindow())) return false;
     Apercue() = nullptr;
     auto* forme = dynamic_cast<TKVCustomForm*>(cible->window());
     if (!forme || forme == cible || !forme->KeyPreview()) return false;
