@@ -43,7 +43,7 @@ std::function<void(TFicheEnvoiCourrierAssistance*)>& ObservateurCourrierAssistan
   return observateur;
 }
 
-std::string Texte(const QLineEdit* AEdit) { return AEdit->text().toStdString(); }
+std::string TexteSaisi(const QLineEdit* AEdit) { return AEdit->text().toStdString(); }
 void DefinirTexte(QLineEdit* AEdit, const std::string& ATexte) { AEdit->setText(QString::fromStdString(ATexte)); }
 
 TKVLabel* Libelle(QWidget* AParent, const std::string& ATexte)
@@ -264,21 +264,21 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
 
   // Edits write back when left.
   connect(FEditNom, &QLineEdit::editingFinished, this, [this] {
-    if (FCourrier) FCourrier->SetNomExpediteur(Texte(FEditNom));
+    if (FCourrier) FCourrier->SetNomExpediteur(TexteSaisi(FEditNom));
   });
   connect(FEditEmail, &QLineEdit::editingFinished, this, [this] {
     if (!FCourrier) return;
-    FCourrier->SetAdresseExpediteur(std::string(TrimBlancs(Texte(FEditEmail))));
+    FCourrier->SetAdresseExpediteur(std::string(TrimBlancs(TexteSaisi(FEditEmail))));
     TUtilitaireAdresseEmail::EditerDesAdresses(FCourrier->AdresseExpediteur(), FEditEmail);
   });
   connect(FEditEtablissement, &QLineEdit::editingFinished, this, [this] {
-    if (FCourrier) FCourrier->SetNomEtablissement(Texte(FEditEtablissement));
+    if (FCourrier) FCourrier->SetNomEtablissement(TexteSaisi(FEditEtablissement));
   });
   connect(FEditNomContact, &QLineEdit::editingFinished, this, [this] {
-    if (FCourrier) FCourrier->SetNomContact(Texte(FEditNomContact));
+    if (FCourrier) FCourrier->SetNomContact(TexteSaisi(FEditNomContact));
   });
   connect(FEditObjet, &QLineEdit::editingFinished, this, [this] {
-    if (FCourrier) FCourrier->SetObjetDemande(Texte(FEditObjet));
+    if (FCourrier) FCourrier->SetObjetDemande(TexteSaisi(FEditObjet));
   });
   FPanelTelephone->SetNumeroDuGenreChanged([this](TypeGenreTelephone AGenre, const std::string& AValeur) {
     if (!FCourrier) return;
@@ -441,8 +441,8 @@ bool TFicheEnvoiCourrierAssistance::FormCloseQuery()
 {
   if (!FCourrier) return true;
   // What is typed counts even when its edit was not left.
-  FCourrier->SetNomExpediteur(Texte(FEditNom));
-  FCourrier->SetAdresseExpediteur(std::string(TrimBlancs(Texte(FEditEmail))));
+  FCourrier->SetNomExpediteur(TexteSaisi(FEditNom));
+  FCourrier->SetAdresseExpediteur(std::string(TrimBlancs(TexteSaisi(FEditEmail))));
   if (FPanelTelephone->GetNumero(TGTFixe) != FCourrier->Telephone().FNumero)
     FCourrier->SetNumeroTelephone(FPanelTelephone->GetNumero(TGTFixe));
   if (FPanelTelephone->GetNumero(TGTMobile) != FCourrier->Portable().FNumero)
@@ -462,7 +462,7 @@ bool TFicheEnvoiCourrierAssistance::FormCloseQuery()
   // 3.
   if (FOptionBaseJointe == objBaseJointeAChoisir && FPanelEnvoiBase->isVisibleTo(this) && FCourrier->AvecBase())
   {
-    FCourrier->SetNomBase(Texte(FEditNomBase));
+    FCourrier->SetNomBase(TexteSaisi(FEditNomBase));
     if (!TCourrierAssistance::VerificationExistenceBase(FCourrier->NomBase()))
     {
       Refuser(LoadResString(FCourrier->NomBase().empty() ? FicheCourrierAssistance_RS_NomBaseVide
