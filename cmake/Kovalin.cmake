@@ -217,3 +217,17 @@ function(_kv_utilise_qt cible variable)
   endwhile()
   set(${variable} ${qt} PARENT_SCOPE)
 endfunction()
+
+# kv_unite_fuzz(<variable> <name> <sources...>): one source including <sources...>, which a fuzz
+# target's clang command compiles instead of them: their shared headers (Qt's, for the HTML
+# parser) are then parsed once, not once per source. The sources must not clash on names, as
+# in a library's unity unit. <variable> receives the generated file's path.
+function(kv_unite_fuzz variable nom)
+  set(contenu "// ${nom}'s sources as one unit (cmake/Kovalin.cmake, kv_unite_fuzz).\n")
+  foreach(source ${ARGN})
+    string(APPEND contenu "#include \"${source}\"\n")
+  endforeach()
+  set(fichier ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${nom}_unite.cpp)
+  file(CONFIGURE OUTPUT ${fichier} CONTENT "${contenu}" @ONLY)
+  set(${variable} ${fichier} PARENT_SCOPE)
+endfunction()
