@@ -36,8 +36,8 @@ set(KV_UNITE_LOT 16 CACHE STRING "Sources per unity unit of a library (0: the wh
 # The relay's path for each message (its reactor, the transport, the peers, the core and the
 # relay itself) keeps the Release type's -O3, which its benchmarks measure, and so do the test
 # peers of tools/ (the load driver measures the simulated main server's echo thread); the other
-# libraries (the console's, the tables, the HTTP and security layers) compile at -O2, about a
-# third less compile time.
+# libraries (the console's, the tables, the HTTP and security layers) compile at -O2, which spends
+# less time in code generation.
 set(KV_DOSSIERS_O3 "platform/core;framework/core;framework/transport;framework/peers;relay;tools"
     CACHE STRING "Folders (and their subfolders) whose libraries keep -O3 in Release; the others take -O2")
 
