@@ -28,6 +28,19 @@ if(KV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Sixteen sources to a unit: the compiler's time in a unit goes mostly to the shared headers,
+# read and instantiated once per unit. A source's unnamed-namespace names must then differ from
+# those of the fifteen around it; lower this when a merge brings a clash that cannot wait.
+set(KV_UNITE_LOT 16 CACHE STRING "Sources per unity unit of a library (0: the whole folder)")
+
+# The relay's path for each message (its reactor, the transport, the peers, the core and the
+# relay itself) keeps the Release type's -O3, which its benchmarks measure, and so do the test
+# peers of tools/ (the load driver measures the simulated main server's echo thread); the other
+# libraries (the console's, the tables, the HTTP and security layers) compile at -O2, which spends
+# less time in code generation.
+set(KV_DOSSIERS_O3 "platform/core;framework/core;framework/transport;framework/peers;relay;tools"
+    CACHE STRING "Folders (and their subfolders) whose libraries keep -O3 in Release; the others take -O2")
+
 # kv_library(<target> <sources...>)
 function(kv_library target)
   if(KV_PARTAGE)
@@ -37,8 +50,18 @@ function(kv_library target)
   endif()
   target_compile_options(${target} PRIVATE ${KV_WARNINGS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  file(RELATIVE_PATH dossier ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(chaud OFF)
+  foreach(d ${KV_DOSSIERS_O3})
+    if(dossier STREQUAL d OR dossier MATCHES "^${d}/")
+      set(chaud ON)
+    endif()
+  endforeach()
+  if(NOT chaud)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O2>)
+  endif()
   if(KV_UNITE)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KV_UNITE_LOT})
     # A type of a source's unnamed namespace is no longer the unit's main file's.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
@@ -202,4 +225,18 @@ function(_kv_utilise_qt cible variable)
     list(LENGTH a_voir reste)
   endwhile()
   set(${variable} ${qt} PARENT_SCOPE)
+endfunction()
+
+# kv_unite_fuzz(<variable> <name> <sources...>): one source including <sources...>, which a fuzz
+# target's clang command compiles instead of them: their shared headers (Qt's, for the HTML
+# parser) are then parsed once, not once per source. The sources must not clash on names, as
+# in a library's unity unit. <variable> receives the generated file's path.
+function(kv_unite_fuzz variable nom)
+  set(contenu "// ${nom}'s sources as one unit (cmake/Kovalin.cmake, kv_unite_fuzz).\n")
+  foreach(source ${ARGN})
+    string(APPEND contenu "#include \"${source}\"\n")
+  endforeach()
+  set(fichier ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${nom}_unite.cpp)
+  file(CONFIGURE OUTPUT ${fichier} CONTENT "${contenu}" @ONLY)
+  set(${variable} ${fichier} PARENT_SCOPE)
 endfunction()

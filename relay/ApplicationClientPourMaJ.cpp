@@ -45,7 +45,7 @@ constexpr std::int64_t INTERVALLE_MINUTERIE_MS = 1000;
 void Tracer(const std::string& ATexte) { TTraceSimple::Tracer(NOM_TRACE_MAJ, ATexte); }
 
 template <class I>
-TRef<I> Extension()
+TRef<I> ExtensionApplication()
 {
   TRef<I> r;
   TSingletonDictionnaireExtensions::TryGetExtension(r);
@@ -63,7 +63,7 @@ bool TClientSvcMajPourMaj::InstallerDerniereVersion()
 
 bool TEtatClientPourMaJDeconnecte::TraiterIdle()
 {
-  TRef<IInformationsMachineAEtats> infos = Extension<IInformationsMachineAEtats>();
+  TRef<IInformationsMachineAEtats> infos = ExtensionApplication<IInformationsMachineAEtats>();
   if (infos)
     TTraceSimple::FormatterEtTracer(NOM_TRACE_MAJ, "Tentative de connexion au Serveur : %s:%s",
                                     {infos->GetAdresse(), std::to_string(infos->GetPort())});
@@ -212,7 +212,7 @@ TypeCompatibiliteApplications TModuleClientDonneesPourMaJ::SurVerificationHostSe
                                                                                       TypeCauseIncompatibiliteApplication& ACause)
 {
   TProgrammeCourant programme;
-  if (TRef<IInformationApplication> information = Extension<IInformationApplication>())
+  if (TRef<IInformationApplication> information = ExtensionApplication<IInformationApplication>())
   {
     programme.Version = information->Version();
     programme.PaysDistribution = information->PaysDistribution();

@@ -17,7 +17,7 @@ KV_CLASSE_IMPL(TGestionMemorisationServeurPourMaj)
 
 namespace
 {
-constexpr const char* NOEUD = "PARAMETRESCONNEXIONCLIENTPOURMAJ";
+constexpr const char* NOEUD_CONNEXION_MAJ = "PARAMETRESCONNEXIONCLIENTPOURMAJ";
 constexpr std::int32_t VERSION_NOEUD = 2;
 constexpr const char* ELEMENT = "EXECUTABLE";
 constexpr const char* ATTRIBUT = "Localisation";
@@ -52,7 +52,7 @@ void TStockageConnexionServeurPourMaj::Lire()
   IDOMNode noeud;
   bool modele = false;
   std::int32_t version = 0;
-  if (!FParametres->AtteindreNoeud(NOEUD, noeud, modele, version) || modele) return;
+  if (!FParametres->AtteindreNoeud(NOEUD_CONNEXION_MAJ, noeud, modele, version) || modele) return;
   IDOMNode element = ElementDe(noeud, FLocalisation);
   if (!element) return;
   FMemorise = TXMLUtils::ValeurBool(element, "INFOSMEMORISEES/text()", false);
@@ -67,7 +67,7 @@ void TStockageConnexionServeurPourMaj::Ecrire(bool AAvecElement)
   if (!FParametres) return;
   if (FMemorise)
   {
-    IDOMNode noeud = FParametres->AjouterNoeud(NOEUD, VERSION_NOEUD, false);
+    IDOMNode noeud = FParametres->AjouterNoeud(NOEUD_CONNEXION_MAJ, VERSION_NOEUD, false);
     if (IDOMNode ancien = ElementDe(noeud, FLocalisation)) TXMLUtils::SupprimerNoeud(ancien);
     if (AAvecElement)
     {

@@ -8,14 +8,14 @@
 
 namespace
 {
-bool Contient(const TRect& R, std::int32_t AX, std::int32_t AY)
+bool RectContientPoint(const TRect& R, std::int32_t AX, std::int32_t AY)
 {
   return AX >= R.Left && AX < R.Right && AY >= R.Top && AY < R.Bottom;
 }
 
 bool UnRectContient(const std::vector<TRect>& ARects, std::int32_t AX, std::int32_t AY)
 {
-  return std::any_of(ARects.begin(), ARects.end(), [&](const TRect& r) { return Contient(r, AX, AY); });
+  return std::any_of(ARects.begin(), ARects.end(), [&](const TRect& r) { return RectContientPoint(r, AX, AY); });
 }
 
 std::size_t LongueurUtf8(unsigned char APremier)
@@ -73,15 +73,15 @@ bool THtmlDocument::HitTest(std::int32_t AX, std::int32_t AY, THtmlContent*& AHt
   if (passe([&](THtmlContent* n) { return TestInLineType(n, Inlines({hiInput, hiSelect})) && UnRectContient(n->FRects, AX, AY); }))
     return true;
   if (passe([&](THtmlContent* n) {
-        return TestInLineType(n, Inlines({hiTextArea})) && !n->FRects.empty() && Contient(n->FRects[0], AX, AY);
+        return TestInLineType(n, Inlines({hiTextArea})) && !n->FRects.empty() && RectContientPoint(n->FRects[0], AX, AY);
       }))
     return true;
   if (passe([&](THtmlContent* n) { return dynamic_cast<THtmlInLine*>(n) && UnRectContient(n->FRects, AX, AY); })) return true;
   if (passe([&](THtmlContent* n) {
-        return dynamic_cast<THtmlBlock*>(n) && !n->FRects.empty() && Contient(n->FRects[0], AX, AY);
+        return dynamic_cast<THtmlBlock*>(n) && !n->FRects.empty() && RectContientPoint(n->FRects[0], AX, AY);
       }))
     return true;
-  if (!FRects.empty() && Contient(FRects[0], AX, AY))
+  if (!FRects.empty() && RectContientPoint(FRects[0], AX, AY))
   {
     AHtmlContent = this;
     return true;
@@ -107,7 +107,7 @@ bool THtmlDocument::HitTestInline(std::int32_t AX, std::int32_t AY, TypeHtmlsInL
   AHtmlInLine = nullptr;
   if (!DocumentReady() || !FLoaded) return false;
   for (auto it = FFlatChildNodes.rbegin(); it != FFlatChildNodes.rend(); ++it)
-    if (TestInLineType(*it, AInlineTypes) && Contient((*it)->ZoneRect(), AX, AY))
+    if (TestInLineType(*it, AInlineTypes) && RectContientPoint((*it)->ZoneRect(), AX, AY))
     {
       AHtmlInLine = static_cast<THtmlInLine*>(*it);
       return true;
@@ -122,7 +122,7 @@ void THtmlDocument::GetContentsAt(TPoint APt, std::vector<THtmlBlock*>& ABlocks,
   if (!FLoaded) return;
   for (THtmlContent* n : FFlatChildNodes)
   {
-    const bool dedans = n->FRects.empty() ? Contient(n->ZoneRect(), APt.X, APt.Y) : UnRectContient(n->FRects, APt.X, APt.Y);
+    const bool dedans = n->FRects.empty() ? RectContientPoint(n->ZoneRect(), APt.X, APt.Y) : UnRectContient(n->FRects, APt.X, APt.Y);
     if (!dedans) continue;
     if (auto* i = dynamic_cast<THtmlInLine*>(n)) AInlines.push_back(i);
     else ABlocks.push_back(static_cast<THtmlBlock*>(n));

@@ -32,7 +32,7 @@ TShiftState ShiftDe(Qt::KeyboardModifiers AModificateurs, Qt::MouseButtons ABout
   return s;
 }
 
-bool Contient(const TRect& AR, std::int32_t AX, std::int32_t AY)
+bool ZoneContientPoint(const TRect& AR, std::int32_t AX, std::int32_t AY)
 {
   return AX >= AR.Left && AX < AR.Right && AY >= AR.Top && AY < AR.Bottom;
 }
@@ -290,7 +290,7 @@ void TKVCustomHTMLViewer::ViewerHint(std::int32_t AX, std::int32_t AY, std::stri
   const auto& liste = FDocument->FlatChildNodes();
   for (auto it = liste.rbegin(); it != liste.rend(); ++it)
   {
-    if (!Contient((*it)->ZoneRect(), AX, AY)) continue;
+    if (!ZoneContientPoint((*it)->ZoneRect(), AX, AY)) continue;
     noeuds.push_back(*it);
     if (!trouve && !(*it)->Title().empty())
     {
@@ -425,7 +425,7 @@ void TKVCustomHTMLViewer::ViewerMouseMove(TShiftState AShift, std::int32_t AX, s
     THtmlInLine* texte = nullptr;
     if (FDocument->HitTestInline(AX, AY, Inlines({hiText}), texte) && texte)
       for (const TRect& r : texte->Rects())
-        if (Contient(r, AX, AY))
+        if (ZoneContientPoint(r, AX, AY))
         {
           if (r == FLastHoveredText) return finale();
           FLastHoveredText = r;

@@ -36,11 +36,11 @@ KV_CLASSE_IMPL(TCalculateurStrategieApplicativeMethodeEnvoiCAStatique)
 
 namespace
 {
-constexpr const char* CRLF = "\r\n";
+constexpr const char* FIN_LIGNE_MAIL = "\r\n";
 constexpr const char* RACINE_CLE = "Software\\Kovalin\\InfoCourrierAssistance";
 
 std::string Trim(const std::string& A) { return std::string(TrimBlancs(A)); }
-bool EstBlanc(const std::string& A) { return TrimBlancs(A).empty(); }
+bool EstTexteBlanc(const std::string& A) { return TrimBlancs(A).empty(); }
 
 std::string Ligne(const std::string& ALibelle, const std::string& AValeur)
 {
@@ -361,7 +361,7 @@ void TCourrierAssistance::SetEMailContact(const std::string& AValeur) { FEMailCo
 std::string TCourrierAssistance::Description() const
 {
   std::string r;
-  for (std::size_t i = 0; i < FDescription.size(); ++i) r += (i ? CRLF : "") + FDescription[i];
+  for (std::size_t i = 0; i < FDescription.size(); ++i) r += (i ? FIN_LIGNE_MAIL : "") + FDescription[i];
   return r;
 }
 
@@ -394,7 +394,7 @@ bool TCourrierAssistance::VerificationExistenceBase(const std::string& ANomBase)
 TypeErreurConformiteInfos TCourrierAssistance::VerificationConformiteInfos()
 {
   if (FAvecBase && !FEnvoiBaseMemoire && !FNomBase.empty() && !VerificationExistenceBase(FNomBase)) return TECIBase;
-  if (EstBlanc(Description())) return TECIDescription;
+  if (EstTexteBlanc(Description())) return TECIDescription;
   if (FNomExpediteur.empty()) return TECINomExpediteur;
   if (FTelephone.FNumero.empty() && FPortable.FNumero.empty()) return TECITelephone;
   if (FEMailContact.empty() || FAdresseExpediteur.empty() ||
@@ -424,7 +424,7 @@ bool TCourrierAssistance::TestConnectionInternet(const TypeParametresEmail& APar
       resultat = NouveauRef<TErreur>(LibelleErreur(e));
     }
     if (resultat && resultat->EstErreur())
-      message = Format(LoadResString(CourrierAssistance_RS_EchecSmtp_S), {resultat->GetMessage()}) + CRLF +
+      message = Format(LoadResString(CourrierAssistance_RS_EchecSmtp_S), {resultat->GetMessage()}) + FIN_LIGNE_MAIL +
                 LoadResString(CourrierAssistance_RS_CompleterParametres);
   }
   if (message.empty()) return true;
@@ -478,7 +478,7 @@ std::string TCourrierAssistance::Sujet()
                        ? FInformationClient.TypeDeVersion
                        : LoadResString(CourrierAssistance_RS_Client) + " : " + FInformationClient.NumeroClient) +
                   " - " + LoadResString(CourrierAssistance_RS_SAV);
-  if (!EstBlanc(FObjetDemande)) r += " - " + FObjetDemande;
+  if (!EstTexteBlanc(FObjetDemande)) r += " - " + FObjetDemande;
   return r;
 }
 
@@ -496,11 +496,11 @@ std::string TCourrierAssistance::ContenuHtml()
   std::string h = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<html>\r\n  <head>\r\n    <meta "
                   "http-equiv=\"Content-Type\"\r\n          content=\"text/html; charset=us-ascii\">\r\n";
   auto meta = [&](const std::string& ANom, const std::string& AContenu) {
-    h += Format("<meta name=\"%0:s\" content=\"%1:s\">", {ANom, EncoderEntitesSgml(AContenu, true)}) + CRLF;
+    h += Format("<meta name=\"%0:s\" content=\"%1:s\">", {ANom, EncoderEntitesSgml(AContenu, true)}) + FIN_LIGNE_MAIL;
   };
   meta("ref_client", FInformationClient.NumeroClient);
-  if (!EstBlanc(FRneEtablissement)) meta("rne", FRneEtablissement);
-  if (!EstBlanc(FNomEtablissement)) meta("etablissement", FNomEtablissement);
+  if (!EstTexteBlanc(FRneEtablissement)) meta("rne", FRneEtablissement);
+  if (!EstTexteBlanc(FNomEtablissement)) meta("etablissement", FNomEtablissement);
   meta("heberge", FInformationClient.VersionHebergee ? "True" : "False");
   meta("logiciel_version",
        FInformationApplication ? Trim(FInformationApplication->LibelleVersionDe(FVersionLogiciel, 4, 1)) : std::string());
@@ -522,8 +522,8 @@ std::string TCourrierAssistance::ContenuHtml()
       !FInformationClient.TypeDeVersion.empty() ? FInformationClient.TypeDeVersion : FInformationClient.NumeroClient;
   if (FInformationClient.VersionHebergee) reference += " (" + LoadResString(CourrierAssistance_RS_Heberge) + ")";
   h += Ligne(LoadResString(CourrierAssistance_RS_ReferenceClient), reference);
-  if (!EstBlanc(FRneEtablissement)) h += Ligne(LoadResString(CourrierAssistance_RS_Rne), FRneEtablissement);
-  if (!EstBlanc(FNomEtablissement)) h += Ligne(LoadResString(CourrierAssistance_RS_Etablissement), FNomEtablissement);
+  if (!EstTexteBlanc(FRneEtablissement)) h += Ligne(LoadResString(CourrierAssistance_RS_Rne), FRneEtablissement);
+  if (!EstTexteBlanc(FNomEtablissement)) h += Ligne(LoadResString(CourrierAssistance_RS_Etablissement), FNomEtablissement);
   h += Ligne(LoadResString(CourrierAssistance_RS_Expediteur), FNomExpediteur);
   h += Ligne(LoadResString(CourrierAssistance_RS_Ligne) + " " +
                  LoadResString(FTelephoneDirect ? CourrierAssistance_RS_Directe : CourrierAssistance_RS_Standard) + " :",
@@ -533,7 +533,7 @@ std::string TCourrierAssistance::ContenuHtml()
   // 6. The program.
   std::string entete = TexteEntete();
   const std::string serveur = TexteServeurConnecte();
-  if (!EstBlanc(serveur)) entete += " ( " + LoadResString(CourrierAssistance_RS_ConnecteA) + " " + serveur + " )";
+  if (!EstTexteBlanc(serveur)) entete += " ( " + LoadResString(CourrierAssistance_RS_ConnecteA) + " " + serveur + " )";
   h += "<p><b>" + EncoderEntitesSgml(entete, false) + "</b></p>\r\n";
   // 7. The versions.
   h += "<table>\r\n";
@@ -543,7 +543,7 @@ std::string TCourrierAssistance::ContenuHtml()
   h += "</table>\r\n<br><br>\r\n";
   // 8. The description, folded for SMTP's line limit.
   h += "<p>" + LoadResString(CourrierAssistance_RS_DescriptionProbleme) + "</p>\r\n";
-  h += CouperLignes("<p><b>" + TexteHtmlAscii(Description(), true) + "</b></p>", "\r\n", 998) + CRLF;
+  h += CouperLignes("<p><b>" + TexteHtmlAscii(Description(), true) + "</b></p>", "\r\n", 998) + FIN_LIGNE_MAIL;
   // 9.
   h += TCourrierHtml::FinHTML();
   // Labels and values outside the description may hold accents: the whole document

@@ -28,7 +28,7 @@ std::string FormeAdresse(const TypeNomEtAdresseEMail& AAdresse)
   return TEncodageEnteteMime::EncoderEntete(SurUneLigne(static_cast<std::string>(AAdresse)), true);
 }
 
-std::string_view Rogner(std::string_view ATexte)
+std::string_view RognerAdresse(std::string_view ATexte)
 {
   while (!ATexte.empty() && static_cast<unsigned char>(ATexte.front()) <= 32) ATexte.remove_prefix(1);
   while (!ATexte.empty() && static_cast<unsigned char>(ATexte.back()) <= 32) ATexte.remove_suffix(1);
@@ -191,7 +191,7 @@ std::string TCourrierHtml::EntetesEtContenu(const TypeInfoExpediteurSmtp& AInfoE
 bool TCourrierHtml::TryConstruireNomsEtAdressesEMail(std::string_view APrenom, std::string_view ANom,
                                                      std::string_view AEmail, TypeNomsEtAdressesEMail& ANomsEtAdresses)
 {
-  const std::string_view prenom = Rogner(APrenom), nom = Rogner(ANom);
+  const std::string_view prenom = RognerAdresse(APrenom), nom = RognerAdresse(ANom);
   std::string affiche(prenom);
   if (!prenom.empty() && !nom.empty()) affiche += ' ';
   affiche += nom;
@@ -216,7 +216,7 @@ bool TCourrierHtml::TryConstruireNomsEtAdressesEMail(std::string_view APrenom, s
     else if (c == ',' || c == ';' || c == '/')
     {
       if (entreChevrons) return false;
-      const std::string adresse(Rogner(jeton));
+      const std::string adresse(RognerAdresse(jeton));
       if (!adresse.empty() && !ajouter(adresse)) return false;
       jeton.clear();
     }
@@ -237,7 +237,7 @@ bool TCourrierHtml::TryConstruireNomsEtAdressesEMail(std::string_view APrenom, s
       jeton += c;
   }
   if (entreGuillemets || entreChevrons) return false;
-  const std::string adresse(Rogner(jeton));
+  const std::string adresse(RognerAdresse(jeton));
   if (!adresse.empty() && !ajouter(adresse)) return false;
   ANomsEtAdresses = std::move(resultat);
   return true;

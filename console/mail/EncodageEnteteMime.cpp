@@ -16,7 +16,7 @@ constexpr std::int64_t CoutFermeture = 2;
 constexpr std::size_t TailleLigneRepliee = 78;
 constexpr char Hexa[] = "0123456789ABCDEF";
 
-bool EstBlanc(unsigned char c) { return c == ' ' || c == '\t'; }
+bool EstBlancEntete(unsigned char c) { return c == ' ' || c == '\t'; }
 
 // Bytes written as they are in the Q encoding; every other one as "=" and two hex digits.
 constexpr std::array<bool, 256> TableLitteraux = [] {
@@ -481,7 +481,7 @@ std::vector<Jeton> Jetons(std::string_view AEntete, const std::vector<Morceau>& 
     if (!AMarques[i])
     {
       const std::string_view v = AEntete.substr(AMorceaux[i].Debut, AMorceaux[i].Taille);
-      jetons.push_back({std::string(v), EstBlanc(static_cast<unsigned char>(v[0])) ? Coupure::AvantBlanc : Coupure::Aucune});
+      jetons.push_back({std::string(v), EstBlancEntete(static_cast<unsigned char>(v[0])) ? Coupure::AvantBlanc : Coupure::Aucune});
       ++i;
       continue;
     }

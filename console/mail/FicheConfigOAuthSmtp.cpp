@@ -81,7 +81,7 @@ bool MemeIdentifiant(const TypeLoginChiffre& A, const TypeLoginChiffre& B)
   }
 }
 
-std::string Rogner(const QString& ATexte) { return std::string(RognerEspaces(ATexte.toStdString())); }
+std::string RognerSaisie(const QString& ATexte) { return std::string(RognerEspaces(ATexte.toStdString())); }
 }  // namespace
 
 // The predefined registrations.
@@ -419,10 +419,10 @@ void TFicheConfigOAuthSmtp::LireConfig()
     c.IdClient = TypeLoginChiffre::Create(FedIdClient->text().toStdString());
     c.SecretClient = TypeMotDePasseChiffre::Create(FedSecretClient->text().toStdString());
   }
-  c.PointTermAutorisation = Rogner(FedPointTermAutorisation->text());
-  c.PointTermPeripherique = Rogner(FedPointTermPeripherique->text());
-  c.PointTermJeton = Rogner(FedPointTermJeton->text());
-  c.Etendue = Rogner(FedEtendue->text());
+  c.PointTermAutorisation = RognerSaisie(FedPointTermAutorisation->text());
+  c.PointTermPeripherique = RognerSaisie(FedPointTermPeripherique->text());
+  c.PointTermJeton = RognerSaisie(FedPointTermJeton->text());
+  c.Etendue = RognerSaisie(FedEtendue->text());
   c.Pkce = FcbPkce->Checked();
 }
 

@@ -46,7 +46,7 @@ std::function<void(TFicheEnvoiCourrierAssistance*)>& ObservateurCourrierAssistan
   return observateur;
 }
 
-std::string Texte(const QLineEdit* AEdit) { return AEdit->text().toStdString(); }
+std::string TexteSaisi(const QLineEdit* AEdit) { return AEdit->text().toStdString(); }
 void DefinirTexte(QLineEdit* AEdit, const std::string& ATexte) { AEdit->setText(QString::fromStdString(ATexte)); }
 
 TKVLabel* Libelle(QWidget* AParent, const std::string& ATexte)
@@ -282,25 +282,25 @@ TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QObject* AOwner)
 
   // Edits write back when left.
   connect(FEditNom, &QLineEdit::editingFinished, this, [this] {
-    if (FCourrier) FCourrier->SetNomExpediteur(Texte(FEditNom));
-    if (FAcces) FAcces->SetNomDemandeur(Texte(FEditNom));
+    if (FCourrier) FCourrier->SetNomExpediteur(TexteSaisi(FEditNom));
+    if (FAcces) FAcces->SetNomDemandeur(TexteSaisi(FEditNom));
   });
   FCBAvecBase->SetOnClick([this](TObject*) { ActualiserBase(); });
   connect(FBtnParcourir, &QPushButton::clicked, this, [this] { BtnParcourirClick(); });
   connect(FBtnListeToken, &QPushButton::clicked, this, [this] { BtnListeTokenClick(); });
   connect(FEditEmail, &QLineEdit::editingFinished, this, [this] {
     if (!FCourrier) return;
-    FCourrier->SetAdresseExpediteur(std::string(TrimBlancs(Texte(FEditEmail))));
+    FCourrier->SetAdresseExpediteur(std::string(TrimBlancs(TexteSaisi(FEditEmail))));
     TUtilitaireAdresseEmail::EditerDesAdresses(FCourrier->AdresseExpediteur(), FEditEmail);
   });
   connect(FEditEtablissement, &QLineEdit::editingFinished, this, [this] {
-    if (FCourrier) FCourrier->SetNomEtablissement(Texte(FEditEtablissement));
+    if (FCourrier) FCourrier->SetNomEtablissement(TexteSaisi(FEditEtablissement));
   });
   connect(FEditNomContact, &QLineEdit::editingFinished, this, [this] {
-    if (FCourrier) FCourrier->SetNomContact(Texte(FEditNomContact));
+    if (FCourrier) FCourrier->SetNomContact(TexteSaisi(FEditNomContact));
   });
   connect(FEditObjet, &QLineEdit::editingFinished, this, [this] {
-    if (FCourrier) FCourrier->SetObjetDemande(Texte(FEditObjet));
+    if (FCourrier) FCourrier->SetObjetDemande(TexteSaisi(FEditObjet));
   });
   FPanelTelephone->SetNumeroDuGenreChanged([this](TypeGenreTelephone AGenre, const std::string& AValeur) {
     if (!FCourrier) return;
@@ -467,12 +467,12 @@ void TFicheEnvoiCourrierAssistance::BtnParcourirClick()
   const QStringList parties = QString::fromStdString(FCourrier->FiltreRecherche()).split(QLatin1Char('|'));
   for (int i = 0; i + 1 < parties.size(); i += 2) filtres << parties[i] + QStringLiteral(" (") + parties[i + 1] + QLatin1Char(')');
   if (!filtres.isEmpty()) dialogue.setNameFilters(filtres);
-  const std::string courant = Texte(FEditNomBase);
+  const std::string courant = TexteSaisi(FEditNomBase);
   dialogue.setDirectory(QString::fromStdString(
       courant.empty() ? FCourrier->EmplacementBaseParDefaut() : std::filesystem::path(courant).parent_path().string()));
   if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty()) return;
   DefinirTexte(FEditNomBase, dialogue.selectedFiles().front().toStdString());
-  FCourrier->SetNomBase(Texte(FEditNomBase));
+  FCourrier->SetNomBase(TexteSaisi(FEditNomBase));
 }
 
 void TFicheEnvoiCourrierAssistance::BtnListeTokenClick()
@@ -525,8 +525,8 @@ bool TFicheEnvoiCourrierAssistance::FormCloseQuery()
 {
   if (!FCourrier) return true;
   // What is typed counts even when its edit was not left.
-  FCourrier->SetNomExpediteur(Texte(FEditNom));
-  FCourrier->SetAdresseExpediteur(std::string(TrimBlancs(Texte(FEditEmail))));
+  FCourrier->SetNomExpediteur(TexteSaisi(FEditNom));
+  FCourrier->SetAdresseExpediteur(std::string(TrimBlancs(TexteSaisi(FEditEmail))));
   if (FPanelTelephone->GetNumero(TGTFixe) != FCourrier->Telephone().FNumero)
     FCourrier->SetNumeroTelephone(FPanelTelephone->GetNumero(TGTFixe));
   if (FPanelTelephone->GetNumero(TGTMobile) != FCourrier->Portable().FNumero)
@@ -548,12 +548,12 @@ bool TFicheEnvoiCourrierAssistance::FormCloseQuery()
     FPieceAcces->SetSelectionnee(FCBAccesTemporaire->isEnabled() && FCBAccesTemporaire->Checked());
     FAcces->SetNombreJours(static_cast<std::int32_t>(FEditNbJours->Value()));
     FAcces->SetAccesAutresPersonnes(FPanelAccesReseau->isVisibleTo(this) && FCBAutoriserAccesAutresPersonnes->Checked());
-    FAcces->SetNomDemandeur(Texte(FEditNom));
+    FAcces->SetNomDemandeur(TexteSaisi(FEditNom));
   }
   // 3.
   if (FOptionBaseJointe == objBaseJointeAChoisir && FPanelEnvoiBase->isVisibleTo(this) && FCourrier->AvecBase())
   {
-    FCourrier->SetNomBase(Texte(FEditNomBase));
+    FCourrier->SetNomBase(TexteSaisi(FEditNomBase));
     if (!TCourrierAssistance::VerificationExistenceBase(FCourrier->NomBase()))
     {
       Refuser(LoadResString(FCourrier->NomBase().empty() ? FicheCourrierAssistance_RS_NomBaseVide

@@ -45,7 +45,7 @@ constexpr const char* NOM_FICHIER_TRACE_TEST = "TestParametresSmtp.log";
 
 std::int32_t S(std::int32_t AValeur) { return ScaleToDPI(AValeur); }
 
-std::string Texte(const QLineEdit* AEdit) { return AEdit->text().toStdString(); }
+std::string TexteChamp(const QLineEdit* AEdit) { return AEdit->text().toStdString(); }
 
 void Gras(TKVLabel* ALabel)
 {
@@ -274,16 +274,16 @@ TypeParametresSmtp TFicheParametresInternet::GetParametresSmtp()
 
   TypeInfoExpediteurSmtp expediteur = InfoExpediteurSmtpParDefaut().Dupliquer();
   // Kept whatever the box: the box only lets the address be edited.
-  expediteur.AdresseReponse = std::string(TrimBlancs(Texte(FEditReplyTo)));
+  expediteur.AdresseReponse = std::string(TrimBlancs(TexteChamp(FEditReplyTo)));
   expediteur.ConserverUneCopie = FCBConserverUneCopie->Checked();
-  expediteur.AdresseDesCopies = std::string(TrimBlancs(Texte(FEditAdresseDesCopies)));
+  expediteur.AdresseDesCopies = std::string(TrimBlancs(TexteChamp(FEditAdresseDesCopies)));
   expediteur.TousEnCopieCachee = FCBEnCopieCachee->Checked();
   expediteur.Confirmes = FValide;
   expediteur.EnvoyerSurLeServeur = FrbParamServeur->Checked();
   expediteur.UtiliserIdentiteConnecte = FrbUtiliserIdenteConnectee->Checked();
   expediteur.NomEtAdresse = expediteur.UtiliserIdentiteConnecte
                                 ? TypeNomEtAdresseEMail::Create(FNomIdentiteConnectee, FAdressesIdentiteConnectee)
-                                : TypeNomEtAdresseEMail::Create(Texte(FEditName), TrimBlancs(Texte(FEditEmail)));
+                                : TypeNomEtAdresseEMail::Create(TexteChamp(FEditName), TrimBlancs(TexteChamp(FEditEmail)));
 
   TypeComptesExpediteur comptes = ParametresSmtpParDefaut().ComptesExpediteur.Dupliquer();
   comptes.InfoExpediteurs = {expediteur};
@@ -407,10 +407,10 @@ bool TFicheParametresInternet::ValiderSaisie()
   };
   if (FrbIdentitePersonnalisee->Checked())
   {
-    if (Texte(FEditName).empty()) return refuser(FEditName, FicheParametresInternet_RS_NomObligatoire);
-    if (Texte(FEditEmail).empty()) return refuser(FEditEmail, FicheParametresInternet_RS_AdresseObligatoire);
+    if (TexteChamp(FEditName).empty()) return refuser(FEditName, FicheParametresInternet_RS_NomObligatoire);
+    if (TexteChamp(FEditEmail).empty()) return refuser(FEditEmail, FicheParametresInternet_RS_AdresseObligatoire);
   }
-  if (FCBConserverUneCopie->Checked() && Texte(FEditAdresseDesCopies).empty())
+  if (FCBConserverUneCopie->Checked() && TexteChamp(FEditAdresseDesCopies).empty())
     return refuser(FEditAdresseDesCopies, FicheParametresInternet_RS_AdresseCopiesObligatoire);
   return true;
 }
@@ -518,7 +518,7 @@ void TFicheParametresInternet::chkIgnorerServeurClick()
 
 void TFicheParametresInternet::EditEmailExit(TKVEdit* AEdit)
 {
-  TUtilitaireAdresseEmail::EditerDesAdresses(Texte(AEdit), AEdit);
+  TUtilitaireAdresseEmail::EditerDesAdresses(TexteChamp(AEdit), AEdit);
 }
 
 void TFicheParametresInternet::OnChoixIdentite()

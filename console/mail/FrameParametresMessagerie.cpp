@@ -38,7 +38,7 @@ namespace
 // The OAuth button's pictogram in the pictogram font.
 constexpr TypeCodeChar PICTO_OAUTH = 61459;
 
-std::string Rogner(const std::string& ATexte) { return std::string(RognerEspaces(ATexte)); }
+std::string RognerNomServeur(const std::string& ATexte) { return std::string(RognerEspaces(ATexte)); }
 }  // namespace
 
 // The query's callback.
@@ -284,7 +284,7 @@ void TFrameParametresMessagerie::AfficherConfig(const TypeConfigSmtp& AConfig)
 void TFrameParametresMessagerie::LireConfig()
 {
   TypeConfigSmtp& c = FParametres.ConfigSmtp;
-  c.NomServeur = Rogner(FEditSmtp->text().toStdString());
+  c.NomServeur = RognerNomServeur(FEditSmtp->text().toStdString());
   c.PortTcpServeur = static_cast<std::uint16_t>(std::trunc(FEditPortSmtp->GetValue()));
   c.TimeOut = static_cast<std::int64_t>(FRegletteTimeout->value()) * 1000;
   c.SansChiffrement = !FcbChiffrement->Checked();
@@ -330,7 +330,7 @@ bool TFrameParametresMessagerie::ValiderSaisie()
 
 void TFrameParametresMessagerie::MajVisibilite()
 {
-  const std::string serveur = Rogner(FEditSmtp->text().toStdString());
+  const std::string serveur = RognerNomServeur(FEditSmtp->text().toStdString());
   FlbMdpGMail->setVisible(EgalSansCasseAscii(serveur, NOM_SERVEUR_SMTP_GMAIL));
   const bool actif = FgbServeurSmtp->isEnabled() && !serveur.empty();
   FbtnInterroger->setEnabled(actif);

@@ -7,9 +7,9 @@ namespace
 {
 constexpr std::string_view CRLF = "\r\n";
 
-bool EstBlanc(char c) { return c == ' ' || c == '\t'; }
+bool EstBlancMime(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Rogner(std::string_view ATexte)
+std::string_view RognerContenu(std::string_view ATexte)
 {
   while (!ATexte.empty() && static_cast<unsigned char>(ATexte.front()) <= 32) ATexte.remove_prefix(1);
   while (!ATexte.empty() && static_cast<unsigned char>(ATexte.back()) <= 32) ATexte.remove_suffix(1);
@@ -39,7 +39,7 @@ std::vector<std::string> TObjetMime::ReplierEntete(std::string_view AEntete)
   {
     std::size_t pos = reste.find("; ");
     // "; " after a blank is part of the text, not a parameter separator.
-    while (pos != std::string::npos && pos >= 2 && EstBlanc(reste[pos - 1])) pos = reste.find("; ", pos + 1);
+    while (pos != std::string::npos && pos >= 2 && EstBlancMime(reste[pos - 1])) pos = reste.find("; ", pos + 1);
     if (pos == std::string::npos) break;
     lignes.push_back(reste.substr(0, pos + 1));
     reste = "\t" + reste.substr(pos + 2);
@@ -76,7 +76,7 @@ void TObjetMime::Ecrire(std::string& ASortie, const std::vector<std::string>& AE
   if (FSections.empty())
   {
     ASortie += CRLF;
-    ASortie += Rogner(FContenu);
+    ASortie += RognerContenu(FContenu);
     ASortie += CRLF;
     return;
   }

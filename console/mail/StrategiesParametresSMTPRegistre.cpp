@@ -44,7 +44,7 @@ TypeMotDePasseChiffre MotDePasseDepuisOctets(TBytes AOctets)
   return m;
 }
 
-std::int32_t Booleen(bool AValeur) { return AValeur ? 1 : 0; }
+std::int32_t EntierBooleen(bool AValeur) { return AValeur ? 1 : 0; }
 
 std::optional<std::int32_t> EntierOptionnel(TRegistre& ARegistre, const std::string& ANom)
 {
@@ -466,7 +466,7 @@ void TStrategieConfigSmtpRegistre::Ecrire(const TypeConfigSmtp& AConfig)
   OuvrirPourEcriture(r);
   r.EcrireChaine("NomServeur", c.NomServeur);
   r.EcrireEntier("PortIpServeur", c.PortTcpServeur);
-  r.EcrireEntier("AvecAuthentification", Booleen(c.AvecAuthentification));
+  r.EcrireEntier("AvecAuthentification", EntierBooleen(c.AvecAuthentification));
   r.EcrireBinaire("IdentifiantChiffre", c.Identifiant.FValeurChiffree);
   r.EcrireChaine("GenreAuthentification", GenreAuthentificationSmtpEnTexte(c.GenreAuthentification));
   r.EcrireBinaire("MotDePasseChiffre", c.MotDePasse.FValeurChiffree);
@@ -478,7 +478,7 @@ void TStrategieConfigSmtpRegistre::Ecrire(const TypeConfigSmtp& AConfig)
   r.EcrireChaine("PointTermJeton", o.PointTermJeton);
   r.EcrireChaine("PointTermPeripherique", o.PointTermPeripherique);
   r.EcrireChaine("Etendue", o.Etendue);
-  r.EcrireEntier("Pkce", Booleen(o.Pkce));
+  r.EcrireEntier("Pkce", EntierBooleen(o.Pkce));
   if (o.AvecJetons)
   {
     r.EcrireChaine("ExpirationJetonAcces", ExpirationEnTexteUtc(o.ExpirationJetonAcces));
@@ -487,9 +487,9 @@ void TStrategieConfigSmtpRegistre::Ecrire(const TypeConfigSmtp& AConfig)
   }
   else
     for (const char* nom : {"ExpirationJetonAcces", "JetonAcces", "JetonActualisation"}) r.SupprimerValeur(nom);
-  r.EcrireEntier("TLSImplicite", Booleen(c.TLSImplicite && !c.SansChiffrement));
-  r.EcrireEntier("IgnorerStartTls", Booleen(c.SansChiffrement));
-  r.EcrireEntier("AccepterAnciennesVersionsTLS", Booleen(c.AccepterAnciennesVersionsTLS));
+  r.EcrireEntier("TLSImplicite", EntierBooleen(c.TLSImplicite && !c.SansChiffrement));
+  r.EcrireEntier("IgnorerStartTls", EntierBooleen(c.SansChiffrement));
+  r.EcrireEntier("AccepterAnciennesVersionsTLS", EntierBooleen(c.AccepterAnciennesVersionsTLS));
   r.EcrireEntier("TimeOut", static_cast<std::int32_t>(static_cast<std::uint32_t>(c.TimeOut)));
 }
 
@@ -523,8 +523,8 @@ void TStrategieComptesExpediteurRegistre::Ecrire(const TypeComptesExpediteur& AC
   r.EcrireChaine("NomExpediteur", i.NomEtAdresse.Nom);
   r.EcrireChaine("AdresseExpediteur", i.NomEtAdresse.Adresse);
   r.EcrireChaine("AdresseReponse", i.AdresseReponse);
-  r.EcrireEntier("ConserverUneCopie", Booleen(i.ConserverUneCopie));
+  r.EcrireEntier("ConserverUneCopie", EntierBooleen(i.ConserverUneCopie));
   r.EcrireChaine("AdresseDesCopies", i.AdresseDesCopies);
-  r.EcrireEntier("TousEnCopieCachee", Booleen(i.TousEnCopieCachee));
-  r.EcrireEntier("UtiliserIdentiteConnectee", Booleen(i.UtiliserIdentiteConnecte));
+  r.EcrireEntier("TousEnCopieCachee", EntierBooleen(i.TousEnCopieCachee));
+  r.EcrireEntier("UtiliserIdentiteConnectee", EntierBooleen(i.UtiliserIdentiteConnecte));
 }

@@ -69,8 +69,8 @@ IDOMNode NoeudOuAncien(IPersistanceParametresApplicatif* APersistance, const cha
   return n ? n : racine.child(NoeudAncien);
 }
 
-std::string Texte(IDOMNode ANoeud, const char* ANom) { return ANoeud.child(ANom).text().get(); }
-bool Booleen(IDOMNode ANoeud, const char* ANom, bool ADefaut) { return TXMLUtils::ValeurBool(ANoeud, ANom, ADefaut); }
+std::string TexteNoeud(IDOMNode ANoeud, const char* ANom) { return ANoeud.child(ANom).text().get(); }
+bool ValeurBooleenXcfg(IDOMNode ANoeud, const char* ANom, bool ADefaut) { return TXMLUtils::ValeurBool(ANoeud, ANom, ADefaut); }
 
 void AjouterTexte(IDOMNode ANoeud, const char* ANom, const std::string& AValeur)
 {
@@ -114,41 +114,41 @@ TypeConfigSmtp TStrategieConfigSMTPXCFG::Lire()
     IDOMNode n = NoeudOuAncien(p.get(), NoeudConfig);
     if (n)
     {
-      c.NomServeur = Texte(n, "NomServeur");
+      c.NomServeur = TexteNoeud(n, "NomServeur");
       const std::int32_t port = TXMLUtils::ValeurInt(n, "PortIpServeur", 0);
       c.PortTcpServeur = port >= 0 && port <= 0xFFFF ? static_cast<std::uint16_t>(port) : 0;
-      c.AvecAuthentification = Booleen(n, "AvecAuthentification", false);
-      c.Identifiant = n.child("IdentifiantChiffre") ? TypeLoginChiffre::CreateHexa(Texte(n, "IdentifiantChiffre"))
+      c.AvecAuthentification = ValeurBooleenXcfg(n, "AvecAuthentification", false);
+      c.Identifiant = n.child("IdentifiantChiffre") ? TypeLoginChiffre::CreateHexa(TexteNoeud(n, "IdentifiantChiffre"))
                                                     : TypeLoginChiffre::Create("");
       TypeGenreAuthentificationSmtp genre;
-      if (n.child("GenreAuthentification") && TexteEnGenreAuthentificationSmtp(Texte(n, "GenreAuthentification"), genre))
+      if (n.child("GenreAuthentification") && TexteEnGenreAuthentificationSmtp(TexteNoeud(n, "GenreAuthentification"), genre))
       {
         c.GenreAuthentification = genre;
         TypeConfigOAuthSmtp& o = c.ConfigOAuth;
         TypeScenarioOAuth scenario;
-        if (TexteEnScenarioOAuth(Texte(n, "Scenario"), scenario)) o.Scenario = scenario;
+        if (TexteEnScenarioOAuth(TexteNoeud(n, "Scenario"), scenario)) o.Scenario = scenario;
         // A missing identifier or secret is an empty text, which is no hex form: the read stops.
-        o.IdClient = TypeLoginChiffre::CreateHexa(Texte(n, "IdClient"));
-        o.SecretClient = TypeMotDePasseChiffre::CreateHexa(Texte(n, "SecretClient"));
-        o.PointTermAutorisation = Texte(n, "PointTermAutorisation");
-        o.PointTermJeton = Texte(n, "PointTermJeton");
-        o.PointTermPeripherique = Texte(n, "PointTermPeripherique");
-        o.Etendue = Texte(n, "Etendue");
-        o.Pkce = Booleen(n, "Pkce", false);
+        o.IdClient = TypeLoginChiffre::CreateHexa(TexteNoeud(n, "IdClient"));
+        o.SecretClient = TypeMotDePasseChiffre::CreateHexa(TexteNoeud(n, "SecretClient"));
+        o.PointTermAutorisation = TexteNoeud(n, "PointTermAutorisation");
+        o.PointTermJeton = TexteNoeud(n, "PointTermJeton");
+        o.PointTermPeripherique = TexteNoeud(n, "PointTermPeripherique");
+        o.Etendue = TexteNoeud(n, "Etendue");
+        o.Pkce = ValeurBooleenXcfg(n, "Pkce", false);
         const std::string expiration = n.child("JetonAcces").attribute("Expiration").value();
         if (!expiration.empty())
         {
           o.AvecJetons = true;
           o.ExpirationJetonAcces = TexteUtcEnExpiration(expiration);
-          o.JetonAcces = TypeMotDePasseChiffre::CreateHexa(Texte(n, "JetonAcces"));
-          o.JetonActualisation = TypeMotDePasseChiffre::CreateHexa(Texte(n, "JetonActualisation"));
+          o.JetonAcces = TypeMotDePasseChiffre::CreateHexa(TexteNoeud(n, "JetonAcces"));
+          o.JetonActualisation = TypeMotDePasseChiffre::CreateHexa(TexteNoeud(n, "JetonActualisation"));
         }
       }
-      c.MotDePasse = n.child("MotDePasseChiffre") ? TypeMotDePasseChiffre::CreateHexa(Texte(n, "MotDePasseChiffre"))
+      c.MotDePasse = n.child("MotDePasseChiffre") ? TypeMotDePasseChiffre::CreateHexa(TexteNoeud(n, "MotDePasseChiffre"))
                                                   : TypeMotDePasseChiffre::Create("");
-      c.TLSImplicite = Booleen(n, "TLSImplicite", false);
-      c.SansChiffrement = Booleen(n, "IgnorerStartTls", false);
-      c.AccepterAnciennesVersionsTLS = Booleen(n, "AccepterAnciennesVersionsTLS", false);
+      c.TLSImplicite = ValeurBooleenXcfg(n, "TLSImplicite", false);
+      c.SansChiffrement = ValeurBooleenXcfg(n, "IgnorerStartTls", false);
+      c.AccepterAnciennesVersionsTLS = ValeurBooleenXcfg(n, "AccepterAnciennesVersionsTLS", false);
       c.TimeOut = TXMLUtils::ValeurInt64(n, "TimeOut", 0);
       c.InitialiserValeursChiffrees();
       c.Confirmes = true;
@@ -225,12 +225,12 @@ TypeComptesExpediteur TStrategieComptesExpediteurXCFG::Lire()
     if (n)
     {
       i.Confirmes = true;
-      i.NomEtAdresse = TypeNomEtAdresseEMail::Create(Texte(n, "NomExpediteur"), Texte(n, "AdresseExpediteur"));
-      i.AdresseReponse = Texte(n, "AdresseReponse");
-      i.AdresseDesCopies = Texte(n, "AdresseDesCopies");
-      i.ConserverUneCopie = Booleen(n, "ConserverUneCopie", false);
-      i.TousEnCopieCachee = Booleen(n, "TousEnCopieCachee", false);
-      i.UtiliserIdentiteConnecte = Booleen(n, "UtiliserIdentiteConnectee", false);
+      i.NomEtAdresse = TypeNomEtAdresseEMail::Create(TexteNoeud(n, "NomExpediteur"), TexteNoeud(n, "AdresseExpediteur"));
+      i.AdresseReponse = TexteNoeud(n, "AdresseReponse");
+      i.AdresseDesCopies = TexteNoeud(n, "AdresseDesCopies");
+      i.ConserverUneCopie = ValeurBooleenXcfg(n, "ConserverUneCopie", false);
+      i.TousEnCopieCachee = ValeurBooleenXcfg(n, "TousEnCopieCachee", false);
+      i.UtiliserIdentiteConnecte = ValeurBooleenXcfg(n, "UtiliserIdentiteConnectee", false);
     }
   }
   catch (const std::exception&)

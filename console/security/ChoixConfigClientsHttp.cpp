@@ -43,7 +43,7 @@ constexpr std::uint32_t OptionsListeEdition = OptionsListeChoixConfigHttp;
 
 // A wait window around a test; hidden whatever happens.
 template <class F>
-void AvecPatience(F AAction)
+void AvecPatienceChoix(F AAction)
 {
   TRef<IProgression> patience = AfficherPatience(TKVPatienceOptions{KVPOInfinie}, std::string());
   patience->Afficher();
@@ -340,7 +340,7 @@ TypeResultatActionCustom TTesteurProxy::Tester(const TRect&)
   if (s.size() != 1) return cActionNeutre;
   const std::string proxy = FContenuSelec->ValeurLigne(s.front());
   TypeTabResultatsTestsConfigClientsHttp resultats;
-  AvecPatience([&] { FConfigHttp->TesterProxy(resultats, proxy, FAttente); });
+  AvecPatienceChoix([&] { FConfigHttp->TesterProxy(resultats, proxy, FAttente); });
   const std::string titre = proxy.empty() ? LoadResString(ChoixConfigClientsHttp_RS_TestSansProxy)
                                           : Format(LoadResString(ChoixConfigClientsHttp_RS_TestProxy_S), {proxy});
   AfficherResultats(FSelec, FConfigHttp, titre, resultats, 0);
@@ -353,7 +353,7 @@ TypeResultatActionCustom TTesteurUrlConfig::Tester(const TRect&)
   if (s.size() != 1) return cActionNeutre;
   const std::string url = FContenuSelec->ValeurLigne(s.front());
   TypeTabResultatsTestsConfigClientsHttp resultats;
-  AvecPatience([&] { FConfigHttp->TesterUrlConfig(resultats, url, FAttente); });
+  AvecPatienceChoix([&] { FConfigHttp->TesterUrlConfig(resultats, url, FAttente); });
   AfficherResultats(FSelec, FConfigHttp, Format(LoadResString(ChoixConfigClientsHttp_RS_TestUrlConfig_S), {url}),
                     resultats, AfficherResultats_ColonneProxy);
   return cActionNeutre;

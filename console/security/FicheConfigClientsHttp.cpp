@@ -46,7 +46,7 @@ std::function<void(TFicheConfigClientsHttp*)>& ObservateurConfigClientsHttp()
   return observateur;
 }
 
-std::string Joindre(const TypeTabChaines& ATab)
+std::string JoindreExceptions(const TypeTabChaines& ATab)
 {
   std::string r;
   for (const auto& t : ATab) r += (r.empty() ? "" : ", ") + t;
@@ -339,10 +339,10 @@ void TFicheConfigClientsHttp::Afficher()
 
   FEdProxyHttpSysteme->setText(QString::fromStdString(FConfig->ProxyHttpSysteme()));
   FEdProxyHttpsSysteme->setText(QString::fromStdString(FConfig->ProxyHttpsSysteme()));
-  FEdTabExceptionsProxiesSysteme->setText(QString::fromStdString(Joindre(FConfig->TabExceptionsProxiesSysteme())));
+  FEdTabExceptionsProxiesSysteme->setText(QString::fromStdString(JoindreExceptions(FConfig->TabExceptionsProxiesSysteme())));
   FEdProxyHttpKovalin->setText(QString::fromStdString(FConfig->ProxyHttpKovalin()));
   FEdProxyHttpsKovalin->setText(QString::fromStdString(FConfig->ProxyHttpsKovalin()));
-  FEdTabExceptionsProxiesKovalin->setText(QString::fromStdString(Joindre(FConfig->TabExceptionsProxiesKovalin())));
+  FEdTabExceptionsProxiesKovalin->setText(QString::fromStdString(JoindreExceptions(FConfig->TabExceptionsProxiesKovalin())));
   FEdUrlConfigProxies->setText(QString::fromStdString(FConfig->UrlConfigProxies()));
 
   const bool kovalin = genre == gcpConfigKovalin, url = genre == gcpUrlConfig;

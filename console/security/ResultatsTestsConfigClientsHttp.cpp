@@ -22,7 +22,7 @@ KV_CLASSE_IMPL(TContenuSelecProposition)
 namespace
 {
 template <class F>
-void AvecPatience(F AAction)
+void AvecPatienceResultats(F AAction)
 {
   TRef<IProgression> patience = AfficherPatience(TKVPatienceOptions{KVPOInfinie}, std::string());
   patience->Afficher();
@@ -39,7 +39,7 @@ std::string TexteOuVide(const std::string& ATexte, const TResourceString& ASiVid
   return ATexte.empty() ? LoadResString(ASiVide) : ATexte;
 }
 
-std::string Joindre(const TypeTabChaines& ATab)
+std::string JoindreExceptionsResultat(const TypeTabChaines& ATab)
 {
   std::string r;
   for (const auto& t : ATab) r += (r.empty() ? "" : ", ") + t;
@@ -103,7 +103,7 @@ std::string HtmlPropositionConfigHttp(const TypePropositionModifConfigClientsHtt
              "</td><td>" +
              EchapperHtml(P.TabExceptionsProxiesKovalin.empty()
                               ? LoadResString(ResultatsTestsConfigClientsHttp_RS_AucunServeur)
-                              : Joindre(P.TabExceptionsProxiesKovalin)) +
+                              : JoindreExceptionsResultat(P.TabExceptionsProxiesKovalin)) +
              "</td></tr></table>";
     case gcpUrlConfig:
       return "<b>" + LoadResString(ResultatsTestsConfigClientsHttp_RS_UrlConfig) + "</b><br/>" +
@@ -359,7 +359,7 @@ void RechercherMeilleuresConfigs(QWidget* AControle, IConfigClientsHttp* AConfig
                                  bool AMessageSiAucune)
 {
   TypeTabPropositionsModifConfigClientsHttp propositions;
-  AvecPatience([&] { AConfig->RechercherAutresConfigs(propositions, AAttente); });
+  AvecPatienceResultats([&] { AConfig->RechercherAutresConfigs(propositions, AAttente); });
   if (!propositions.empty())
     AfficherPropositions(AControle, AConfig, propositions);
   else if (AMessageSiAucune)
@@ -372,7 +372,7 @@ void TesterConfigCourante(QWidget* AControle, IConfigClientsHttp* AConfig, IAtte
   if (!ShiftCtrlEnfonces())
   {
     TypeTabResultatsTestsConfigClientsHttp resultats;
-    AvecPatience([&] { AConfig->TesterConfig(resultats, AAttente); });
+    AvecPatienceResultats([&] { AConfig->TesterConfig(resultats, AAttente); });
     const bool echec = AuMoinsUnEchecAcces(resultats);
     const bool chercher =
         AfficherResultats(AControle, AConfig, LoadResString(ResultatsTestsConfigClientsHttp_RS_TestConfigCourante),

@@ -54,18 +54,18 @@ constexpr std::size_t NOMBRE_TEXTES = 20;
 
 std::string Booleen(bool AValeur) { return AValeur ? "-1" : "0"; }
 
-[[noreturn]] void Incorrect() { throw Exception(LoadResString(ConfigAdminWindows_RS_ParametreIncorrect)); }
+[[noreturn]] void LeverParametreIncorrect() { throw Exception(LoadResString(ConfigAdminWindows_RS_ParametreIncorrect)); }
 
 // As the run time reads a Boolean: a number (0 false, any other true), or True/False.
 bool LireBooleen(const std::string& ATexte)
 {
   if (::strcasecmp(ATexte.c_str(), "True") == 0) return true;
   if (::strcasecmp(ATexte.c_str(), "False") == 0) return false;
-  if (ATexte.empty()) Incorrect();
+  if (ATexte.empty()) LeverParametreIncorrect();
   char* fin = nullptr;
   errno = 0;
   const long long v = std::strtoll(ATexte.c_str(), &fin, 10);
-  if (errno != 0 || *fin != '\0') Incorrect();
+  if (errno != 0 || *fin != '\0') LeverParametreIncorrect();
   return v != 0;
 }
 
@@ -113,14 +113,14 @@ TypeParamConfigAdminWindows TypeParamConfigAdminWindows::DepuisTexte(const std::
   }
   catch (const Exception&)
   {
-    Incorrect();
+    LeverParametreIncorrect();
   }
-  if (t.size() != NOMBRE_TEXTES || t[0] != ENTETE) Incorrect();
+  if (t.size() != NOMBRE_TEXTES || t[0] != ENTETE) LeverParametreIncorrect();
   TypeParamConfigAdminWindows p;
   p.ModeSilencieux = LireBooleen(t[1]);
   p.SansMessageReussite = LireBooleen(t[2]);
   std::uint8_t bits = 0;
-  if (t[3].size() != 2 || !EssayerHexaEnOctets(t[3], &bits, 1) || bits > 3) Incorrect();
+  if (t[3].size() != 2 || !EssayerHexaEnOctets(t[3], &bits, 1) || bits > 3) LeverParametreIncorrect();
   for (TypeAffichageConfigAdminWindows a : {cawServeurHttp, cawServices})
     if (bits & (1u << a)) p.Affichages.Inclure(a);
   p.Titre = t[4];
@@ -137,7 +137,7 @@ TypeParamConfigAdminWindows TypeParamConfigAdminWindows::DepuisTexte(const std::
       p.ServiceWindows.Action = g;
       trouve = true;
     }
-  if (!trouve) Incorrect();
+  if (!trouve) LeverParametreIncorrect();
   TypeParamGestionServiceWindows& s = p.ServiceWindows;
   s.NomApplication = t[12];
   s.Identifiant = t[13];
@@ -152,7 +152,7 @@ TypeParamConfigAdminWindows TypeParamConfigAdminWindows::DepuisTexte(const std::
   }
   catch (const Exception&)
   {
-    Incorrect();
+    LeverParametreIncorrect();
   }
   return p;
 }

@@ -33,7 +33,7 @@ constexpr DroitNomme DROITS_SIMPLES[] = {
     {"LC", 0x00000004}, {"SW", 0x00000008}, {"RP", 0x00000010}, {"WP", 0x00000020}, {"DT", 0x00000040},
     {"LO", 0x00000080}, {"CR", 0x00000100}};
 
-[[noreturn]] void Incorrect(const std::string& ATexte) { throw Exception(EditeurSddl_RS_Incorrect_S, {ATexte}); }
+[[noreturn]] void LeverSddlIncorrect(const std::string& ATexte) { throw Exception(EditeurSddl_RS_Incorrect_S, {ATexte}); }
 
 std::uint32_t LireMasque(const std::string& ATexte)
 {
@@ -47,12 +47,12 @@ std::uint32_t LireMasque(const std::string& ATexte)
     }
     catch (const std::exception&)
     {
-      Incorrect(ATexte);
+      LeverSddlIncorrect(ATexte);
     }
-    if (fin != ATexte.size() - 2 || v > 0xFFFFFFFFul) Incorrect(ATexte);
+    if (fin != ATexte.size() - 2 || v > 0xFFFFFFFFul) LeverSddlIncorrect(ATexte);
     return static_cast<std::uint32_t>(v);
   }
-  if (ATexte.size() % 2 != 0) Incorrect(ATexte);
+  if (ATexte.size() % 2 != 0) LeverSddlIncorrect(ATexte);
   std::uint32_t m = 0;
   for (std::size_t i = 0; i < ATexte.size(); i += 2)
   {
@@ -68,7 +68,7 @@ std::uint32_t LireMasque(const std::string& ATexte)
     };
     chercher(DROITS_FICHIER);
     chercher(DROITS_SIMPLES);
-    if (!trouve) Incorrect(ATexte);
+    if (!trouve) LeverSddlIncorrect(ATexte);
   }
   return m;
 }
@@ -82,7 +82,7 @@ std::vector<std::string> Champs(const std::string& ATexte, std::size_t AN)
       r.emplace_back();
     else
       r.back() += c;
-  if (r.size() != AN) Incorrect("(" + ATexte + ")");
+  if (r.size() != AN) LeverSddlIncorrect("(" + ATexte + ")");
   return r;
 }
 }  // namespace
@@ -141,7 +141,7 @@ TypeSddl TypeSddl::Lire(const std::string& ATexte)
   while (i < ATexte.size() && ATexte[i] == '(')
   {
     const std::size_t fin = ATexte.find(')', i);
-    if (fin == std::string::npos) Incorrect(ATexte.substr(i));
+    if (fin == std::string::npos) LeverSddlIncorrect(ATexte.substr(i));
     const std::vector<std::string> c = Champs(ATexte.substr(i + 1, fin - i - 1), 6);
     TypeEntreeSddl e;
     e.Type = c[0];
@@ -172,7 +172,7 @@ std::string TypeSddl::Texte() const
 
 namespace
 {
-std::function<void(QDialog*)>& Observateur()
+std::function<void(QDialog*)>& ObservateurEditeurSddl()
 {
   static std::function<void(QDialog*)> s_observateur;
   return s_observateur;
@@ -234,7 +234,7 @@ private:
 
 void TEditeurSddl::SetObservateurOuverture(std::function<void(QDialog*)> AObservateur)
 {
-  Observateur() = std::move(AObservateur);
+  ObservateurEditeurSddl() = std::move(AObservateur);
 }
 
 bool TEditeurSddl::Editer(QWidget* AProprietaire, const std::string& ANomObjet, std::string& ASddl,
@@ -341,7 +341,7 @@ bool TEditeurSddl::Editer(QWidget* AProprietaire, const std::string& ANomObjet, 
   });
   lister(0);
   dialogue.resize(380, 420);
-  if (Observateur()) Observateur()(&dialogue);
+  if (ObservateurEditeurSddl()) ObservateurEditeurSddl()(&dialogue);
   if (dialogue.exec() != QDialog::Accepted || !modifie) return false;
   FSddl = modele.Texte();
   if (FSddl == ASddl) return false;

@@ -22,7 +22,7 @@ namespace
 // The memo keeps at least this height when the form shrinks.
 constexpr int HAUTEUR_MEMO_MINIMALE = 60;
 
-std::function<void(TFicheMemo*)>& Observateur()
+std::function<void(TFicheMemo*)>& ObservateurFicheMemo()
 {
   static std::function<void(TFicheMemo*)> observateur;
   return observateur;
@@ -79,7 +79,7 @@ TFicheMemo::TFicheMemo(QObject* AOwner) : TKVSkinForm(AOwner, LoadResString(Fich
 
 void TFicheMemo::SetObservateurOuverture(std::function<void(TFicheMemo*)> AObservateur)
 {
-  Observateur() = std::move(AObservateur);
+  ObservateurFicheMemo() = std::move(AObservateur);
 }
 
 void TFicheMemo::DefinirAide(const std::string& AAide)
@@ -115,7 +115,7 @@ bool TFicheMemo::Saisir(const std::string& ATitre, const std::string& ALibelle, 
   fiche->FMemoTexte->moveCursor(QTextCursor::End);
   fiche->FEntreeNouvelleLigne = AEntreeNouvelleLigne;
   fiche->DefinirAide(AAide);
-  if (Observateur()) Observateur()(fiche.get());
+  if (ObservateurFicheMemo()) ObservateurFicheMemo()(fiche.get());
   if (fiche->ShowModal() != mrOk) return false;
   ATexte = fiche->FMemoTexte->GetTexte();
   return true;

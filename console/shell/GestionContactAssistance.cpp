@@ -41,7 +41,7 @@ bool CleValide(const std::string& ACle)
          std::all_of(ACle.begin(), ACle.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
-bool EstHttps(const std::string& AUrl)
+bool EstUrlHttps(const std::string& AUrl)
 {
   return AUrl.size() > 8 && std::equal(AUrl.begin(), AUrl.begin() + 8, "https://",
                                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
@@ -320,7 +320,7 @@ TRef<IResultat> TGestionContactAssistance::EnvoyerAttente(TMailAssistance& AMail
     // Nothing leaves without the service's address and key, nor over plain HTTP.
     if (FUrl.empty() || !CleValide(OptionsCommunProduits.CourrierAssistance.cleacces))
       throw Exception(GestionContactAssistance_RS_NonConfigure);
-    if (!EstHttps(FUrl)) throw Exception(LoadResString(GestionContactAssistance_RS_AdresseRefusee_S), {FUrl});
+    if (!EstUrlHttps(FUrl)) throw Exception(LoadResString(GestionContactAssistance_RS_AdresseRefusee_S), {FUrl});
     for (TPieceJointeAssistance* piece : AMail.ParcourirPiecesJointes())
     {
       EnvoyerPieceJointe(*piece);

@@ -14,7 +14,7 @@ KV_CLASSE_IMPL(TGestionRapportErreurAppGraphique)
 
 namespace
 {
-std::function<void(TKVCustomBoiteDeDialogue*)>& Observateur()
+std::function<void(TKVCustomBoiteDeDialogue*)>& ObservateurRapportErreur()
 {
   static std::function<void(TKVCustomBoiteDeDialogue*)> observateur;
   return observateur;
@@ -35,7 +35,7 @@ TGestionRapportErreurAppGraphique::~TGestionRapportErreurAppGraphique() = defaul
 void TGestionRapportErreurAppGraphique::SetObservateurOuverture(
     std::function<void(TKVCustomBoiteDeDialogue*)> AObservateur)
 {
-  Observateur() = std::move(AObservateur);
+  ObservateurRapportErreur() = std::move(AObservateur);
 }
 
 TKVCustomBoiteDeDialogue* TGestionRapportErreurAppGraphique::CreerBoite(const std::string& AMessage)
@@ -83,7 +83,7 @@ void TGestionRapportErreurAppGraphique::GererException(TObject*, const Exception
   std::unique_ptr<TKVCustomBoiteDeDialogue> boite(CreerBoite(E.Message()));
   FBoite = boite.get();
   boite->SetEvenementBouton(KVBRappErr, [this](TObject*) { DemanderComplement(); });
-  if (Observateur()) Observateur()(boite.get());
+  if (ObservateurRapportErreur()) ObservateurRapportErreur()(boite.get());
   boite->Afficher(true);
 }
 

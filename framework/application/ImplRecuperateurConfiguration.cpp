@@ -23,7 +23,7 @@ bool FinitPar(const std::string& A, const std::string& B)
   return A.size() >= B.size() && A.compare(A.size() - B.size(), B.size(), B) == 0;
 }
 
-std::uint32_t Numero(const TypeVersion& V, std::size_t I) { return I < V.Numeros.size() ? V.Numeros[I] : 0; }
+std::uint32_t NumeroVersion(const TypeVersion& V, std::size_t I) { return I < V.Numeros.size() ? V.Numeros[I] : 0; }
 }  // namespace
 
 TRecuperateurConfiguration::TRecuperateurConfiguration(IInformationApplication* AInformation,
@@ -74,7 +74,7 @@ std::string TRecuperateurConfiguration::CheminModele()
 {
   if (!FInformation) return DossierModeles();
   const TypeVersion v = FInformation->Version();
-  return TPath::Combine({DossierModeles(), Format("%d_%d%s", {Numero(v, 0), Numero(v, 1), ".mxcfg"})});
+  return TPath::Combine({DossierModeles(), Format("%d_%d%s", {NumeroVersion(v, 0), NumeroVersion(v, 1), ".mxcfg"})});
 }
 
 bool TRecuperateurConfiguration::ChercherModele(std::string& AChemin)
@@ -83,7 +83,7 @@ bool TRecuperateurConfiguration::ChercherModele(std::string& AChemin)
   std::vector<std::string> noms;
   Fichiers::Lister(dossier, noms);
   const TypeVersion v = FInformation ? FInformation->Version() : TypeVersion();
-  const std::pair<std::uint64_t, std::uint64_t> limite{Numero(v, 0), Numero(v, 1)};
+  const std::pair<std::uint64_t, std::uint64_t> limite{NumeroVersion(v, 0), NumeroVersion(v, 1)};
   std::pair<std::uint64_t, std::uint64_t> meilleure{0, 0};
   bool trouve = false;
   for (const auto& n : noms)

@@ -73,9 +73,9 @@ std::u16string SansAccents(std::u16string_view s)
   return r;
 }
 
-int Signe(int v) { return (v > 0) - (v < 0); }
+int SigneIcu(int v) { return (v > 0) - (v < 0); }
 
-int ComparerUnites(std::u16string_view a, std::u16string_view b) { return Signe(a.compare(b)); }
+int ComparerUnites(std::u16string_view a, std::u16string_view b) { return SigneIcu(a.compare(b)); }
 
 // Same letters but different case: lowercase first, as linguistic orders do.
 int ComparerCasse(std::u16string_view a, std::u16string_view b)
@@ -88,7 +88,7 @@ int ComparerCasse(std::u16string_view a, std::u16string_view b)
     if (ma != mb && u_tolower(a[i]) == u_tolower(b[i])) return ma ? 1 : -1;
     return a[i] < b[i] ? -1 : 1;
   }
-  return Signe(static_cast<int>(a.size()) - static_cast<int>(b.size()));
+  return SigneIcu(static_cast<int>(a.size()) - static_cast<int>(b.size()));
 }
 
 int ComparerNatif(std::uint32_t AOptions, std::u16string_view a, std::u16string_view b)
@@ -250,7 +250,7 @@ class TComparateurChainesIcu : public TInterfacedObject, public virtual ICompara
   }
   std::int32_t ComparerTampons(const char16_t* A, std::int32_t LA, const char16_t* B, std::int32_t LB) override
   {
-    if (LA == 0 || LB == 0 || A == B) return Signe(LA - LB);
+    if (LA == 0 || LB == 0 || A == B) return SigneIcu(LA - LB);
     if (std::int32_t r = FGestionIcu.Collationner(FCollationneur, A, LA, B, LB)) return r;
     if (LA != LB && FComparateurNatif) return FComparateurNatif->ComparerTampons(A, LA, B, LB);
     return 0;
@@ -310,10 +310,10 @@ private:
   {
     L1 = Longueur(T1, L1);
     L2 = Longueur(T2, L2);
-    if (L1 == 0 || L2 == 0 || T1 == T2) return 2 + Signe(L1 - L2);
+    if (L1 == 0 || L2 == 0 || T1 == T2) return 2 + SigneIcu(L1 - L2);
     // Any locale other than the invariant one is answered with the user's.
     const TJeuComparateursChaines& jeu = AInvariant ? FJeuComparateursInvariant : FJeuComparateursUtilisateur;
-    return 2 + Signe(jeu.GetComparateur(AOptions)->ComparerTampons(T1, L1, T2, L2));
+    return 2 + SigneIcu(jeu.GetComparateur(AOptions)->ComparerTampons(T1, L1, T2, L2));
   }
 
   std::string FLocaleUtilisateur;

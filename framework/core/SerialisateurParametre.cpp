@@ -37,7 +37,7 @@ KV_DECLARER_META_INFO(TSerialisateurParametreTableauTailleFixe)
 namespace
 {
 template <class F>
-void Element(IFormatter* AFormateur, std::string_view ANom, F&& AEcrire)
+void ElementParametre(IFormatter* AFormateur, std::string_view ANom, F&& AEcrire)
 {
   AFormateur->WriteBeginElement(ANom);
   AEcrire();
@@ -76,7 +76,7 @@ bool TSerialisateurParametre::EstCompatibleAvec(ISerialisateurParametre* AAutre)
 
 void TSerialisateurParametre::SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation)
 {
-  Element(AFormateur, "Classe", [&] { AFormateur->WriteString(ClassName()); });
+  ElementParametre(AFormateur, "Classe", [&] { AFormateur->WriteString(ClassName()); });
 }
 
 // ---------------------------------------------------------------------------
@@ -164,9 +164,9 @@ void TSerialisateurParametreRaw::DeserialiserGeneriqueV1(IFormatter* AFormateur,
 void TSerialisateurParametreRaw::SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
 {
   TSerialisateurParametre::SerialiserPourTrace(AFormateur, AFormat);
-  Element(AFormateur, "TailleUtile", [&] { AFormateur->WriteInteger(FTailleUtile); });
-  Element(AFormateur, "Taille", [&] { AFormateur->WriteInteger(FTaille); });
-  Element(AFormateur, "Alignement", [&] { AFormateur->WriteInteger(FAlignement); });
+  ElementParametre(AFormateur, "TailleUtile", [&] { AFormateur->WriteInteger(FTailleUtile); });
+  ElementParametre(AFormateur, "Taille", [&] { AFormateur->WriteInteger(FTaille); });
+  ElementParametre(AFormateur, "Alignement", [&] { AFormateur->WriteInteger(FAlignement); });
 }
 
 // ---------------------------------------------------------------------------
@@ -241,8 +241,8 @@ void TSerialisateurParametreTickCountRel::Deserialiser(IFormatter* AFormateur, T
 void TSerialisateurParametreTickCountRel::SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
 {
   TSerialisateurParametreRaw::SerialiserPourTrace(AFormateur, AFormat);
-  Element(AFormateur, "Genre", [&] { AFormateur->GetMethodesParametrees()->Ecrire(FGenre); });
-  Element(AFormateur, "Precision", [&] { AFormateur->WriteInt64(FPrecision); });
+  ElementParametre(AFormateur, "Genre", [&] { AFormateur->GetMethodesParametrees()->Ecrire(FGenre); });
+  ElementParametre(AFormateur, "Precision", [&] { AFormateur->WriteInt64(FPrecision); });
 }
 
 // ---------------------------------------------------------------------------
@@ -451,7 +451,7 @@ void TSerialisateurParametreInterface::Deserialiser(IFormatter* AFormateur, Type
 void TSerialisateurParametreInterface::SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
 {
   TSerialisateurParametre::SerialiserPourTrace(AFormateur, AFormat);
-  Element(AFormateur, "Guid", [&] { AFormateur->WriteGUID(FGuid); });
+  ElementParametre(AFormateur, "Guid", [&] { AFormateur->WriteGUID(FGuid); });
 }
 
 // ---------------------------------------------------------------------------
@@ -701,8 +701,8 @@ void TSerialisateurParametreRecord::DeserialiserGeneriqueV1(IFormatter* AFormate
 void TSerialisateurParametreRecord::SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
 {
   TSerialisateurParametre::SerialiserPourTrace(AFormateur, AFormat);
-  Element(AFormateur, "Taille", [&] { AFormateur->WriteInteger(FTaille); });
-  Element(AFormateur, "InfoChamps", [&] { FInfoChamps.SerialiserPourTrace(AFormateur, AFormat); });
+  ElementParametre(AFormateur, "Taille", [&] { AFormateur->WriteInteger(FTaille); });
+  ElementParametre(AFormateur, "InfoChamps", [&] { FInfoChamps.SerialiserPourTrace(AFormateur, AFormat); });
 }
 
 // ---------------------------------------------------------------------------
@@ -856,8 +856,8 @@ void TSerialisateurParametreTableau::DeserialiserGeneriqueV1(IFormatter* AFormat
 void TSerialisateurParametreTableau::SerialiserPourTrace(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)
 {
   TSerialisateurParametre::SerialiserPourTrace(AFormateur, AFormat);
-  Element(AFormateur, "SousParametreElements", [&] { Elements()->SerialiserPourTrace(AFormateur, AFormat); });
-  Element(AFormateur, "SousParametreIndices", [&] { Indice()->SerialiserPourTrace(AFormateur, AFormat); });
+  ElementParametre(AFormateur, "SousParametreElements", [&] { Elements()->SerialiserPourTrace(AFormateur, AFormat); });
+  ElementParametre(AFormateur, "SousParametreIndices", [&] { Indice()->SerialiserPourTrace(AFormateur, AFormat); });
 }
 
 // ---------------------------------------------------------------------------
@@ -1273,5 +1273,5 @@ void TSerialisateurParametreTableauTailleFixe::SerialiserPourTrace(IFormatter* A
                                                                    TypeClasseFormatSerialisation AFormat)
 {
   TSerialisateurParametreTableau::SerialiserPourTrace(AFormateur, AFormat);
-  Element(AFormateur, "NombreElements", [&] { AFormateur->WriteInteger(FNombreElements); });
+  ElementParametre(AFormateur, "NombreElements", [&] { AFormateur->WriteInteger(FNombreElements); });
 }

@@ -18,23 +18,23 @@ bool TServiceKovalinNonReentrant::Entrer()
 
 namespace
 {
-using TListe = std::vector<TRef<IServiceKovalin>>;
+using TListeServices = std::vector<TRef<IServiceKovalin>>;
 // One list per (trigger, priority), at trigger * 3 + priority. Main thread only.
 // A plain pointer: the finalisation may run after static destructors.
-std::array<TListe, 6>* g_listes = nullptr;
+std::array<TListeServices, 6>* g_listes = nullptr;
 std::function<void()>* g_surAjout = nullptr;
 
-std::array<TListe, 6>& Listes()
+std::array<TListeServices, 6>& ListesServices()
 {
   if (!g_listes)
   {
-    g_listes = new std::array<TListe, 6>();
+    g_listes = new std::array<TListeServices, 6>();
     TClasseFinalisable::RecenserClasseFinalisable(&TServicesApplication::Finaliser, cfFinalisationPrecoce);
   }
   return *g_listes;
 }
 
-bool Retirer(std::array<TListe, 6>& AListes, IServiceKovalin* AService)
+bool Retirer(std::array<TListeServices, 6>& AListes, IServiceKovalin* AService)
 {
   for (auto& l : AListes)
     for (auto it = l.begin(); it != l.end(); ++it)
@@ -50,7 +50,7 @@ bool Retirer(std::array<TListe, 6>& AListes, IServiceKovalin* AService)
 bool TServicesApplication::Ajouter(IServiceKovalin* AServiceKovalin, TypeDeclenchementServiceKovalin ADeclenchement,
                                    TypePrioriteServiceKovalin APriorite, bool AActiverService)
 {
-  auto& listes = Listes();
+  auto& listes = ListesServices();
   TRef<IServiceKovalin> garde(AServiceKovalin);  // the removal must not free it
   const bool existait = Retirer(listes, AServiceKovalin);
   listes[ADeclenchement * 3 + APriorite].push_back(garde);
@@ -72,7 +72,7 @@ bool TServicesApplication::Invoquer(TypeDeclenchementServiceKovalin ADeclencheme
   for (int priorite = psiEnPremier; priorite <= psiEnDernier; ++priorite)
   {
     // A snapshot: services may register or unregister services while they run.
-    const TListe cliche = Listes()[ADeclenchement * 3 + priorite];
+    const TListeServices cliche = ListesServices()[ADeclenchement * 3 + priorite];
     for (const auto& s : cliche)
     {
       if (!s->GetActif() || !s->Entrer()) continue;
@@ -114,9 +114,9 @@ void TServicesApplication::DefinirSurAjout(std::function<void()> AObservateur)
 
 void TServicesApplication::Arreter()
 {
-  for (auto& l : Listes())
+  for (auto& l : ListesServices())
   {
-    const TListe cliche = l;
+    const TListeServices cliche = l;
     for (const auto& s : cliche) s->SetActif(false);
     l.clear();
   }

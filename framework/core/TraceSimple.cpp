@@ -16,7 +16,7 @@ KV_CLASSE_IMPL(TTraceSimple)
 namespace
 {
 std::mutex g_verrouListe;
-std::vector<TTraceSimple*>& Liste()
+std::vector<TTraceSimple*>& ListeTraces()
 {
   static std::vector<TTraceSimple*> l;
   return l;
@@ -29,21 +29,21 @@ TTraceSimple::TTraceSimple(const std::string& aNomTrace, const std::string& aNom
       FTracesControle(aTracesDeControle)
 {
   std::lock_guard<std::mutex> v(g_verrouListe);
-  Liste().push_back(this);
+  ListeTraces().push_back(this);
 }
 
 TTraceSimple::~TTraceSimple()
 {
   Desactiver(this);
   std::lock_guard<std::mutex> v(g_verrouListe);
-  auto& l = Liste();
+  auto& l = ListeTraces();
   l.erase(std::remove(l.begin(), l.end(), this), l.end());
 }
 
 TTraceSimple* TTraceSimple::ParNom(const std::string& aNomTrace)
 {
   std::lock_guard<std::mutex> v(g_verrouListe);
-  for (TTraceSimple* t : Liste())
+  for (TTraceSimple* t : ListeTraces())
     if (t->FNomTrace == aNomTrace) return t;
   return nullptr;
 }
@@ -55,8 +55,8 @@ void TTraceSimple::LibererTout()
     TTraceSimple* t;
     {
       std::lock_guard<std::mutex> v(g_verrouListe);
-      if (Liste().empty()) return;
-      t = Liste().back();
+      if (ListeTraces().empty()) return;
+      t = ListeTraces().back();
     }
     delete t;
   }

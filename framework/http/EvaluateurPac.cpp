@@ -29,7 +29,7 @@ void Fermer(int& AFd)
   AFd = -1;
 }
 
-std::string Rogner(const std::string& ATexte)
+std::string RognerReponse(const std::string& ATexte)
 {
   std::size_t d = 0, f = ATexte.size();
   while (d < f && static_cast<unsigned char>(ATexte[d]) <= 0x20) ++d;
@@ -178,7 +178,7 @@ bool TEvaluateurPac::Evaluer(const std::string& AScript, const std::string& AUrl
     AErreur = "script incorrect (statut " + std::to_string(WIFEXITED(statut) ? WEXITSTATUS(statut) : -1) + ")";
     return false;
   }
-  AReponse = Rogner(lu);
+  AReponse = RognerReponse(lu);
   return true;
 }
 
@@ -190,14 +190,14 @@ std::string ProxiesDepuisReponsePac(const std::string& AReponse)
   {
     std::size_t fin = AReponse.find(';', debut);
     if (fin == std::string::npos) fin = AReponse.size();
-    const std::string entree = Rogner(AReponse.substr(debut, fin - debut));
+    const std::string entree = RognerReponse(AReponse.substr(debut, fin - debut));
     debut = fin + 1;
     const std::size_t espace = entree.find_first_of(" \t");
     if (espace == std::string::npos) continue;
     std::string genre = entree.substr(0, espace);
     for (char& c : genre) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (genre != "PROXY" && genre != "HTTP" && genre != "HTTPS") continue;
-    const std::string adresse = Rogner(entree.substr(espace + 1));
+    const std::string adresse = RognerReponse(entree.substr(espace + 1));
     if (adresse.empty()) continue;
     r += (r.empty() ? "" : "; ") + adresse;
   }

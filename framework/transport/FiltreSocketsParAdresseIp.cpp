@@ -11,7 +11,7 @@ KV_CLASSE_IMPL(TFiltreSocketsParAdresseIp)
 
 namespace
 {
-sockaddr_storage Masquer(const sockaddr_storage& AAdresse, std::int32_t ANombreBits)
+sockaddr_storage MasquerAdresse(const sockaddr_storage& AAdresse, std::int32_t ANombreBits)
 {
   return AAdresse.ss_family == AF_INET6 ? MasquerAdresseIPv6(AAdresse, ANombreBits)
                                         : MasquerAdresseIPv4(AAdresse, ANombreBits);
@@ -34,7 +34,7 @@ void TFiltreSocketsParAdresseIp::DefinirAdressesAutorisees(const std::vector<Typ
     if (b.Adresse.ss_family != FFamilleSockets) throw Exception(UtilitairesWinsock_RS_MauvaisProtocole);
     // Blocks are kept by their first address: a block written with any of its
     // addresses (an interval's blocks hold their last one) matches its whole range.
-    b.Adresse = Masquer(b.Adresse, b.NombreBits);
+    b.Adresse = MasquerAdresse(b.Adresse, b.NombreBits);
     blocs.push_back(b);
   }
   std::lock_guard<std::mutex> verrou(FSectionCritique);
@@ -47,7 +47,7 @@ bool TFiltreSocketsParAdresseIp::AccepterSocket(int, const sockaddr_storage& AAd
   std::lock_guard<std::mutex> verrou(FSectionCritique);
   for (const TypeBlocAdresseAutorise& b : FBlocsAdressesAutorisees)
   {
-    sockaddr_storage masquee = Masquer(AAdresseDistante, b.NombreBits);
+    sockaddr_storage masquee = MasquerAdresse(AAdresseDistante, b.NombreBits);
     if (std::memcmp(&masquee, &b.Adresse, TailleComparee(FFamilleSockets)) == 0) return true;
   }
   return false;

@@ -21,7 +21,7 @@ const EVP_MD* Algo(TypeAlgoCrypto AAlgo, std::size_t ATailleSortie)
   return md;
 }
 
-struct TLibereMdCtx
+struct TLibereMdCtxHachage
 {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
@@ -45,7 +45,7 @@ void CalculerEmpreinteFlux(TypeAlgoCrypto AAlgo, TStream& AFlux, void* ASortie, 
     return;
   }
   const EVP_MD* md = Algo(AAlgo, ATailleSortie);
-  std::unique_ptr<EVP_MD_CTX, TLibereMdCtx> ctx(EVP_MD_CTX_new());
+  std::unique_ptr<EVP_MD_CTX, TLibereMdCtxHachage> ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) LeverEchecHachage("EVP_DigestInit_ex");
   const std::int64_t position = AFlux.Position();
   try

@@ -180,7 +180,7 @@ bool AuMoinsUnEchecAcces(const TypeTabResultatsTestsConfigClientsHttp& AResultat
 
 namespace
 {
-bool CommencePar(const std::string& ATexte, std::string_view APrefixe)
+bool UrlCommencePar(const std::string& ATexte, std::string_view APrefixe)
 {
   if (ATexte.size() < APrefixe.size()) return false;
   for (std::size_t i = 0; i < APrefixe.size(); ++i)
@@ -195,9 +195,9 @@ bool ServeursAtteints(const TypeTabResultatsTestsConfigClientsHttp& AResultats, 
   for (const auto& r : AResultats)
   {
     if (r.Etat != etcErreurServeur && r.Etat != etcSucces) continue;
-    if (!https && CommencePar(r.UrlTest, "https://"))
+    if (!https && UrlCommencePar(r.UrlTest, "https://"))
       https = true;
-    else if (!http && CommencePar(r.UrlTest, "http://"))
+    else if (!http && UrlCommencePar(r.UrlTest, "http://"))
       http = true;
   }
   return http && https;

@@ -18,7 +18,7 @@
 
 namespace
 {
-sockaddr_storage Masquer(const sockaddr_storage& AAdresse, int AFamille, const std::uint8_t* AOctets, int ATaille,
+sockaddr_storage MasquerOctets(const sockaddr_storage& AAdresse, int AFamille, const std::uint8_t* AOctets, int ATaille,
                          std::int32_t ANombreBits)
 {
   if (AAdresse.ss_family != AFamille) throw Exception(UtilitairesWinsock_RS_MauvaisProtocole);
@@ -40,13 +40,13 @@ sockaddr_storage Masquer(const sockaddr_storage& AAdresse, int AFamille, const s
 sockaddr_storage MasquerAdresseIPv4(const sockaddr_storage& AAdresse, std::int32_t ANombreBits)
 {
   const auto* a = reinterpret_cast<const sockaddr_in*>(&AAdresse);
-  return Masquer(AAdresse, AF_INET, reinterpret_cast<const std::uint8_t*>(&a->sin_addr), 4, ANombreBits);
+  return MasquerOctets(AAdresse, AF_INET, reinterpret_cast<const std::uint8_t*>(&a->sin_addr), 4, ANombreBits);
 }
 
 sockaddr_storage MasquerAdresseIPv6(const sockaddr_storage& AAdresse, std::int32_t ANombreBits)
 {
   const auto* a = reinterpret_cast<const sockaddr_in6*>(&AAdresse);
-  return Masquer(AAdresse, AF_INET6, a->sin6_addr.s6_addr, 16, ANombreBits);
+  return MasquerOctets(AAdresse, AF_INET6, a->sin6_addr.s6_addr, 16, ANombreBits);
 }
 
 std::string NomMachine()

@@ -32,7 +32,7 @@ TypeFonctionsUtilisateur FonctionsDepuisAncienGenre(TypeOldGenreUtilisateur AGen
 
 namespace
 {
-TDateTime Maintenant() { return MillisecondesUtcVersDateTime(MaintenantUtcMillisecondes(), false); }
+TDateTime MaintenantDateTime() { return MillisecondesUtcVersDateTime(MaintenantUtcMillisecondes(), false); }
 
 // A genre stored as a number: out of the enumeration it is no genre kept either.
 TypeOldGenreUtilisateur GenreDepuisCardinal(std::uint32_t AGenre)
@@ -122,7 +122,7 @@ void LireDebutV2(const N& AN, TypeUtilisateur& A, bool AMasquer, bool ATemporair
   A.Nom = AN.Nom;
   A.Prenom = AN.Prenom;
   A.SecretAuthentification.Convertir(TypeLoginChiffre::DepuisV2(AN.LoginUtilisateur), TypeMotDePasseChiffre::DepuisV2(AN.MotDePasse),
-                                     AMasquer, ATemporaire, Maintenant(), AN.Ident);
+                                     AMasquer, ATemporaire, MaintenantDateTime(), AN.Ident);
 }
 
 template <class N>
@@ -130,7 +130,7 @@ void SecretDepuisHexa(const N& AN, TypeUtilisateur& A)
 {
   A.SecretAuthentification.Convertir(TypeLoginChiffre::DepuisV1(TamponDepuisHexa<TypeLoginChiffreV1>(AN.LoginUtilisateurHexa)),
                                      TypeMotDePasseChiffre::DepuisV1(TamponDepuisHexa<TypeMotDePasseChiffreV1>(AN.MotDePasseHexa)),
-                                     true, false, Maintenant(), AN.Ident);
+                                     true, false, MaintenantDateTime(), AN.Ident);
 }
 
 TypeTelephoneChiffre TelephoneDepuisNumero(const std::string& ANumero, TXiUtilisateur* U)
@@ -230,7 +230,7 @@ void TNetUtilisateurAncien<TypeNetUtilisateurAvant_6_0_1>::Lire(const TypeNetUti
   A.Civilite = N.Civilite;
   A.Nom = N.Nom;
   A.Prenom = N.Prenom;
-  A.SecretAuthentification.Convertir(N.LoginUtilisateur, N.MotDePasse, N.MasquerMdP, N.MDPTemporaire, Maintenant(), N.Ident);
+  A.SecretAuthentification.Convertir(N.LoginUtilisateur, N.MotDePasse, N.MasquerMdP, N.MDPTemporaire, MaintenantDateTime(), N.Ident);
   LireSuiteClair(N, A, FUtilisateurs, e);
 }
 

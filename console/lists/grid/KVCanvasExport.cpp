@@ -7,7 +7,7 @@
 namespace
 {
 // Characters up to the space are blanks at both ends.
-std::string SansBlancs(const std::string& ATexte)
+std::string SansBlancsExport(const std::string& ATexte)
 {
   std::size_t debut = 0, fin = ATexte.size();
   while (debut < fin && static_cast<unsigned char>(ATexte[debut]) <= ' ') ++debut;
@@ -67,7 +67,7 @@ void TCanvasExportCSV::StretchDraw(const TRect& ARect, TGraphic& AGraphique)
 
 TSize TCanvasExportCSV::AjouterTexte(std::int32_t AX, std::int32_t AY, const std::string& ATexte)
 {
-  const std::string t = SansBlancs(ATexte);
+  const std::string t = SansBlancsExport(ATexte);
   if (t.empty()) return TSize{};
   switch (FModeExport)
   {
@@ -94,7 +94,7 @@ TSize TCanvasExportCSV::AjouterTexte(std::int32_t AX, std::int32_t AY, const std
     }
     case meCSV:
     case meInfosCell:
-      FTextes = FTextes.empty() ? t : SansBlancs(FTextes) + " " + t;
+      FTextes = FTextes.empty() ? t : SansBlancsExport(FTextes) + " " + t;
       return TSize{};
   }
   return TSize{};

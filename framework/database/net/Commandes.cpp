@@ -55,14 +55,14 @@ std::int64_t Restant(IFormatter* AFormateur)
 }
 
 // Releases the table's temporary buffer whatever happens to the command.
-struct TBufferTemporaire
+struct TBufferTemporaireCommande
 {
   TCustomXi& Table;
   void* Buffer;
-  explicit TBufferTemporaire(TCustomXi& ATable) : Table(ATable), Buffer(ATable.AllouerBufferTemporaire(true)) {}
-  ~TBufferTemporaire() { Table.LibererBufferTemporaire(Buffer, true); }
-  TBufferTemporaire(const TBufferTemporaire&) = delete;
-  TBufferTemporaire& operator=(const TBufferTemporaire&) = delete;
+  explicit TBufferTemporaireCommande(TCustomXi& ATable) : Table(ATable), Buffer(ATable.AllouerBufferTemporaire(true)) {}
+  ~TBufferTemporaireCommande() { Table.LibererBufferTemporaire(Buffer, true); }
+  TBufferTemporaireCommande(const TBufferTemporaireCommande&) = delete;
+  TBufferTemporaireCommande& operator=(const TBufferTemporaireCommande&) = delete;
 };
 
 // A hook's failure must not stop a command that is already applied.
@@ -212,7 +212,7 @@ TRef<IResultat> TCommandeModificationArticleElementaire::AppliquerSurTable(TNetX
     n = table->NumeroDeIdent(article.Ident());
     if (n == 0) return {};
   }
-  TBufferTemporaire tampon(*table);
+  TBufferTemporaireCommande tampon(*table);
   if (creation)
     table->ContenuParDefaut(tampon.Buffer);
   else

@@ -18,11 +18,11 @@ KV_CLASSE_IMPL(TNetDatabaseFormatter)
 
 namespace
 {
-TRef<IResultat> Erreur(const std::string& ATexte) { return NouveauRef<TErreur>(ATexte); }
+TRef<IResultat> ErreurFormateur(const std::string& ATexte) { return NouveauRef<TErreur>(ATexte); }
 
-std::string Texte(const TResourceString& ARessource) { return LoadResString(ARessource); }
+std::string TexteFormateur(const TResourceString& ARessource) { return LoadResString(ARessource); }
 
-std::string Texte(const TResourceString& ARessource, const std::string& AArg)
+std::string TexteFormateur(const TResourceString& ARessource, const std::string& AArg)
 {
   return Format(LoadResString(ARessource), {AArg});
 }
@@ -191,7 +191,7 @@ TRef<IResultat> TNetFormatter::LireCommande(TRef<TCommandeModification>& AComman
 
 // --- TNetDatabaseFormatter: reading
 
-void TNetDatabaseFormatter::LeverLecture(const std::string& ATexte) { throw EExceptionLectureStream(Erreur(ATexte)); }
+void TNetDatabaseFormatter::LeverLecture(const std::string& ATexte) { throw EExceptionLectureStream(ErreurFormateur(ATexte)); }
 
 std::string TNetDatabaseFormatter::NomFichier() { return FFichier ? FFichier->GetNomComplet() : std::string(); }
 
@@ -223,7 +223,7 @@ void TNetDatabaseFormatter::LireAncienBlocEcrivain()
 void TNetDatabaseFormatter::VerifierVersion()
 {
   const auto& n = FVersionBase.Numeros;
-  if (n.size() != 4 || n[0] >= 2100 || n[1] >= 10 || n[2] >= 40) LeverLecture(Texte(FormatFichierBase_RS_VersionNonRaisonnable));
+  if (n.size() != 4 || n[0] >= 2100 || n[1] >= 10 || n[2] >= 40) LeverLecture(TexteFormateur(FormatFichierBase_RS_VersionNonRaisonnable));
 }
 
 void TNetDatabaseFormatter::CreerGestionSecret(std::int32_t ASousVersion, const TBytes& ABloc1, const TBytes& ABloc2,
@@ -259,7 +259,7 @@ TRef<IResultat> TNetDatabaseFormatter::LireEnteteFichier(TypeStrategieCertificat
   FEnteteNetFichier.SousVersionFichier = ReadByte();
   const std::int32_t sousVersion = FEnteteNetFichier.SousVersionFichier;
   if (FEnteteNetFichier.VersionFichier != VersionFichierBase || sousVersion > SousVersionFichierBase)
-    LeverLecture(Texte(FormatFichierBase_RS_SignatureInconnue));
+    LeverLecture(TexteFormateur(FormatFichierBase_RS_SignatureInconnue));
 
   FEnteteNetBase = {};
   if (sousVersion <= 2) LireAncienBlocEcrivain();
@@ -311,7 +311,7 @@ TRef<IResultat> TNetDatabaseFormatter::LireEnteteFichier(TypeStrategieCertificat
         std::uint8_t canary[16];
         ReadRaw(canary, sizeof canary);
         const auto& attendu = TGestionSecretChiffrementSymetrique::Canary();
-        if (!std::equal(attendu.begin(), attendu.end(), canary)) LeverLecture(Texte(FormatFichierBase_RS_CanaryNonVerifie));
+        if (!std::equal(attendu.begin(), attendu.end(), canary)) LeverLecture(TexteFormateur(FormatFichierBase_RS_CanaryNonVerifie));
         bloc1 = ReadBytes();
       }
       break;
@@ -339,21 +339,21 @@ TRef<IResultat> TNetDatabaseFormatter::LireEnteteFichier(TypeStrategieCertificat
   }
 
   const std::int64_t debut = FFlux->Position();
-  if (!ReadStringIfEqual(kMarqueParametres)) LeverLecture(Texte(FormatFichierBase_RS_SignatureParametres));
-  const std::int64_t taille = LireTaille(Texte(FormatFichierBase_RS_TailleLueEcrite));
+  if (!ReadStringIfEqual(kMarqueParametres)) LeverLecture(TexteFormateur(FormatFichierBase_RS_SignatureParametres));
+  const std::int64_t taille = LireTaille(TexteFormateur(FormatFichierBase_RS_TailleLueEcrite));
   const std::int64_t corps = FFlux->Position();
   if (AConstructeur)
     AConstructeur->GererParametresBase(this, debut, corps - debut, taille);
   else if (FFichier)
     FFichier->LireParametres(this);
-  if (FFlux->Position() != corps + taille) LeverLecture(Texte(FormatFichierBase_RS_TailleLueEcrite));
+  if (FFlux->Position() != corps + taille) LeverLecture(TexteFormateur(FormatFichierBase_RS_TailleLueEcrite));
   return {};
 }
 
 bool TNetDatabaseFormatter::DonneeSuivante()
 {
   if (ReadStringIfEqual(kMarqueDonnee)) return true;
-  if (FNombreNetDonneesLues != FEnteteNetBase.NombreNetDonnees) LeverLecture(Texte(FormatFichierBase_RS_NombreTables));
+  if (FNombreNetDonneesLues != FEnteteNetBase.NombreNetDonnees) LeverLecture(TexteFormateur(FormatFichierBase_RS_NombreTables));
   return false;
 }
 
@@ -365,7 +365,7 @@ TRef<IResultat> TNetDatabaseFormatter::LireNetDonneeFichier(TCustomNetDonnee*& A
   const std::int64_t debut = FFlux->Position();
   const std::string nom = ReadString();
   ReadString();  // the class name
-  const std::int64_t taille = LireTaille(Texte(FormatFichierBase_RS_DifferenceTaille_S, nom));
+  const std::int64_t taille = LireTaille(TexteFormateur(FormatFichierBase_RS_DifferenceTaille_S, nom));
   const std::int64_t corps = FFlux->Position();
   TRef<IResultat> resultat;
   if (AConstructeur)
@@ -377,7 +377,7 @@ TRef<IResultat> TNetDatabaseFormatter::LireNetDonneeFichier(TCustomNetDonnee*& A
     if (!d)
     {
       FFlux->Seek(taille, soCurrent);
-      resultat = Erreur(Texte(FormatFichierBase_RS_NetDonneeInconnue_S, nom));
+      resultat = ErreurFormateur(TexteFormateur(FormatFichierBase_RS_NetDonneeInconnue_S, nom));
     }
     else
     {
@@ -399,7 +399,7 @@ TRef<IResultat> TNetDatabaseFormatter::LireNetDonneeFichier(TCustomNetDonnee*& A
     }
   }
   ++FNombreNetDonneesLues;
-  if (FFlux->Position() != corps + taille) LeverLecture(Texte(FormatFichierBase_RS_DifferenceTaille_S, nom));
+  if (FFlux->Position() != corps + taille) LeverLecture(TexteFormateur(FormatFichierBase_RS_DifferenceTaille_S, nom));
   return resultat;
 }
 
@@ -424,7 +424,7 @@ bool TNetDatabaseFormatter::CommandeSuivante()
       return true;
     }
   }
-  LeverLecture(Texte(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
+  LeverLecture(TexteFormateur(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
 }
 
 TRef<IResultat> TNetDatabaseFormatter::LireCommande(TRef<TCommandeModification>& ACommande)
@@ -442,7 +442,7 @@ TRef<IResultat> TNetDatabaseFormatter::LireCommandeFichier(TRef<TCommandeModific
   if (!FCommandeTronquee && restant >= 4)
   {
     taille = ReadInteger();
-    if (taille < 0) LeverLecture(Texte(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
+    if (taille < 0) LeverLecture(TexteFormateur(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
   }
   if (FCommandeTronquee || taille < 0 || taille > FFlux->Restant())
   {
@@ -450,7 +450,7 @@ TRef<IResultat> TNetDatabaseFormatter::LireCommandeFichier(TRef<TCommandeModific
     FCommandeTronquee = false;
     FDebutCommandeTronquee = FDebutSection;
     FFlux->Seek(0, soEnd);
-    return Erreur(Texte(FormatFichierBase_RS_CommandeTronquee_S, NomFichier()));
+    return ErreurFormateur(TexteFormateur(FormatFichierBase_RS_CommandeTronquee_S, NomFichier()));
   }
   const std::int64_t corps = FFlux->Position();
   if (AConstructeur)
@@ -466,24 +466,24 @@ TRef<IResultat> TNetDatabaseFormatter::LireCommandeFichier(TRef<TCommandeModific
     {
       // A command that gives no reason: the section's own error.
       if (E.Resultat() || std::strlen(E.what()) != 0) throw;
-      LeverLecture(Texte(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
+      LeverLecture(TexteFormateur(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
     }
     catch (const EInvalidCast&)
     {
-      LeverLecture(Texte(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
+      LeverLecture(TexteFormateur(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
     }
     auto* c = dynamic_cast<TCommandeModification*>(o);
     if (!c)
     {
       if (o) LibererObjetLu(o);
-      LeverLecture(Texte(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
+      LeverLecture(TexteFormateur(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
     }
     ACommande = TRef<TCommandeModification>::Adopter(c);
   }
   if (FFlux->Position() != corps + taille)
   {
     ACommande = nullptr;
-    LeverLecture(Texte(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
+    LeverLecture(TexteFormateur(FormatFichierBase_RS_ErreurChargementCommande_S, NomFichier()));
   }
   return {};
 }
@@ -583,7 +583,7 @@ void TNetDatabaseFormatter::RecopierSquelette(TSqueletteNetFichier& ASquelette, 
       const auto& canary = TGestionSecretChiffrementSymetrique::Canary();
       ACible->WriteRaw(canary.data(), static_cast<std::int32_t>(canary.size()));
       TBytes bloc;
-      if (!ASquelette.GestionSecretChiffrement) throw EExceptionEcritureFichier(Erreur(Texte(ChiffreurBase_RS_ChiffreurNonAssigne)));
+      if (!ASquelette.GestionSecretChiffrement) throw EExceptionEcritureFichier(ErreurFormateur(TexteFormateur(ChiffreurBase_RS_ChiffreurNonAssigne)));
       ASquelette.GestionSecretChiffrement->ConstruireBloc(bloc, TDateTime(0.0), SCC_CertificatActuel, 0);
       ACible->WriteBytes(bloc);
     }
@@ -595,7 +595,7 @@ void TNetDatabaseFormatter::RecopierSquelette(TSqueletteNetFichier& ASquelette, 
       if (e->Genre() == GES_NetDonnee && AExclues.count(e->Nom())) continue;
       FFlux->Seek(e->Debut(), soBeginning);
       if (cible->CopyFrom(*FFlux, e->Taille()) != e->Taille())
-        throw EExceptionEcritureFichier(Erreur(Texte(FormatFichierBase_RS_TailleEcriteNonValide)));
+        throw EExceptionEcritureFichier(ErreurFormateur(TexteFormateur(FormatFichierBase_RS_TailleEcriteNonValide)));
     }
   }
   catch (...)
@@ -617,7 +617,7 @@ void TNetDatabaseFormatter::EcrireSection(F&& ACorps)
     const std::int64_t fin = FFlux->Position();
     const std::int64_t taille = fin - debut - 4;
     if (FFlux->Seek(debut, soBeginning) != debut || taille > INT32_MAX)
-      throw EExceptionEcritureFichier(Erreur(Texte(FormatFichierBase_RS_TailleEcriteNonValide)));
+      throw EExceptionEcritureFichier(ErreurFormateur(TexteFormateur(FormatFichierBase_RS_TailleEcriteNonValide)));
     WriteInteger(static_cast<std::int32_t>(taille));
     FFlux->Seek(fin, soBeginning);
   };
@@ -668,7 +668,7 @@ void TNetDatabaseFormatter::EcrireEntete(TypeStrategieCertificatChiffrement AStr
     if (base) base->VerifierEcritureBaseClient();
   }
   TRef<IGestionSecretChiffrementSymetrique> gestion = base ? base->GestionSecret() : nullptr;
-  if (!gestion) throw EExceptionEcritureFichier(Erreur(Texte(ChiffreurBase_RS_ChiffreurNonAssigne)));
+  if (!gestion) throw EExceptionEcritureFichier(ErreurFormateur(TexteFormateur(ChiffreurBase_RS_ChiffreurNonAssigne)));
   TBytes bloc;
   gestion->ConstruireBloc(bloc, ADateLimite, AStrategie, options);
   WriteBytes(bloc);
@@ -708,6 +708,6 @@ void TNetDatabaseFormatter::EcrireCommande(TCommandeModification* ACommande)
   }
   catch (const std::exception& E)
   {
-    throw EExceptionEcritureCommande(Erreur(E.what()));
+    throw EExceptionEcritureCommande(ErreurFormateur(E.what()));
   }
 }

@@ -19,7 +19,7 @@ KV_CLASSE_IMPL_CREABLE(TErreurAbandonLectureArticle, &KvCreerObjet<TErreurAbando
 
 namespace
 {
-TRef<IResultat> Erreur(const std::string& AMessage) { return NouveauRef<TErreur>(AMessage); }
+TRef<IResultat> ErreurXi(const std::string& AMessage) { return NouveauRef<TErreur>(AMessage); }
 
 // Releases the table's temporary buffer whatever happens to the article.
 struct TBufferTemporaire
@@ -241,12 +241,12 @@ std::string TNetXi::TexteArticleInexistantTable()
 void TNetXi::ErreurConversionLecture(TRef<IResultat>& AErreur, const std::string& AMessage)
 {
   AjouterSousErreur(AErreur, Format(LoadResString(NetXi_RS_ErreurConversionLecture_SS), {Nom(), ClassName()}),
-                    Erreur(AMessage).get());
+                    ErreurXi(AMessage).get());
 }
 
 void TNetXi::ErreurConversionEcriture(TRef<IResultat>& AErreur, const std::string& AMessage)
 {
-  AjouterSousErreur(AErreur, Format(LoadResString(NetXi_RS_ErreurConversionEcriture_S), {Nom()}), Erreur(AMessage).get());
+  AjouterSousErreur(AErreur, Format(LoadResString(NetXi_RS_ErreurConversionEcriture_S), {Nom()}), ErreurXi(AMessage).get());
 }
 
 // ---------------------------------------------------------------------------
@@ -375,24 +375,24 @@ TRef<IResultat> TNetXi::EcrireArticle(IFormatter* AFormateur, TypeClasseFormatSe
   if (!contenu)
   {
     AFormateur->WriteCardinal(MarqueurArticleNonEcrit);
-    return Erreur(LoadResString(NetXi_RS_EcritureArticleInexistant));
+    return ErreurXi(LoadResString(NetXi_RS_EcritureArticleInexistant));
   }
   TRef<IResultat> erreur;
   try
   {
     const std::uint32_t ident = FTable->IdentDeContenu(contenu);
     if (TXiClientServeur_::EstIdentLocal(ident))
-      erreur = Erreur(LoadResString(NetXi_RS_ArticleLocal) + FTable->NomClasse());
+      erreur = ErreurXi(LoadResString(NetXi_RS_ArticleLocal) + FTable->NomClasse());
     else
       erreur = EcrireArticleDansTampon(contenu, TamponArticle(), 1, ANumero);
   }
   catch (const EExceptionSerialisationArticle& e)
   {
-    erreur = e.Resultat() ? e.Resultat() : Erreur(e.Message());
+    erreur = e.Resultat() ? e.Resultat() : ErreurXi(e.Message());
   }
   catch (const Exception& e)
   {
-    erreur = Erreur(LoadResString(NetXi_RS_ExceptionEgal) + e.Message());
+    erreur = ErreurXi(LoadResString(NetXi_RS_ExceptionEgal) + e.Message());
   }
   AFormateur->WriteCardinal(erreur ? MarqueurArticleNonEcrit : MarqueurArticleEcrit);
   if (!erreur) EcrireEnregistrement(AFormateur, AFormat, TamponArticle());
@@ -430,7 +430,7 @@ TRef<IResultat> TNetXi::LireArticle(IFormatter* AFormateur, TypeClasseFormatSeri
   if (marqueur == MarqueurArticleNonEcrit)
   {
     if (InfosBase()) InfosBase()->AjouterEtat(EtatBaseModificationsHorsSections);
-    return Erreur(Format(LoadResString(NetXi_RS_ArticleNonEcrit_S), {Nom()}));
+    return ErreurXi(Format(LoadResString(NetXi_RS_ArticleNonEcrit_S), {Nom()}));
   }
   if (marqueur != MarqueurArticleEcrit)
     throw EExceptionLectureFichier(ErreurNet(Format(LoadResString(NetXi_RS_CanaryNonVerifie_S), {Nom()})));
@@ -457,7 +457,7 @@ TRef<IResultat> TNetXi::LireArticle(IFormatter* AFormateur, TypeClasseFormatSeri
     const std::uint32_t ident = FTable->IdentDeContenu(AArticle);
     if (ident == 0)
     {
-      ajouter(Erreur(Format(LoadResString(NetXi_RS_IdentZero_S), {Nom()})).get());
+      ajouter(ErreurXi(Format(LoadResString(NetXi_RS_IdentZero_S), {Nom()})).get());
       return resultat;
     }
     if (FTable->CompteurIdent() < ident) FTable->SetCompteurIdent(ident);
@@ -475,12 +475,12 @@ TRef<IResultat> TNetXi::LireArticle(IFormatter* AFormateur, TypeClasseFormatSeri
       const auto* index = dynamic_cast<const TIndexComparaison_*>(FTable->DernierHookRefusant());
       const std::string texteHook = index ? index->ToString() : std::string();
       const std::string texte = Format(LoadResString(NetXi_RS_ErreurCreation_SS), {Nom(), texteHook});
-      AjouterSousErreur(resultat, texte, Erreur(texte).get());
+      AjouterSousErreur(resultat, texte, ErreurXi(texte).get());
     }
   }
   catch (const EExceptionDeserialisationArticle& e)
   {
-    ajouter((e.Resultat() ? e.Resultat() : Erreur(e.Message())).get());
+    ajouter((e.Resultat() ? e.Resultat() : ErreurXi(e.Message())).get());
   }
   return resultat;
 }
@@ -523,7 +523,7 @@ TRef<IResultat> TActionPostLectureArticle::DoExecuter(std::uint32_t ANumeroArtic
   }
   catch (const Exception& e)
   {
-    return Erreur(LoadResString(ActionPostLectureArticle_RS_Exception) + " : " + e.Message());
+    return ErreurXi(LoadResString(ActionPostLectureArticle_RS_Exception) + " : " + e.Message());
   }
 }
 
