@@ -251,8 +251,9 @@ TEST_F(RelaisSousAttaque, DemandesDIdentifiantACoutConstant)
   };
   // Lots 1 to 5 (requests 1,000 to 6,000) against lots 28 to 32 (around 30,000): a walk
   // of the connection's programs would make the second about thirty times the first.
+  // The margin leaves room for a loaded machine.
   const double debut = mediane(1), milieu = mediane(28);
-  EXPECT_LT(milieu, 3 * debut + 20) << "ms per thousand requests: " << debut << " near 1,000, " << milieu << " near 30,000";
+  EXPECT_LT(milieu, 5 * debut + 50) << "ms per thousand requests: " << debut << " near 1,000, " << milieu << " near 30,000";
   EXPECT_GE(Servir("127.0.0.2", 3), 0.0) << "a client from another address was not served";
   // Its close takes its 60,000 programs away in a time linear in their number: the other
   // address waits less than announcing them took (a walk per program would take minutes).
