@@ -52,7 +52,8 @@ using namespace essai;
 
 namespace
 {
-constexpr std::int64_t DELAI_MS = 10000;
+// Generous: on a loaded two-core machine a console's first connection has taken over 10 s.
+constexpr std::int64_t DELAI_MS = 30000;
 const std::string RefusAnonyme = "L'accès est interdit aux utilisateurs non authentifiés.";
 
 

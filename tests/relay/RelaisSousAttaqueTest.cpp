@@ -43,7 +43,14 @@ namespace relais_sous_attaque_test
 namespace
 {
 using Horloge = std::chrono::steady_clock;
-constexpr int DELAI_MS = 10000;
+// Long enough for a relay whose port was taken at its start to try again (every 15 s).
+constexpr int DELAI_MS = 30000;
+// The sanitized build runs every hop several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double MARGE_SERVICE_MS = 3000;
+#else
+constexpr double MARGE_SERVICE_MS = 1000;
+#endif
 
 double MillisecondesDepuis(Horloge::time_point ADebut)
 {
@@ -289,7 +296,7 @@ TEST_F(RelaisSousAttaque, BombesDeDecompression)
   }
   const double pendant = Servir("127.0.0.2", 3);
   ASSERT_GE(pendant, 0.0);
-  EXPECT_LT(pendant, usuel + 1000) << "usual " << usuel << " ms";
+  EXPECT_LT(pendant, usuel + MARGE_SERVICE_MS) << "usual " << usuel << " ms";
   for (auto& r : refusees) EXPECT_TRUE(FermeeParLeRelais(*r, DELAI_MS)) << "a bomb claimed as parameters was kept";
   for (auto& l : lues) EXPECT_FALSE(FermeeParLeRelais(*l, 200)) << "a heartbeat with trailing bytes was refused";
   const long rssApres = RssKio(FRelais.Pid);
@@ -471,7 +478,7 @@ TEST_F(RelaisSousAttaque, MilleCentConnexionsDUneAdresse)
   }
   const double pendant = Servir("127.0.0.2", 3);
   ASSERT_GE(pendant, 0.0) << "the client from another address was not served";
-  EXPECT_LT(pendant, usuel + 1000) << "usual " << usuel << " ms";
+  EXPECT_LT(pendant, usuel + MARGE_SERVICE_MS) << "usual " << usuel << " ms";
   // The refused are closed by the relay: their reads end.
   std::size_t fermees = 0;
   for (int c : connexions)
