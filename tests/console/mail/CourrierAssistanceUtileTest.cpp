@@ -600,6 +600,17 @@ TEST_F(CourrierAssistance, BaseCompresseeSousUnNomValide)
 {
   const std::string base = FRacine + "/Ecole: 2024?.base";
   std::ofstream(base) << "tables de l'établissement";
+  // A temporary folder of this case's own: every support mail made elsewhere (other test
+  // programs running beside this one) empties the user's shared one.
+  const char* ancien = std::getenv("TMPDIR");
+  const std::string tmpdir = ancien ? ancien : "";
+  ::setenv("TMPDIR", FRacine.c_str(), 1);
+  struct TRestauration
+  {
+    const char* Ancien;
+    std::string Valeur;
+    ~TRestauration() { Ancien ? ::setenv("TMPDIR", Valeur.c_str(), 1) : ::unsetenv("TMPDIR"); }
+  } restauration{ancien, tmpdir};
   TCourrierAssistanceUtile courrier(FInformation.get(), nullptr, nullptr, nullptr, {});
   courrier.Init();
   courrier.SetNomBase(base);
