@@ -1,9 +1,7 @@
 #include "platform/core/JournalSysteme.h"
 
-#include <errno.h>
 #include <syslog.h>
 
-#include <cstdio>
 #include <mutex>
 
 namespace
@@ -58,10 +56,4 @@ void FermerJournalSysteme()
   std::lock_guard<std::mutex> v(e.Verrou);
   if (e.Ouvert) closelog();
   e.Ouvert = false;
-}
-
-void EcrireSortieErreur(const std::string& AMessage)
-{
-  std::fprintf(stderr, "%s : %s\n", program_invocation_short_name, AMessage.c_str());
-  std::fflush(stderr);
 }

@@ -14,6 +14,3 @@ void EcrireJournalSysteme(const std::string& AIdent, int APriorite, const std::s
 void DefinirEcrivainJournalSysteme(TypeEcrivainJournalSysteme AEcrivain);
 // Forgets the source opened by the syslog writer.
 void FermerJournalSysteme();
-// One line on the standard error, prefixed by the program's name: what the service
-// manager shows of a service (systemctl status, journalctl -u).
-void EcrireSortieErreur(const std::string& AMessage);
