@@ -197,12 +197,21 @@ TEST(ClientSmtpPostfix, RefusRsetPointsEtSmtpUtf8)
   EXPECT_TRUE(Contient(trace, "MAIL FROM: <alice@exemple.test> SMTPUTF8<cr><lf>\r\nRCPT TO: <élève@dest.test><cr><lf>")) << trace;
   const auto courriers = srv->AttendreCourriers(avant + 2);
   ASSERT_EQ(courriers.size(), avant + 2);
+  // Postfix's queue delivers the two in either order: each is found by its subject.
+  const auto livre = [&](const std::string& ASujet) -> const auto*
+  {
+    for (std::size_t i = avant; i < courriers.size(); ++i)
+      if (Contient(courriers[i].Contenu, "Subject: " + ASujet + "\n")) return &courriers[i];
+    return static_cast<decltype(&courriers[0])>(nullptr);
+  };
+  const auto* points = livre("points");
+  const auto* utf8 = livre("utf8");
+  ASSERT_TRUE(points && utf8);
   // Postfix hands its delivery lines ending in LF alone.
-  const std::string& points = courriers[avant].Contenu;
   const std::string corpsLivre = ".debut\n.\n..deux\nfin\n";
-  ASSERT_GT(points.size(), corpsLivre.size());
-  EXPECT_EQ(points.substr(points.size() - corpsLivre.size()), corpsLivre);
-  EXPECT_EQ(courriers[avant + 1].Destinataires, std::vector<std::string>{"élève@dest.test"});
+  ASSERT_GT(points->Contenu.size(), corpsLivre.size());
+  EXPECT_EQ(points->Contenu.substr(points->Contenu.size() - corpsLivre.size()), corpsLivre);
+  EXPECT_EQ(utf8->Destinataires, std::vector<std::string>{"élève@dest.test"});
 }
 
 // No reply at all, and a reply that stops half-way: both end by the time-out.
