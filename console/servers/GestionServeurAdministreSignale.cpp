@@ -61,11 +61,14 @@ TEditeurOptionsDynamiques& EditeurOptions()
   return s_editeur;
 }
 
-// The rights of the current user session allow stopping the server.
+// The rights of the current user session allow stopping the server. The right is one of
+// the session's extensions, which its fillers added: the session object itself is not it.
 bool DroitArretServeur(TGestionServeurAdministre& AGestion)
 {
   TRef<ISessionUtilisateur> session = AGestion.GestionSessions().GetGestionSessionCourante()->GetSessionCourante();
-  TRef<IDroitAdministrationServeur> droit = Supports<IDroitAdministrationServeur>(session.get());
+  TRef<IInterface> extension;
+  if (!session || !session->TryGetExtension(IDroitAdministrationServeur::IID, extension)) return false;
+  TRef<IDroitAdministrationServeur> droit = Supports<IDroitAdministrationServeur>(extension.get());
   return droit && droit->PeutArreterApplication();
 }
 }  // namespace

@@ -154,6 +154,20 @@ protected:
 using console_relais_bout_en_bout_test::ConsoleRelaisBoutEnBout;
 using console_relais_bout_en_bout_test::ConsoleRelaisBoutEnBoutMaj;
 
+// The user who started the relay stops it from the console of the machine (the product's
+// stop action, as the menu runs it): that user could end the process anyway.
+TEST_F(ConsoleRelaisBoutEnBout, ArretParLUtilisateurQuiLaLance)
+{
+  TAction* arret = Relais->ActionArret();
+  arret->Update();
+  ASSERT_TRUE(arret->Visible());
+  ASSERT_TRUE(arret->Enabled());
+  Messages->Messages.clear();
+  arret->Execute();
+  EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
+  EXPECT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() == nullptr; })) << "the relay did not stop";
+}
+
 TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)
 {
   ASSERT_NE(dynamic_cast<TGestionServeurAdministrePonteral*>(Relais.get()), nullptr);
