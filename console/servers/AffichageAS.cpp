@@ -67,8 +67,10 @@ void TOngletAS::ChargerImages(const std::string& ANomRessource)
     FImageNormale.reset();
     FImageInactive.reset();
     FImageSelectionnee.reset();
+    FImageNormaleSombre.reset();
     return;
   }
+  FImageNormaleSombre.reset();
   if (!FImageNormale) FImageNormale = std::make_unique<TKVPngImage>();
   if (!FImageInactive) FImageInactive = std::make_unique<TKVPngImage>();
   if (!FImageSelectionnee) FImageSelectionnee = std::make_unique<TKVPngImage>();
@@ -94,6 +96,27 @@ void TOngletAS::ChargerImages(const std::string& ANomRessource)
   TGestionPngImage::CopierGraphicEtatDepuisGraphicComplet(*FImageSelectionnee, source, 2, NOMBRE_ETATS_ONGLET);
 }
 
+const TKVPngImage* TOngletAS::ImageNormaleSombre() const
+{
+  if (!FImageNormale || FImageNormale->Empty()) return FImageNormale.get();
+  if (!FImageNormaleSombre)
+  {
+    QImage image = FImageNormale->Image().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+    {
+      auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+      {
+        const QColor c = QColor::fromRgba(ligne[x]);
+        ligne[x] = QColor::fromHsl(c.hslHue(), c.hslSaturation(), 255 - c.lightness(), c.alpha()).rgba();
+      }
+    }
+    FImageNormaleSombre = std::make_unique<TKVPngImage>();
+    FImageNormaleSombre->DefinirImage(std::move(image), FImageNormale->Width(), FImageNormale->Height());
+  }
+  return FImageNormaleSombre.get();
+}
+
 // ---------------------------------------------------------------------------------------
 // Drawn tab
 
@@ -110,7 +133,7 @@ const TKVPngImage* TGraphicOngletAS::ImageCourante() const
   if (!onglet || !onglet->ImageNormale()) return nullptr;
   if (!isEnabled() || !Strip()->isEnabled()) return onglet->ImageInactive();
   if (onglet->EstCourant() || Chaud()) return onglet->ImageSelectionnee();
-  return onglet->ImageNormale();
+  return EstModeSombre() ? onglet->ImageNormaleSombre() : onglet->ImageNormale();
 }
 
 TRect TGraphicOngletAS::GetRectTexte(TCanvas& ACanvas)

@@ -75,9 +75,13 @@ class TOngletAS : public TAffichageAS
   const TKVPngImage* ImageNormale() const { return FImageNormale.get(); }
   const TKVPngImage* ImageInactive() const { return FImageInactive.get(); }
   const TKVPngImage* ImageSelectionnee() const { return FImageSelectionnee.get(); }
+  // The normal picture for the dark mode's black: its lightness turned over, hues kept, so
+  // the strip's dark grey pictograms become light grey (made once, on first use).
+  const TKVPngImage* ImageNormaleSombre() const;
 
 private:
   std::unique_ptr<TKVPngImage> FImageNormale, FImageInactive, FImageSelectionnee;
+  mutable std::unique_ptr<TKVPngImage> FImageNormaleSombre;
 };
 
 class TKVControleCollectionAffichageAS;

@@ -47,7 +47,7 @@ const TDeclChampOption ChampsLibrairies[] = {
     {"TolererInenxistenceJetonLogin", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->TolererInenxistenceJetonLogin; }},
     {"AffichagesToujoursVisibles", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->AffichagesToujoursVisibles; }},
     {"EspionStructureKovalin", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->EspionStructureKovalin; }},
-    {"TempsRalentissementArretServiceWindows", goEntier, "Ralentir temps arrêt du service Windows", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->TempsRalentissementArretServiceWindows; }},
+    {"TempsRalentissementArretServiceWindows", goEntier, "Ralentir temps arrêt du service système", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->TempsRalentissementArretServiceWindows; }},
     {"BoutonTableAffListesSelec", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->BoutonTableAffListesSelec; }},
     {"GestionThemesVCL.themeactif", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->GestionThemesVCL.themeactif; }},
     {"GestionThemesVCL.chargementdepuisfichier", goBooleen, "", nullptr, [](void* R) -> void* { return &static_cast<TypeOptionsLibrairies*>(R)->GestionThemesVCL.chargementdepuisfichier; }},

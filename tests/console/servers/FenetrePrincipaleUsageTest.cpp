@@ -5,6 +5,8 @@
 // screen is given. Offscreen, real widgets; keys sent to the shown window.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QCursor>
@@ -465,6 +467,19 @@ TEST_F(FenetrePrincipale, OngletsLisiblesEnModeSombre)
     const QColor fond = texte.pixelColor(texte.width() - 2, 2);
     const double contraste = sondes_image::Contraste(sondes_image::Encre(texte, fond), fond);
     EXPECT_GE(contraste, 4.5) << (survole ? "survolé" : "normal");
+    // The pictogram of a tab at rest, a graphic: WCAG's 3:1 for its main colour (the
+    // commonest one that is not the background), where the strip's dark grey gave 2.4:1 on
+    // black. A hovered tab shows its selected picture on the light colour, as in light mode.
+    if (survole) continue;
+    const QImage picto = image.copy(0, 0, std::min(image.width(), image.height()), image.height());
+    std::map<QRgb, int> nombres;
+    for (int y = 0; y < picto.height(); ++y)
+      for (int x = 0; x < picto.width(); ++x)
+        if (const QColor c = picto.pixelColor(x, y); sondes_image::Contraste(c, fond) > 1.2) ++nombres[c.rgb()];
+    ASSERT_FALSE(nombres.empty()) << "no pictogram drawn";
+    const auto principale = std::max_element(nombres.begin(), nombres.end(),
+                                             [](const auto& A, const auto& B) { return A.second < B.second; });
+    EXPECT_GE(sondes_image::Contraste(QColor::fromRgb(principale->first), fond), 3.0);
   }
   un->Quitter();
 }
