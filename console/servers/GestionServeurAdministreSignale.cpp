@@ -506,15 +506,16 @@ void TGestionServeurAdministreSignale::SurDeconnexionInterlocuteur(IInterlocuteu
 
 void TGestionServeurAdministreSignale::SurErreurInterlocuteur(const std::string& AMessage) { SetDerniereErreur(AMessage); }
 
-bool TGestionServeurAdministreSignale::ServiceWindowsDemarre()
+std::uint32_t TGestionServeurAdministreSignale::EtatServiceWindows()
 {
-  return !FNomServiceWindows.empty() && TServiceControlManager::EtatDuServiceNT(FNomServiceWindows) == ETAT_SERVICE_DEMARRE;
+  if (FNomServiceWindows.empty()) return 0;
+  if (!FEtatServiceWindows) FEtatServiceWindows = std::make_unique<TEtatServiceEnArrierePlan>(FNomServiceWindows);
+  return FEtatServiceWindows->Etat();
 }
 
-bool TGestionServeurAdministreSignale::ServiceWindowsInstalle()
-{
-  return !FNomServiceWindows.empty() && TServiceControlManager::ServiceNTEstInstalle(FNomServiceWindows);
-}
+bool TGestionServeurAdministreSignale::ServiceWindowsDemarre() { return EtatServiceWindows() == ETAT_SERVICE_DEMARRE; }
+
+bool TGestionServeurAdministreSignale::ServiceWindowsInstalle() { return EtatServiceWindows() != 0; }
 
 TypeParamConfigAdminWindows TGestionServeurAdministreSignale::ParametresInstallationServiceWindows(
     IParametresServicesNT& AParametres, const std::string& ANomApplication)
@@ -555,6 +556,7 @@ bool TGestionServeurAdministreSignale::InstallerServiceWindows(bool ADemarrer, s
 bool TGestionServeurAdministreSignale::DemanderServiceWindows(std::uint32_t AEtat)
 {
   std::uint32_t obtenu = 0, code = 0;
+  if (FEtatServiceWindows) FEtatServiceWindows->Relire();
   return TServiceControlManager::ChangerEtatServiceNT(FNomServiceWindows, AEtat, Attente(), obtenu, code);
 }
 

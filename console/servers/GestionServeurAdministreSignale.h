@@ -22,6 +22,7 @@
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/administration/I_ServiceSvcMaj.h"
 #include "framework/security/I_ServiceASAuthentification.h"
+#include "framework/application/ServiceControlManager.h"
 
 class IContexteExecution;
 class IDossierSpecial;
@@ -203,7 +204,11 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
 
   const std::string& GuidServeur() const { return FGuidServeur; }
   const std::string& NomServiceWindows() const { return FNomServiceWindows; }
-  void SetNomServiceWindows(std::string ANom) { FNomServiceWindows = std::move(ANom); }
+  void SetNomServiceWindows(std::string ANom)
+  {
+    if (ANom != FNomServiceWindows) FEtatServiceWindows.reset();
+    FNomServiceWindows = std::move(ANom);
+  }
   const std::string& Adresse() const { return FAdresse; }
   void SetAdresse(std::string AAdresse) { FAdresse = std::move(AAdresse); }
   TypeModeDeverrouillageSpecialHebergement ModeDeverrouillageSpecial() const { return FModeDeverrouillageSpecial; }
@@ -220,6 +225,8 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
   TAction* ActionServiceWindows() const { return FActionServiceWindows.get(); }
 
   bool ServiceWindowsDemarre();
+  // 0 not installed (or not known yet), 4 running.
+  std::uint32_t EtatServiceWindows();
   bool ServiceWindowsInstalle();
   // The concrete server's service parameters (name, display name, program, command line,
   // account); nil here: a plain administered server cannot be installed from the console.
@@ -296,6 +303,8 @@ private:
   TRef<IContexteExecution> FContexteExecution;
   TRef<IDossierSpecial> FDossierSpecial;
   std::string FNomServiceWindows;
+  // Read off the GUI thread: the actions ask it at every update.
+  std::unique_ptr<TEtatServiceEnArrierePlan> FEtatServiceWindows;
   TypeModeDeverrouillageSpecialHebergement FModeDeverrouillageSpecial = MDSH_Aucun;
   std::string FAdresse;
   TRef<TAbonneClientSvcMajServeurAdministre> FAbonneClientSvcMaj;

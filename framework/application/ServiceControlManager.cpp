@@ -13,12 +13,14 @@
 #include <fstream>
 #include <thread>
 #include <map>
+#include <mutex>
 
 #include "framework/application/ServiceNTKovalin.h"
 #include "framework/core/ExceptionSysteme.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/Dates.h"
 #include "framework/core/LigneDeCommande.h"
+#include "platform/core/BoucleEvenements.h"
 #include "platform/core/DossiersXdg.h"
 #include "platform/core/Fichiers.h"
 
@@ -61,6 +63,13 @@ TypeExecuteurCommande& Executeur()
   return e;
 }
 
+// The runner is read by the background reads of the services' states too.
+std::mutex& VerrouExecuteur()
+{
+  static std::mutex m;
+  return m;
+}
+
 bool& ExecuteurRemplace()
 {
   static bool remplace = false;
@@ -80,7 +89,12 @@ int Systemctl(std::vector<std::string> AArguments, std::string* ASortie = nullpt
   AArguments.insert(AArguments.begin(), "systemctl");
   if (!DossiersXdg::EstModeSysteme()) AArguments.insert(AArguments.begin() + 1, "--user");
   std::string sortie;
-  const int r = Executeur()(AArguments, sortie);
+  TypeExecuteurCommande executeur;
+  {
+    const std::lock_guard<std::mutex> garde(VerrouExecuteur());
+    executeur = Executeur();
+  }
+  const int r = executeur(AArguments, sortie);
   if (ASortie) *ASortie = sortie;
   return r;
 }
@@ -314,6 +328,7 @@ bool UniteServiceProcessus(std::string& AUnite, bool& AUtilisateur)
 
 void TServiceControlManager::DefinirExecuteurCommande(TypeExecuteurCommande AExecuteur)
 {
+  const std::lock_guard<std::mutex> garde(VerrouExecuteur());
   ExecuteurRemplace() = static_cast<bool>(AExecuteur);
   Executeur() = AExecuteur ? std::move(AExecuteur) : TypeExecuteurCommande(&ExecuterCommandeSysteme);
 }
@@ -653,4 +668,51 @@ void TServiceControlManager::DesinstallerServicesKovalin(const std::string& ACri
     if (!AMessage.empty()) AMessage += "\n";
     AMessage += Format(LoadResString(*rapports[service.Etat]), {service.Titre});
   }
+}
+
+TEtatServiceEnArrierePlan::TEtatServiceEnArrierePlan(std::string AIdentService, std::int64_t APeriodeMs)
+    : TEtatServiceEnArrierePlan([n = std::move(AIdentService)] { return TServiceControlManager::EtatDuServiceNT(n); },
+                                APeriodeMs, !ExecuteurRemplace())
+{
+}
+
+TEtatServiceEnArrierePlan::TEtatServiceEnArrierePlan(TypeLecture ALecture, std::int64_t APeriodeMs, bool AEnArrierePlan)
+    : FLecture(std::move(ALecture)), FPeriodeMs(APeriodeMs), FEnArrierePlan(AEnArrierePlan)
+{
+}
+
+// A read still running ends before the reader goes (it holds nothing of this object).
+TEtatServiceEnArrierePlan::~TEtatServiceEnArrierePlan()
+{
+  if (FEnCours.valid()) FEnCours.wait();
+}
+
+std::uint32_t TEtatServiceEnArrierePlan::Etat()
+{
+  if (!FEnArrierePlan)
+  {
+    FEtat = FLecture();
+    return FEtat;
+  }
+  if (FEnCours.valid() && FEnCours.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+  {
+    FEtat = FEnCours.get();
+    FDejaLu = true;
+    FLu = TickCountActuel();
+  }
+  if (!FEnCours.valid() && (!FDejaLu || TickCountActuel() - FLu >= FPeriodeMs))
+    FEnCours = std::async(std::launch::async, [lecture = FLecture] {
+      std::uint32_t etat = 0;
+      try
+      {
+        etat = lecture();
+      }
+      catch (const std::exception&)
+      {
+        // Unknown, as a manager that cannot say.
+      }
+      if (IBoucleEvenements* boucle = BouclePrincipale()) boucle->Poster([] {});
+      return etat;
+    });
+  return FEtat;
 }

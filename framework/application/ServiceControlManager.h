@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -142,4 +143,33 @@ public:
   static void DesinstallerServicesKovalin(const std::string& ACritereTitre, std::string& AMessage);
   // nullptr restores the runner that spawns the command.
   static void DefinirExecuteurCommande(TypeExecuteurCommande AExecuteur);
+};
+
+// The state of one service as a screen asks it at every update, never waiting on the
+// manager there: the last state read is answered at once and, when older than the period,
+// read again on a thread of its own; the main loop is woken when a read ends, so its
+// next update shows it. 0 (unknown) until the first read ends. With a replaced command
+// runner (tests) the read is made where asked, as the runner answers at once.
+class TEtatServiceEnArrierePlan
+{
+public:
+  using TypeLecture = std::function<std::uint32_t()>;
+  explicit TEtatServiceEnArrierePlan(std::string AIdentService, std::int64_t APeriodeMs = 2000);
+  // A reader other than the manager's (its tests).
+  TEtatServiceEnArrierePlan(TypeLecture ALecture, std::int64_t APeriodeMs, bool AEnArrierePlan);
+  ~TEtatServiceEnArrierePlan();
+  TEtatServiceEnArrierePlan(const TEtatServiceEnArrierePlan&) = delete;
+  TEtatServiceEnArrierePlan& operator=(const TEtatServiceEnArrierePlan&) = delete;
+  std::uint32_t Etat();
+  // The state is read again at the next ask (after a change asked of the manager).
+  void Relire() { FDejaLu = false; }
+
+private:
+  TypeLecture FLecture;
+  std::int64_t FPeriodeMs;
+  bool FEnArrierePlan;
+  std::uint32_t FEtat = 0;
+  std::int64_t FLu = 0;
+  bool FDejaLu = false;
+  std::future<std::uint32_t> FEnCours;
 };

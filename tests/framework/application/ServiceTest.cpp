@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <future>
+#include <memory>
 #include <cstdio>
 #include <deque>
 
@@ -434,4 +437,37 @@ TEST_F(Service, SocketDeNotificationNonHerite)
   ASSERT_EQ(::waitpid(pid, &statut, 0), pid);
   EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << statut;
   EXPECT_EQ(manager.Recevoir(), "STATUS=retenu");
+}
+
+// Asked while its read runs, the state answers at once with the last one known; the end of
+// the read wakes the main loop and the next ask shows it; no new read starts within the
+// period, and one starts when asked again after a change.
+TEST(EtatServiceEnArrierePlan, LaLectureNeRetientJamaisCeluiQuiDemande)
+{
+  std::unique_ptr<IBoucleEvenements> boucle = CreerBoucleAsio();
+  DefinirBouclePrincipale(boucle.get());
+  std::promise<void> liberation;
+  const std::shared_future<void> libre = liberation.get_future().share();
+  std::atomic<int> lectures{0};
+  {
+    TEtatServiceEnArrierePlan etat(
+        [&] {
+          ++lectures;
+          libre.wait_for(std::chrono::seconds(30));
+          return 4u;
+        },
+        3600 * 1000, true);
+    EXPECT_EQ(etat.Etat(), 0u) << "read where asked";
+    EXPECT_EQ(etat.Etat(), 0u);
+    liberation.set_value();
+    EXPECT_TRUE(boucle->ExecuterUnPas(30000)) << "the main loop was not woken";
+    EXPECT_EQ(etat.Etat(), 4u);
+    EXPECT_EQ(etat.Etat(), 4u);
+    EXPECT_EQ(lectures.load(), 1) << "read again within the period";
+    etat.Relire();
+    EXPECT_EQ(etat.Etat(), 4u) << "the last state while it is read again";
+    EXPECT_TRUE(boucle->ExecuterUnPas(30000));
+    EXPECT_EQ(lectures.load(), 2);
+  }
+  DefinirBouclePrincipale(nullptr);
 }
