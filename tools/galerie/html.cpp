@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "console/framework/ChainesStd.h"
 #include "console/html/KVDrawHTML.h"
 #include "console/html/KVHTMLMemoDebug.h"
 #include "console/html/KVHTMLViewer.h"

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "console/framework/ChainesStd.h"
 #include "console/lists/KVSkinListe.h"
 #include "console/lists/KVTreeTabAffList.h"
 #include "console/lists/TypesListeKovalin.h"

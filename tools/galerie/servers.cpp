@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "console/forms/FicheCPAssistance.h"
-#include "console/framework/ChainesStd.h"
 #include "console/framework/ColonnesUtilisateursConnectes.h"
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/security/FrameCP_PanneauControleSecuriteClientServeur.h"

@@ -31,7 +31,6 @@
 #include <string>
 #include <vector>
 
-#include "console/framework/ChainesStd.h"
 #include "console/framework/I_MonsieurFiche.h"
 #include "console/ui/controls/KVAutoCloseListBox.h"
 #include "console/ui/controls/KVComCtrls.h"
