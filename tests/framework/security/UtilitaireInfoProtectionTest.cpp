@@ -226,7 +226,7 @@ TEST(InfoProtection, LeSystemeDonneLesElementsDeCeProcessus)
 {
   const TRef<IDOMDocument> d = TUtilitaireInfoProtection::ConstruireInfoStd(InfoEssai().get());
   EXPECT_EQ(Texte(d.get(), "ProcessID"), std::to_string(getpid()));
-  EXPECT_NE(Texte(d.get(), "Executable").find("test_relay_security"), std::string::npos);
+  EXPECT_NE(Texte(d.get(), "Executable").find("test_framework_security"), std::string::npos);
   EXPECT_EQ(Texte(d.get(), "IDBlacklistage").size(), 32u);
   EXPECT_EQ(Texte(d.get(), "IDAffaibli").size(), 32u);
 }
