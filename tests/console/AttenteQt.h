@@ -7,19 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Attendre.h"
+
 namespace attente_qt
 {
-// True as soon as ACondition holds, the event loop running meanwhile; false once AMs went by.
-template <class F>
-bool AttendreQue(F&& ACondition, int AMs)
+// As soon as ACondition holds, the event loop running meanwhile; a failure once AMs went by.
+inline ::testing::AssertionResult AttendreQue(const std::function<bool()>& ACondition, int AMs)
 {
-  QDeadlineTimer fin(AMs);
-  while (!ACondition())
-  {
-    if (fin.hasExpired()) return ACondition();
-    QTest::qWait(10);
-  }
-  return true;
+  return essai::AttendreQue(ACondition, AMs, [] { QTest::qWait(10); });
 }
 }  // namespace attente_qt
 

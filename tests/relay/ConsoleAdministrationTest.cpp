@@ -36,8 +36,8 @@
 #include "relay/users/Utilisateurs.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
-#include "tests/framework/application/SocketNotification.h"
-#include "tests/relay/errors/ServeursRapport.h"
+#include "tests/support/RelaisSousEssai.h"
+#include "tests/framework/errors/ServeursRapport.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
 #include "tools/ConsoleEssai.h"
 #include "tools/EcouteSystemeFichiersEssai.h"
@@ -133,10 +133,7 @@ protected:
   }
   Processus Lancer(const std::vector<std::string>& AEnvironnement = {})
   {
-    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
-    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
-    env.insert(env.end(), AEnvironnement.begin(), AEnvironnement.end());
-    return Lances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
+    return FRelaisSousEssai.Lancer(FRacine, {.Environnement = AEnvironnement});
   }
   // Clients on loopback at APortClients. Linked: to the simulated main server with the
   // relay's account there (it listens for clients once logged in); otherwise no main server.
@@ -172,14 +169,7 @@ protected:
     const std::string chemin = CheminDe(ANom);
     return chemin.empty() ? std::string() : Lire(chemin);
   }
-  // The local socket's name, from the machine's list of administrable servers.
-  std::string Tube()
-  {
-    const std::string liste = Fichier("ListeServeursAdministrables.xml");
-    pugi::xml_document document;
-    if (!document.load_string(liste.c_str())) return {};
-    return document.child("ROOT").child("SERVEURS").child("SERVEUR").child_value("NOMTUBENOMME");
-  }
+  std::string Tube() const { return FRelaisSousEssai.Tube(); }
   TConsoleEssai& Console(std::unique_ptr<TConsoleEssai> AConsole)
   {
     Consoles.push_back(std::move(AConsole));
@@ -191,11 +181,9 @@ protected:
     TPosteEssai poste(APoste);
     return TUtilitaireInfoProtection::ConstruireInfoStd(Information.get(), poste);
   }
-  bool AttendreQue(const std::function<bool()>& APredicat)
+  ::testing::AssertionResult AttendreQue(const std::function<bool()>& APredicat)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(Attente.get(), 20);
-    return APredicat();
+    return essai::AttendreQue(Attente.get(), APredicat, DELAI_MS, 20);
   }
 
   std::unique_ptr<IBoucleEvenements> Boucle;
@@ -205,6 +193,7 @@ protected:
   TSimulateurServeurPrincipal Simulateur;
   TServeurPrincipalSimule Principal{Simulateur};
   ProcessusLances Lances;
+  essai::RelaisSousEssai FRelaisSousEssai{Lances};
   std::vector<std::unique_ptr<TConsoleEssai>> Consoles;
   std::uint32_t Compte = 0;
 
@@ -213,10 +202,10 @@ protected:
   struct SessionFichiers
   {
     explicit SessionFichiers(ConsoleAdministration& ATest)
-        : Test(ATest), Gestionnaire(ATest.Chemin("notify.sock")), Relais(ATest.Lancer())
+        : Test(ATest), Relais(ATest.Lancer())
     {
       // The servers list is written before the local socket opens.
-      if (Gestionnaire.RecevoirJusqua("READY=1").empty() || !Test.AttendreQue([&] {
+      if (!Test.FRelaisSousEssai.AttendrePret() || !Test.AttendreQue([&] {
             for (const auto& e : std::filesystem::recursive_directory_iterator(Test.Chemin("XDG_RUNTIME_DIR")))
               if (e.is_socket()) return !Test.Tube().empty();
             return false;
@@ -255,11 +244,9 @@ protected:
       Console->Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
       EXPECT_EQ(ProcessusLances::Attendre(Relais), 0);
       Test.Consoles.clear();
-      std::filesystem::remove(Test.Chemin("notify.sock"));
     }
 
     ConsoleAdministration& Test;
-    SocketNotification Gestionnaire;
     Processus Relais;
     TConsoleEssai* Console = nullptr;
     TRef<IServiceNotifSystemeFichierADistance> Fichiers;
@@ -275,9 +262,8 @@ TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
 {
   const std::uint16_t portClients = PortLibre(SOCK_STREAM);
   EcrireConfiguration(portClients, false);
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
   // The servers list is written before the local socket opens.
   ASSERT_TRUE(AttendreQue([&] {
     for (const auto& e : std::filesystem::recursive_directory_iterator(Chemin("XDG_RUNTIME_DIR")))
@@ -374,9 +360,8 @@ TEST_F(ConsoleAdministration, PortClientsArreteEtRemisEnService)
   ASSERT_TRUE(Simulateur.Demarrer());
   const std::uint16_t portClients = PortLibre(SOCK_STREAM);
   EcrireConfiguration(portClients, true);
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
   ASSERT_TRUE(AttendreQue([&] { return Accepte(portClients); })) << "the relay did not listen once logged in";
   ASSERT_TRUE(AttendreQue([&] { return !Tube().empty(); }));
   TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
@@ -409,9 +394,8 @@ TEST_F(ConsoleAdministration, ConnexionAuServeurPrincipalAvecLeCompteDeLaConsole
   ASSERT_TRUE(Simulateur.Demarrer());
   const std::uint16_t portClients = PortLibre(SOCK_STREAM);
   EcrireConfiguration(portClients, false);
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
   ASSERT_TRUE(AttendreQue([&] { return !Tube().empty(); }));
   TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
   const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(locale);
@@ -536,9 +520,8 @@ TEST_F(ConsoleAdministration, BaseEnChargementRefuseLaConsole)
   ASSERT_TRUE(Simulateur.Demarrer());
   EcrireConfiguration(PortLibre(SOCK_STREAM), true);
   Simulateur.Arreter();
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
   ASSERT_TRUE(AttendreQue([&] {
     for (const auto& e : std::filesystem::recursive_directory_iterator(Chemin("XDG_RUNTIME_DIR")))
       if (e.is_socket()) return !Tube().empty();
@@ -564,9 +547,8 @@ TEST_F(ConsoleAdministration, LoginParDefiSurLaBaseDuServeurPrincipal)
   ASSERT_TRUE(Simulateur.Demarrer());
   const std::uint16_t portClients = PortLibre(SOCK_STREAM);
   EcrireConfiguration(portClients, true);
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
   ASSERT_TRUE(AttendreQue([&] { return Principal.NbFluxFabriques() > 0 && Accepte(portClients); }))
       << "the relay did not load the main server's base";
   ASSERT_TRUE(AttendreQue([&] { return !Tube().empty(); }));
@@ -607,9 +589,8 @@ TEST_F(ConsoleAdministration, PremierSuperAdministrateurCreeParLeServeurPrincipa
   ASSERT_TRUE(Simulateur.Demarrer());
   const std::uint16_t portClients = PortLibre(SOCK_STREAM);
   EcrireConfiguration(portClients, true);
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
   // In service once the base is read: before, the relay refuses consoles.
   ASSERT_TRUE(AttendreQue([&] { return Principal.NbFluxFabriques() > 0 && Accepte(portClients) && !Tube().empty(); }));
   TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
@@ -666,9 +647,8 @@ TEST_F(ConsoleAdministration, ErreursRapporteesEtArretRefuseAvecUnClientConnecte
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Options><Proprietes nom=\"RapportErreurTest\">"
          "<Boolean nom=\"urlactive\" val=\"-1\"/><String nom=\"url\">" + page + "</String></Proprietes></Options>");
 
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer({"SSL_CERT_FILE=" + rapports.Certificat()});
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
   ASSERT_TRUE(AttendreQue([&] { return Principal.PasserelleDeclaree() && Accepte(portClients) && !Tube().empty(); }))
       << "the relay did not declare its gateway once refused";
   const auto rapport = [&](const std::string& ACause) {
@@ -791,9 +771,8 @@ TEST_F(ConsoleAdministration, ConnexionRefuseeDuRelaisEntendueParLaConsole)
     const int initialisations = Principal.NbInitialisations(), logins = Principal.NbLogins();
     EcrireConfiguration(PortLibre(SOCK_STREAM), true,
                         c.EmpreinteFausse ? TypeMotDePasseChiffre::Create(std::string(64, 'A')).EnHexa() : std::string());
-    SocketNotification gestionnaire(Chemin("notify.sock"));
     Processus relais = Lancer();
-    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+    ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
     // The console listens before the main server answers the relay.
     ASSERT_TRUE(AttendreQue([&] { return !Tube().empty() && Principal.NbLoginsRetenus() > retenus; }));
     TConsoleEssai& console = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
@@ -853,9 +832,8 @@ TEST_F(ConsoleAdministration, LaBaseChargeeTientLesServeursEtUtilisateursDuServe
   Principal.PublierBase(Chemin("serveur-principal"));
   ASSERT_TRUE(Simulateur.Demarrer());
   EcrireConfiguration(PortLibre(SOCK_STREAM), true);
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
   std::uint32_t affectation = 0;
   const auto affecte = [&] {
     Principal.AvecBase(
@@ -890,9 +868,8 @@ TEST_F(ConsoleAdministration, ArticlesInitiauxDemandesAuServeurPrincipal)
   Principal.PublierBase(Chemin("serveur-principal"));
   ASSERT_TRUE(Simulateur.Demarrer());
   EcrireConfiguration(PortLibre(SOCK_STREAM), true);
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
   std::uint32_t serveur = 0, superviseur = 0;
   const auto lire = [&] {
     Principal.AvecBase([&](TServeurBaseUtilisateursSimule& B) {
@@ -922,9 +899,8 @@ TEST_F(ConsoleAdministration, UnProgrammeLogueRetientLArretJusquASonDepart)
   ASSERT_TRUE(Simulateur.Demarrer());
   const std::uint16_t portClients = PortLibre(SOCK_STREAM);
   EcrireConfiguration(portClients, true);
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
   ASSERT_TRUE(AttendreQue([&] { return Principal.PasserelleDeclaree() && Accepte(portClients) && !Tube().empty(); }));
   TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
   const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(locale);

@@ -24,7 +24,8 @@
 #include "relay/login/GestionnaireLoginClientKovalin.h"
 #include "relay/login/InfosLogin.h"
 #include "relay/login/ManagerGestionnairesLoginClient.h"
-#include "tests/relay/security/Sessions.h"
+#include "tests/framework/security/Sessions.h"
+#include "tests/support/Attendre.h"
 #include "tools/ServeurPrincipalSimule.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
@@ -93,11 +94,9 @@ protected:
     FSimulateur.Arreter();
     if (!FDossier.empty()) (void)std::system(("rm -rf '" + FDossier + "'").c_str());
   }
-  bool Attendre(const std::function<bool()>& APredicat)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
-    return APredicat();
+    return essai::AttendreQue(FAttente.get(), APredicat, 5000);
   }
   TypeResultatReponseLogin Loguer()
   {

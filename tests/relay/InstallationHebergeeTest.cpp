@@ -10,6 +10,7 @@
 #include "framework/core/SystemeHote.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
+#include "tests/support/RelaisSousEssai.h"
 
 namespace
 {
@@ -55,13 +56,15 @@ protected:
     // runs a copy of the program and of the files it reads beside it, in the isolated folder.
     const std::string programme = AAutreCompte ? CopieDuProgramme() : std::string(KV_PONTERAL);
     Ecrire(Chemin("entree"), AEntree);
-    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
-    for (auto& v : env)
-      if (v.rfind("PATH=", 0) == 0) v = "PATH=" + Chemin("bin") + ":/usr/bin:/bin";
     const std::string compte = AAutreCompte ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    Processus p = FLances.Lancer(
-        {"/bin/sh", "-c", "exec " + compte + "'" + programme + "' " + AArguments + " < '" + Chemin("entree") + "'"},
-        std::move(env), true);
+    // The shell gives the input; the program is its $0.
+    Processus p = FRelais.Lancer(
+        FRacine, {.Arguments = {},
+                  .Environnement = {"PATH=" + Chemin("bin") + ":/usr/bin:/bin"},
+                  .Prefixe = {"/bin/sh", "-c", "exec " + compte + "\"$0\" " + AArguments + " < '" + Chemin("entree") + "'"},
+                  .Programme = programme,
+                  .Notification = false,
+                  .SortieAussi = true});
     return ProcessusLances::Attendre(p, ASortie);
   }
   std::string CopieDuProgramme()
@@ -106,6 +109,7 @@ protected:
     return r;
   }
   ProcessusLances FLances;
+  essai::RelaisSousEssai FRelais{FLances};
 };
 }  // namespace
 

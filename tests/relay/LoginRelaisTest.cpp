@@ -28,7 +28,7 @@
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
 #include "relay/users/InstanciateurBaseUTI.h"
 #include "relay/users/Utilisateurs.h"
-#include "tests/relay/security/Sessions.h"
+#include "tests/framework/security/Sessions.h"
 
 using namespace essai;
 

@@ -12,7 +12,7 @@
 
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
-#include "tests/framework/application/SocketNotification.h"
+#include "tests/support/RelaisSousEssai.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/ServeurPrincipalSimule.h"
 #include "tools/SimulateurClient.h"
@@ -57,12 +57,7 @@ protected:
 
   std::string EmpreinteDuCompte() { return FServeur.Empreinte(FCompte).EnHexa(); }
 
-  Processus Lancer()
-  {
-    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
-    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
-    return FLances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
-  }
+  Processus Lancer() { return FRelaisSousEssai.Lancer(FRacine); }
 
   std::string Fichier(const std::string& ANom)
   {
@@ -71,10 +66,10 @@ protected:
     return {};
   }
 
-  void Arreter(Processus& ARelais, SocketNotification& AGestionnaire)
+  void Arreter(Processus& ARelais)
   {
     ASSERT_EQ(::kill(ARelais.Pid, SIGTERM), 0);
-    EXPECT_NE(AGestionnaire.RecevoirJusqua("STOPPING=1"), "");
+    EXPECT_TRUE(FRelaisSousEssai.AttendreNotification("STOPPING=1"));
     EXPECT_EQ(ProcessusLances::Attendre(ARelais), 0);
   }
 
@@ -83,6 +78,7 @@ protected:
   std::uint32_t FCompte = 0;
   std::uint16_t FPortTcp = 0;
   ProcessusLances FLances;
+  essai::RelaisSousEssai FRelaisSousEssai{FLances};
 };
 }  // namespace
 
@@ -94,9 +90,8 @@ protected:
 TEST_F(LoginServeurPrincipal, AvecLEmpreinteDuCompteLeRelaisSeLogueSousLeSecretDuCanal)
 {
   EcrireConfiguration(EmpreinteDuCompte());
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
   ASSERT_TRUE(FSimulateur.AttendreQue([&] { return FServeur.NbLogins() > 0; }, DELAI_MS))
       << "dialogues " << FServeur.NbInitialisations();
   // Once: logged in, it does not try again on the same link.
@@ -104,7 +99,7 @@ TEST_F(LoginServeurPrincipal, AvecLEmpreinteDuCompteLeRelaisSeLogueSousLeSecretD
   EXPECT_EQ(FServeur.NbLogins(), 1);
   EXPECT_EQ(FServeur.NbDelogues(), 0);
   EXPECT_TRUE(FServeur.Authentifie());
-  Arreter(relais, gestionnaire);
+  Arreter(relais);
 }
 
 // A wrong fingerprint: authentication fails, nothing is granted and the relay drops its
@@ -123,9 +118,8 @@ TEST_F(LoginServeurPrincipal, EmpreinteFausseCoupeLeLienBlocVideLeGarde)
     const int liens = FServeur.NbLiensTermines();
     FServeur.DefinirRefusInitialisation(c.BlocVide);
     EcrireConfiguration(c.EmpreinteFausse ? TypeMotDePasseChiffre::Create(std::string(64, 'A')).EnHexa() : EmpreinteDuCompte());
-    SocketNotification gestionnaire(Chemin("notify.sock"));
     Processus relais = Lancer();
-    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+    ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
     ASSERT_TRUE(FSimulateur.AttendreQue([&] { return FServeur.NbInitialisations() > 0; }, DELAI_MS));
     if (c.LienCoupe)
       EXPECT_TRUE(FSimulateur.AttendreQue([&] { return FServeur.NbLiensTermines() > liens; }, DELAI_MS))
@@ -134,10 +128,9 @@ TEST_F(LoginServeurPrincipal, EmpreinteFausseCoupeLeLienBlocVideLeGarde)
       EXPECT_FALSE(FSimulateur.AttendreQue([&] { return FServeur.NbLiensTermines() > liens; }, 1500))
           << "an empty opaque block dropped the link";
     EXPECT_EQ(FServeur.NbLogins(), 0);
-    Arreter(relais, gestionnaire);
+    Arreter(relais);
     ASSERT_TRUE(FSimulateur.AttendreQue([&] { return !FSimulateur.LienOuvert(); }, DELAI_MS));
     FLances.Tuer();
-    std::filesystem::remove(Chemin("notify.sock"));
   }
 }
 
@@ -153,16 +146,15 @@ TEST_F(LoginServeurPrincipal, LaBasePublieeEstChargeeApresLeLogin)
   ASSERT_TRUE(simulateur.Demarrer());
   FSimulateur.Arreter();
   EcrireConfiguration(serveur.Empreinte(compte).EnHexa(), simulateur.Port());
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
   ASSERT_TRUE(simulateur.AttendreQue([&] { return serveur.NbFluxFabriques() > 0; }, DELAI_MS))
       << "logins " << serveur.NbLogins();
   EXPECT_FALSE(simulateur.AttendreQue([&] { return serveur.NbDelogues() > 0; }, 1000)) << "the login was given back";
   EXPECT_GT(serveur.AppelsChiffrementAsym(), 0);
   EXPECT_EQ(serveur.NbFluxFabriques(), 1);
   EXPECT_TRUE(serveur.Authentifie());
-  Arreter(relais, gestionnaire);
+  Arreter(relais);
 }
 
 namespace
@@ -189,9 +181,8 @@ TEST_F(LoginServeurPrincipal, LoginDUnProgrammeRelaye)
   ASSERT_TRUE(simulateur.Demarrer());
   FSimulateur.Arreter();
   EcrireConfiguration(serveur.Empreinte(compte).EnHexa(), simulateur.Port());
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
   ASSERT_TRUE(simulateur.AttendreQue([&] { return serveur.PasserelleDeclaree() && serveur.NbFluxFabriques() > 0; }, DELAI_MS));
   const auto trace = [&] { return Fichier("EvenementsTCP.log"); };
 
@@ -241,7 +232,7 @@ TEST_F(LoginServeurPrincipal, LoginDUnProgrammeRelaye)
   rejoue->Source = intrus.FIdInterlocuteur;
   intrus.EnvoyerMessage(*rejoue);
   EXPECT_FALSE(simulateur.AttendreQue([&] { return logins() > 2; }, 1000)) << trace();
-  Arreter(relais, gestionnaire);
+  Arreter(relais);
 }
 
 namespace
@@ -260,9 +251,8 @@ protected:
     FPrincipal.PublierBase(Chemin("serveur-principal"));
     ASSERT_TRUE(FAvecBase.Demarrer());
     EcrireConfiguration(FPrincipal.Empreinte(compte).EnHexa(), FAvecBase.Port());
-    FGestionnaire = std::make_unique<SocketNotification>(Chemin("notify.sock"));
     FRelais = Lancer();
-    ASSERT_NE(FGestionnaire->RecevoirJusqua("READY=1"), "");
+    ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
     ASSERT_TRUE(
         FAvecBase.AttendreQue([&] { return FPrincipal.PasserelleDeclaree() && FPrincipal.NbFluxFabriques() > 0; }, DELAI_MS));
   }
@@ -315,7 +305,6 @@ protected:
   TSimulateurServeurPrincipal FAvecBase;
   TServeurPrincipalSimule FPrincipal{FAvecBase};
   std::uint32_t FDurand = 0;
-  std::unique_ptr<SocketNotification> FGestionnaire;
   Processus FRelais;
 };
 }  // namespace
@@ -334,7 +323,7 @@ TEST_F(ProgrammesRelayes, UnProgrammeQuiPartFermeSaSession)
   ASSERT_TRUE(FAvecBase.AttendreQue([&] { return Delogins("???") + Delogins("Durand") == 1; }, DELAI_MS))
       << Fichier("EvenementsTCP.log");
   EXPECT_EQ(Delogins("Durand"), 0u) << "the session outlived its program";
-  Arreter(FRelais, *FGestionnaire);
+  Arreter(FRelais);
 }
 
 // A thousand logins and departures: programs come five at a time, each logs in ten times,
@@ -364,5 +353,5 @@ TEST_F(ProgrammesRelayes, MilleLoginsEtDepartsNeLaissentAucuneSession)
   for (const TGUID& j : jetons) ASSERT_TRUE(FPrincipal.SignalerClientDelogue(TGUID{}, {j}));
   ASSERT_TRUE(FAvecBase.AttendreQue([&] { return Delogins("???") + Delogins("Durand") == jetons.size(); }, 4 * DELAI_MS));
   EXPECT_EQ(Delogins("Durand"), 0u);
-  Arreter(FRelais, *FGestionnaire);
+  Arreter(FRelais);
 }

@@ -24,7 +24,7 @@
 #include "relay/ControleurClientsConnectesAvantDesactivation.h"
 #include "relay/I_InfosServeurDonneesEnCours.h"
 #include "relay/Module_ServeurZororo.h"
-#include "tests/relay/security/Sessions.h"
+#include "tests/framework/security/Sessions.h"
 
 namespace
 {

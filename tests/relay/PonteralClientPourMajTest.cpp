@@ -15,7 +15,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
-#include "tests/framework/application/SocketNotification.h"
+#include "tests/support/RelaisSousEssai.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/ServeurPrincipalSimule.h"
 #include "tools/ServiceMiseAJourSimule.h"
@@ -49,13 +49,7 @@ protected:
     FBoucle.reset();
     EnvironnementIsole::TearDown();
   }
-  Processus Lancer(std::vector<std::string> AArguments)
-  {
-    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
-    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
-    AArguments.insert(AArguments.begin(), KV_PONTERAL);
-    return FLances.Lancer(std::move(AArguments), std::move(env), false);
-  }
+  Processus Lancer(std::vector<std::string> AArguments) { return FRelais.Lancer(FRacine, {.Arguments = std::move(AArguments)}); }
   void DemarrerService()
   {
     FService = std::make_unique<TServiceMiseAJourSimule>(FAttente.get(), false);
@@ -63,20 +57,13 @@ protected:
   // Runs the stand-in until the program ends; its status, -1 past ADelaiMs.
   int AttendreFin(Processus& AProcessus, int ADelaiMs, std::string* ASortie = nullptr)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ADelaiMs);
-    int statut = 0;
-    std::string sortie;
-    while (::waitpid(AProcessus.Pid, &statut, WNOHANG) == 0)
-    {
-      if (std::chrono::steady_clock::now() > fin) return -1;
-      AttendreAvecDelai(FAttente.get(), 10);
-      if (FService) FService->Traiter();
-      ProcessusLances::LireDisponible(AProcessus.Sortie, sortie, 0);
-    }
-    char t[4096];
-    for (ssize_t n; (n = ::read(AProcessus.Sortie, t, sizeof t)) > 0;) sortie.append(t, static_cast<std::size_t>(n));
-    if (ASortie) *ASortie = sortie;
-    return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+    return essai::AttendreFin(AProcessus, ADelaiMs, [this] { Tour(10); }, ASortie);
+  }
+  // The loop's turn, then the update service's stand-in served when there is one.
+  void Tour(int AMs)
+  {
+    AttendreAvecDelai(FAttente.get(), AMs);
+    if (FService) FService->Traiter();
   }
   bool Demande(const std::string& ADebut) const
   {
@@ -116,24 +103,17 @@ protected:
                "<ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4><JoindreGroupeMulticastV4>false"
                "</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>" + std::to_string(PortLibre(SOCK_DGRAM)) +
                "</PortUdp></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
-    SocketNotification gestionnaire(Chemin("notify.sock"));
     Processus relais = Lancer({"-svc"});
-    std::string pret;
-    for (int i = 0; i < 3 && pret.empty(); ++i) pret = gestionnaire.RecevoirJusqua("READY=1");
-    EXPECT_NE(pret, "");
+    EXPECT_TRUE(FRelais.AttendrePret(90000));
     std::string fichier;
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * DELAI_MS);
-    while ((fichier = FichierMemorisation()).empty() && std::chrono::steady_clock::now() < fin)
-    {
-      AttendreAvecDelai(FAttente.get(), 50);
-      if (FService) FService->Traiter();
-    }
+    essai::AttendreQue([&] { return !(fichier = FichierMemorisation()).empty(); }, 3 * DELAI_MS, [this] { Tour(50); });
     EXPECT_EQ(::kill(relais.Pid, SIGTERM), 0);
     EXPECT_EQ(AttendreFin(relais, 3 * DELAI_MS), 0);
     return fichier;
   }
 
   ProcessusLances FLances;
+  essai::RelaisSousEssai FRelais{FLances};
   std::unique_ptr<IBoucleEvenements> FBoucle;
   TRef<IAttente> FAttente;
   std::unique_ptr<TServiceMiseAJourSimule> FService;

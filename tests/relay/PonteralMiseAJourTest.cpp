@@ -25,6 +25,7 @@
 #include "relay/updates/I_ServiceASConfigMaj.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
+#include "tests/support/RelaisSousEssai.h"
 #include "tools/ConsoleEssai.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/LoginConsoleEssai.h"
@@ -125,14 +126,11 @@ protected:
                std::to_string(PortLibre(SOCK_STREAM)) +
                "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
                "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n" + AAutres + "</ROOT>\n");
-    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
-    return FLances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
+    return FRelaisSousEssai.Lancer(FRacine, {.Notification = false});
   }
-  bool Attendre(const std::function<bool()>& APredicat, std::int64_t AMs = DELAI_MS)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat, std::int64_t AMs = DELAI_MS)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 20);
-    return APredicat();
+    return essai::AttendreQue(FAttente.get(), APredicat, AMs, 20);
   }
   // Every file of that name under the isolated root.
   std::string Fichiers(const std::string& ANom)
@@ -186,6 +184,7 @@ protected:
   }
 
   ProcessusLances FLances;
+  essai::RelaisSousEssai FRelaisSousEssai{FLances};
   std::unique_ptr<IBoucleEvenements> FBoucle;
   TRef<IAttente> FAttente;
   TRef<TMemorisationJetonLogin> FMemoire;

@@ -48,7 +48,7 @@
 #include "tools/ConsoleEssai.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
-#include "tests/framework/application/SocketNotification.h"
+#include "tests/support/RelaisSousEssai.h"
 #include "tests/relay/remoteadmin/EcouteDeclarationEssai.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/NoticesDeconnexionSimulees.h"
@@ -122,11 +122,7 @@ class Ponteral : public EnvironnementIsole
 protected:
   Processus Lancer(const std::vector<std::string>& AArguments, const std::string& AProgramme = KV_PONTERAL)
   {
-    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
-    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
-    std::vector<std::string> args = {AProgramme};
-    args.insert(args.end(), AArguments.begin(), AArguments.end());
-    return FLances.Lancer(std::move(args), std::move(env), false);
+    return FSousEssai.Lancer(FRacine, {.Arguments = AArguments, .Programme = AProgramme});
   }
 
   void TearDown() override
@@ -167,14 +163,13 @@ protected:
   }
 
   ProcessusLances FLances;
+  essai::RelaisSousEssai FSousEssai{FLances};
   // The relay's account on the main server, written with the link's settings once set.
   std::string FLoginHexa, FEmpreinteHexa;
   // The relay listens once linked and logged in.
-  static bool AttendreEcoute(std::uint16_t APort)
+  static ::testing::AssertionResult AttendreEcoute(std::uint16_t APort)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
-    while (std::chrono::steady_clock::now() < fin)
-    {
+    return essai::AttendreQue([APort] {
       const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
       sockaddr_in a{};
       a.sin_family = AF_INET;
@@ -182,10 +177,8 @@ protected:
       a.sin_port = htons(APort);
       const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
       ::close(s);
-      if (ok) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+      return ok;
+    }, DELAI_MS, 50);
   }
   void Compte(TServeurPrincipalSimule& AServeur)
   {
@@ -217,7 +210,6 @@ protected:
 TEST_F(Ponteral, DepuisUnDisqueDistantRefuseDeDemarrer)
 {
   EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "", 0);
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer({"-svc", "-DebugSimulerDistant"});
   EXPECT_NE(Attendre(relais), 0);
   const std::string journal = JournalOperations();
@@ -233,15 +225,14 @@ TEST_F(Ponteral, ServiceDemarreEtSArretePropre)
 {
   // No main server given: the link stays down and the journal says so once.
   EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "", 0);
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer({"-svc"});
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FSousEssai.AttendrePret());
 
-  Processus second = Lancer({"-svc"});
+  Processus second = FSousEssai.Lancer(FRacine, {.Copie = true});
   EXPECT_EQ(Attendre(second), 12);
 
   ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
-  EXPECT_NE(gestionnaire.RecevoirJusqua("STOPPING=1"), "");
+  EXPECT_TRUE(FSousEssai.AttendreNotification("STOPPING=1"));
   EXPECT_EQ(Attendre(relais), 0);
 
   const std::string journal = JournalOperations();
@@ -264,9 +255,8 @@ TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
   ASSERT_TRUE(simulateur.Demarrer());
   const std::uint16_t portTcp = PortLibre(SOCK_STREAM), portUdp = PortLibre(SOCK_DGRAM);
   EcrireConfiguration(portTcp, portUdp, "127.0.0.1", simulateur.Port());
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer({"-svc"});
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FSousEssai.AttendrePret());
   ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS))
       << "the relay did not link to the main server";
   ASSERT_TRUE(AttendreEcoute(portTcp)) << "the relay did not listen once logged in\n" << Fichier("ponteralEtats.traces") << JournalOperations();
@@ -348,7 +338,7 @@ TEST_F(Ponteral, RelaieLesClientsVersLeServeurPrincipalEtRepondALaDecouverte)
       << "losing the link did not drop the relayed program";
 
   ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
-  EXPECT_NE(gestionnaire.RecevoirJusqua("STOPPING=1"), "");
+  EXPECT_TRUE(FSousEssai.AttendreNotification("STOPPING=1"));
   EXPECT_EQ(Attendre(relais), 0);
   const std::string journal = JournalOperations();
   EXPECT_NE(journal.find("Mise en service du Zororo"), std::string::npos) << journal;
@@ -372,9 +362,8 @@ TEST_F(Ponteral, LesProgrammesNeParlentQuePourEuxMemes)
   ASSERT_TRUE(simulateur.Demarrer());
   const std::uint16_t portTcp = PortLibre(SOCK_STREAM);
   EcrireConfiguration(portTcp, PortLibre(SOCK_DGRAM), "127.0.0.1", simulateur.Port());
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer({"-svc"});
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FSousEssai.AttendrePret());
   ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS));
   ASSERT_TRUE(AttendreEcoute(portTcp));
   const TGUID serveur = simulateur.FIdInterlocuteur;
@@ -436,10 +425,8 @@ TEST_F(Ponteral, PortOccupeRetenteLaMiseEnService)
   Compte(principal);
   ASSERT_TRUE(simulateur.Demarrer());
   EcrireConfiguration(port, PortLibre(SOCK_DGRAM), "127.0.0.1", simulateur.Port());
-
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer({"-svc"});
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FSousEssai.AttendrePret());
   const auto echec = [&] { return JournalOperations().find("Échec de la mise en service du Zororo") != std::string::npos; };
   ASSERT_TRUE(simulateur.AttendreQue(echec, DELAI_MS)) << JournalOperations() << Fichier("ponteralEtats.traces");
   const std::string journal = JournalOperations();
@@ -473,9 +460,8 @@ TEST_F(Ponteral, LiaisonSansPortVaAuPortHabituelDuServeurPrincipal)
   Compte(principal);
   if (!simulateur.Demarrer("127.0.0.1", 49300)) GTEST_SKIP() << "port 49300 is taken on this machine";
   EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "127.0.0.1", 0);
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer({"-svc"});
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FSousEssai.AttendrePret());
   EXPECT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS))
       << "the relay did not link to the main server's usual port" << Fichier("ponteralEtats.traces") << JournalOperations();
   ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
@@ -501,10 +487,9 @@ TEST_F(Ponteral, ConfigReseauDimensionneLesTamponsDuLien)
   ASSERT_TRUE(simulateur.Demarrer());
   const std::uint16_t portTcp = PortLibre(SOCK_STREAM), portUdp = PortLibre(SOCK_DGRAM);
   EcrireConfiguration(portTcp, portUdp, "", 0);
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   {
     Processus premier = Lancer({"-svc"});
-    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+    ASSERT_TRUE(FSousEssai.AttendrePret());
     ASSERT_EQ(::kill(premier.Pid, SIGTERM), 0);
     ASSERT_EQ(Attendre(premier), 0);
   }
@@ -516,7 +501,7 @@ TEST_F(Ponteral, ConfigReseauDimensionneLesTamponsDuLien)
 
   EcrireConfiguration(portTcp, portUdp, "127.0.0.1", simulateur.Port());
   Processus relais = Lancer({"-svc"});
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FSousEssai.AttendrePret());
   std::int32_t recu = -1;
   EXPECT_TRUE(simulateur.AttendreQue(
       [&] {
@@ -597,9 +582,8 @@ TEST_F(Ponteral, TexteTraduitDansLaLangueDemandee)
   const std::string programme = CopierProgramme(
       Chemin("anglais"), "[Module_Essai]\nFichier=ponteral.essai.module\nLangues=1036,1033\nLangueParDefaut=1036\n", m.EnOctets());
   EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "", 0);
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer({"-svc", "-Locale", "1033"}, programme);
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FSousEssai.AttendrePret());
   ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
   EXPECT_EQ(Attendre(relais), 0);
   const std::string journal = JournalOperations();
@@ -612,9 +596,8 @@ TEST_F(Ponteral, TexteTraduitDansLaLangueDemandee)
 TEST_F(Ponteral, ConfigurationHttpDansLeDossierCommun)
 {
   EcrireConfiguration(PortLibre(SOCK_STREAM), PortLibre(SOCK_DGRAM), "", 0);
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer({"-svc"});
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FSousEssai.AttendrePret());
   const std::string fichier = FRacine + "/XDG_DATA_HOME/Kovalin/Commun/ConfigClientsHttp.xcfg";
   struct stat s{};
   ASSERT_EQ(::stat(fichier.c_str(), &s), 0);
@@ -625,13 +608,10 @@ TEST_F(Ponteral, ConfigurationHttpDansLeDossierCommun)
                 "<Proxy>mauvais/nom</Proxy><Proxy>bon:3128</Proxy></ProxiesConnus></Version1></ROOT>\n");
   ASSERT_EQ(::rename(edite.c_str(), fichier.c_str()), 0);
   std::string contenu;
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < limite)
-  {
+  essai::AttendreQue([&] {
     contenu = Lire(fichier);
-    if (contenu.find("mauvais/nom") == std::string::npos && contenu.find("bon:3128") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return contenu.find("mauvais/nom") == std::string::npos && contenu.find("bon:3128") != std::string::npos;
+  }, 10000, 50);
   EXPECT_EQ(contenu.find("mauvais/nom"), std::string::npos) << contenu;
   EXPECT_NE(contenu.find("<Proxy>bon:3128</Proxy>"), std::string::npos) << contenu;
   ASSERT_EQ(::stat(fichier.c_str(), &s), 0);
@@ -703,9 +683,8 @@ TEST_F(Ponteral, AdresseBlacklisteeParSesConnexions)
   ASSERT_TRUE(simulateur.Demarrer());
   const std::uint16_t portTcp = PortLibre(SOCK_STREAM);
   EcrireConfiguration(portTcp, PortLibre(SOCK_DGRAM), "127.0.0.1", simulateur.Port());
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer({"-svc"});
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FSousEssai.AttendrePret());
   ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS));
   ASSERT_TRUE(AttendreEcoute(portTcp));
 
@@ -810,19 +789,14 @@ TEST_F(Ponteral, CanalDAdministrationAuDemarrage)
   const std::uint16_t portTcp = PortLibre(SOCK_STREAM), portUdp = PortLibre(SOCK_DGRAM);
   EcrireConfiguration(portTcp, portUdp, "", 0);
   {
-    SocketNotification gestionnaire(Chemin("notify.sock"));
     Processus relais = Lancer({"-svc"});
-    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+    ASSERT_TRUE(FSousEssai.AttendrePret());
     // Stopped once its local socket is open.
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
-    bool ouvert = false;
-    while (!ouvert && std::chrono::steady_clock::now() < fin)
-    {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(essai::AttendreQue([&] {
       for (const auto& e : std::filesystem::recursive_directory_iterator(Chemin("XDG_RUNTIME_DIR")))
-        ouvert = ouvert || e.is_socket();
-    }
-    EXPECT_TRUE(ouvert);
+        if (e.is_socket()) return true;
+      return false;
+    }, DELAI_MS, 20));
     // The announce that follows finds nobody at once.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_EQ(::kill(relais.Pid, SIGTERM), 0);
@@ -879,15 +853,12 @@ TEST_F(Ponteral, CanalDAdministrationAuDemarrage)
   auto boucle = CreerBoucleAsio();
   TRef<IAttente> attente = NouveauRef<TAttenteBloquante>(true, boucle.get());
   const auto attendre = [&](const std::function<bool()>& APredicat) {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(attente.get(), 20);
-    return APredicat();
+    return essai::AttendreQue(attente.get(), APredicat, DELAI_MS, 20);
   };
   {
     TEcouteDeclaration ecoute(attente.get(), tubeDeclaration);
-    SocketNotification gestionnaire(Chemin("notify.sock"));
     Processus relais = Lancer({"-svc"});
-    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+    ASSERT_TRUE(FSousEssai.AttendrePret());
     EXPECT_TRUE(attendre([&] { return ecoute.Service->Appels >= 1; })) << "the console was not told";
     AttendreAvecDelai(attente.get(), 300);
     EXPECT_EQ(ecoute.Service->Appels, 1);
@@ -1030,12 +1001,9 @@ protected:
     FPortTcp = PortLibre(SOCK_STREAM);
     FPortUdp = PortLibre(SOCK_DGRAM);
     EcrireConfiguration(FPortTcp, FPortUdp, "127.0.0.1", APortServeur);
-    FGestionnaire = std::make_unique<SocketNotification>(Chemin("notify.sock"));
     FRelais = Lancer({"-svc"});
     // A sanitized relay on a busy machine may take longer than one wait to be ready.
-    std::string pret;
-    for (int i = 0; i < 3 && pret.empty(); ++i) pret = FGestionnaire->RecevoirJusqua("READY=1");
-    ASSERT_NE(pret, "");
+    ASSERT_TRUE(FSousEssai.AttendrePret(90000));
   }
   void Arreter()
   {
@@ -1064,15 +1032,9 @@ protected:
     const auto e = Etats();
     return static_cast<std::size_t>(std::count(e.begin(), e.end(), AEtat));
   }
-  bool AttendreQue(const std::function<bool()>& APredicat, int ADelaiMs)
+  ::testing::AssertionResult AttendreQue(const std::function<bool()>& APredicat, int ADelaiMs)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ADelaiMs);
-    while (!APredicat())
-    {
-      if (std::chrono::steady_clock::now() >= fin) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return essai::AttendreQue(APredicat, ADelaiMs, 20);
   }
   // A program relayed: connected, identified by the main server, its endpoint on both sides.
   void Relayer(TSimulateurClient& AClient, TSimulateurServeurPrincipal& ASimulateur)
@@ -1088,13 +1050,29 @@ protected:
   }
 
   std::uint16_t FPortTcp = 0, FPortUdp = 0;
-  std::unique_ptr<SocketNotification> FGestionnaire;
   Processus FRelais;
 };
 
 // The cases that wait for the relay's quarter-minute between attempts (a test entry each).
 class PonteralRetablissement : public PonteralLiaison
 {
+protected:
+  // The relay linked to a main server announcing the relay's version with its number
+  // ANumero one higher: ALien is that first link, which the main server has closed.
+  void LierAUneAutreVersion(TSimulateurServeurPrincipal& ASimulateur, TServeurPrincipalSimule& APrincipal, std::size_t ANumero,
+                            std::int32_t& ALien)
+  {
+    Compte(APrincipal);
+    TypeVersion version = VersionExecutable();
+    version.Numeros.resize(4);
+    ++version.Numeros[ANumero];
+    ASimulateur.AnnoncerVersion(version);
+    ASSERT_TRUE(ASimulateur.Demarrer());
+    LancerRelais(ASimulateur.Port());
+    ASSERT_TRUE(ASimulateur.AttendreQue([&] { return ASimulateur.IdentRelais() != 0; }, DELAI_MS));
+    ALien = ASimulateur.IdentRelais();
+    ASSERT_TRUE(ASimulateur.AttendreQue([&] { return !ASimulateur.LienOuvert(); }, DELAI_MS)) << "the link was kept";
+  }
 };
 
 const std::vector<std::string> cEtatsDuCycle = {"ServeurSelectionne", "EnCoursDeConnexion", "ConnecteAuServeur", "ConnexionPrete",
@@ -1116,22 +1094,20 @@ TEST_F(PonteralLiaison, EtatsDansLOrdreEtRienNEcouteAvantLActivation)
   Compte(principal);
   ASSERT_TRUE(simulateur.Demarrer());
   LancerRelais(simulateur.Port());
-  bool vu = false;
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
-  while (!vu && std::chrono::steady_clock::now() < fin)
-  {
+  bool avantActivation = false;
+  ASSERT_TRUE(essai::AttendreQue([&] {
     // The trace is read after the ports: it already says what came before their binding.
     const bool tcp = PortLieLocalement(FPortTcp, false), udp = PortLieLocalement(FPortUdp, true);
-    if (tcp || udp)
+    if (!tcp && !udp) return false;
+    const std::vector<std::string> apres = Etats();
+    if (std::find(apres.begin(), apres.end(), "ActiverZororo") == apres.end())
     {
-      const std::vector<std::string> apres = Etats();
-      ASSERT_TRUE(std::find(apres.begin(), apres.end(), "ActiverZororo") != apres.end())
-          << (tcp ? "TCP" : "UDP") << " bound before the activation; states: " << testing::PrintToString(apres);
-      vu = tcp && udp;
+      ADD_FAILURE() << (tcp ? "TCP" : "UDP") << " bound before the activation; states: " << testing::PrintToString(apres);
+      avantActivation = true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(vu) << testing::PrintToString(Etats());
+    return avantActivation || (tcp && udp);
+  }, DELAI_MS, 5)) << testing::PrintToString(Etats());
+  ASSERT_FALSE(avantActivation);
   ASSERT_TRUE(AttendreQue([&] { return Entrees("EnEdition") == 1; }, DELAI_MS));
   EXPECT_EQ(Etats(), cEtatsDuCycle);
 
@@ -1215,7 +1191,7 @@ TEST_F(PonteralLiaison, ArretDuRelaisAnnonceAuxProgrammes)
   TSimulateurClient client;
   Relayer(client, simulateur);
   ASSERT_EQ(::kill(FRelais.Pid, SIGTERM), 0);
-  EXPECT_NE(FGestionnaire->RecevoirJusqua("STOPPING=1"), "");
+  EXPECT_TRUE(FSousEssai.AttendreNotification("STOPPING=1"));
   ASSERT_TRUE(client.AttendreQue([&] { return !client.NoticesDeconnexion().empty(); }, DELAI_MS)) << JournalOperations();
   EXPECT_TRUE(client.NoticesDeconnexion().front().Imminente);
   EXPECT_EQ(client.NoticesDeconnexion().front().Mode, MDA_ArretFonctionServeur);
@@ -1392,16 +1368,8 @@ TEST_F(PonteralRetablissement, VersionMajeureDifferenteArreteLeRelais)
 {
   TSimulateurServeurPrincipal simulateur;
   TServeurPrincipalSimule principal{simulateur};
-  Compte(principal);
-  TypeVersion version = VersionExecutable();
-  version.Numeros.resize(4);
-  ++version.Numeros[0];
-  simulateur.AnnoncerVersion(version);
-  ASSERT_TRUE(simulateur.Demarrer());
-  LancerRelais(simulateur.Port());
-  ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS));
-  const std::int32_t lien = simulateur.IdentRelais();
-  ASSERT_TRUE(simulateur.AttendreQue([&] { return !simulateur.LienOuvert(); }, DELAI_MS)) << "the link was kept";
+  std::int32_t lien = 0;
+  ASSERT_NO_FATAL_FAILURE(LierAUneAutreVersion(simulateur, principal, 0, lien));
   EXPECT_FALSE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != lien; }, 17000))
       << "the relay linked again; states: " << testing::PrintToString(Etats());
   EXPECT_EQ(Entrees("ConnexionPrete"), 0u);
@@ -1412,16 +1380,8 @@ TEST_F(PonteralRetablissement, VersionMineureDifferenteLeRelaisReessaie)
 {
   TSimulateurServeurPrincipal simulateur;
   TServeurPrincipalSimule principal{simulateur};
-  Compte(principal);
-  TypeVersion version = VersionExecutable();
-  version.Numeros.resize(4);
-  ++version.Numeros[1];
-  simulateur.AnnoncerVersion(version);
-  ASSERT_TRUE(simulateur.Demarrer());
-  LancerRelais(simulateur.Port());
-  ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, DELAI_MS));
-  const std::int32_t lien = simulateur.IdentRelais();
-  ASSERT_TRUE(simulateur.AttendreQue([&] { return !simulateur.LienOuvert(); }, DELAI_MS)) << "the link was kept";
+  std::int32_t lien = 0;
+  ASSERT_NO_FATAL_FAILURE(LierAUneAutreVersion(simulateur, principal, 1, lien));
   // The same version as the relay's from now on: the next attempt serves.
   simulateur.AnnoncerVersion(VersionExecutable());
   ASSERT_TRUE(simulateur.AttendreQue([&] { return simulateur.IdentRelais() != lien; }, 17000))

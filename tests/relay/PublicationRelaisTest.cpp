@@ -28,6 +28,7 @@
 #include "relay/TransportRelais.h"
 #include "relay/remoteadmin/AdminZororoPublication.h"
 #include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/support/Attendre.h"
 #include "tools/LiaisonSimulee.h"
 
 namespace
@@ -80,11 +81,9 @@ protected:
     FBoucle.reset();
     EnvironnementIsole::TearDown();
   }
-  bool Attendre(const std::function<bool()>& APredicat)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
-    return APredicat();
+    return essai::AttendreQue(FAttente.get(), APredicat, 5000);
   }
   std::string Journal() { return Lire(Chemin("Journaux/JournalOperations/JournalOperations.xml")); }
 

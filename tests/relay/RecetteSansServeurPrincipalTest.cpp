@@ -17,6 +17,7 @@
 
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
+#include "tests/support/RelaisSousEssai.h"
 #include "tools/LiaisonSimulee.h"
 
 namespace
@@ -41,13 +42,10 @@ protected:
   static std::string LireJusqua(Processus& AProcessus, const std::string& AMotif, int ADelaiMs)
   {
     std::string texte;
-    const auto fin = Horloge::now() + std::chrono::milliseconds(ADelaiMs);
-    while (Horloge::now() < fin)
-    {
+    essai::AttendreQue([&] {
       const auto p = texte.find(AMotif);
-      if (p != std::string::npos && texte.find('\n', p) != std::string::npos) break;
-      ProcessusLances::LireDisponible(AProcessus.Sortie, texte, 50);
-    }
+      return p != std::string::npos && texte.find('\n', p) != std::string::npos;
+    }, ADelaiMs, [&] { ProcessusLances::LireDisponible(AProcessus.Sortie, texte, 50); });
     return texte;
   }
 
@@ -78,6 +76,7 @@ protected:
   }
 
   ProcessusLances FLances;
+  essai::RelaisSousEssai FRelaisSousEssai{FLances};
 };
 }  // namespace
 
@@ -103,14 +102,9 @@ TEST_F(RecetteSansServeurPrincipal, LeClientSimuleObtientLEchoAuTraversDuRelais)
 
   // 3. The relay: it listens for programs once linked and logged in (seen without
   // connecting, so that the client below is its first program).
-  Processus relais = Lancer({KV_PONTERAL, "-svc"}, false);
-  bool ecoute = false;
-  for (const auto fin = Horloge::now() + std::chrono::seconds(20); !ecoute && Horloge::now() < fin;)
-  {
-    ecoute = EcouteSurBouclage(portRelais);
-    if (!ecoute) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(ecoute) << "the relay never listened: no link or no login with the printed account";
+  Processus relais = FRelaisSousEssai.Lancer(FRacine, {.Notification = false});
+  ASSERT_TRUE(essai::AttendreQue([&] { return EcouteSurBouclage(portRelais); }, 20000, 100))
+      << "the relay never listened: no link or no login with the printed account";
 
   // 4. The client program's echo, and what the recipe says it prints.
   Processus client = Lancer({KV_SIMULATEUR_CLIENT, "--port", std::to_string(portRelais), "--ordre", "bonjour", "--duree", "2"}, true);

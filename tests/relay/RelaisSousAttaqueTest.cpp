@@ -28,7 +28,7 @@
 #include "framework/transport/TrameTCP.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
-#include "tests/framework/application/SocketNotification.h"
+#include "tests/support/RelaisSousEssai.h"
 #include "tests/framework/transport/BombeZlib.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/PairSimule.h"
@@ -131,12 +131,8 @@ protected:
                "</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>" + std::to_string(FPortUdp) +
                "</PortUdp></ServeurSignalementUdp><LimitesConnexions>" + ALimites +
                "</LimitesConnexions></ParametresConnexionServeur>\n</ROOT>\n");
-    std::filesystem::remove(Chemin("notify.sock"));
-    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
-    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
-    SocketNotification gestionnaire(Chemin("notify.sock"));
-    FRelais = FLances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
-    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+    FRelais = FRelaisSousEssai.Lancer(FRacine);
+    ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
     ASSERT_TRUE(FSimulateur.AttendreQue([&] { return FSimulateur.IdentRelais() != 0; }, DELAI_MS));
     // Listening once logged in: a client program served tells it (and warms the relay up).
     ASSERT_GE(Servir("127.0.0.3", 1), 0.0) << "the relay did not serve a first client";
@@ -202,6 +198,7 @@ protected:
   TServeurPrincipalSimule FPrincipal{FSimulateur};
   std::string FLoginHexa, FEmpreinteHexa;
   ProcessusLances FLances;
+  essai::RelaisSousEssai FRelaisSousEssai{FLances};
   Processus FRelais;
   std::string FSortie;
   std::uint16_t FPortTcp = 0, FPortUdp = 0;

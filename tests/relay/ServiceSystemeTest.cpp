@@ -27,7 +27,7 @@
 #include "framework/security/UtilitaireInfoProtection.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
-#include "tests/framework/application/SocketNotification.h"
+#include "tests/support/RelaisSousEssai.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
 #include "tools/ConsoleEssai.h"
 #include "tools/LiaisonSimulee.h"
@@ -116,19 +116,14 @@ protected:
   }
   Processus Lancer()
   {
-    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
-    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
-    env.push_back("RUNTIME_DIRECTORY=" + Chemin("run"));
     // systemd may list several folders; the first is the service's own.
-    env.push_back("STATE_DIRECTORY=" + Chemin("etat") + ":" + Chemin("autre-etat"));
-    env.push_back("LOGS_DIRECTORY=" + Chemin("journaux") + "/");
-    return Lances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
+    return FRelaisSousEssai.Lancer(FRacine, {.Environnement = {"RUNTIME_DIRECTORY=" + Chemin("run"),
+                                                               "STATE_DIRECTORY=" + Chemin("etat") + ":" + Chemin("autre-etat"),
+                                                               "LOGS_DIRECTORY=" + Chemin("journaux") + "/"}});
   }
-  bool AttendreQue(const std::function<bool()>& APredicat)
+  ::testing::AssertionResult AttendreQue(const std::function<bool()>& APredicat)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(Attente.get(), 20);
-    return APredicat();
+    return essai::AttendreQue(Attente.get(), APredicat, DELAI_MS, 20);
   }
   fs::path Trouver(const std::string& ADossier, const std::function<bool(const fs::path&)>& AQuoi)
   {
@@ -142,6 +137,7 @@ protected:
   TRef<TMemorisationJetonLogin> Memoire;
   TRef<TInformationApplication> Information;
   ProcessusLances Lances;
+  essai::RelaisSousEssai FRelaisSousEssai{Lances};
   std::unique_ptr<TConsoleEssai> Console;
 };
 }  // namespace
@@ -158,9 +154,8 @@ TEST_F(ServiceSysteme, DossiersDeSystemdEtConsoleDuGroupeAdministration)
          "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" + std::to_string(PortLibre(SOCK_STREAM)) +
              "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
              "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
-  SocketNotification gestionnaire(Chemin("notify.sock"));
   Processus relais = Lancer();
-  ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
 
   fs::path socket, liste;
   ASSERT_TRUE(AttendreQue([&] {

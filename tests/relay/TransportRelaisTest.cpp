@@ -2,6 +2,8 @@
 // its peers make wait at most the library's maximum.
 #include <gtest/gtest.h>
 
+#include "tests/support/Attendre.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <algorithm>
@@ -76,11 +78,9 @@ protected:
     FSimulateur.Arreter();
     if (!FDossier.empty()) (void)std::system(("rm -rf '" + FDossier + "'").c_str());
   }
-  bool Attendre(const std::function<bool()>& APredicat)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
-    return APredicat();
+    return essai::AttendreQue(FAttente.get(), APredicat, 5000);
   }
   // The main server's echo, called by the link's peer through its connector's invokers.
   TRef<IEchoSimule> Echo()

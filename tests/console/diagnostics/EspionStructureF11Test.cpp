@@ -66,7 +66,7 @@ protected:
   template <class P>
   static void Attendre(P APredicat)
   {
-    for (int i = 0; i < 100 && !APredicat(); ++i) QTest::qWait(10);
+    essai::AttendreQue(APredicat, 1000, [] { QTest::qWait(10); });
   }
   bool ArbreContient(const std::string& ADebut) const
   {
@@ -251,6 +251,7 @@ TEST_F(Espion, CommandesDebugDuControleCourant)
 #include "console/ui/draw/TracePngEcran.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/OptionsKovalin.h"
+#include "tests/support/Attendre.h"
 
 namespace espion_structure_f11_test
 {

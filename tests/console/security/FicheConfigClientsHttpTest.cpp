@@ -48,7 +48,7 @@
 #include "platform/gui/BoucleQt.h"
 #include "tests/console/widgets/SaisiesEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
-#include "tests/relay/http/ServeursHttpRelais.h"
+#include "tests/framework/http/ServeursHttpRelais.h"
 
 namespace
 {

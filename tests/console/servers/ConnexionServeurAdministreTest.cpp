@@ -31,6 +31,7 @@
 #include "tests/console/servers/ServeurAdministreEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
+#include "tests/support/Attendre.h"
 
 using namespace serveurs_essai;
 
@@ -102,15 +103,9 @@ protected:
     s->SetHorloge([this] { return TickCountActuel() + FDecalage; });
     return s;
   }
-  bool Attendre(const std::function<bool()>& APredicat, std::int64_t AMs = 5000)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat, std::int64_t AMs = 5000)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin)
-    {
-      AttendreAvecDelai(FAttente.get(), 10);
-      FTraitements->Traiter(false);
-    }
-    return APredicat();
+    return essai::AttendreQue(FAttente.get(), APredicat, AMs, 10, [this] { FTraitements->Traiter(false); });
   }
   // The reconnection period goes by on the entity's clock.
   void QuatreSecondes() { FDecalage += DELAI_RECONNEXION_SERVEUR_ADMINISTRE_MS; }
@@ -238,7 +233,7 @@ TEST_F(ConnexionServeurAdministre, ServeurDistantCompatibleOuNon)
     FServeur = Serveur(NouveauRef<TInstanciateurPointDAttacheSocket>(adresse).get());
     FServeur->SetAdresse("127.0.0.1:" + std::to_string(port));
     EXPECT_EQ(FServeur->GenreEntite(), GEA_ServeurDistant) << c.Nom;
-    const bool connecte = Attendre([&] { return FServeur->InterlocuteurServeur() != nullptr; }, c.Connecte ? 5000 : 1500);
+    const bool connecte = static_cast<bool>(Attendre([&] { return FServeur->InterlocuteurServeur() != nullptr; }, c.Connecte ? 5000 : 1500));
     EXPECT_EQ(connecte, c.Connecte) << c.Nom;
     EXPECT_EQ(FServeur->ServiceReconnexion().GetActif(), c.ReconnexionActive) << c.Nom;
     if (c.Connecte)

@@ -20,7 +20,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
-#include "tests/framework/application/SocketNotification.h"
+#include "tests/support/RelaisSousEssai.h"
 #include "tests/framework/transport/PortLibre.h"
 #include "tools/PointAdministrationSimule.h"
 #include "tools/ServiceMiseAJourSimule.h"
@@ -104,57 +104,28 @@ protected:
   // Runs the stand-ins until the program ends; its status, -1 past the delay.
   int AttendreFin(Processus& AProcessus, std::string* ASortie = nullptr)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
-    int statut = 0;
-    std::string sortie;
-    while (::waitpid(AProcessus.Pid, &statut, WNOHANG) == 0)
-    {
-      if (std::chrono::steady_clock::now() > fin) return -1;
-      AttendreAvecDelai(FAttente.get(), 10);
-      FService->Traiter();
-      ProcessusLances::LireDisponible(AProcessus.Sortie, sortie, 0);
-    }
-    char t[4096];
-    for (ssize_t n; (n = ::read(AProcessus.Sortie, t, sizeof t)) > 0;) sortie.append(t, static_cast<std::size_t>(n));
-    if (ASortie) *ASortie = sortie;
-    return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+    return essai::AttendreFin(AProcessus, DELAI_MS, [this] { Tour(10); }, ASortie);
   }
 
-  // `ponteral -svc`, once it said it is ready.
+  // `ponteral -svc`, once it said it is ready. The relay meets the update service's stand-in
+  // on its way up: the stand-in is served while the notification is awaited.
   Processus LancerRelais()
   {
-    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
-    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
-    std::filesystem::remove(Chemin("notify.sock"));
-    SocketNotification notification(Chemin("notify.sock"));
-    Processus p = FLances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
-    // The relay meets the update service's stand-in on its way up: the stand-in is served
-    // while the notification is awaited.
-    auto pret = std::async(std::launch::async, [&] { return notification.RecevoirJusqua("READY=1"); });
-    while (pret.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-    {
-      AttendreAvecDelai(FAttente.get(), 10);
-      FService->Traiter();
-    }
-    EXPECT_NE(pret.get(), "");
+    Processus p = FRelais.Lancer(FRacine);
+    EXPECT_TRUE(FRelais.AttendrePret([this] { Tour(10); }));
     return p;
   }
   // The settings file of the relay's server instance, empty until written.
-  std::string FichierRelais()
+  std::string FichierRelais() { return FRelais.CheminParametres(); }
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
   {
-    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine + "/XDG_DATA_HOME"))
-      if (e.path().filename() == "ponteral.xcfg" && e.path().parent_path().parent_path().filename() == "Serveurs") return e.path();
-    return {};
+    return essai::AttendreQue(APredicat, DELAI_MS, [this] { Tour(20); });
   }
-  bool Attendre(const std::function<bool()>& APredicat)
+  // The loop's turn, then the update service's stand-in served.
+  void Tour(int AMs)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DELAI_MS);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin)
-    {
-      AttendreAvecDelai(FAttente.get(), 20);
-      FService->Traiter();
-    }
-    return APredicat();
+    AttendreAvecDelai(FAttente.get(), AMs);
+    FService->Traiter();
   }
 
   // Runs `consoral -maj -traces` to its end; its status.
@@ -189,6 +160,7 @@ protected:
   }
 
   ProcessusLances FLances;
+  essai::RelaisSousEssai FRelais{FLances};
   std::unique_ptr<IBoucleEvenements> FBoucle;
   TRef<IAttente> FAttente;
   TRef<IInformationApplication> FConsole;

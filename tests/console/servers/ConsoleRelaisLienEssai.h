@@ -17,7 +17,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <pugixml.hpp>
 
 #include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
 #include "console/framework/InformationApplicationConsole.h"
@@ -43,71 +42,28 @@
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
 #include "tests/framework/application/EnvironnementIsole.h"
-#include "tests/framework/application/ProcessusLance.h"
-#include "tests/framework/application/SocketNotification.h"
 #include "tests/framework/transport/PortLibre.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
+#include "tests/support/ConsoleContreRelais.h"
 #include "tools/ServeurPrincipalSimule.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
 namespace console_relais_lien_essai
 {
-inline constexpr std::int64_t DELAI_MS = 15000;
+inline constexpr std::int64_t DELAI_MS = essai::DELAI_CONSOLE_MS;
 
-class RelaisLie : public TGestionServeurAdministreSignale
-{
-  KV_CLASSE(RelaisLie, TGestionServeurAdministreSignale)
-public:
-  using TGestionServeurAdministreSignale::TGestionServeurAdministreSignale;
-  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override { return std::make_unique<TCollectionAffichage>(); }
-  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
-  void EnregistrerInstanciateursSessions() override {}
-  void ActionPrincipaleUpdate(TAction*) override {}
-  void ActionPrincipaleExecute(TAction*) override {}
-  std::string GetLibelleActionServiceWindows(std::uint8_t) override { return {}; }
-};
-inline KV_CLASSE_IMPL(RelaisLie)
+using RelaisLie = essai::RelaisAdministreEssai;
 
-class MessagesLien : public TObjetInterfacable, public virtual IGestionMessageSimple
-{
-  KV_CLASSE(MessagesLien, TObjetInterfacable)
-  KV_INTERFACES(IGestionMessageSimple)
-public:
-  MessagesLien() : TObjetInterfacable(true) {}
-  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string&, std::uint8_t, std::uint16_t, void*, bool,
-                               bool, std::uint8_t, std::uint8_t) override
-  {
-    Messages.push_back(AMessage);
-    return RMS_Oui;
-  }
-  std::int32_t AfficherMessageTemporise(const std::string& AMessage, const std::string&, std::int64_t, std::uint8_t,
-                                        std::uint16_t, bool, std::uint8_t, std::uint8_t) override
-  {
-    Messages.push_back(AMessage);
-    return 0;
-  }
-  std::int32_t GenreGestionnaire() override { return 1; }
-  std::vector<std::string> Messages;
-};
-inline KV_CLASSE_IMPL(MessagesLien)
+// The messages shown, the passing ones too.
+using MessagesLien = essai::MessagesNotes;
 
-class ConsoleRelaisLien : public EnvironnementIsole
+class ConsoleRelaisLien : public essai::ConsoleContreRelais
 {
 protected:
   void SetUp() override
   {
-    EnvironnementIsole::SetUp();
-    Boucle = CreerBoucleQt();
-    DefinirBouclePrincipale(Boucle.get());
-    Attente = NouveauRef<TAttenteBloquante>(true, Boucle.get());
-    Traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
-    TSingletonDictionnaireExtensions::AjouterExtension(IGestionTraitementDiffere::IID, TRef<IInterface>(Traitements.get()));
-    Verrou = NouveauRef<TVerrouillageAdminAS>(nullptr, nullptr);
-    Memoire = NouveauRef<TMemorisationJetonLogin>(0);
-    TSingletonDictionnaireExtensions::AjouterExtension(IMemorisationJetonLogin::IID, TRef<IInterface>(Memoire.get()));
-    Pile = NouveauRef<TPileGestionMessageSimple>(Messages.get());
-    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(Pile.get()));
+    essai::ConsoleContreRelais::SetUp();
     TDlgVerificationMDP::SetObservateurOuverture([this](TDlgVerificationMDP* D) {
       ++Dialogues;
       QTimer::singleShot(0, D, [this, D] {
@@ -126,20 +82,11 @@ protected:
     Principal.PublierBase(Chemin("serveur-principal"));
     if (SimulateurAuDemarrage) { ASSERT_TRUE(Simulateur.Demarrer()); }
     PortPublication = outils::PortLibre();
-    Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
-           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
-           "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>"
-           "</PARAMETRESSERVICENT>\n<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" +
-               std::to_string(PortPublication) +
-               "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
-               "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
-    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
-    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
-    SocketNotification notification(Chemin("notify.sock"));
+    EcrireConfigurationMachine("<ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>", PortPublication);
     AvantLancementRelais();
-    Lances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
+    Ponteral.Lancer(FRacine);
     // The stand-ins in this process answer on this thread: its loop runs while the relay starts.
-    ASSERT_TRUE(Attendre([&] { return notification.Arrive("READY=1"); }, 60000)) << "the relay did not start";
+    ASSERT_TRUE(Ponteral.AttendrePret([this] { Tour(); })) << "the relay did not start";
     ASSERT_TRUE(Attendre([&] { return !Tube().empty(); })) << "no entry in the machine's list";
 
     TPosteEssai poste("poste1");
@@ -160,19 +107,10 @@ protected:
   }
   void TearDown() override
   {
-    TDlgVerificationMDP::SetObservateurOuverture(nullptr);
     Relais = nullptr;
-    Verrou = nullptr;
-    Lances.Tuer();
-    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionTraitementDiffere::IID);
-    Traitements = nullptr;
-    Attente = nullptr;
-    DefinirBouclePrincipale(nullptr);
-    Boucle.reset();
-    EnvironnementIsole::TearDown();
+    essai::ConsoleContreRelais::TearDown();
   }
+  IGestionMessageSimple* PuitsMessages() override { return Messages.get(); }
   // What must be there before the relay starts (a service it reaches at its start).
   virtual void AvantLancementRelais() {}
   virtual TRef<TGestionServeurAdministreSignale> CreerRelais(IInstanciateurPointDAttache* APoint,
@@ -181,32 +119,12 @@ protected:
     return NouveauRef<RelaisLie>(APoint, std::string(), Verrou.get(), Traitements.get(), AConsole, nullptr, "IconeZororo",
                                  "IconeZororo64", GAI_Zororo, Attente.get(), AProtection);
   }
-  std::string Tube()
-  {
-    std::string chemin;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
-      if (e.path().filename() == "ListeServeursAdministrables.xml") chemin = e.path();
-    if (chemin.empty()) return {};
-    pugi::xml_document document;
-    if (!document.load_string(Lire(chemin).c_str())) return {};
-    return document.child("ROOT").child("SERVEURS").child("SERVEUR").child_value("NOMTUBENOMME");
-  }
-  bool Attendre(const std::function<bool()>& APredicat, std::int64_t AMs = DELAI_MS)
-  {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin)
-    {
-      AttendreAvecDelai(Attente.get(), 10);
-      Traitements->Traiter(false);
-    }
-    return APredicat();
-  }
   // Linked, the relay serves the main server's users: the session the console opened on the
   // relay's own base ends, and the console logs in again (still no administrator there).
   void ActualiserApresLien(const std::function<bool(const TypeInfosEtatConnexionServeur&)>& APredicat =
                                [](const TypeInfosEtatConnexionServeur&) { return true; })
   {
-    const bool lu = Attendre([&] {
+    ASSERT_TRUE(Attendre([&] {
       try
       {
         Lien->Actualiser();
@@ -222,11 +140,10 @@ protected:
         }
         return false;
       }
-    });
-    ASSERT_TRUE(lu) << "the console never read the relay again";
+    })) << "the console never read the relay again";
   }
   // The link's state as the companion reads it at each refresh.
-  bool AttendreLien(const std::function<bool(const TypeInfosEtatConnexionServeur&)>& APredicat)
+  ::testing::AssertionResult AttendreLien(const std::function<bool(const TypeInfosEtatConnexionServeur&)>& APredicat)
   {
     return Attendre([&] {
       Lien->Actualiser();
@@ -234,22 +151,14 @@ protected:
     });
   }
 
-  std::unique_ptr<IBoucleEvenements> Boucle;
-  TRef<IAttente> Attente;
-  TRef<TGestionTraitementDiffere> Traitements;
-  TRef<TVerrouillageAdminAS> Verrou;
-  TRef<TMemorisationJetonLogin> Memoire;
-  TRef<MessagesLien> Messages = NouveauRef<MessagesLien>();
-  TRef<TPileGestionMessageSimple> Pile;
+  TRef<MessagesLien> Messages = NouveauRef<MessagesLien>(true);
   TSimulateurServeurPrincipal Simulateur;
   TServeurPrincipalSimule Principal{Simulateur};
-  ProcessusLances Lances;
   TRef<TGestionServeurAdministreSignale> Relais;
   TGestionASConnexionServeurSecondaire* Lien = nullptr;  // the entity owns both
   TGestionASPublicationZororo* Publication = nullptr;
   std::uint32_t Compte = 0;
   std::uint16_t PortPublication = 0;
-  int Dialogues = 0;
   std::int64_t Decalage = 0;
   std::string Login, MotDePasse;
   bool SimulateurAuDemarrage = true;  // false: the main server comes later

@@ -80,6 +80,7 @@
 #include "tests/framework/transport/PortLibre.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
+#include "tests/support/ConsoleContreRelais.h"
 #include "tools/ServeurBaseUtilisateursSimule.h"
 // --- recherche UDP (begin): includes
 #include "console/servers/RechercheServeurParUDP.h"
@@ -90,37 +91,17 @@
 
 namespace console_relais_test
 {
-constexpr std::int64_t DELAI_MS = 15000;
+constexpr std::int64_t DELAI_MS = essai::DELAI_CONSOLE_MS;
 
 // The relay as the console administers it, with the real unlock.
-class RelaisAdministre : public TGestionServeurAdministreSignale
-{
-  KV_CLASSE(RelaisAdministre, TGestionServeurAdministreSignale)
-public:
-  using TGestionServeurAdministreSignale::TGestionServeurAdministreSignale;
-  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override { return std::make_unique<TCollectionAffichage>(); }
-  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
-  void EnregistrerInstanciateursSessions() override {}
-  void ActionPrincipaleUpdate(TAction*) override {}
-  void ActionPrincipaleExecute(TAction*) override {}
-  std::string GetLibelleActionServiceWindows(std::uint8_t) override { return {}; }
-};
-KV_CLASSE_IMPL(RelaisAdministre)
+using RelaisAdministre = essai::RelaisAdministreEssai;
 
-class ConsoleRelais : public EnvironnementIsole
+class ConsoleRelais : public essai::ConsoleContreRelais
 {
 protected:
   void SetUp() override
   {
-    EnvironnementIsole::SetUp();
-    Boucle = CreerBoucleQt();
-    DefinirBouclePrincipale(Boucle.get());
-    Attente = NouveauRef<TAttenteBloquante>(true, Boucle.get());
-    Traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
-    TSingletonDictionnaireExtensions::AjouterExtension(IGestionTraitementDiffere::IID, TRef<IInterface>(Traitements.get()));
-    Verrou = NouveauRef<TVerrouillageAdminAS>(nullptr, nullptr);
-    Memoire = NouveauRef<TMemorisationJetonLogin>(0);
-    TSingletonDictionnaireExtensions::AjouterExtension(IMemorisationJetonLogin::IID, TRef<IInterface>(Memoire.get()));
+    essai::ConsoleContreRelais::SetUp();
     // Any login dialog fails the silent cases; the password cases set their own.
     TDlgVerificationMDP::SetObservateurOuverture([this](TDlgVerificationMDP* D) {
       ++Dialogues;
@@ -129,18 +110,9 @@ protected:
   }
   void TearDown() override
   {
-    TDlgVerificationMDP::SetObservateurOuverture(nullptr);
     Gestion = nullptr;
     Relais = nullptr;
-    Verrou = nullptr;
-    Lances.Tuer();
-    TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionTraitementDiffere::IID);
-    Traitements = nullptr;
-    Attente = nullptr;
-    DefinirBouclePrincipale(nullptr);
-    Boucle.reset();
-    EnvironnementIsole::TearDown();
+    essai::ConsoleContreRelais::TearDown();
   }
   // Without ALie no main server: the relay's base has no super-administrator. With it, the
   // simulated main server with the relay's account there, whose base the relay loads.
@@ -154,21 +126,13 @@ protected:
              "</PORTTCPSERVEUR><LOGIN>" + TypeLoginChiffre::Create("relais.zororo").EnHexa() + "</LOGIN><EMPREINTENUMERIQUE>" +
              Principal.Empreinte(compte).EnHexa() + "</EMPREINTENUMERIQUE>";
     }
-    Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
-           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
-           "<PARAMETRESSERVICENT VERSION=\"1\">" + lien + "</PARAMETRESSERVICENT>\n"
-           "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" +
-               std::to_string(outils::PortLibre()) +
-               "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
-               "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
+    EcrireConfigurationMachine(lien);
   }
   // Opens the relay's remote administration over TCP to loopback, in the file named after the
   // program that the relay's first start wrote in its instance's folder; then restarts it.
   void ActiverAdministrationTcp()
   {
-    std::string chemin;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
-      if (e.path().filename() == "ponteral.xcfg" && e.path().parent_path().parent_path().filename() == "Serveurs") chemin = e.path();
+    const std::string chemin = Ponteral.CheminParametres();
     ASSERT_FALSE(chemin.empty()) << "the relay wrote no settings of its own";
     Ecrire(chemin, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\"><NOM>Relais</NOM>"
                    "<DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE><PORTTCP>" +
@@ -176,37 +140,6 @@ protected:
                        "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES></PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
     Lances.Tuer();
     LancerRelais();
-  }
-  Processus LancerRelais()
-  {
-    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
-    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
-    std::filesystem::remove(Chemin("notify.sock"));
-    SocketNotification gestionnaire(Chemin("notify.sock"));
-    Processus p = Lances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
-    EXPECT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
-    return p;
-  }
-  // The relay's local socket, from the machine's list of administrable servers.
-  std::string Tube()
-  {
-    std::string chemin;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
-      if (e.path().filename() == "ListeServeursAdministrables.xml") chemin = e.path();
-    if (chemin.empty()) return {};
-    pugi::xml_document document;
-    if (!document.load_string(Lire(chemin).c_str())) return {};
-    return document.child("ROOT").child("SERVEURS").child("SERVEUR").child_value("NOMTUBENOMME");
-  }
-  bool Attendre(const std::function<bool()>& APredicat, std::int64_t AMs = DELAI_MS)
-  {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin)
-    {
-      AttendreAvecDelai(Attente.get(), 10);
-      Traitements->Traiter(false);
-    }
-    return APredicat();
   }
   TRef<RelaisAdministre> CreerRelais(const std::string& ATube)
   {
@@ -224,16 +157,9 @@ protected:
     return r;
   }
 
-  std::unique_ptr<IBoucleEvenements> Boucle;
-  TRef<IAttente> Attente;
-  TRef<TGestionTraitementDiffere> Traitements;
-  TRef<TVerrouillageAdminAS> Verrou;
-  TRef<TMemorisationJetonLogin> Memoire;
   TRef<RelaisAdministre> Relais;
   TSimulateurServeurPrincipal Simulateur;
   TServeurPrincipalSimule Principal{Simulateur};
-  ProcessusLances Lances;
-  int Dialogues = 0;
   std::int64_t Decalage = 0;
   std::uint16_t PortAdministration = 0;  // the relay's remote administration over TCP
   TRef<TGestionServeursAdministres> Gestion;  // the manager of administered servers, when the case has one
@@ -396,7 +322,7 @@ TEST_F(ConsoleRelais, EcouteParUnAutreCompteRefusee)
   ASSERT_EQ(::read(pret[0], &o, 1), 1);
   Relais = CreerRelais(NouveauRef<TInstanciateurPointDAttacheTubeNomme>(nom, dossier).get());
   Relais->TenterConnexion();
-  const bool relache = Attendre([&] {
+  const auto relache = Attendre([&] {
     pollfd p{fin[0], POLLIN, 0};
     return ::poll(&p, 1, 0) == 1;
   });
@@ -411,28 +337,7 @@ TEST_F(ConsoleRelais, EcouteParUnAutreCompteRefusee)
   EXPECT_FALSE(Relais->EstConnecte());
 }
 
-// Notes the messages shown.
-class MessagesNotes : public TObjetInterfacable, public virtual IGestionMessageSimple
-{
-  KV_CLASSE(MessagesNotes, TObjetInterfacable)
-  KV_INTERFACES(IGestionMessageSimple)
-public:
-  MessagesNotes() : TObjetInterfacable(true) {}
-  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string&, std::uint8_t, std::uint16_t, void*, bool, bool,
-                               std::uint8_t, std::uint8_t) override
-  {
-    Messages.push_back(AMessage);
-    return RMS_Oui;
-  }
-  std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t, std::uint16_t, bool, std::uint8_t,
-                                        std::uint8_t) override
-  {
-    return 0;
-  }
-  std::int32_t GenreGestionnaire() override { return 1; }
-  std::vector<std::string> Messages;
-};
-KV_CLASSE_IMPL(MessagesNotes)
+using essai::MessagesNotes;
 
 // The base of the main server with its super-administrator, the relay loading it.
 class ConsoleRelaisMotDePasse : public ConsoleRelais
@@ -451,8 +356,7 @@ protected:
     LancerRelais();
     ASSERT_TRUE(Attendre([&] { return Principal.NbFluxFabriques() > 0 && !Tube().empty(); })) << "the relay did not load the base";
     Messages = NouveauRef<MessagesNotes>();
-    Pile = NouveauRef<TPileGestionMessageSimple>(Messages.get());
-    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(Pile.get()));
+    EmpilerMessages(Messages.get());
     // The dialog: the login typed with capitals (the key ignores them) unless one is offered,
     // the password of the test; cancelled from the dialog numbered Annulation on.
     TDlgVerificationMDP::SetObservateurOuverture([this](TDlgVerificationMDP* D) {
@@ -480,13 +384,7 @@ protected:
     })) << "the relay never read the main server's base";
     ASSERT_TRUE(Relais->Verrouille());
   }
-  void TearDown() override
-  {
-    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
-    ConsoleRelais::TearDown();
-  }
   TRef<MessagesNotes> Messages;
-  TRef<TPileGestionMessageSimple> Pile;
   std::string MotDePasse;
   std::vector<std::string> LoginsProposes;
   int Annulation = 10;
@@ -968,7 +866,7 @@ protected:
     return r;
   }
   // Both queues of deferred treatments run, as the console's loop runs them.
-  bool AttendreFenetre(const std::function<bool()>& APredicat, std::int64_t AMs = DELAI_MS)
+  ::testing::AssertionResult AttendreFenetre(const std::function<bool()>& APredicat, std::int64_t AMs = DELAI_MS)
   {
     return Attendre([&] {
       Traitements->Traiter(true);
@@ -1074,7 +972,7 @@ TEST_F(ConsoleRelaisFenetre, BarreVerrouPuisJournalDuRelais)
   const auto ouvrirJournal = [&]() -> TFrameJournalDesEvenementsAS* {
     if (!cliquerOnglet()) return nullptr;
     EXPECT_FALSE(relais->Verrouille()) << "logged in by the tab's click";
-    const bool montre = AttendreFenetre([&] {
+    const auto montre = AttendreFenetre([&] {
       return Fenetre->ImageVerrouillage()->isHidden() &&
              dynamic_cast<TFrameJournalDesEvenementsAS*>(Fenetre->FrameEcran()) != nullptr && !Traitements->AuMoinsUnTraitement();
     });

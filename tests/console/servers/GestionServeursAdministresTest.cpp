@@ -37,6 +37,7 @@
 #include "platform/gui/BoucleQt.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 
 namespace gestion_serveurs_administres_test
 {
@@ -632,16 +633,14 @@ protected:
   // Runs the consoles' queues and the loop until APredicat holds (5 s at most).
   bool Attendre(const std::vector<TConsole*>& AConsoles, const std::function<bool()>& APredicat)
   {
-    for (int i = 0; i < 500 && !APredicat(); ++i)
-    {
+    return static_cast<bool>(essai::AttendreQue(APredicat, 5000, [&] {
       for (TConsole* c : AConsoles)
       {
         c->Traitements->Traiter(false);
         c->Traitements->Traiter(true);
       }
       AttendreAvecDelai(FAttente.get(), 10);
-    }
-    return APredicat();
+    }));
   }
   static inline const std::string TUBES = "\\\\.\\pipe\\Kovalin\\annonces";
   static std::string Roles(TConsole& AConsole)

@@ -34,6 +34,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tools/RepondeurAnnonceServeur.h"
+#include "tests/support/Attendre.h"
 
 namespace recherche_udp_test
 {
@@ -145,15 +146,12 @@ protected:
   // Waits until the responder holds ANombre requests.
   static bool AttendreDemandes(const TRepondeurAnnonceServeur& ARepondeur, std::size_t ANombre)
   {
-    QDeadlineTimer fin(5000);
-    while (ARepondeur.NombreDemandes() < ANombre && !fin.hasExpired()) QTest::qWait(5);
+    essai::AttendreQue([&] { return ARepondeur.NombreDemandes() >= ANombre; }, 5000, [] { QTest::qWait(5); });
     return ARepondeur.NombreDemandes() == ANombre;
   }
-  static bool AttendreLignes(TFicheRechercheServeurParUDP& AFiche, std::size_t ANombre)
+  static ::testing::AssertionResult AttendreLignes(TFicheRechercheServeurParUDP& AFiche, std::size_t ANombre)
   {
-    QDeadlineTimer fin(5000);
-    while (AFiche.ServeursAffiches().size() != ANombre && !fin.hasExpired()) QTest::qWait(5);
-    return AFiche.ServeursAffiches().size() == ANombre;
+    return essai::AttendreQue([&] { return AFiche.ServeursAffiches().size() == ANombre; }, 5000, [] { QTest::qWait(5); });
   }
 
   std::int64_t FMaintenant = 1'000'000;

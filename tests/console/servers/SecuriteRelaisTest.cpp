@@ -63,51 +63,17 @@
 #include "tests/console/ui/SondesImage.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
+#include "tests/support/ConsoleContreRelais.h"
 
 namespace securite_relais_test
 {
-constexpr std::int64_t DELAI_MS = 15000;
+constexpr std::int64_t DELAI_MS = essai::DELAI_CONSOLE_MS;
 
-// The relay as the console administers it, with its security and remote-administration
-// companions.
-class RelaisSecurise : public TGestionServeurAdministreSignale
-{
-  KV_CLASSE(RelaisSecurise, TGestionServeurAdministreSignale)
-public:
-  using TGestionServeurAdministreSignale::TGestionServeurAdministreSignale;
-  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override { return std::make_unique<TCollectionAffichage>(); }
-  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
-  void EnregistrerInstanciateursSessions() override {}
-  void ActionPrincipaleUpdate(TAction*) override {}
-  void ActionPrincipaleExecute(TAction*) override {}
-  std::string GetLibelleActionServiceWindows(std::uint8_t) override { return {}; }
-};
-KV_CLASSE_IMPL(RelaisSecurise)
+// The relay as the console administers it (its security and remote-administration companions
+// are made with it, below).
+using RelaisSecurise = essai::RelaisAdministreEssai;
 
-// Notes the messages shown, with their titles.
-class MessagesNotes : public TObjetInterfacable, public virtual IGestionMessageSimple
-{
-  KV_CLASSE(MessagesNotes, TObjetInterfacable)
-  KV_INTERFACES(IGestionMessageSimple)
-public:
-  MessagesNotes() : TObjetInterfacable(true) {}
-  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string& ATitre, std::uint8_t, std::uint16_t, void*,
-                               bool, bool, std::uint8_t, std::uint8_t) override
-  {
-    Messages.push_back(AMessage);
-    Titres.push_back(ATitre);
-    return RMS_Oui;
-  }
-  std::int32_t AfficherMessageTemporise(const std::string&, const std::string&, std::int64_t, std::uint8_t, std::uint16_t,
-                                        bool, std::uint8_t, std::uint8_t) override
-  {
-    return 0;
-  }
-  std::int32_t GenreGestionnaire() override { return 1; }
-  std::vector<std::string> Messages;
-  std::vector<std::string> Titres;
-};
-KV_CLASSE_IMPL(MessagesNotes)
+using essai::MessagesNotes;
 
 // Whether a picture holds text of that colour (a few pixels of it).
 bool ContientCouleur(const QImage& AImage, const std::function<bool(const QColor&)>& ACouleur)
@@ -143,29 +109,18 @@ std::vector<std::string> Blocs(const std::vector<TypeAdresseIP>& A)
   return r;
 }
 
-class RelaisEnService : public EnvironnementIsole
+class RelaisEnService : public essai::ConsoleContreRelais
 {
 protected:
   void SetUp() override
   {
-    EnvironnementIsole::SetUp();
-    Boucle = CreerBoucleQt();
-    DefinirBouclePrincipale(Boucle.get());
-    Attente = NouveauRef<TAttenteBloquante>(true, Boucle.get());
-    Traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
-    TSingletonDictionnaireExtensions::AjouterExtension(IGestionTraitementDiffere::IID, TRef<IInterface>(Traitements.get()));
-    Verrou = NouveauRef<TVerrouillageAdminAS>(nullptr, nullptr);
-    Memoire = NouveauRef<TMemorisationJetonLogin>(0);
-    TSingletonDictionnaireExtensions::AjouterExtension(IMemorisationJetonLogin::IID, TRef<IInterface>(Memoire.get()));
-    Messages = NouveauRef<MessagesNotes>();
-    Pile = NouveauRef<TPileGestionMessageSimple>(Messages.get());
-    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(Pile.get()));
+    essai::ConsoleContreRelais::SetUp();
     // No password is asked in these cases: a dialog is a failure, cancelled.
     TDlgVerificationMDP::SetObservateurOuverture([this](TDlgVerificationMDP* D) {
       ++Dialogues;
       QTimer::singleShot(0, D, [D] { D->BtnCancel()->click(); });
     });
-    EcrireConfiguration();
+    EcrireConfigurationMachine();
     LancerRelais();
     Relais = Connecter();
   }
@@ -173,60 +128,11 @@ protected:
   {
     TFicheAjoutePlageIP::SetObservateurOuverture(nullptr);
     TFicheSaisieLibellesServeurAdministre::SetObservateurOuverture(nullptr);
-    TDlgVerificationMDP::SetObservateurOuverture(nullptr);
     Distant = nullptr;
     Relais = nullptr;
-    Verrou = nullptr;
-    Lances.Tuer();
-    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionTraitementDiffere::IID);
-    Traitements = nullptr;
-    Attente = nullptr;
-    DefinirBouclePrincipale(nullptr);
-    Boucle.reset();
-    EnvironnementIsole::TearDown();
+    essai::ConsoleContreRelais::TearDown();
   }
-  void EcrireConfiguration()
-  {
-    Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
-           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
-           "<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>"
-           "</PARAMETRESSERVICENT>\n"
-           "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" +
-               std::to_string(outils::PortLibre()) +
-               "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
-               "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
-  }
-  void LancerRelais()
-  {
-    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
-    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
-    std::filesystem::remove(Chemin("notify.sock"));
-    SocketNotification gestionnaire(Chemin("notify.sock"));
-    Lances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
-    EXPECT_NE(gestionnaire.RecevoirJusqua("READY=1"), "");
-  }
-  std::string Tube()
-  {
-    std::string chemin;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
-      if (e.path().filename() == "ListeServeursAdministrables.xml") chemin = e.path();
-    if (chemin.empty()) return {};
-    pugi::xml_document document;
-    if (!document.load_string(Lire(chemin).c_str())) return {};
-    return document.child("ROOT").child("SERVEURS").child("SERVEUR").child_value("NOMTUBENOMME");
-  }
-  bool Attendre(const std::function<bool()>& APredicat, std::int64_t AMs = DELAI_MS)
-  {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin)
-    {
-      AttendreAvecDelai(Attente.get(), 10);
-      Traitements->Traiter(false);
-    }
-    return APredicat();
-  }
+  IGestionMessageSimple* PuitsMessages() override { return Messages.get(); }
   TRef<RelaisSecurise> Creer(IInstanciateurPointDAttache* APoint)
   {
     TPosteEssai poste("poste1");
@@ -276,17 +182,9 @@ protected:
     E.ValiderSaisie(L, colIP2, AFin);
   }
 
-  std::unique_ptr<IBoucleEvenements> Boucle;
-  TRef<IAttente> Attente;
-  TRef<TGestionTraitementDiffere> Traitements;
-  TRef<TVerrouillageAdminAS> Verrou;
-  TRef<TMemorisationJetonLogin> Memoire;
-  TRef<MessagesNotes> Messages;
-  TRef<TPileGestionMessageSimple> Pile;
+  TRef<MessagesNotes> Messages = NouveauRef<MessagesNotes>();
   TRef<RelaisSecurise> Relais;
   TRef<RelaisSecurise> Distant;
-  ProcessusLances Lances;
-  int Dialogues = 0;
 };
 
 // Each rule typed on the privileged list from an empty table: what the relay then holds,
@@ -714,7 +612,7 @@ protected:
     return adresses;
   }
   // A console of this process reaching the relay's TCP administration.
-  bool ConnexionTcp(std::uint16_t APort, std::int64_t AMs)
+  ::testing::AssertionResult ConnexionTcp(std::uint16_t APort, std::int64_t AMs)
   {
     sockaddr_storage s{};
     auto* a = reinterpret_cast<sockaddr_in*>(&s);

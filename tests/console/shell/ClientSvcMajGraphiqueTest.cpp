@@ -26,6 +26,7 @@
 #include "platform/gui/BoucleQt.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 #include "tools/ServiceMiseAJourSimule.h"
 
 namespace client_svc_maj_graphique_test
@@ -124,11 +125,9 @@ protected:
     FBoucle.reset();
     EnvironnementIsole::TearDown();
   }
-  bool Attendre(const std::function<bool()>& APredicat)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
-    return APredicat();
+    return essai::AttendreQue(FAttente.get(), APredicat, 5000);
   }
   void MajDemarrage(bool AValeur)
   {

@@ -27,6 +27,7 @@
 #include "tests/console/shell/SystemctlSimule.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
+#include "tests/support/Attendre.h"
 
 namespace config_hote_xvfb_test
 {
@@ -128,15 +129,9 @@ protected:
   }
   // Waits (10 s at most) until ACondition holds.
   template <class F>
-  static bool Attendre(F ACondition, int ASecondes = 10)
+  static ::testing::AssertionResult Attendre(F ACondition, int ASecondes = 10)
   {
-    const auto limite = Horloge::now() + std::chrono::seconds(ASecondes);
-    while (Horloge::now() < limite)
-    {
-      if (ACondition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return ACondition();
+    return essai::AttendreQue(ACondition, ASecondes * 1000, 100);
   }
   // The program's other windows: its boxes (no plain name, their title drawn inside).
   std::vector<std::string> Boites() const
@@ -217,10 +212,10 @@ protected:
     const Rect g = Geometrie(boite);
     if (ALignes) *ALignes = LignesDeTexte(g);
     X("xdotool mousemove " + std::to_string(g.X + g.L / 2) + " " + std::to_string(g.Y + 10) + " key " + AToucheReponse);
-    return Attendre([&] {
+    return static_cast<bool>(Attendre([&] {
       const auto b = Boites();
       return std::find(b.begin(), b.end(), boite) == b.end();
-    });
+    }));
   }
 
   std::unique_ptr<TSystemctlSimule> FSystemctl;

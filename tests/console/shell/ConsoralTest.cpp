@@ -21,7 +21,7 @@
 #include "tests/console/ServeurXvfb.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
-#include "tests/framework/application/SocketNotification.h"
+#include "tests/support/RelaisSousEssai.h"
 
 namespace
 {
@@ -60,22 +60,15 @@ protected:
   }
 
   // True once the process catches SIGTERM (its loop is up), within 15 s.
-  static bool AttendreGestionSigterm(pid_t APid)
+  static ::testing::AssertionResult AttendreGestionSigterm(pid_t APid)
   {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < limite)
-    {
+    return essai::AttendreQue([APid] {
       std::ifstream f("/proc/" + std::to_string(APid) + "/status");
       std::string ligne;
       while (std::getline(f, ligne))
-        if (ligne.rfind("SigCgt:", 0) == 0)
-        {
-          const unsigned long long masque = std::stoull(ligne.substr(7), nullptr, 16);
-          if (masque & (1ull << (SIGTERM - 1))) return true;
-        }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+        if (ligne.rfind("SigCgt:", 0) == 0 && (std::stoull(ligne.substr(7), nullptr, 16) & (1ull << (SIGTERM - 1)))) return true;
+      return false;
+    }, 15000, 20);
   }
 
   // The program's own folder of option files, read at its start.
@@ -477,14 +470,10 @@ bool FenetreExiste(const std::string& AAffichage, const std::string& ATitre)
          std::string::npos;
 }
 
-bool AttendreFenetre(const std::string& AAffichage, const std::string& ATitre, bool APresente, int ADixiemes = 100)
+::testing::AssertionResult AttendreFenetre(const std::string& AAffichage, const std::string& ATitre, bool APresente,
+                                           int ADixiemes = 100)
 {
-  for (int essai = 0; essai < ADixiemes; ++essai)
-  {
-    if (FenetreExiste(AAffichage, ATitre) == APresente) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
+  return essai::AttendreQue([&] { return FenetreExiste(AAffichage, ATitre) == APresente; }, ADixiemes * 100, 100);
 }
 }  // namespace
 
@@ -639,11 +628,9 @@ int PixelsSombresADroite(const QImage& AImage, const QRect& ARect, int ALargeurB
 
 // The console's main window by its class: its title becomes the current server's once the
 // relay is reached.
-bool GeometrieConsole(const std::string& AAffichage, int& AX, int& AY, int& ALargeur, int& AHauteur)
+::testing::AssertionResult GeometrieConsole(const std::string& AAffichage, int& AX, int& AY, int& ALargeur, int& AHauteur)
 {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < limite)
-  {
+  return essai::AttendreQue([&] {
     std::istringstream arbre(Executer("xwininfo -display " + AAffichage + " -root -tree 2>/dev/null"));
     std::string ligne;
     while (std::getline(arbre, ligne))
@@ -657,9 +644,8 @@ bool GeometrieConsole(const std::string& AAffichage, int& AX, int& AY, int& ALar
           Champ(info, "Width:", ALargeur) && Champ(info, "Height:", AHauteur) && ALargeur > 100)
         return true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
+    return false;
+  }, 30000, 100);
 }
 }  // namespace consoral_relais_xvfb
 
@@ -676,13 +662,9 @@ TEST_F(Consoral, RelaisReelSousXvfb)
   TXvfb xvfb;
   if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
   Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", ConfigurationRelais());
-  {
-    std::vector<std::string> env = ProcessusLances::EnvironnementIsole(FRacine);
-    env.push_back("NOTIFY_SOCKET=" + Chemin("notify.sock"));
-    SocketNotification gestionnaire(Chemin("notify.sock"));
-    FLances.Lancer({KV_PONTERAL, "-svc"}, std::move(env), false);
-    ASSERT_NE(gestionnaire.RecevoirJusqua("READY=1"), "") << "le relais n'a pas démarré";
-  }
+  essai::RelaisSousEssai relais(FLances);
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret()) << "le relais n'a pas démarré";
   const std::string optionsConsole = DossierOptions() + "/Options Admin Serveur.xml";
   struct
   {

@@ -33,7 +33,7 @@
 #include "platform/gui/Couleurs.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
-#include "tests/relay/errors/ServeursRapport.h"
+#include "tests/framework/errors/ServeursRapport.h"
 
 namespace gestion_rapport_erreur_app_graphique_test
 {

@@ -21,6 +21,7 @@
 #include "platform/gui/Theme.h"
 #include "tests/console/framework/LocaleEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -165,14 +166,9 @@ int CanalLePlusSombre(const QImage& AImage, const TRect& AZone)
 }
 
 // Runs the loop until the condition holds or the time is over; whether it holds.
-bool AttendreCalendrier(const std::function<bool()>& ACondition, int AMs = 2000)
+::testing::AssertionResult AttendreCalendrier(const std::function<bool()>& ACondition, int AMs = 2000)
 {
-  for (int attendu = 0; !ACondition(); attendu += 10)
-  {
-    if (attendu >= AMs) return false;
-    QTest::qWait(10);
-  }
-  return true;
+  return essai::AttendreQue(ACondition, AMs, [] { QTest::qWait(10); });
 }
 
 std::vector<std::string> ItemsMois(const TKVCustomMonthCalendar& ACal)

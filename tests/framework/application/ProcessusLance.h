@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Attendre.h"
+
 struct Processus
 {
   pid_t Pid = -1;
@@ -76,19 +78,15 @@ public:
   // a sanitized program on a loaded machine is slow); ATexte receives what it wrote.
   static int Attendre(Processus& AProcessus, std::string* ATexte = nullptr)
   {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int statut = 0;
     std::string texte;
-    while (::waitpid(AProcessus.Pid, &statut, WNOHANG) == 0)
+    if (!essai::AttendreQue([&] { return ::waitpid(AProcessus.Pid, &statut, WNOHANG) != 0; }, 60000,
+                            [&] { LireDisponible(AProcessus.Sortie, texte, 20); }))
     {
-      if (std::chrono::steady_clock::now() > limite)
-      {
-        ::kill(AProcessus.Pid, SIGKILL);
-        ::waitpid(AProcessus.Pid, &statut, 0);
-        ::close(AProcessus.Sortie);
-        return -1;
-      }
-      LireDisponible(AProcessus.Sortie, texte, 20);
+      ::kill(AProcessus.Pid, SIGKILL);
+      ::waitpid(AProcessus.Pid, &statut, 0);
+      ::close(AProcessus.Sortie);
+      return -1;
     }
     char tampon[4096];
     ssize_t n;

@@ -7,6 +7,7 @@
 #include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 #include "framework/application/Type_PropositionModifConfigClientsHttp.h"
 #include "framework/core/CustomFormateurTexte.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -45,11 +46,10 @@ KV_CLASSE_IMPL(TServiceHttpTest)
 
 void AttendreFin(TServiceTraitementLongBloquantThreadSecondaire& S)
 {
-  for (int i = 0; i < 500 && S.GetActif(); ++i)
-  {
+  essai::AttendreQue([&] { return !S.GetActif(); }, 2500, [&] {
     S.Executer();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  });
 }
 }  // namespace
 

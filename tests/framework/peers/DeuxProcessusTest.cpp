@@ -37,6 +37,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/peers/serveur/ProcessusServeurEssai.h"
 #include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
+#include "tests/support/Attendre.h"
 
 extern char** environ;
 
@@ -159,17 +160,15 @@ protected:
     EXPECT_EQ(FServeur.Arreter(), 0) << "the helper stops when told";
     (void)std::system(("rm -rf '" + FDossier + "'").c_str());
   }
-  bool Attendre(const std::function<bool()>& APredicat)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
-    return APredicat();
+    return essai::AttendreQue(FAttente.get(), APredicat, 5000);
   }
   std::int32_t Fonctions() const { return GetParam() ? FONCTIONS_SERVEUR_ESSAI_TUBE : FONCTIONS_SERVEUR_ESSAI_TCP; }
   // The image of the helper's peer, its proxies loaded.
   TRef<IServiceEssaiDistant> Activer()
   {
-    const bool vu = Attendre([&] {
+    const auto vu = Attendre([&] {
       for (const auto& i : FClient->GetInterlocuteursConnectes())
         if (i->EstImage() && i->GetFonctions() == Fonctions()) FImage = i;
       return FImage != nullptr;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Attendre.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -85,11 +87,9 @@ protected:
     AClient = NouveauRef<TInterlocuteurServiceCommunication>(0, AConnecteur.get(), nullptr, false);
     AClient->Connecter(true);
   }
-  bool Attendre(const std::function<bool()>& APredicat)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
-    return APredicat();
+    return essai::AttendreQue(FAttente.get(), APredicat, 5000);
   }
 
   std::string FDossier;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Attendre.h"
+
 #include <chrono>
 #include <climits>
 #include <string>
@@ -111,11 +113,9 @@ protected:
   }
   std::uint16_t Port() const { return ntohs(CommeIPv4(FPoint->AdresseEcoute()).sin_port); }
   // Runs the waits (and so the idle services) until APredicat holds or 5 s pass.
-  bool Attendre(const std::function<bool()>& APredicat)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
-    return APredicat();
+    return essai::AttendreQue(FAttente.get(), APredicat, 5000);
   }
 
   std::unique_ptr<IBoucleEvenements> FBoucle;

@@ -30,6 +30,7 @@
 #include "framework/transport/ContexteSecuriteTLS.h"
 #include "tests/framework/transport/OutilsTest.h"
 #include "tests/framework/transport/PortLibre.h"
+#include "tests/support/Attendre.h"
 
 // The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
 namespace contexte_securite_tls_test
@@ -595,22 +596,18 @@ public:
   void Ecrire(const std::string& ATexte) { [[maybe_unused]] auto n = write(FEntree, ATexte.data(), ATexte.size()); }
   std::string Journal() const { return outils::LireTexte(FJournal); }
   // Waits (bounded) until the output holds ATexte.
-  bool Attendre(const std::string& ATexte, std::chrono::milliseconds ADelai = 5s) const
+  ::testing::AssertionResult Attendre(const std::string& ATexte, std::chrono::milliseconds ADelai = 5s) const
   {
-    for (const auto fin = Horloge::now() + ADelai; Horloge::now() < fin; std::this_thread::sleep_for(20ms))
-      if (Journal().find(ATexte) != std::string::npos) return true;
-    return false;
+    return essai::AttendreQue([&] { return Journal().find(ATexte) != std::string::npos; }, ADelai.count(), 20);
   }
   // Waits (bounded) for the end of the process.
-  bool AttendreFin(std::chrono::milliseconds ADelai = 5s)
+  ::testing::AssertionResult AttendreFin(std::chrono::milliseconds ADelai = 5s)
   {
-    for (const auto fin = Horloge::now() + ADelai; Horloge::now() < fin; std::this_thread::sleep_for(20ms))
-      if (waitpid(FPid, nullptr, WNOHANG) == FPid)
-      {
-        FPid = -1;
-        return true;
-      }
-    return false;
+    return essai::AttendreQue([&] {
+      if (waitpid(FPid, nullptr, WNOHANG) != FPid) return false;
+      FPid = -1;
+      return true;
+    }, ADelai.count(), 20);
   }
 
 private:

@@ -19,6 +19,7 @@
 
 #include "OutilsTest.h"
 #include "tests/framework/transport/PortLibre.h"
+#include "tests/support/Attendre.h"
 
 namespace outils
 {
@@ -91,19 +92,19 @@ public:
   // Waits (at most 10 s) until the ports accept connections.
   bool AttendrePorts(const std::vector<std::uint16_t>& APorts)
   {
-    for (int i = 0; i < 200; ++i)
-    {
+    bool fini = false;  // the server ended: no need to wait on
+    const bool ouverts = static_cast<bool>(essai::AttendreQue([&] {
       bool tous = true;
       for (auto p : APorts) tous = tous && PortOuvert(p);
       if (tous) return true;
       if (waitpid(FPid, nullptr, WNOHANG) == FPid)
       {
         FPid = 0;
-        return false;
+        fini = true;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+      return fini;
+    }, 10000, 50));
+    return ouverts && !fini;
   }
 
 private:

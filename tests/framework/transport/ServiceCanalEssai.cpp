@@ -6,6 +6,7 @@
 #include "framework/core/KVThread.h"
 #include "framework/core/ObjetEmpilable.h"
 #include "framework/transport/ThreadCommunication.h"
+#include "tests/support/Attendre.h"
 
 TServiceCanalEssai::TServiceCanalEssai(IBoucleEvenements& ABoucle) : FBoucle(ABoucle) {}
 
@@ -88,13 +89,7 @@ void TServiceCanalEssai::TraiterErreur(TypeCanal, const std::string& AErreur) { 
 
 bool AttendreQue(IBoucleEvenements& ABoucle, const std::function<bool()>& ACondition, std::int64_t ADelaiMs)
 {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ADelaiMs);
-  while (!ACondition())
-  {
-    if (std::chrono::steady_clock::now() >= fin) return false;
-    ABoucle.ExecuterUnPas(20);
-  }
-  return true;
+  return static_cast<bool>(essai::AttendreQue(ACondition, ADelaiMs, [&] { ABoucle.ExecuterUnPas(20); }));
 }
 
 std::vector<std::uint8_t> Octets(const std::string& ATexte) { return std::vector<std::uint8_t>(ATexte.begin(), ATexte.end()); }

@@ -12,7 +12,7 @@
 #include "relay/login/EvenementsLogin.h"
 #include "relay/login/ManagerGestionnairesLoginClient.h"
 #include "relay/security/JetonsLogin.h"
-#include "tests/relay/security/Sessions.h"
+#include "tests/framework/security/Sessions.h"
 
 using namespace essai;
 

@@ -16,7 +16,7 @@
 #include "relay/login/ManagerGestionnairesLoginClient.h"
 #include "relay/login/ServicesServeurPrincipal.h"
 #include "relay/users/Utilisateurs.h"
-#include "tests/relay/security/Sessions.h"
+#include "tests/framework/security/Sessions.h"
 
 using namespace essai;
 

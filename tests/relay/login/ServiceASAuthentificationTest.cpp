@@ -36,7 +36,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
 #include "tests/relay/security/JournalEvenementsEssai.h"
-#include "tests/relay/security/Sessions.h"
+#include "tests/framework/security/Sessions.h"
 #include "tests/relay/users/TablesUtilisateurs.h"
 #include "tools/ConsoleEssai.h"
 #include "tools/LiaisonSimulee.h"

@@ -37,7 +37,8 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/relay/remoteadmin/EcouteDeclarationEssai.h"
 #include "tests/relay/remoteadmin/LoginConsoleSimule.h"
-#include "tests/relay/security/Sessions.h"
+#include "tests/framework/security/Sessions.h"
+#include "tests/support/Attendre.h"
 #include "tools/ConsoleEssai.h"
 #include "tools/LiaisonSimulee.h"
 
@@ -119,15 +120,9 @@ protected:
   }
   // The predicate runs once per pass: a probe may consume what it checks (socat serves one
   // connection), so a success is never asked again.
-  bool Attendre(const std::function<bool()>& APredicat, int ASecondes = 5)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat, int ASecondes = 5)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(ASecondes);
-    for (;;)
-    {
-      if (APredicat()) return true;
-      if (std::chrono::steady_clock::now() >= fin) return false;
-      AttendreAvecDelai(Attente.get(), 10);
-    }
+    return essai::AttendreQue(Attente.get(), APredicat, ASecondes * 1000);
   }
   TConsoleEssai& Garder(std::unique_ptr<TConsoleEssai> AConsole)
   {

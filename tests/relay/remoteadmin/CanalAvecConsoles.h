@@ -32,7 +32,8 @@
 #include "relay/remoteadmin/SystemeFichierADistance.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/relay/remoteadmin/LoginConsoleSimule.h"
-#include "tests/relay/security/Sessions.h"
+#include "tests/framework/security/Sessions.h"
+#include "tests/support/Attendre.h"
 #include "tools/ConsoleEssai.h"
 #include "tools/EcouteSystemeFichiersEssai.h"
 
@@ -100,11 +101,9 @@ protected:
     Gestion = TGestionAdministrationADistance::Creer<TGestionAvecLoginEssai>(std::move(c));
     Gestion->Demarrer(2);
   }
-  bool Attendre(const std::function<bool()>& APredicat, int ASecondes = 5)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat, int ASecondes = 5)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(ASecondes);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(Attente.get(), 10);
-    return APredicat();
+    return essai::AttendreQue(Attente.get(), APredicat, ASecondes * 1000);
   }
   // A console logged in as the administrator, hearing the file system.
   TConsoleEssai& Console(bool ALoguer = true)

@@ -21,7 +21,7 @@
 #include "framework/security/ContexteSerialisationMemorisationJeton.h"
 #include "relay/security/JetonsLogin.h"
 #include "tests/framework/peers/IntermediaireOctets.h"
-#include "tests/relay/security/Sessions.h"
+#include "tests/framework/security/Sessions.h"
 
 using namespace essai;
 

@@ -2,6 +2,8 @@
 // endpoints: what each endpoint is sent, and what a client really hears.
 #include <gtest/gtest.h>
 
+#include "tests/support/Attendre.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -149,11 +151,9 @@ protected:
     EXPECT_TRUE(Attendre([&] { return FEspion->Nouveaux.size() > avant; }));
     return FEspion->Nouveaux.size() > avant ? FEspion->Nouveaux[avant] : TGUID{};
   }
-  bool Attendre(const std::function<bool()>& APredicat)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
-    return APredicat();
+    return essai::AttendreQue(FAttente.get(), APredicat, 5000);
   }
 
   std::string FDossier;

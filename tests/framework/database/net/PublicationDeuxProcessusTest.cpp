@@ -26,6 +26,7 @@
 #include "tests/framework/database/net/ServiceCopie.h"
 #include "tests/framework/database/net/publieur/BasePublieeEssai.h"
 #include "tests/framework/peers/serveur/ProcessusServeurEssai.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -114,11 +115,9 @@ protected:
     client->Connecter(true);
     return client;
   }
-  bool Attendre(const std::function<bool()>& APredicat)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
-    return APredicat();
+    return essai::AttendreQue(FAttente.get(), APredicat, 5000);
   }
   TRef<IInterlocuteur> ImagePubliee(IInterlocuteur* AClient)
   {

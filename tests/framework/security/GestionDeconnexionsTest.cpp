@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/peers/Interlocuteur.h"
-#include "tests/relay/security/Sessions.h"
+#include "tests/framework/security/Sessions.h"
 
 using namespace essai;
 

@@ -10,20 +10,12 @@
 #include "framework/core/Exceptions.h"
 #include "framework/http/ThreadConfigClientsHttp.h"
 #include "tests/framework/transport/OutilsTest.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
-// Polls ACondition for at most ADelai.
-bool AttendreQue(const std::function<bool()>& ACondition, std::chrono::milliseconds ADelai = std::chrono::seconds(5))
-{
-  const auto fin = std::chrono::steady_clock::now() + ADelai;
-  while (std::chrono::steady_clock::now() < fin)
-  {
-    if (ACondition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return ACondition();
-}
+// Polls ACondition for at most 5 s.
+::testing::AssertionResult AttendreQue(const std::function<bool()>& ACondition) { return essai::AttendreQue(ACondition, 5000, 20); }
 }  // namespace
 
 class ThreadConfigClientsHttp : public ::testing::Test

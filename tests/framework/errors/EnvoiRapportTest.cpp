@@ -12,7 +12,7 @@
 #include "framework/http/SessionsClientsHttp.h"
 #include "framework/http/ThreadConfigClientsHttp.h"
 #include "tests/framework/transport/ServeursTest.h"
-#include "tests/relay/errors/ServeursRapport.h"
+#include "tests/framework/errors/ServeursRapport.h"
 
 namespace
 {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/Attendre.h"
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -113,11 +115,9 @@ protected:
     const auto& d = FService->Demandes();
     return std::find(d.begin(), d.end(), A) != d.end();
   }
-  bool Attendre(const std::function<bool()>& APredicat)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
-    return APredicat();
+    return essai::AttendreQue(FAttente.get(), APredicat, 5000);
   }
   static std::string Message(const std::function<void()>& AAppel)
   {
@@ -162,7 +162,7 @@ TEST_F(ClientBasNiveauSvcMaj, PretDesLaConstructionEtCeQueLeServiceApprend)
   EXPECT_TRUE(info.OptionsMaj == (TypeOptionsSvcMaj{osmMajAutomatique, osmMajHeureFixe}));
   EXPECT_EQ(info.HeureMaj, 60);
   EXPECT_EQ(VersionOctets(info.Version), (TypeVersion{2, 1, 0, 0}));
-  EXPECT_NE(info.NomExecutable.find("test_relay_updates"), std::string::npos);
+  EXPECT_NE(info.NomExecutable.find("test_framework_updates"), std::string::npos);
   EXPECT_TRUE(info.NomServiceNT.empty());
 
   // Automatic updates off: the service is told the empty set and 0, whatever the hour.

@@ -189,8 +189,8 @@ TEST(InfosProcessusSvcMaj, LigneDeCommandeEtUnite)
             "relais.service");
   EXPECT_EQ(UniteSystemdDepuisCGroup("0::/user.slice/user-1000.slice/session-3.scope\n"), "");
   const TInfosProcessusSvcMaj i = LireInfosProcessusSvcMaj();
-  EXPECT_NE(i.NomExecutable.find("test_relay_updates"), std::string::npos) << i.NomExecutable;
-  EXPECT_NE(i.LigneDeCommande.find("test_relay_updates"), std::string::npos);
+  EXPECT_NE(i.NomExecutable.find("test_framework_updates"), std::string::npos) << i.NomExecutable;
+  EXPECT_NE(i.LigneDeCommande.find("test_framework_updates"), std::string::npos);
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(i.CheminDemarrage, cwd);

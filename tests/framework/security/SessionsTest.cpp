@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/database/net/BaseXiAvecSession.h"
-#include "tests/relay/security/Sessions.h"
+#include "tests/framework/security/Sessions.h"
 
 // The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
 namespace sessions_test

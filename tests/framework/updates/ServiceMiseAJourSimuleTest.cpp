@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/Attendre.h"
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -128,11 +130,9 @@ protected:
       return FSvcMaj && FRecu.Pret;
     }));
   }
-  bool Attendre(const std::function<bool()>& APredicat)
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) AttendreAvecDelai(FAttente.get(), 10);
-    return APredicat();
+    return essai::AttendreQue(FAttente.get(), APredicat, 5000);
   }
 
   std::string FDossier;

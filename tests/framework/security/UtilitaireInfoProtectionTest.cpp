@@ -20,6 +20,7 @@
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/security/UtilitaireInfoProtection.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -225,7 +226,7 @@ TEST(InfoProtection, LeSystemeDonneLesElementsDeCeProcessus)
 {
   const TRef<IDOMDocument> d = TUtilitaireInfoProtection::ConstruireInfoStd(InfoEssai().get());
   EXPECT_EQ(Texte(d.get(), "ProcessID"), std::to_string(getpid()));
-  EXPECT_NE(Texte(d.get(), "Executable").find("test_relay_security"), std::string::npos);
+  EXPECT_NE(Texte(d.get(), "Executable").find("test_framework_security"), std::string::npos);
   EXPECT_EQ(Texte(d.get(), "IDBlacklistage").size(), 32u);
   EXPECT_EQ(Texte(d.get(), "IDAffaibli").size(), 32u);
 }
@@ -322,15 +323,11 @@ std::atomic<bool> GFinProcessus_SansControleFuites{false};
 // would then never see released.
 void AttendreUnSeulFil()
 {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < limite)
-  {
+  EXPECT_TRUE(essai::AttendreQue([] {
     int fils = 0;
     for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator("/proc/self/task")) ++fils;
-    if (fils == 1) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ADD_FAILURE() << "another thread still runs: the children would inherit its locks";
+    return fils == 1;
+  }, 10000, 5)) << "another thread still runs: the children would inherit its locks";
 }
 
 // How a child ended: "" when it exited with 0; killed after 20 s.

@@ -1,0 +1,166 @@
+// The console's side against the relay under test, in this process: the Qt loop and the
+// main thread's wait, the deferred work, the administration lock, the login-token memory and
+// (when the fixture gives a sink) the message stack; `ponteral -svc` in the isolated HOME.
+// The fixtures of the relay's screens derive from it and add their entity and stand-ins.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/servers/DlgVerificationMDP.h"
+#include "console/servers/GestionServeurAdministreSignale.h"
+#include "console/servers/VerrouillageAdminAS.h"
+#include "console/ui/menus/GroupesOngletsAffichages.h"
+#include "framework/application/I_MessageSimple.h"
+#include "framework/core/AttenteBloquante.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/errors/TraitementDiffere.h"
+#include "framework/transport/DonneesAnnexesComposees.h"
+#include "platform/core/BoucleEvenements.h"
+#include "platform/gui/BoucleQt.h"
+#include "tests/framework/application/EnvironnementIsole.h"
+#include "tests/framework/transport/PortLibre.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/RelaisSousEssai.h"
+
+namespace essai
+{
+// A console round trip to the relay under load (the sanitized pass on two cores).
+inline constexpr std::int64_t DELAI_CONSOLE_MS = 15000;
+
+// The relay as the console administers it: the product's entity with nothing of the
+// display it builds for its screens.
+class RelaisAdministreEssai : public TGestionServeurAdministreSignale
+{
+  KV_CLASSE(RelaisAdministreEssai, TGestionServeurAdministreSignale)
+public:
+  using TGestionServeurAdministreSignale::TGestionServeurAdministreSignale;
+  std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override { return std::make_unique<TCollectionAffichage>(); }
+  std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
+  void EnregistrerInstanciateursSessions() override {}
+  void ActionPrincipaleUpdate(TAction*) override {}
+  void ActionPrincipaleExecute(TAction*) override {}
+  std::string GetLibelleActionServiceWindows(std::uint8_t) override { return {}; }
+};
+inline KV_CLASSE_IMPL(RelaisAdministreEssai)
+
+// Notes the messages the console shows, with their titles; the passing ones (shown for a
+// while) too when asked.
+class MessagesNotes : public TObjetInterfacable, public virtual IGestionMessageSimple
+{
+  KV_CLASSE(MessagesNotes, TObjetInterfacable)
+  KV_INTERFACES(IGestionMessageSimple)
+public:
+  explicit MessagesNotes(bool APassagers = false) : TObjetInterfacable(true), FPassagers(APassagers) {}
+  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string& ATitre, std::uint8_t, std::uint16_t, void*,
+                               bool, bool, std::uint8_t, std::uint8_t) override
+  {
+    Messages.push_back(AMessage);
+    Titres.push_back(ATitre);
+    return RMS_Oui;
+  }
+  std::int32_t AfficherMessageTemporise(const std::string& AMessage, const std::string&, std::int64_t, std::uint8_t,
+                                        std::uint16_t, bool, std::uint8_t, std::uint8_t) override
+  {
+    if (FPassagers) Messages.push_back(AMessage);
+    return 0;
+  }
+  std::int32_t GenreGestionnaire() override { return 1; }
+  std::vector<std::string> Messages;
+  std::vector<std::string> Titres;
+
+private:
+  bool FPassagers;
+};
+inline KV_CLASSE_IMPL(MessagesNotes)
+
+class ConsoleContreRelais : public EnvironnementIsole
+{
+protected:
+  void SetUp() override
+  {
+    EnvironnementIsole::SetUp();
+    Boucle = CreerBoucleQt();
+    DefinirBouclePrincipale(Boucle.get());
+    Attente = NouveauRef<TAttenteBloquante>(true, Boucle.get());
+    Traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionTraitementDiffere::IID, TRef<IInterface>(Traitements.get()));
+    Verrou = NouveauRef<TVerrouillageAdminAS>(nullptr, nullptr);
+    Memoire = NouveauRef<TMemorisationJetonLogin>(0);
+    TSingletonDictionnaireExtensions::AjouterExtension(IMemorisationJetonLogin::IID, TRef<IInterface>(Memoire.get()));
+    if (IGestionMessageSimple* messages = PuitsMessages()) EmpilerMessages(messages);
+  }
+  // The fixture lets go of its entities first, then calls this.
+  void TearDown() override
+  {
+    TDlgVerificationMDP::SetObservateurOuverture(nullptr);
+    Verrou = nullptr;
+    Lances.Tuer();
+    if (Pile) TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    Pile = nullptr;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionTraitementDiffere::IID);
+    Traitements = nullptr;
+    Attente = nullptr;
+    DefinirBouclePrincipale(nullptr);
+    Boucle.reset();
+    EnvironnementIsole::TearDown();
+  }
+  // Where the messages the console shows go (none: no stack).
+  virtual IGestionMessageSimple* PuitsMessages() { return nullptr; }
+  // The message stack over AMessages, for a fixture that gives it once the relay runs.
+  void EmpilerMessages(IGestionMessageSimple* AMessages)
+  {
+    Pile = NouveauRef<TPileGestionMessageSimple>(AMessages);
+    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(Pile.get()));
+  }
+
+  // The machine's settings: ALien the main server's part (none by default), clients on a free
+  // loopback port, no discovery.
+  void EcrireConfigurationMachine(const std::string& ALien = "<ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>",
+                                  std::uint16_t APortClients = outils::PortLibre())
+  {
+    Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n"
+           "<PARAMETRESSERVICENT VERSION=\"1\">" + ALien + "</PARAMETRESSERVICENT>\n"
+           "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" +
+               std::to_string(APortClients) +
+               "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
+               "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
+  }
+  // `ponteral -svc`, once it said it is ready (this thread's loop stands still meanwhile).
+  Processus LancerRelais()
+  {
+    Processus p = Ponteral.Lancer(FRacine);
+    EXPECT_TRUE(Ponteral.AttendrePret());
+    return p;
+  }
+  std::string Tube() const { return Ponteral.Tube(); }
+  ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat, std::int64_t AMs = DELAI_CONSOLE_MS)
+  {
+    return AttendreQue(APredicat, AMs, [this] { Tour(); });
+  }
+  void Tour()
+  {
+    AttendreAvecDelai(Attente.get(), 10);
+    Traitements->Traiter(false);
+  }
+
+  std::unique_ptr<IBoucleEvenements> Boucle;
+  TRef<IAttente> Attente;
+  TRef<TGestionTraitementDiffere> Traitements;
+  TRef<TVerrouillageAdminAS> Verrou;
+  TRef<TMemorisationJetonLogin> Memoire;
+  TRef<TPileGestionMessageSimple> Pile;
+  ProcessusLances Lances;
+  RelaisSousEssai Ponteral{Lances};
+  int Dialogues = 0;
+};
+}  // namespace essai
