@@ -20,6 +20,7 @@
 #include "console/widgets/SaisiePort.h"
 #include "console/widgets/Saisies.h"
 #include "framework/application/I_MessageSimple.h"
+#include "framework/core/I_Attente.h"
 #include "framework/transport/UtilitairesWinsock.h"
 
 KV_CLASSE_IMPL(TFrameParamConnexions)
@@ -251,6 +252,7 @@ void TFrameParamConnexions::SurClicActiverUDP()
 {
   try
   {
+    const TFenetresDesactivees attente(FZororo->Attente());
     FZororo->GetService<IServiceASPublicationZororo>()->SetActiverUDP(FGroupBoxPortUDP->CBChecked());
     FGestion->Actualiser();
   }
@@ -271,6 +273,7 @@ void TFrameParamConnexions::SurClicPort(TKVPanelEdit* AChamp)
   {
     try
     {
+      const TFenetresDesactivees attente(FZororo->Attente());
       TRef<IServiceASPublicationZororo> service = FZororo->GetService<IServiceASPublicationZororo>();
       if (tcp)
         service->SetPortTCP(port);
@@ -307,6 +310,7 @@ void TFrameParamConnexions::ValiderAdresseMulticast(const std::string& ATexte)
   }
   try
   {
+    const TFenetresDesactivees attente(FZororo->Attente());
     FZororo->GetService<IServiceASPublicationZororo>()->SetAdresseGroupeMulticastIPV4(ATexte);
     FGestion->Actualiser();
   }
@@ -321,6 +325,7 @@ void TFrameParamConnexions::SurClicDefaut()
 {
   try
   {
+    const TFenetresDesactivees attente(FZororo->Attente());
     FZororo->GetService<IServiceASPublicationZororo>()->InitialiserParametres();
     FGestion->Actualiser();
   }

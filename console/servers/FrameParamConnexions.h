@@ -1,6 +1,8 @@
 // The relay's tab "PARAMETRESCONNEXION": its publication to the client programs (TCP port,
 // UDP announce with its port and multicast group, the machine's addresses), editable only
 // while the relay is out of service; each change goes to the relay at once. Main thread only.
+// A change and the reading back that follows it are one modal wait for the user: the other
+// windows stay disabled from the first call to the last, their focus given back after.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "console/lists/composites/KVControleCollectionAffichage.h"
 #include "console/servers/GestionServeurAdministre.h"
 #include "framework/application/I_MessageSimple.h"
+#include "framework/core/I_Attente.h"
 #include "framework/errors/ErreursActivationDesactivation.h"
 
 KV_CLASSE_IMPL(TGestionASPublicationZororo)
@@ -96,6 +97,8 @@ void TGestionASPublicationZororo::ArreterMiseEnService()
 
 void TGestionASPublicationZororo::ActualiserApresOperation()
 {
+  // The reading back and the screens' refresh: one wait for the user.
+  const TFenetresDesactivees attente(FEntite->Attente());
   Actualiser();
   FEntite->Actualiser();
 }

@@ -21,6 +21,8 @@
 #include "console/shell/GestionMessageSimpleSkin.h"
 #include "console/ui/forms/KVForm.h"
 #include "console/ui/forms/KVMessages.h"
+#include "console/ui/panels/DesactivateurFenetres.h"
+#include "framework/application/I_FenetresAttenteModale.h"
 #include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 #include "framework/core/Format.h"
 #include "framework/core/Path.h"
@@ -130,6 +132,8 @@ void TApplicationCommuneGraphique::Initialiser()
   // a start that fails before it says why on the standard error.
   FPileMessagesSimples = NouveauRef<TPileGestionMessageSimple>(NouveauRef<TGestionMessageSimpleSkin>(1).get());
   AjouterExtension(IPileGestionMessageSimple::IID, FPileMessagesSimples);
+  // A modal wait (a remote call, an external program) disables the forms and shows the cursor.
+  AjouterExtension(IFenetresAttenteModale::IID, CreerFenetresAttenteModale());
   AppliquerPoliceApplication();
   // The HTML viewers' debug menu opens the tree debugger and the source memo through these.
   InstanciateurDebogueurArbre() = NouveauRef<TInstanciateurTVDebugger>();
@@ -181,6 +185,7 @@ void TApplicationCommuneGraphique::Finaliser()
   TApplicationCommuneKovalin::Finaliser();
   if (FPileMessagesSimples) SupprimerExtension(IPileGestionMessageSimple::IID);
   FPileMessagesSimples = nullptr;
+  SupprimerExtension(IFenetresAttenteModale::IID);
   DesinstallerIntercepteurAssert();
   DefinirCrochetExceptionEvenement({});
 }

@@ -2,13 +2,25 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
+#include "framework/application/I_FenetresAttenteModale.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/ServicesApplication.h"
 #include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TAttenteApplicationVcl)
 
 TAttenteApplicationVcl::TAttenteApplicationVcl(IBoucleEvenements* ABoucle) : FBoucle(ABoucle) {}
+
+TAttenteApplicationVcl::~TAttenteApplicationVcl()
+{
+  if (FDesactivations > 0)
+  {
+    FDesactivations = 1;
+    ReactiverFenetres(this);
+  }
+}
 
 IBoucleEvenements* TAttenteApplicationVcl::Boucle() const { return FBoucle ? FBoucle : BouclePrincipale(); }
 
@@ -58,4 +70,36 @@ void TAttenteApplicationVcl::Attendre(IConditionFinDAttente* ACondition, std::in
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(FIntervalle > 0 ? FIntervalle : 10));
   }
+}
+
+void* TAttenteApplicationVcl::DesactiverFenetres()
+{
+  if (FDesactivations++ > 0) return this;
+  ++FAttentesModales;
+  TSingletonDictionnaireExtensions::TryGetExtension(FFenetres);
+  if (!FFenetres) return this;
+  FFenetres->Desactiver();
+  // The cursor only for a wait the user can notice; the timer's task runs in whichever
+  // nested loop is then running.
+  FBoucleSablier = Boucle();
+  if (FBoucleSablier)
+    FMinuterieSablier = FBoucleSablier->ProgrammerMinuterie(IFenetresAttenteModale::DELAI_SABLIER_MS, [this] {
+      FBoucleSablier->AnnulerMinuterie(std::exchange(FMinuterieSablier, 0));
+      if (FSablier || !FFenetres) return;
+      FSablier = true;
+      FFenetres->Sablier(true);
+    });
+  return this;
+}
+
+void TAttenteApplicationVcl::ReactiverFenetres(void* AFenetres)
+{
+  if (!AFenetres || FDesactivations <= 0 || --FDesactivations > 0) return;
+  if (FMinuterieSablier != 0) FBoucleSablier->AnnulerMinuterie(std::exchange(FMinuterieSablier, 0));
+  FBoucleSablier = nullptr;
+  TRef<IFenetresAttenteModale> fenetres = std::move(FFenetres);
+  FFenetres = nullptr;
+  if (!fenetres) return;
+  if (std::exchange(FSablier, false)) fenetres->Sablier(false);
+  fenetres->Reactiver();
 }

@@ -2,6 +2,9 @@
 // tasks and the idle services until its condition holds. A timer period (the
 // shortest of the nested waits) bounds each sleep so that the condition is asked
 // again at least that often.
+// Disabling the windows is counted: the first DesactiverFenetres disables them through the
+// program's IFenetresAttenteModale and arms the wait cursor, the matching last
+// ReactiverFenetres gives both back, so nested modal waits make one for the user.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include "framework/core/ObjetInterfacable.h"
 
 class IBoucleEvenements;
+class IFenetresAttenteModale;
 
 class TAttenteApplicationVcl : public TInterfacedObject, public virtual IAttente
 {
@@ -17,17 +21,22 @@ class TAttenteApplicationVcl : public TInterfacedObject, public virtual IAttente
   KV_INTERFACES(IAttente, IReveilThread)
   // ABoucle nullptr: the main loop.
   explicit TAttenteApplicationVcl(IBoucleEvenements* ABoucle = nullptr);
+  ~TAttenteApplicationVcl() override;
 
   // IReveilThread
   void Reveiller(TObject* ASender) override;
   // IAttente
   void Attendre(IConditionFinDAttente* ACondition, std::int64_t ADelai) override;
   bool EstEnAttente() override { return FCompteurAttentesEnCours > 0; }
-  void* DesactiverFenetres() override { return nullptr; }
-  void ReactiverFenetres(void*) override {}
+  // Never nullptr; each result is given back once to ReactiverFenetres.
+  void* DesactiverFenetres() override;
+  void ReactiverFenetres(void* AFenetres) override;
 
   // The timer's period in milliseconds (0: off).
   std::int64_t Intervalle() const { return FIntervalle; }
+  // The modal waits in progress (nested ones included), and the outermost ones begun so far.
+  std::int32_t FenetresDesactivees() const { return FDesactivations; }
+  std::int32_t AttentesModales() const { return FAttentesModales; }
 
 private:
   IBoucleEvenements* Boucle() const;
@@ -35,4 +44,11 @@ private:
   IBoucleEvenements* FBoucle;
   std::int32_t FCompteurAttentesEnCours = 0;
   std::int64_t FIntervalle = 0;
+  std::int32_t FDesactivations = 0;
+  std::int32_t FAttentesModales = 0;
+  // Held from the outermost modal wait's start to its end (nil: no program windows).
+  TRef<IFenetresAttenteModale> FFenetres;
+  IBoucleEvenements* FBoucleSablier = nullptr;
+  std::uint64_t FMinuterieSablier = 0;
+  bool FSablier = false;
 };

@@ -1,9 +1,10 @@
 #include "console/ui/forms/PatienceInterlocuteur.h"
 
-#include <QApplication>
+#include <utility>
 
 #include "console/ui/forms/KVFichePatience.h"
 #include "framework/core/Dates.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TPatienceInterlocuteur)
@@ -17,7 +18,7 @@ TPatienceInterlocuteur::TPatienceInterlocuteur(bool AAvecInterruption, THorlogeP
 TPatienceInterlocuteur::~TPatienceInterlocuteur()
 {
   ExclureSaisies(false);
-  if (FSablier) QApplication::restoreOverrideCursor();
+  RendreFenetres();
   FProgression = nullptr;
 }
 
@@ -39,15 +40,19 @@ void TPatienceInterlocuteur::Montrer()
 {
   FFinDiscretion = 0;
   ExclureSaisies(false);
+  // Before the progress, whose deferred window would otherwise disable the windows itself.
+  if (!FAttente && TSingletonDictionnaireExtensions::TryGetExtension(FAttente)) FFenetres = FAttente->DesactiverFenetres();
   TKVPatienceOptions options{KVPOInfinie};
   if (FAvecInterruption) options.Inclure(KVPOAvecInterruption);
   // An empty caption: "Traitement en cours...".
   FProgression = FFabrique->CreerProgression(options, std::string{});
-  if (!FSablier)
-  {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    FSablier = true;
-  }
+}
+
+void TPatienceInterlocuteur::RendreFenetres()
+{
+  TRef<IAttente> attente = std::move(FAttente);
+  FAttente = nullptr;
+  if (attente) attente->ReactiverFenetres(std::exchange(FFenetres, nullptr));
 }
 
 void TPatienceInterlocuteur::ExclureSaisies(bool AExclure)
@@ -64,12 +69,9 @@ void TPatienceInterlocuteur::Arreter()
   TGestionAttenteMaxInterlocuteur::Arreter();
   FFinDiscretion = 0;
   ExclureSaisies(false);
-  if (FSablier)
-  {
-    QApplication::restoreOverrideCursor();
-    FSablier = false;
-  }
+  // The progress first: its window goes before the windows come back.
   FProgression = nullptr;
+  RendreFenetres();
 }
 
 void TPatienceInterlocuteur::Verifier()

@@ -1,11 +1,13 @@
-// The wait of remote calls to the relay: while a call waits the other windows are
-// disabled and the hourglass shown; past 3 seconds a wait window appears, with
-// "&Interrompre" when asked, whose click ends every pending call.
+// The wait of remote calls to the relay: while a call waits it is the program's modal wait
+// (its IAttente's DesactiverFenetres: the other windows disabled, the hourglass past 300 ms;
+// calls made inside an enclosing modal wait share it); past 3 seconds a wait window
+// appears, with "&Interrompre" when asked, whose click ends every pending call.
 // A call started under a discretion (TDiscretion: the periodic refresh) waits unseen for
 // its first 300 ms: nothing is disabled and the user's input stays queued meanwhile, so a
 // refresh that answers in time leaves the windows, their focus and what is typed alone.
 #pragma once
 
+#include "framework/core/I_Attente.h"
 #include "framework/core/Progression.h"
 #include "framework/peers/TimeoutInterlocuteur.h"
 
@@ -52,16 +54,19 @@ protected:
   virtual bool PeutAfficherPatience() { return true; }
 
 private:
-  // The wait seen: the windows disabled, the hourglass.
+  // The wait seen: the program's modal wait.
   void Montrer();
   void ExclureSaisies(bool AExclure);
+  void RendreFenetres();
 
   TRef<IFabriqueProgression> FFabrique;
   TRef<IProgression> FProgression;
   bool FAvecInterruption;
   THorlogeProgression FHorloge;
   std::int64_t FEcheance = 0;
-  bool FSablier = false;
+  // The program's wait and its disabled windows while the calls are seen (nil: none).
+  TRef<IAttente> FAttente;
+  void* FFenetres = nullptr;
   std::int32_t FDiscretions = 0;
   // The discreet start of the pending wait, until it is seen (0: none).
   std::int64_t FFinDiscretion = 0;

@@ -7,6 +7,8 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include "framework/application/I_FenetresAttenteModale.h"
+
 KV_CLASSE_IMPL(TDesactivateurFenetres)
 
 namespace
@@ -50,6 +52,37 @@ void RendreCurseur(QWidget* AControle, const QString& ATexte, int AAncre, int AC
 }
 }  // namespace
 
+// The forms' side of the program's modal waits.
+class TFenetresAttenteModale : public TObjetInterfacable, public virtual IFenetresAttenteModale
+{
+  KV_CLASSE(TFenetresAttenteModale, TObjetInterfacable)
+  KV_INTERFACES(IFenetresAttenteModale)
+  TFenetresAttenteModale() : TObjetInterfacable(true) {}
+  ~TFenetresAttenteModale() override { Sablier(false); }
+
+  // IFenetresAttenteModale
+  void Desactiver() override
+  {
+    FDesactivateur = CreerDesactivateurFenetres();
+    FDesactivateur->Desactiver();
+  }
+  void Reactiver() override { FDesactivateur = nullptr; }
+  void Sablier(bool AVisible) override
+  {
+    if (AVisible == FSablier) return;
+    FSablier = AVisible;
+    if (AVisible)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  }
+
+private:
+  TRef<IDesactivateurFenetres> FDesactivateur;
+  bool FSablier = false;
+};
+KV_CLASSE_IMPL(TFenetresAttenteModale)
+
 TDesactivateurFenetres::TDesactivateurFenetres() : TObjetInterfacable(true) {}
 
 TDesactivateurFenetres::~TDesactivateurFenetres() { Reactiver(); }
@@ -90,3 +123,5 @@ void TDesactivateurFenetres::Reactiver()
 }
 
 TRef<IDesactivateurFenetres> CreerDesactivateurFenetres() { return NouveauRef<TDesactivateurFenetres>(); }
+
+TRef<IInterface> CreerFenetresAttenteModale() { return NouveauRef<TFenetresAttenteModale>(); }

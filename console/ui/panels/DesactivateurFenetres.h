@@ -65,3 +65,7 @@ private:
 
 // Releasing the last reference enables the forms again.
 TRef<IDesactivateurFenetres> CreerDesactivateurFenetres();
+
+// The program's modal waits on its forms: a disabler as above and the wait cursor. A graphical
+// program registers it as IFenetresAttenteModale in the extension dictionary.
+TRef<IInterface> CreerFenetresAttenteModale();

@@ -17,7 +17,6 @@
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/forms/KVMerePatience.h"
 #include "console/ui/forms/PatienceInterlocuteur.h"
-#include "framework/core/AttenteBloquante.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/ServicesApplication.h"
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
@@ -28,6 +27,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/peers/serveur/ProcessusServeurEssai.h"
 #include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
+#include "tests/console/ui/AttenteProgrammeEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -71,7 +71,9 @@ protected:
     std::uint16_t port = 0;
     ASSERT_TRUE(FServeur.Lancer(tube, port));
     FBoucle = CreerBoucleAsio();
-    FAttente = NouveauRef<TAttenteBloquante>(true, FBoucle.get());
+    // The program's wait: its modal waits disable the forms and show the cursor.
+    FProgramme = std::make_unique<TAttenteProgrammeEssai>(FBoucle.get());
+    FAttente = FProgramme->Attente.get();
     FPatience = NouveauRef<TPatienceInterlocuteur>(AAvecInterruption);
     auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(0x87u, FAttente.get(), FPatience.get());
     TRef<IPointDAttacheCanauxCommunication> point = NouveauRef<TPointDAttacheClientTubeNomme>(tube, 0xC0000000u, 0u);
@@ -91,6 +93,7 @@ protected:
     FConnecteur = nullptr;
     FPatience = nullptr;
     FAttente = nullptr;
+    FProgramme.reset();
     FBoucle.reset();
     EXPECT_EQ(FServeur.Arreter(), 0);
     (void)std::system(("rm -rf '" + FDossier + "'").c_str());
@@ -119,6 +122,7 @@ protected:
   std::string FDossier;
   TProcessusServeur FServeur;
   std::unique_ptr<IBoucleEvenements> FBoucle;
+  std::unique_ptr<TAttenteProgrammeEssai> FProgramme;
   TRef<IAttente> FAttente;
   TRef<TPatienceInterlocuteur> FPatience;
   TRef<TConnecteurServiceCommunication> FConnecteur;

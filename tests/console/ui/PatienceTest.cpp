@@ -17,6 +17,9 @@
 #include "console/ui/panels/KVSkinPanel.h"
 #include "framework/core/ServicesApplication.h"
 #include "framework/peers/Interlocuteur.h"
+#include "platform/core/BoucleEvenements.h"
+#include "platform/gui/BoucleQt.h"
+#include "tests/console/ui/AttenteProgrammeEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -68,6 +71,16 @@ struct TAppelDistant
     QApplication::processEvents();
   }
 };
+// The program's main loop and its wait, as the console registers them.
+struct TProgrammeEssai
+{
+  std::unique_ptr<IBoucleEvenements> Boucle = CreerBoucleQt();
+  TAttenteProgrammeEssai Attente{Boucle.get()};
+  TProgrammeEssai() { DefinirBouclePrincipale(Boucle.get()); }
+  ~TProgrammeEssai() { DefinirBouclePrincipale(nullptr); }
+};
+
+bool Sablier() { return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor; }
 }  // namespace
 
 TEST(Patience, ValeursDeLaFenetre)
@@ -265,24 +278,34 @@ TEST(Patience, AfficherPatienceCreeLaFenetreEtLaLibere)
   EXPECT_TRUE(FenetresPatienceVisibles().empty());
 }
 
-// A call answered within 3 s: no window, but the other windows disabled and the
-// hourglass shown while it waits, all restored after.
+// A call answered within 3 s: no window, but the other windows disabled while it waits and
+// the hourglass once it has waited 300 ms (not before: a quick answer leaves the cursor
+// alone), all restored after.
 TEST(Patience, AppelCourtSansFenetre)
 {
   g_horloge = 0;
+  TProgrammeEssai programme;
   QWidget autre;
   autre.show();
   TAppelDistant appel(true);
   appel.Debut(1);
   EXPECT_FALSE(autre.isEnabled());
-  ASSERT_TRUE(QApplication::overrideCursor());
-  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  EXPECT_FALSE(Sablier()) << "no hourglass at once";
+  appel.Fin(1);
+  EXPECT_TRUE(autre.isEnabled());
+  QTest::qWait(400);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "a call ended before 300 ms never shows it";
+
+  appel.Debut(2);
+  EXPECT_FALSE(autre.isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor(&Sablier, 2000));
   appel.Passer(1000);
   EXPECT_TRUE(FenetresPatienceVisibles().empty());
-  appel.Fin(1);
+  appel.Fin(2);
   EXPECT_TRUE(autre.isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(appel.Patience->Progression(), nullptr);
+  EXPECT_EQ(programme.Attente.Attente->FenetresDesactivees(), 0);
 }
 
 // A longer call shows the window once, without "&Interrompre" unless asked.
@@ -338,6 +361,7 @@ TEST(Patience, InterruptionDesAppels)
 TEST(Patience, AppelDiscretSansEffetAvant300Ms)
 {
   g_horloge = 0;
+  TProgrammeEssai programme;
   QWidget autre;
   auto* saisie = new QLineEdit(&autre);
   autre.show();
@@ -358,7 +382,7 @@ TEST(Patience, AppelDiscretSansEffetAvant300Ms)
     appel.Debut(2);
     appel.Passer(350);
     EXPECT_FALSE(autre.isEnabled()) << "past 300 ms the windows wait";
-    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_TRUE(QTest::qWaitFor(&Sablier, 2000));
     appel.Passer(3000);
     EXPECT_EQ(FenetresPatienceVisibles().size(), 1u);
     appel.Fin(2);

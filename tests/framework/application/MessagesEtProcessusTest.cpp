@@ -2,10 +2,13 @@
 #include <signal.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "EnvironnementIsole.h"
 #include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/I_FenetresAttenteModale.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/ProcessusExterne.h"
 #include "framework/core/DictionnaireExtensions.h"
@@ -45,6 +48,27 @@ class TConditionCompte : public TObjetInterfacable, public virtual IConditionFin
   std::function<bool(bool)> FFin;
 };
 KV_CLASSE_IMPL(TConditionCompte)
+
+// A program's windows as a modal wait sees them: what it was asked, in order.
+class TFenetresEssai : public TObjetInterfacable, public virtual IFenetresAttenteModale
+{
+  KV_CLASSE(TFenetresEssai, TObjetInterfacable)
+  KV_INTERFACES(IFenetresAttenteModale)
+  TFenetresEssai() : TObjetInterfacable(true) {}
+  void Desactiver() override { Journal.push_back("desactiver"); }
+  void Reactiver() override { Journal.push_back("reactiver"); }
+  void Sablier(bool AVisible) override { Journal.push_back(AVisible ? "sablier" : "curseur"); }
+  std::vector<std::string> Journal;
+};
+KV_CLASSE_IMPL(TFenetresEssai)
+
+// Runs the wait's loop for AMs milliseconds.
+void Patienter(IAttente* AAttente, std::int64_t AMs)
+{
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMs);
+  auto condition = NouveauRef<TConditionCompte>([&](bool) { return std::chrono::steady_clock::now() >= fin; });
+  AAttente->Attendre(condition.get(), 20);
+}
 }  // namespace
 
 TEST(MessagesSimples, PileEtReponsesSansGestionnaire)
@@ -104,6 +128,55 @@ TEST(AttenteBoucle, AttentesImbriqueesGardentLaPlusCourtePeriode)
   attente->Attendre(fin.get(), 500);
   EXPECT_TRUE(arretVu);
   EXPECT_EQ(attente->Intervalle(), 0);
+}
+
+// Nested modal waits are one for the user: the windows disabled by the first, the cursor once
+// the outer one has lasted 300 ms, both given back by the last; a wait shorter than that
+// never shows the cursor; without program windows nothing is asked.
+TEST(AttenteBoucle, AttentesModalesImbriqueesUneSeulePourLUtilisateur)
+{
+  auto boucle = CreerBoucleAsio();
+  auto attente = NouveauRef<TAttenteApplicationVcl>(boucle.get());
+  void* sans = attente->DesactiverFenetres();
+  EXPECT_NE(sans, nullptr);
+  attente->ReactiverFenetres(sans);
+
+  auto fenetres = NouveauRef<TFenetresEssai>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IFenetresAttenteModale::IID, TRef<IInterface>(fenetres.get()));
+  {
+    const TFenetresDesactivees breve(attente.get());
+    Patienter(attente.get(), 100);
+  }
+  EXPECT_EQ(fenetres->Journal, (std::vector<std::string>{"desactiver", "reactiver"}));
+  Patienter(attente.get(), 400);
+  EXPECT_EQ(fenetres->Journal.size(), 2u) << "the cursor's timer ended with its wait";
+
+  fenetres->Journal.clear();
+  const std::int32_t avant = attente->AttentesModales();
+  void* externe = attente->DesactiverFenetres();
+  for (int i = 0; i < 3; ++i)
+  {
+    const TFenetresDesactivees appel(attente.get());
+    EXPECT_EQ(attente->FenetresDesactivees(), 2);
+    Patienter(attente.get(), 150);
+  }
+  EXPECT_EQ(fenetres->Journal, (std::vector<std::string>{"desactiver", "sablier"}));
+  attente->ReactiverFenetres(externe);
+  EXPECT_EQ(fenetres->Journal, (std::vector<std::string>{"desactiver", "sablier", "curseur", "reactiver"}));
+  EXPECT_EQ(attente->AttentesModales(), avant + 1);
+  EXPECT_EQ(attente->FenetresDesactivees(), 0);
+  attente->ReactiverFenetres(nullptr);  // nothing to give back
+  EXPECT_EQ(attente->FenetresDesactivees(), 0);
+
+  // An external program waited for through the wait disables the windows for its run.
+  fenetres->Journal.clear();
+  std::uint32_t code = 0;
+  EXPECT_TRUE(LancerProcessusEtAttendre("sh", std::vector<std::string>{"-c", "exit 0"}, {}, "open", true, 1, false, nullptr,
+                                        code, attente.get(), 5000));
+  ASSERT_GE(fenetres->Journal.size(), 2u);
+  EXPECT_EQ(fenetres->Journal.front(), "desactiver");
+  EXPECT_EQ(fenetres->Journal.back(), "reactiver");
+  TSingletonDictionnaireExtensions::SupprimerExtension(IFenetresAttenteModale::IID);
 }
 
 class ProcessusExterne : public EnvironnementIsole
