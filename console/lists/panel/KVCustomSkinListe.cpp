@@ -195,8 +195,6 @@ bool TKVCustomSkinListe::Enabled() const
   return FGrille->isEnabled();
 }
 
-void TKVCustomSkinListe::SetEnabled(bool AValeur) { FGrille->setEnabled(AValeur); }
-
 TScrollStyle TKVCustomSkinListe::ScrollBars() const
 {
   const bool v = !FAscenseurV->Ascenseur()->isHidden(), h = !FAscenseurH->Ascenseur()->isHidden();
