@@ -175,7 +175,7 @@ void TKVCustomSkinListe::SetOptions(TListOptions AOptions)
   if (AOptions.Contient(goCellSelect) && !avant.Contient(goCellSelect))
     FGrille->ViderSelection();
   else if (!AOptions.Contient(goCellSelect) && avant.Contient(goCellSelect))
-    FGrille->FCellules.clear();
+    FGrille->FSel.ViderCellules();
   Invalidate();
 }
 
