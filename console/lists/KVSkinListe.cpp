@@ -437,7 +437,7 @@ void TKovalinListe::ChangerTaille(std::int32_t ANewColCount, std::int32_t ANewRo
   }
   // Lines that no longer exist leave the selection.
   const auto maxRang = static_cast<std::uint32_t>(std::max(0, FRowCount - FFixedRows));
-  while (!FSelection.empty() && *FSelection.rbegin() > maxRang) FSelection.erase(std::prev(FSelection.end()));
+  FSel.Tronquer(maxRang);
   Invalider();
   if (FSurTailleChangee && (ancienC != FColCount || ancienR != FRowCount)) FSurTailleChangee(ancienC, ancienR);
 }
@@ -548,8 +548,8 @@ void TKovalinListe::SetListLineWidth(std::int32_t W)
 void TKovalinListe::SetOptions(TListOptions AOptions)
 {
   if (AOptions == FOptions) return;
-  if (AOptions.Contient(goCellSelect) && !FOptions.Contient(goCellSelect)) FSelection.clear();
-  if (!AOptions.Contient(goCellSelect) && FOptions.Contient(goCellSelect)) FCellules.clear();
+  if (AOptions.Contient(goCellSelect) && !FOptions.Contient(goCellSelect)) FSel.ViderLignes();
+  if (!AOptions.Contient(goCellSelect) && FOptions.Contient(goCellSelect)) FSel.ViderCellules();
   FOptions = AOptions;
   Invalider();
 }
@@ -730,7 +730,7 @@ void TKovalinListe::DefinirSelection(std::set<std::uint32_t> ALignes)
       i = ALignes.erase(i);
     else
       ++i;
-  if (ALignes != FSelection) FSelection = std::move(ALignes);
+  FSel.DefinirLignes(std::move(ALignes));
   NotifierSelection();
 }
 
@@ -738,21 +738,17 @@ void TKovalinListe::SelectionnerLigneSeule(TListCoord ACell)
 {
   if (ACell.Y < FFixedRows || ACell.Y >= FRowCount || !CelluleSelectionnable(ACell, false)) return;
   DefinirSelection({static_cast<std::uint32_t>(ACell.Y - FFixedRows + 1)});
-  FAncreShift = static_cast<std::uint32_t>(ACell.Y - FFixedRows + 1);
+  FSel.SetAncre(static_cast<std::uint32_t>(ACell.Y - FFixedRows + 1));
   DeplacerCourante(ACell.X, ACell.Y, false);
 }
 
 void TKovalinListe::EtendreSelectionLignes(TListCoord ACell)
 {
-  if (FSelection.empty()) return;
-  if (!FSelection.count(FAncreShift)) FAncreShift = *FSelection.begin();
-  const auto cible = static_cast<std::int64_t>(ACell.Y) - FFixedRows + 1;
-  const auto de = std::min<std::int64_t>(FAncreShift, cible), a = std::max<std::int64_t>(FAncreShift, cible);
-  std::set<std::uint32_t> s;
-  for (std::int64_t r = std::max<std::int64_t>(de, 1); r <= a; ++r)
-    if (CelluleSelectionnable(TListCoord{ACell.X, static_cast<std::int32_t>(r) + FFixedRows - 1}, false))
-      s.insert(static_cast<std::uint32_t>(r));
-  if (s == FSelection) return;
+  if (FSel.Lignes().empty()) return;
+  std::set<std::uint32_t> s = FSel.Etendue(static_cast<std::int64_t>(ACell.Y) - FFixedRows + 1, [&](std::uint32_t ARang) {
+    return CelluleSelectionnable(TListCoord{ACell.X, static_cast<std::int32_t>(ARang) + FFixedRows - 1}, false);
+  });
+  if (s == FSel.Lignes()) return;
   DefinirSelection(std::move(s));
   if (FSurRequeteSelectionBloc) FSurRequeteSelectionBloc();
 }
@@ -761,7 +757,7 @@ void TKovalinListe::SelectionnerCellule(TListCoord ACell)
 {
   const std::int32_t premiere = FORBOptions.Contient(AvecSelectionFixedCol) ? 0 : FFixedCols;
   if (ACell.X < premiere || ACell.Y < FFixedRows || !CelluleSelectionnable(ACell, true)) return;
-  if (FCellules.size() != 1 || !(FCellules[0] == ACell)) FCellules = {ACell};
+  FSel.DefinirCellules({ACell});
   DeplacerCourante(ACell.X, ACell.Y, false);
   NotifierSelection();
 }
@@ -769,19 +765,9 @@ void TKovalinListe::SelectionnerCellule(TListCoord ACell)
 void TKovalinListe::SelectionnerBlocCellules(TListCoord AFrom, TListCoord ATo)
 {
   if (AFrom.X == -1 || AFrom.Y == -1 || ATo.X == -1 || ATo.Y == -1) return;
-  std::vector<TListCoord> v;
-  const std::int32_t dx = ATo.X >= AFrom.X ? 1 : -1, dy = ATo.Y >= AFrom.Y ? 1 : -1;
-  for (std::int32_t y = AFrom.Y;; y += dy)
-  {
-    for (std::int32_t x = AFrom.X;; x += dx)
-    {
-      if (CelluleSelectionnable(TListCoord{x, y}, true)) v.push_back(TListCoord{x, y});
-      if (x == ATo.X) break;
-    }
-    if (y == ATo.Y) break;
-  }
-  if (v == FCellules) return;
-  FCellules = std::move(v);
+  if (!FSel.DefinirCellules(
+          TSelectionListe::Bloc(AFrom, ATo, [this](TListCoord ACell) { return CelluleSelectionnable(ACell, true); })))
+    return;
   NotifierSelection();
   if (FSurRequeteSelectionBloc) FSurRequeteSelectionBloc();
 }

@@ -31,6 +31,8 @@ class QPixmap;
 #include "console/lists/grid/KVCellDrawControls.h"
 #include "console/lists/grid/KVDragControlKovalin.h"
 #include "console/lists/grid/KVPeintureCellules.h"
+#include "console/lists/grid/KVRechercheTapee.h"
+#include "console/lists/grid/KVSelectionListe.h"
 #include "console/ui/controls/ControleAccessible.h"
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/panels/InfoDebug.h"
@@ -339,8 +341,9 @@ class TKovalinListe : public QWidget,
   void SetLeftCol(std::int32_t ACol) { DeplacerHautGauche(ACol, FHautGauche.Y); }
 
   // Selection: line ranks from 1 (rank r is row r + FixedRows - 1).
-  const std::set<std::uint32_t>& LignesSelectionnees() const { return FSelection; }
-  const std::vector<TListCoord>& CellulesSelectionnees() const { return FCellules; }
+  const TSelectionListe& Selection() const { return FSel; }
+  const std::set<std::uint32_t>& LignesSelectionnees() const { return FSel.Lignes(); }
+  const std::vector<TListCoord>& CellulesSelectionnees() const { return FSel.Cellules(); }
   bool CelluleSelectionnable(TListCoord ACell, bool ATestColFixe);
   bool CelluleSelectionnableSansRequete(TListCoord ACell, bool ATestColFixe);
   void DefinirSelection(std::set<std::uint32_t> ALignes);
@@ -510,8 +513,8 @@ class TKovalinListe : public QWidget,
   bool DeselectionnerLigne(std::int32_t ALigne);
   void SelectionnerLignes(const std::vector<std::int32_t>& ALignes);
   void DeselectionnerTout();
-  void ViderSelection() { FSelection.clear(); }
-  std::int32_t GetNbLignesSelectionnees() const { return static_cast<std::int32_t>(FSelection.size()); }
+  void ViderSelection() { FSel.ViderLignes(); }
+  std::int32_t GetNbLignesSelectionnees() const { return static_cast<std::int32_t>(FSel.Lignes().size()); }
   std::int32_t GetLigneSelectionnee(std::int32_t AIndex) const;
   bool EstLigneSelectionnee(std::int32_t ALigne) const;
   void AfficherSelection();
@@ -657,19 +660,10 @@ class TKovalinListe : public QWidget,
   static std::int32_t CodeTouche(std::int32_t AToucheQt);
   // The grid's timer 4: expiry of the typed search (1 is the end of hover).
   static constexpr std::uint32_t cMinuterieRecherche = 4;
-  enum TypeMethodeParseur : std::uint8_t {
-    apValeur, apValeurPresque, apValeurTexte, apValeurTextePresque, apStartsWith, apOrd, apPire
-  };
-  struct TMatchParse
-  {
-    TypeMethodeParseur Methode = apPire;
-    std::uint8_t Ponderation = 0;
-    std::int32_t Index = -1;
-    double Distance = 0.0;
-    std::int32_t Profondeur = 0;
-    bool Avant = false;
-    TypeDrawCell TypeCell = dwDefault;
-  };
+  // The typed search's kinds of match and its match, under the grid's name.
+  using TypeMethodeParseur = TRechercheTapee::TypeMethodeParseur;
+  using enum TRechercheTapee::TypeMethodeParseur;
+  using TMatchParse = TRechercheTapee::TMatchParse;
   // Key set to 0 when the grid used it.
   void KeyDown(std::int32_t& AKey, Qt::KeyboardModifiers AShift);
   // The keys that edit as a click does: Insert the creation line; Enter and F2 the selected
@@ -686,12 +680,16 @@ class TKovalinListe : public QWidget,
   bool TriDescendant();
   void AnnulerRecherche();
   void DemarrerSurvol();
-  const std::string& TexteRechercheTapee() const { return FTexteTape; }
-  std::uint8_t ModeRechercheTapee() const { return FModeTape; }  // 0 none, 1 cache, 2 the list's parser
-  std::pair<std::int32_t, std::int32_t> PlageRechercheTapee() const { return {FPlageDebut, FPlageFin}; }
-  const TMatchParse& DerniereCorrespondance() const { return FDerniereCorrespondance; }
+  const TRechercheTapee& RechercheTapee() const { return FRecherche; }
+  const std::string& TexteRechercheTapee() const { return FRecherche.Texte(); }
+  std::uint8_t ModeRechercheTapee() const { return FRecherche.Mode(); }  // 0 none, 1 cache, 2 the list's parser
+  std::pair<std::int32_t, std::int32_t> PlageRechercheTapee() const
+  {
+    return {FRecherche.PlageDebut(), FRecherche.PlageFin()};
+  }
+  const TMatchParse& DerniereCorrespondance() const { return FRecherche.DerniereCorrespondance(); }
   // The period timer 4 was last started with.
-  std::int32_t DelaiRechercheTapee() const { return FDelaiTape; }
+  std::int32_t DelaiRechercheTapee() const { return FRecherche.Delai(); }
   // Container events: a key first; the list's own parser of a typed text (a line rank,
   // or < 0). Delete goes through the deletion request and SurSuppression.
   void SetOnKeyDown(std::function<void(std::int32_t& AKey, Qt::KeyboardModifiers AShift)> AEvenement) { FOnKeyDown = std::move(AEvenement); }
@@ -1093,9 +1091,7 @@ private:
   TORBOptions FORBOptions{AvecMultiSelec};
   bool FEditable = true;
   TListCoord FHautGauche{1, 1}, FCourante{1, 1}, FAncre{1, 1};
-  std::set<std::uint32_t> FSelection;
-  std::vector<TListCoord> FCellules;
-  std::uint32_t FAncreShift = 0;
+  TSelectionListe FSel;
   TRef<IInterfaceurListe> FSource;
   // Zoom.
   std::int32_t FTaillePoliceBase = 8;
@@ -1132,21 +1128,11 @@ private:
   std::vector<TypeInfosCell> FCacheRecherche;
   TypeDrawCell FGenreCacheRecherche = dwDefault;
   // Keyboard and typed search.
-  std::string FTexteTape;
-  std::uint8_t FModeTape = 0;
-  std::int32_t FPlageDebut = 0, FPlageFin = 0;
-  TMatchParse FDerniereCorrespondance;
-  std::vector<TMatchParse> FCorrespondances;
-  std::vector<std::string> FTextesCache;  // the cache's texts and kinds, in its order
-  std::vector<TypeDrawCell> FGenresCache;
-  std::int32_t FDelaiTape = 0;
+  TRechercheTapee FRecherche;
   std::function<void(std::int32_t&, Qt::KeyboardModifiers)> FOnKeyDown;
   std::function<std::int32_t(const std::string&)> FSurParseur;
   void EtapeArbre(TListCoord& ACell, bool ADroite);
   bool ChercherDansCache(TListCoord& APosition, TMatchParse& AMeilleur);
-  void AjouterCorrespondance(TypeMethodeParseur AMethode, std::uint8_t APonderation, std::int32_t AIndex,
-                             double ADistance, std::int32_t AProfondeur, bool AAvant);
-  bool ComparerTexteRecherche(std::int32_t AIndex, const std::string& ATexte, const std::string& ATape, bool APresque);
   // Text export.
   std::unique_ptr<TPasseExport> FPasseExport;
   TOnIndexationLigne FOnIndexationLigne;

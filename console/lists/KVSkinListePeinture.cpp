@@ -379,9 +379,9 @@ void TKovalinListe::DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereC
           const bool saisie = FEnSaisie && FCelluleSaisie == TListCoord{c, r};
           bool choisie = false;
           if (FOptions.Contient(goCellSelect))
-            choisie = std::find(FCellules.begin(), FCellules.end(), TListCoord{c, r}) != FCellules.end();
+            choisie = std::find(FSel.Cellules().begin(), FSel.Cellules().end(), TListCoord{c, r}) != FSel.Cellules().end();
           else if (r >= FFixedRows)
-            choisie = FSelection.count(static_cast<std::uint32_t>(r - FFixedRows + 1)) != 0;
+            choisie = FSel.Lignes().count(static_cast<std::uint32_t>(r - FFixedRows + 1)) != 0;
           if (choisie && !saisie) etat.Inclure(gdSelected);
           if (col && !col->GetEditable()) etat.Inclure(gdNotEditable);
         }

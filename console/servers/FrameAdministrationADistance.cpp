@@ -271,7 +271,7 @@ void TFrameAdministrationADistance::Actualiser()
   FChkAutoriser->SetCheckedSansClic(p.Activer);
   const bool actif = FChkAutoriser->Checked();
   FKVPanelEditPort->setEnabled(actif);
-  FKVSkinListe1->SetEnabled(actif);
+  FKVSkinListe1->Grille().setEnabled(actif);
   FKVSkinListe1->setEnabled(actif);
   FBtnDefaut->setEnabled(actif);
   FKVPanelEditPort->setToolTip(actif ? QString()

@@ -231,8 +231,8 @@ void TFrameParamConnexions::Actualiser()
   FPanelSaisiePortDEcouteUDP->SetCaption(PortEnChaine(p.PortUDP));
   FPanelSaisiePortDEcouteTCP->SetCaption(PortEnChaine(p.PortTCP));
   FGroupBoxPortUDP->SetCBCheckedSansClic(p.ActiverUDP);
-  FGroupBoxPortUDP->SetEnabled(!enService);
-  FGroupBoxPortTCP->SetEnabled(!enService);
+  FGroupBoxPortUDP->setEnabled(!enService);
+  FGroupBoxPortTCP->setEnabled(!enService);
   FBtnDefaut->setEnabled(!enService);
   const bool udpModifiable = p.ActiverUDP && !enService;
   FPanelSaisiePortDEcouteUDP->setEnabled(udpModifiable);

@@ -131,7 +131,7 @@ void PagesLegendesHtml()
     auto* c4 = new TKVCheckBox(inactif);
     c4->SetCaption("Option du groupe");
     c4->SetAlign(alTop);
-    inactif->SetEnabled(false);
+    inactif->setEnabled(false);
     Enregistrer("legendes", "boites_de_groupe", Capturer(forme));
   }
 }

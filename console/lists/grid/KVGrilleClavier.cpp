@@ -1,21 +1,16 @@
 // The grid's keys: moves of the current cell and the selection, tree folding, Delete,
-// and the typed-character search over the search cache; the grid's timers.
+// and the typed characters handed to its typed search (KVRechercheTapee); the grid's timers.
 #include <QKeyEvent>
 #include <QStyle>
 
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 
-#include "console/framework/DateFormat.h"
 #include "console/lists/KVSkinListe.h"
 #include "console/lists/grid/KVDragControlKovalin.h"
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/controls/KVControlsUtils.h"
-#include "framework/core/Chaines.h"
-#include "framework/core/Dates.h"
 #include "framework/core/OptionsKovalin.h"
 
 namespace
@@ -44,86 +39,8 @@ bool CaractereRecherche(char16_t C)
   }
 }
 
-// The next code point of a UTF-8 text at I (I moves past it); 0xFFFD for a broken byte.
-char32_t PointSuivant(const std::string& S, std::size_t& I)
-{
-  const auto b = static_cast<unsigned char>(S[I++]);
-  if (b < 0x80) return b;
-  std::int32_t n = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-  if (n < 0) return 0xFFFD;
-  char32_t c = b & (0x3F >> n);
-  while (n-- > 0 && I < S.size() && (static_cast<unsigned char>(S[I]) & 0xC0) == 0x80)
-    c = (c << 6) | (static_cast<unsigned char>(S[I++]) & 0x3F);
-  return c;
-}
-
-// The first N code points of a UTF-8 text.
-std::string Couper(const std::string& S, std::size_t N)
-{
-  std::size_t i = 0, n = 0;
-  while (i < S.size() && n < N)
-  {
-    PointSuivant(S, i);
-    ++n;
-  }
-  return S.substr(0, i);
-}
-
-std::size_t Longueur(const std::string& S)
-{
-  std::size_t i = 0, n = 0;
-  while (i < S.size())
-  {
-    PointSuivant(S, i);
-    ++n;
-  }
-  return n;
-}
-
-void AjouterUtf8(std::string& S, char16_t C)
-{
-  if (C < 0x80)
-    S += static_cast<char>(C);
-  else if (C < 0x800)
-  {
-    S += static_cast<char>(0xC0 | (C >> 6));
-    S += static_cast<char>(0x80 | (C & 0x3F));
-  }
-  else
-  {
-    S += static_cast<char>(0xE0 | (C >> 12));
-    S += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    S += static_cast<char>(0x80 | (C & 0x3F));
-  }
-}
-
-// The last code point removed.
-void RetirerDernier(std::string& S)
-{
-  while (!S.empty())
-  {
-    const auto b = static_cast<unsigned char>(S.back());
-    S.pop_back();
-    if ((b & 0xC0) != 0x80) return;
-  }
-}
-
 bool EditionLigne(TORBOptions AOptions) { return AOptions.Contient(AvecCreation) || AOptions.Contient(AvecModification); }
 
-// Year, month and day over a reference date (its own for the zeros); 0 when not a date.
-double DateComposee(double AReference, std::uint16_t AAnnee, std::uint16_t AMois, std::uint16_t AJour)
-{
-  using namespace std::chrono;
-  const sys_days origine{year{1899} / December / 30};
-  const year_month_day ref{origine + days{static_cast<std::int64_t>(std::floor(AReference))}};
-  const year_month_day d{AAnnee != 0 ? year{AAnnee} : ref.year(), AMois != 0 ? month{AMois} : ref.month(), day{AJour}};
-  return d.ok() ? double((sys_days{d} - origine).count()) : 0.0;
-}
-
-bool GenreValeur(TypeDrawCell AGenre)
-{
-  return AGenre == dwNombre || AGenre == dwTime || AGenre == dwDuree || AGenre == dwValTexte;
-}
 }  // namespace
 
 std::int32_t TKovalinListe::CodeTouche(std::int32_t AToucheQt)
@@ -197,11 +114,11 @@ bool TKovalinListe::EditerAuClavier(std::int32_t& AKey, Qt::KeyboardModifiers AS
   TListCoord ligne{-1, -1};
   if (FOptions.Contient(goCellSelect))
   {
-    if (!FCellules.empty()) ligne = FCellules.front();
+    if (!FSel.Cellules().empty()) ligne = FSel.Cellules().front();
   }
-  else if (!FSelection.empty())
+  else if (!FSel.Lignes().empty())
     ligne = TListCoord{std::clamp(FCourante.X, FFixedCols, std::max(FFixedCols, FColCount - 1)),
-                       static_cast<std::int32_t>(*FSelection.begin()) + FFixedRows - 1};
+                       static_cast<std::int32_t>(*FSel.Lignes().begin()) + FFixedRows - 1};
   if (AKey != Qt::Key_Insert && ligne.Y >= FFixedRows && ligne.Y < FRowCount)
   {
     if (!FORBOptions.Contient(AvecModification)) return false;
@@ -217,9 +134,9 @@ bool TKovalinListe::EditerAuClavier(std::int32_t& AKey, Qt::KeyboardModifiers AS
 
 void TKovalinListe::SupprimerLigneSelectionnee()
 {
-  if (FSelection.empty()) return;
+  if (FSel.Lignes().empty()) return;
   // The lowest selected rank, in the first scrolling column: always a data cell.
-  const TListCoord c{FFixedCols, static_cast<std::int32_t>(*FSelection.begin()) + FFixedRows - 1};
+  const TListCoord c{FFixedCols, static_cast<std::int32_t>(*FSel.Lignes().begin()) + FFixedRows - 1};
   if (!RequeteSuppression(c)) return;
   Supprimer();
   Invalider();
@@ -350,12 +267,12 @@ void TKovalinListe::KeyDown(std::int32_t& AKey, Qt::KeyboardModifiers AShift)
   const bool etendre = FORBOptions.Contient(AvecMultiSelec) && (AShift & Qt::ShiftModifier);
   if (celluleSeule)
   {
-    if (etendre && !FCellules.empty())
-      SelectionnerBlocCellules(FCellules.front(), n);
+    if (etendre && !FSel.Cellules().empty())
+      SelectionnerBlocCellules(FSel.Cellules().front(), n);
     else
       SelectionnerCellule(n);
   }
-  else if (etendre && !FSelection.empty())
+  else if (etendre && !FSel.Lignes().empty())
     EtendreSelectionLignes(n);
   else
     SelectionnerLigneSeule(n);
@@ -376,17 +293,12 @@ void TKovalinListe::KeyDown(std::int32_t& AKey, Qt::KeyboardModifiers AShift)
 
 void TKovalinListe::AnnulerRecherche()
 {
-  FDerniereCorrespondance = TMatchParse{};
-  if (!FTexteTape.empty())
+  if (!FRecherche.Texte().empty() && FRecherche.Mode() != TRechercheTapee::rtAucune)
   {
-    FTexteTape.clear();
-    if (FModeTape != 0)
-    {
-      ArreterMinuterie(cMinuterieRecherche);
-      RafraichirAffichage();
-    }
+    ArreterMinuterie(cMinuterieRecherche);
+    RafraichirAffichage();
   }
-  FModeTape = 0;
+  FRecherche.Vider();
 }
 
 void TKovalinListe::KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift)
@@ -400,11 +312,11 @@ void TKovalinListe::KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift)
   }
   if (!CaractereRecherche(AKey) || FFixedRows >= FRowCount) return;
   if (AKey == vkBack)
-    RetirerDernier(FTexteTape);
+    FRecherche.RetirerDernier();
   else if (AKey == vkEscape)
   {
     // An Escape on an empty search text goes no further either.
-    if (!FTexteTape.empty())
+    if (!FRecherche.Texte().empty())
     {
       AKey = 0;
       AnnulerRecherche();
@@ -412,23 +324,22 @@ void TKovalinListe::KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift)
     return;
   }
   else
-    AjouterUtf8(FTexteTape, AKey);
+    FRecherche.AjouterCaractere(AKey);
   ArreterMinuterie(cMinuterieRecherche);
-  FPlageDebut = FFixedRows;
-  FPlageFin = FRowCount - 1;
+  FRecherche.SetPlage(FFixedRows, FRowCount - 1);
   TListCoord x = FCourante;
   if (FOptions.Contient(goCellSelect))
   {
-    if (!FCellules.empty()) x.Y = FCellules.front().Y;
+    if (!FSel.Cellules().empty()) x.Y = FSel.Cellules().front().Y;
   }
-  else if (!FSelection.empty())
-    x.Y = static_cast<std::int32_t>(*FSelection.begin()) + FFixedRows - 1;
+  else if (!FSel.Lignes().empty())
+    x.Y = static_cast<std::int32_t>(*FSel.Lignes().begin()) + FFixedRows - 1;
   TMatchParse b;
   b.Avant = true;
   if (!OptionsLibrairies.ForcerParseurListeAutomatique && FSurParseur)
   {
-    FModeTape = 2;
-    const std::int32_t r = FSurParseur(FTexteTape);
+    FRecherche.SetMode(TRechercheTapee::rtParseur);
+    const std::int32_t r = FSurParseur(FRecherche.Texte());
     if (r >= 0)
     {
       b.Methode = apValeur;
@@ -440,12 +351,12 @@ void TKovalinListe::KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift)
   if (OptionsLibrairies.AutoriserParseurListeAutomatique && b.Index == -1)
     // Ended early: the character stays in the text, nothing runs until the next key.
     if (!ChercherDansCache(x, b)) return;
-  if (FModeTape != 2 && TriDescendant() && b.Index >= 0) b.Index = FRowCount + FFixedRows - b.Index - 1;
+  if (FRecherche.Mode() != TRechercheTapee::rtParseur && TriDescendant() && b.Index >= 0) b.Index = FRowCount + FFixedRows - b.Index - 1;
   if (b.Index >= 0)
   {
-    FDerniereCorrespondance = b;
+    FRecherche.SetDerniereCorrespondance(b);
     b.Index = std::clamp(b.Index, FFixedRows, FRowCount - 1);
-    const bool choisie = FOptions.Contient(goCellSelect) ? !FCellules.empty() : !FSelection.empty();
+    const bool choisie = FOptions.Contient(goCellSelect) ? !FSel.Cellules().empty() : !FSel.Lignes().empty();
     if (b.Index != x.Y || !choisie)
     {
       x.Y = b.Index;
@@ -458,62 +369,8 @@ void TKovalinListe::KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift)
       DonnerFocusSiPossible(this);
     }
   }
-  FDelaiTape = 1000 + 300 * static_cast<std::int32_t>(std::min<std::size_t>(5, Longueur(FTexteTape)));
-  DemarrerMinuterie(cMinuterieRecherche, FDelaiTape);
+  DemarrerMinuterie(cMinuterieRecherche, FRecherche.CalculerDelai());
   RafraichirAffichage();
-}
-
-void TKovalinListe::AjouterCorrespondance(TypeMethodeParseur AMethode, std::uint8_t APonderation, std::int32_t AIndex,
-                                          double ADistance, std::int32_t AProfondeur, bool AAvant)
-{
-  ADistance = std::fabs(ADistance);
-  auto genre = [this, AIndex] {
-    return AIndex >= 0 && AIndex < static_cast<std::int32_t>(FCacheRecherche.size())
-               ? FCacheRecherche[static_cast<std::size_t>(AIndex)].FDrawCell
-               : dwDefault;
-  };
-  for (TMatchParse& m : FCorrespondances)
-  {
-    if (m.Methode != AMethode) continue;
-    if (AProfondeur > m.Profondeur || (AProfondeur == m.Profondeur && ADistance < m.Distance) ||
-        (AProfondeur == m.Profondeur && ADistance == m.Distance && !m.Avant))
-    {
-      m.Index = AIndex;
-      m.Distance = ADistance;
-      m.Profondeur = AProfondeur;
-      m.Avant = AAvant;
-      m.TypeCell = genre();
-    }
-    return;
-  }
-  FCorrespondances.push_back(TMatchParse{AMethode, APonderation, AIndex, ADistance, AProfondeur, AAvant, genre()});
-}
-
-bool TKovalinListe::ComparerTexteRecherche(std::int32_t AIndex, const std::string& ATexte, const std::string& ATape,
-                                           bool APresque)
-{
-  if (ATexte.empty() || ATape.empty()) return false;
-  const std::size_t n = std::min(ATexte.size(), ATape.size());
-  std::size_t j = static_cast<std::size_t>(std::mismatch(ATexte.begin(), ATexte.begin() + static_cast<std::ptrdiff_t>(n), ATape.begin()).first -
-                                           ATexte.begin());
-  if (j == ATape.size())
-  {
-    AjouterCorrespondance(apStartsWith, 4, AIndex, 0, 0, false);
-    return true;
-  }
-  // The row's text a prefix of the typed one: no character to compare.
-  if (!APresque || j == ATexte.size()) return false;
-  // Back to the first byte of the differing character, the same in both texts.
-  while (j > 0 && (static_cast<unsigned char>(ATexte[j]) & 0xC0) == 0x80) --j;
-  std::int32_t position = 1;
-  for (std::size_t i = 0; i < j; ++i)
-    if ((static_cast<unsigned char>(ATexte[i]) & 0xC0) != 0x80) ++position;
-  std::size_t i = j;
-  const char32_t s = PointSuivant(ATexte, i);
-  i = j;
-  const char32_t u = PointSuivant(ATape, i);
-  AjouterCorrespondance(apOrd, 4, AIndex, std::fabs(double(s) - double(u)), position, u < s);
-  return false;
 }
 
 bool TKovalinListe::ChercherDansCache(TListCoord& X, TMatchParse& B)
@@ -530,140 +387,27 @@ bool TKovalinListe::ChercherDansCache(TListCoord& X, TMatchParse& B)
       if (FSource->GetInfoCumul(ligne, cumul) && cumul.FLevel < cumul.FLevelMax)
       {
         if (!LigneSuivanteSelectionnable(X)) return false;
-        FPlageDebut = X.Y;
-        FPlageFin = FPlageDebut + static_cast<std::int32_t>(FSource->GetListeFils(ligne, true, false).size()) - 1;
+        FRecherche.SetPlage(X.Y, X.Y + static_cast<std::int32_t>(FSource->GetListeFils(ligne, true, false).size()) - 1);
       }
       else if (const std::uint32_t pere = FSource->GetPere(ligne); pere != 0 && index)
       {
-        FPlageDebut = index->RangDeNumero(pere) + FFixedRows;
-        FPlageFin = FPlageDebut + static_cast<std::int32_t>(FSource->GetListeFils(pere, true, false).size()) - 1;
+        const std::int32_t debut = index->RangDeNumero(pere) + FFixedRows;
+        FRecherche.SetPlage(debut, debut + static_cast<std::int32_t>(FSource->GetListeFils(pere, true, false).size()) - 1);
       }
     }
   X.X = std::max(0, PositionAffichage(colonne->Numero) - 1);  // from 1
-  const bool remplir = FCacheRecherche.empty();
-  if (remplir) CalculerInfosColonne(X.X);
+  const bool change = FCacheRecherche.empty();
+  if (change) CalculerInfosColonne(X.X);
   const TypeDrawCell genreCache = FGenreCacheRecherche;
   if (genreCache == dwDefault || genreCache == dwImage || genreCache == dwVantorFont || genreCache == dwCoche) return false;
-  if (remplir && TriDescendant())
+  if (change && TriDescendant())
   {
     // Title entries first again, then the data entries in reverse row order.
     std::reverse(FCacheRecherche.begin(), FCacheRecherche.end());
     for (std::int32_t i = 0; i < FFixedRows && !FCacheRecherche.empty(); ++i)
       std::rotate(FCacheRecherche.rbegin(), FCacheRecherche.rbegin() + 1, FCacheRecherche.rend());
   }
-  // The compared texts side by side: one walk over them touches little memory.
-  if (remplir || FTextesCache.size() != FCacheRecherche.size())
-  {
-    FTextesCache.clear();
-    FGenresCache.clear();
-    FTextesCache.reserve(FCacheRecherche.size());
-    FGenresCache.reserve(FCacheRecherche.size());
-    for (TypeInfosCell& e : FCacheRecherche)
-    {
-      FTextesCache.push_back(e.ToString());
-      FGenresCache.push_back(e.FDrawCell);
-    }
-  }
-  const auto taille = static_cast<std::int32_t>(FCacheRecherche.size());
-  if (taille < FPlageDebut) return false;
-  FPlageFin = std::min(FPlageFin, taille - 1);
-  FModeTape = 1;
-  const std::string t = Couper(SupprimerAccents(MinusculesLocale(FTexteTape)), 20);
-  TypeInfosCell k = TypeInfosCell::CreateDepuisChaine(t);
-  std::int32_t dessous = -1;
-  FCorrespondances.clear();
-  double refDate = 0;
-  if (genreCache == dwDate)
-  {
-    // A partial date: the missing month or year from the first dated row, else today.
-    std::uint16_t a = 0, m = 0, j = 0;
-    if (LireDatePartielle(t, a, m, j))
-    {
-      double reference = std::floor(double(MillisecondesUtcVersDateTime(MaintenantUtcMillisecondes(), false)));
-      for (std::int32_t i = FPlageDebut; i <= FPlageFin; ++i)
-        if (const TypeInfosCell& e = FCacheRecherche[static_cast<std::size_t>(i)]; e.FDrawCell == dwDate && e.FValue > 0)
-        {
-          reference = e.FValue;
-          break;
-        }
-      refDate = DateComposee(reference, a, m, j);
-    }
-  }
-  for (std::int32_t i = FPlageDebut; i <= FPlageFin; ++i)
-  {
-    const auto u = static_cast<std::size_t>(i);
-    TypeInfosCell& e = FCacheRecherche[u];
-    bool arret = false;
-    switch (genreCache)
-    {
-      case dwNombre:
-      case dwTime:
-      case dwDuree:
-        if (e.FValue == k.FValue)
-        {
-          AjouterCorrespondance(apValeur, 4, i, 0, 0, false);
-          arret = true;
-        }
-        else if (e.FValue > k.FValue)
-        {
-          if (FCorrespondances.empty()) AjouterCorrespondance(apValeurPresque, 3, i, e.FValue - k.FValue, 0, true);
-          arret = true;
-        }
-        else if (GenreValeur(k.FDrawCell))
-          dessous = i;
-        break;
-      case dwDate:
-        if (e.FValue == refDate)
-        {
-          AjouterCorrespondance(apValeur, 4, i, 0, 0, false);
-          arret = true;
-        }
-        else if (e.FValue > refDate)
-        {
-          AjouterCorrespondance(apValeurPresque, 3, i, e.FValue - k.FValue, 0, true);
-          arret = true;
-        }
-        break;
-      case dwValTexte:
-        if (e.FValue > k.FValue)
-        {
-          if (FCorrespondances.empty()) AjouterCorrespondance(apValeurTextePresque, 3, i, e.FValue - k.FValue, 0, true);
-          arret = true;
-        }
-        else if (e.FValue == k.FValue && k.FSuffix.empty())
-        {
-          AjouterCorrespondance(apValeur, 4, i, 0, 0, false);
-          arret = true;
-        }
-        else if (e.FValue == k.FValue && ComparerTexteRecherche(i, e.FSuffix, k.FSuffix, true))
-          arret = true;
-        else if (GenreValeur(k.FDrawCell))
-          dessous = i;
-        break;
-      default:
-        arret = ComparerTexteRecherche(i, FTextesCache[static_cast<std::size_t>(i)], t, true);
-        break;
-    }
-    if (arret) break;
-    if (FGenresCache[u] == k.FDrawCell) dessous = i;
-  }
-  if (std::none_of(FCorrespondances.begin(), FCorrespondances.end(), [](const TMatchParse& m) { return m.Ponderation == 4; }))
-    for (std::int32_t i = FPlageDebut; i <= FPlageFin; ++i)
-      if (const std::string& s = FTextesCache[static_cast<std::size_t>(i)]; !t.empty() && s.compare(0, t.size(), t) == 0)
-      {
-        AjouterCorrespondance(apStartsWith, 4, i, 0, 0, false);
-        break;
-      }
-  if (FCorrespondances.empty() && dessous >= 0) AjouterCorrespondance(apPire, 1, dessous, FRowCount, 0, false);
-  B.Ponderation = 0;
-  B.Distance = 2.0 * FRowCount;
-  B.Profondeur = 0;
-  B.Avant = true;
-  for (const TMatchParse& m : FCorrespondances)
-    if (m.Distance < B.Distance || (B.Profondeur > 0 && m.Profondeur > B.Profondeur) ||
-        (m.Distance == B.Distance && !B.Avant && !m.Avant) || (m.Distance != B.Distance && m.Ponderation > B.Ponderation))
-      B = m;
-  return true;
+  return FRecherche.Chercher(FCacheRecherche, genreCache, change, FRowCount, B);
 }
 
 void TKovalinListe::TraiterTouche(QKeyEvent* AEvenement)
@@ -684,17 +428,17 @@ void TKovalinListe::TraiterTouche(QKeyEvent* AEvenement)
 
 void TKovalinListe::DessinerCadreRecherche(TCanvas& ACanvas)
 {
-  if (FTexteTape.empty() || FModeTape == 0) return;
+  if (FRecherche.Texte().empty() || FRecherche.Mode() == TRechercheTapee::rtAucune) return;
   TAbstractInfoColonne* colonne = ColonneDeTri();
   if (!colonne) return;
   const std::int32_t k = PositionAffichage(colonne->Numero) - 1;
   if (k < 0) return;
   TInfosDessin info;
   CalculerInfosDessin(info);
-  const std::int32_t premiere = std::max(FPlageDebut, FHautGauche.Y);
+  const std::int32_t premiere = std::max(FRecherche.PlageDebut(), FHautGauche.Y);
   // The last row the window shows, even in part.
   const std::int32_t basVisible = MouseCoord(0, std::max(0, height() - 1), info).Y;
-  const std::int32_t derniere = std::min(FPlageFin, basVisible >= 0 ? basVisible : FRowCount - 1);
+  const std::int32_t derniere = std::min(FRecherche.PlageFin(), basVisible >= 0 ? basVisible : FRowCount - 1);
   if (premiere > derniere) return;
   const TRect haut = CellRect(k, premiere, true), bas = CellRect(k, derniere, true);
   if (haut.Right <= haut.Left) return;
@@ -709,25 +453,26 @@ void TKovalinListe::DessinerCadreRecherche(TCanvas& ACanvas)
   const std::int32_t t = std::max(6, ExtentZero().cy / 2);
   const std::int32_t milieu = (cadre.Left + cadre.Right - t) / 2;
   auto fleches = [&] {
-    if (FPlageDebut < premiere) DrawTriangleArrow(ACanvas, milieu, cadre.Top + e + 1, t, 2, couleur, couleur);
-    if (FPlageFin > derniere) DrawTriangleArrow(ACanvas, milieu, cadre.Bottom - e - 2 - t, t, 3, couleur, couleur);
+    if (FRecherche.PlageDebut() < premiere) DrawTriangleArrow(ACanvas, milieu, cadre.Top + e + 1, t, 2, couleur, couleur);
+    if (FRecherche.PlageFin() > derniere) DrawTriangleArrow(ACanvas, milieu, cadre.Bottom - e - 2 - t, t, 3, couleur, couleur);
   };
   // The row reached: tinted, stronger for an exact or prefix match; the typed text on a
   // label.
-  std::int32_t ligne = FDerniereCorrespondance.Index;
+  const TMatchParse& trouvee = FRecherche.DerniereCorrespondance();
+  const std::int32_t ligne = trouvee.Index;
   if (ligne < premiere || ligne > derniere)
   {
     fleches();
     return;
   }
   const TRect r = CellRect(k, ligne, true);
-  const bool exacte = FDerniereCorrespondance.Methode == apValeur || FDerniereCorrespondance.Methode == apStartsWith;
+  const bool exacte = trouvee.Methode == apValeur || trouvee.Methode == apStartsWith;
   TCanvasHelper::FillRectAlpha(ACanvas, exacte ? 70 : 35, TRect{r.Left + e, r.Top, r.Right - e, r.Bottom}, clNone, couleur);
   TFont police = PoliceListe();
   police.SetStyle(fsBold);
   police.SetColor(clWhite);
   ACanvas.Font() = police;
-  const TSize taille = ACanvas.TextExtent(FTexteTape);
+  const TSize taille = ACanvas.TextExtent(FRecherche.Texte());
   const std::int32_t marge = Echelle(3);
   // At the cell's right end, clear of the left-aligned texts.
   const std::int32_t hautEtiquette = std::min(taille.cy + 2 * marge, r.Bottom - r.Top);
@@ -737,7 +482,7 @@ void TKovalinListe::DessinerCadreRecherche(TCanvas& ACanvas)
   ACanvas.Brush().Color = couleur;
   ACanvas.FillRect(etiquette);
   ACanvas.Brush().Style = bsClear;
-  ACanvas.TextOut(etiquette.Left + marge, etiquette.Top + (hautEtiquette - taille.cy) / 2, FTexteTape);
+  ACanvas.TextOut(etiquette.Left + marge, etiquette.Top + (hautEtiquette - taille.cy) / 2, FRecherche.Texte());
   ACanvas.Brush().Style = bsSolid;
   fleches();
 }

@@ -137,7 +137,7 @@ bool TKovalinListe::LancerEdition(TListCoord ACell)
     DeplacerCourante(e.X, e.Y, true);
     if (FOptions.Contient(goCellSelect))
     {
-      FCellules = {e};
+      FSel.DefinirCellules({e});
       TInfosDessin info;
       CalculerInfosDessin(info, width(), height());
       if (e.Y < FHautGauche.Y || e.Y > info.Vert.DerniereVisible) RendreVisible(e);

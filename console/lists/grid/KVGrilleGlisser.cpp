@@ -84,8 +84,8 @@ std::string TKovalinListe::TexteLignesGlissees()
   if (FOrigineGlisser.Y < FFixedRows) return {};
   std::vector<std::int32_t> rangees;
   const auto rangOrigine = static_cast<std::uint32_t>(FOrigineGlisser.Y - FFixedRows + 1);
-  if (FSelection.count(rangOrigine))
-    for (const std::uint32_t r : FSelection) rangees.push_back(static_cast<std::int32_t>(r) + FFixedRows - 1);
+  if (FSel.Lignes().count(rangOrigine))
+    for (const std::uint32_t r : FSel.Lignes()) rangees.push_back(static_cast<std::int32_t>(r) + FFixedRows - 1);
   else
     rangees.push_back(FOrigineGlisser.Y);
   std::vector<std::string> lignes;

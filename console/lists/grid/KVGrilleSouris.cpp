@@ -269,7 +269,7 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
     const TListCoord c = MouseCoord(X, Y);
     if (FOptions.Contient(goCellSelect))
     {
-      if (std::find(FCellules.begin(), FCellules.end(), c) == FCellules.end()) SelectionnerCellule(c);
+      if (std::find(FSel.Cellules().begin(), FSel.Cellules().end(), c) == FSel.Cellules().end()) SelectionnerCellule(c);
     }
     else if (c.Y >= FFixedRows && c.Y < FRowCount && !EstLigneSelectionnee(c.Y - FFixedRows + 1))
       SelectionnerLigneSeule(c);
@@ -293,30 +293,26 @@ void TKovalinListe::PresserDonnee(TListCoord C, TEtatTouches AShift)
   }
   else
   {
-    const auto i = std::find(FCellules.begin(), FCellules.end(), C);
     if (multi)
     {
       if (AShift & cShift)
       {
-        if (!FCellules.empty())
-          SelectionnerBlocCellules(FCellules.front(), C);
+        if (!FSel.Cellules().empty())
+          SelectionnerBlocCellules(FSel.Cellules().front(), C);
         else
           SelectionnerCellule(C);
       }
       else if (AShift & cCtrl)
       {
-        if (i != FCellules.end())
-          FCellules.erase(i);
-        else if (CelluleSelectionnable(C, true))
-          FCellules.push_back(C);
+        FSel.BasculerCellule(C, [this](TListCoord ACell) { return CelluleSelectionnable(ACell, true); });
         NotifierSelection();
       }
-      else if (!dragMulti || i == FCellules.end())
+      else if (!dragMulti || !FSel.EstChoisie(C))
         SelectionnerCellule(C);
     }
     else if (AShift & cCtrl)
     {
-      FCellules.clear();
+      FSel.ViderCellules();
       NotifierSelection();
     }
     else
@@ -332,14 +328,7 @@ void TKovalinListe::BasculerLigneCtrl(TListCoord C)
 {
   FActionPointeur = 0;
   const auto ligne = static_cast<std::uint32_t>(C.Y - FFixedRows + 1);
-  std::set<std::uint32_t> s = FSelection;
-  if (s.count(ligne))
-    s.erase(ligne);
-  else if (CelluleSelectionnable(C, true))
-  {
-    s.insert(ligne);
-    FAncreShift = ligne;
-  }
+  std::set<std::uint32_t> s = FSel.Basculee(ligne, [&](std::uint32_t) { return CelluleSelectionnable(C, true); });
   // An unselectable line leaves the set as it was; the container is told all the same.
   DefinirSelection(std::move(s));
 }
@@ -361,9 +350,9 @@ void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t 
   {
     if (FOptions.Contient(goCellSelect))
     {
-      if (!FCellules.empty()) SelectionnerBlocCellules(FCellules.front(), c);
+      if (!FSel.Cellules().empty()) SelectionnerBlocCellules(FSel.Cellules().front(), c);
     }
-    else if (!FORBOptions.Contient(AvecSuppression) && !FORBOptions.Contient(AvecDragDrop) && !FSelection.empty())
+    else if (!FORBOptions.Contient(AvecSuppression) && !FORBOptions.Contient(AvecDragDrop) && !FSel.Lignes().empty())
       EtendreSelectionLignes(c);
   }
   const auto* styles = QApplication::styleHints();
@@ -392,9 +381,9 @@ void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t 
     if (cible < (FGeste == 3 ? FFixedRows : FFixedCols)) return;
     const std::int32_t ecart = FGeste == 3 ? std::abs(Y - FPointAppui.Y) : std::abs(X - FPointAppui.X);
     if (cible == FGestePos && (FLigneDeplacementMontree || !pointAppui || ecart < seuil)) return;
-    if (!FCellules.empty())
+    if (!FSel.Cellules().empty())
     {
-      FCellules.clear();
+      FSel.ViderCellules();
       NotifierSelection();
     }
     FLigneDeplacementMontree = true;
@@ -560,9 +549,9 @@ void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::i
     {
       if (FOptions.Contient(goCellSelect))
       {
-        if (!(FCellules.size() == 1 && FCellules[0] == c)) SelectionnerCellule(c);
+        if (!(FSel.Cellules().size() == 1 && FSel.Cellules()[0] == c)) SelectionnerCellule(c);
       }
-      else if (!(FSelection.size() == 1 && *FSelection.begin() == static_cast<std::uint32_t>(c.Y - FFixedRows + 1)))
+      else if (!(FSel.Lignes().size() == 1 && *FSel.Lignes().begin() == static_cast<std::uint32_t>(c.Y - FFixedRows + 1)))
         SelectionnerLigneSeule(c);
     }
     TypeInfoCumul g;
@@ -728,10 +717,10 @@ void TKovalinListe::OuvrirMenuContextuel(TPoint APointEcran, QMenu* AMenu)
   if ((APointEcran.X == -1 && APointEcran.Y == -1) || !rect().contains(local))
   {
     TRect r{};
-    if (cellules && !FCellules.empty())
-      r = CellRect(FCellules.front().X, FCellules.front().Y, false);
-    else if (!cellules && !FSelection.empty())
-      r = CellRect(0, static_cast<std::int32_t>(*FSelection.begin()) + FFixedRows - 1, false);
+    if (cellules && !FSel.Cellules().empty())
+      r = CellRect(FSel.Cellules().front().X, FSel.Cellules().front().Y, false);
+    else if (!cellules && !FSel.Lignes().empty())
+      r = CellRect(0, static_cast<std::int32_t>(*FSel.Lignes().begin()) + FFixedRows - 1, false);
     else
       return;
     point = mapToGlobal(QPoint(r.Right, r.Bottom));
@@ -740,7 +729,7 @@ void TKovalinListe::OuvrirMenuContextuel(TPoint APointEcran, QMenu* AMenu)
   {
     const TListCoord c = MouseCoord(local.x(), local.y());
     const bool choisie =
-        cellules ? std::find(FCellules.begin(), FCellules.end(), c) != FCellules.end()
+        cellules ? std::find(FSel.Cellules().begin(), FSel.Cellules().end(), c) != FSel.Cellules().end()
                  : c.Y >= FFixedRows && c.Y < FRowCount && EstLigneSelectionnee(c.Y - FFixedRows + 1);
     if (!choisie) return;
     point = QPoint(APointEcran.X, APointEcran.Y);
@@ -756,7 +745,7 @@ bool TKovalinListe::SelectionnerLigne(std::int32_t ALigne)
 {
   const TListCoord c{0, ALigne + FFixedRows - 1};
   if (ALigne <= 0 || c.Y >= FRowCount || !CelluleSelectionnable(c, false)) return false;
-  const bool nouvelle = FSelection.insert(static_cast<std::uint32_t>(ALigne)).second;
+  const bool nouvelle = FSel.AjouterLigne(static_cast<std::uint32_t>(ALigne));
   const TListCoord ancre = FAncre;
   DeplacerCourante(FCourante.X, c.Y, false);
   FAncre = ancre;
@@ -765,12 +754,12 @@ bool TKovalinListe::SelectionnerLigne(std::int32_t ALigne)
 
 bool TKovalinListe::DeselectionnerLigne(std::int32_t ALigne)
 {
-  return ALigne > 0 && FSelection.erase(static_cast<std::uint32_t>(ALigne)) > 0;
+  return ALigne > 0 && FSel.RetirerLigne(static_cast<std::uint32_t>(ALigne));
 }
 
 void TKovalinListe::SelectionnerLignes(const std::vector<std::int32_t>& ALignes)
 {
-  FSelection.clear();
+  FSel.ViderLignes();
   for (const std::int32_t l : ALignes)
     if (l > 0) SelectionnerLigne(l);
   Invalider();
@@ -786,26 +775,25 @@ void TKovalinListe::DeselectionnerTout()
 
 std::int32_t TKovalinListe::GetLigneSelectionnee(std::int32_t AIndex) const
 {
-  if (AIndex <= 0 || AIndex > static_cast<std::int32_t>(FSelection.size())) return 0;
-  return static_cast<std::int32_t>(*std::next(FSelection.begin(), AIndex - 1));
+  return static_cast<std::int32_t>(FSel.LigneNumero(AIndex));
 }
 
 bool TKovalinListe::EstLigneSelectionnee(std::int32_t ALigne) const
 {
-  return !FSelection.empty() && ALigne > 0 && FSelection.count(static_cast<std::uint32_t>(ALigne)) > 0;
+  return ALigne > 0 && FSel.EstChoisie(static_cast<std::uint32_t>(ALigne));
 }
 
 void TKovalinListe::AfficherSelection()
 {
-  if (FSelection.empty()) return;
+  if (FSel.Lignes().empty()) return;
   TInfosDessin info;
   CalculerInfosDessin(info, width(), height());
-  for (const std::uint32_t l : FSelection)
+  for (const std::uint32_t l : FSel.Lignes())
   {
     const std::int32_t r = static_cast<std::int32_t>(l) + FFixedRows - 1;
     if (r >= FHautGauche.Y && r <= info.Vert.DerniereVisible) return;
   }
-  RendreVisible(TListCoord{FHautGauche.X, static_cast<std::int32_t>(*FSelection.begin()) + FFixedRows - 1});
+  RendreVisible(TListCoord{FHautGauche.X, static_cast<std::int32_t>(*FSel.Lignes().begin()) + FFixedRows - 1});
 }
 
 std::vector<std::uint32_t> TKovalinListe::GetNumerosSelectionnes() const
@@ -814,7 +802,7 @@ std::vector<std::uint32_t> TKovalinListe::GetNumerosSelectionnes() const
   if (!FSource) return v;
   TIndexComparaison_* index = FSource->GetIndexAffichage();
   if (!index) return v;
-  for (const std::uint32_t l : FSelection)
+  for (const std::uint32_t l : FSel.Lignes())
     if (const std::uint32_t n = index->NumeroDeRang(static_cast<std::int32_t>(l)); n != 0) v.push_back(n);
   std::sort(v.begin(), v.end());
   return v;
@@ -825,12 +813,12 @@ void TKovalinListe::SelectionnerNumeros(const std::vector<std::uint32_t>& ANumer
   if (ANumeros.empty() || !FSource) return;
   TIndexComparaison_* index = FSource->GetIndexAffichage();
   if (!index) return;
-  FSelection.clear();
+  FSel.ViderLignes();
   for (const std::uint32_t n : ANumeros)
   {
     const std::int32_t p = index->RangDeNumero(n);
     if (p > 0 && CelluleSelectionnable(TListCoord{0, p + FFixedRows - 1}, false))
-      FSelection.insert(static_cast<std::uint32_t>(p));
+      FSel.AjouterLigne(static_cast<std::uint32_t>(p));
   }
 }
 
@@ -841,7 +829,7 @@ bool TKovalinListe::Deployer(const TypeInfoCumul& G, bool ADeployer)
   if (ADeployer == G.EstDeploye() || !G.EstDeployable() || FRechercheActive || !FSource) return false;
   const std::vector<std::uint32_t> numeros = GetNumerosSelectionnes();
   bool fournie = false;
-  std::vector<std::uint32_t> lignes(FSelection.begin(), FSelection.end());
+  std::vector<std::uint32_t> lignes(FSel.Lignes().begin(), FSel.Lignes().end());
   if (!FSource->Deployer(G.NumeroArticle, ADeployer, fournie, lignes)) return false;
   ApresDeploiement(ADeployer, fournie, lignes, numeros);
   return true;
@@ -852,7 +840,7 @@ void TKovalinListe::ToutDeployer(bool ADeployer)
   if (!FSource || !FSource->GetIndexAffichage() || FRechercheActive) return;
   const std::vector<std::uint32_t> numeros = GetNumerosSelectionnes();
   bool fournie = false;
-  std::vector<std::uint32_t> lignes(FSelection.begin(), FSelection.end());
+  std::vector<std::uint32_t> lignes(FSel.Lignes().begin(), FSel.Lignes().end());
   if (FSource->ToutDeployer(ADeployer, fournie, lignes)) ApresDeploiement(ADeployer, fournie, lignes, numeros);
 }
 
@@ -862,7 +850,7 @@ void TKovalinListe::ApresDeploiement(bool ADeployer, bool ASelectionFournie, con
   TIndexComparaison_* index = FSource ? FSource->GetIndexAffichage() : nullptr;
   ChangerTaille(FColCount, FFixedRows + (index ? index->Nombre() : 0), false);
   if (ASelectionFournie)
-    for (const std::uint32_t l : ALignes) FSelection.insert(l);
+    for (const std::uint32_t l : ALignes) FSel.AjouterLigne(l);
   else
     SelectionnerNumeros(ANumeros);
   if (FSurDeploiement) FSurDeploiement(ADeployer);

@@ -393,9 +393,9 @@ void TKovalinListe::DessinerMarquesSelection(TCanvas& ACanvas)
   if (FORBOptions.Contient(SansSelection) || CanvasSansHandle()) return;
   std::set<std::int32_t> lignes;
   if (FOptions.Contient(goCellSelect))
-    for (const TListCoord& c : FCellules) lignes.insert(c.Y);
+    for (const TListCoord& c : FSel.Cellules()) lignes.insert(c.Y);
   else
-    for (std::uint32_t rang : FSelection) lignes.insert(static_cast<std::int32_t>(rang) + FFixedRows - 1);
+    for (std::uint32_t rang : FSel.Lignes()) lignes.insert(static_cast<std::int32_t>(rang) + FFixedRows - 1);
   if (lignes.empty()) return;
   TInfosDessin info;
   CalculerInfosDessin(info);

@@ -175,7 +175,7 @@ void TKVCustomSkinListe::SetOptions(TListOptions AOptions)
   if (AOptions.Contient(goCellSelect) && !avant.Contient(goCellSelect))
     FGrille->ViderSelection();
   else if (!AOptions.Contient(goCellSelect) && avant.Contient(goCellSelect))
-    FGrille->FCellules.clear();
+    FGrille->FSel.ViderCellules();
   Invalidate();
 }
 
@@ -194,8 +194,6 @@ bool TKVCustomSkinListe::Enabled() const
   if (!testAttribute(Qt::WA_WState_Created)) return true;
   return FGrille->isEnabled();
 }
-
-void TKVCustomSkinListe::SetEnabled(bool AValeur) { FGrille->setEnabled(AValeur); }
 
 TScrollStyle TKVCustomSkinListe::ScrollBars() const
 {

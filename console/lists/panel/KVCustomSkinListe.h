@@ -170,8 +170,8 @@ public:
   void SetORBOptions(TORBOptions AOptions);
   bool Editable() const { return FGrille->Editable(); }
   void SetEditable(bool AValeur);
+  // The list's enabled state is its grid's (Grille().setEnabled); the panel stays enabled.
   bool Enabled() const;
-  void SetEnabled(bool AValeur);
   TScrollStyle ScrollBars() const;
   void SetScrollBars(TScrollStyle AValeur);
   bool ShowHintTitre() const { return FShowHintTitre; }

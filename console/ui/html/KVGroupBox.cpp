@@ -71,12 +71,6 @@ void TKVCustomGroupBox::MAJActivationDesDescandants(bool AActivation)
   FTransmetteurActivation.MAJActivationDesDescandants(AActivation);
 }
 
-void TKVCustomGroupBox::SetEnabled(bool AValeur)
-{
-  setEnabled(AValeur);
-  if (FGestionActivation) FTransmetteurActivation.MAJActivationDesDescandants(AValeur);
-}
-
 void TKVCustomGroupBox::SetCaption(const std::string& ACaption)
 {
   FCaption = ACaption;
@@ -132,6 +126,7 @@ void TKVCustomGroupBox::resizeEvent(QResizeEvent* AEvenement)
 void TKVCustomGroupBox::changeEvent(QEvent* AEvenement)
 {
   QGroupBox::changeEvent(AEvenement);
+  if (AEvenement->type() == QEvent::EnabledChange) FTransmetteurActivation.ChangementActivation(FGestionActivation);
   if (AEvenement->type() == QEvent::FontChange)
   {
     AjusterPadding();

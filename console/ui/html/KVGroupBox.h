@@ -32,10 +32,9 @@ public:
   void SetSurActivation(TNotifyEvent AEvent) override;
   void MAJActivationDesDescandants(bool AActivation) override;
 
+  // With it, setEnabled on the box gives every control below the state; enabling fires SurActivation.
   bool GestionActivation() const { return FGestionActivation; }
   void SetGestionActivation(bool AValeur) { FGestionActivation = AValeur; }
-  // With GestionActivation, every control below takes the state; enabling fires SurActivation.
-  void SetEnabled(bool AValeur);
   const std::string& Caption() const { return FCaption; }
   virtual void SetCaption(const std::string& ACaption);
   std::int32_t BorderWidth() const { return FBorderWidth; }

@@ -85,12 +85,6 @@ void TKVCustomSkinPanel::MAJActivationDesDescandants(bool AActivation)
   FTransmetteurActivation.MAJActivationDesDescandants(AActivation);
 }
 
-void TKVCustomSkinPanel::SetEnabled(bool AValeur)
-{
-  setEnabled(AValeur);
-  if (FGestionActivation) FTransmetteurActivation.MAJActivationDesDescandants(AValeur);
-}
-
 std::unique_ptr<TypeDicoDebug> TKVCustomSkinPanel::GetInfosDebug()
 {
   auto dico = std::make_unique<TypeDicoDebug>();
@@ -190,6 +184,7 @@ void TKVCustomSkinPanel::changeEvent(QEvent* AEvenement)
   // The panel's own font is used for its caption from the first change on.
   if (AEvenement->type() == QEvent::FontChange && FConstruit && FCaptionFormat != pcfCustomized)
     SetCaptionFormat(pcfCustomized);
+  if (AEvenement->type() == QEvent::EnabledChange) FTransmetteurActivation.ChangementActivation(FGestionActivation);
   QWidget::changeEvent(AEvenement);
 }
 

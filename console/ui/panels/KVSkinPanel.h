@@ -76,10 +76,9 @@ public:
   TVerticalAlignment VerticalAlignment() const { return FVerticalAlignment; }
   void SetVerticalAlignment(TVerticalAlignment AAlign);
   TRect LabelRect() const { return FLabelRect; }
-  // With it, enabling or disabling the panel (SetEnabled) sets the controls below too.
+  // With it, enabling or disabling the panel (setEnabled) sets the controls below too.
   bool GestionActivation() const { return FGestionActivation; }
   void SetGestionActivation(bool AValeur) { FGestionActivation = AValeur; }
-  void SetEnabled(bool AValeur);
 
   // Drag of files over the panel: the names of the existing files dragged.
   const std::vector<std::string>& Fichiers() const { return FFichiers; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include "console/ui/controls/KVControle.h"
@@ -10,6 +12,16 @@ void TKVTransmetteurActivation::MAJActivationDesDescandants(bool AActivation)
 {
   TransmettreActivation(FParent, AActivation);
   if (AActivation && FSurActivation) FSurActivation(TKVControle::De(FParent));
+}
+
+void TKVTransmetteurActivation::ChangementActivation(bool AGestion)
+{
+  // Qt sends EnabledChange also when an ancestor's state reaches the container; only its own
+  // setEnabled moves WA_ForceDisabled. An ancestor's state leaves what screens set below alone.
+  const bool desactive = FParent->testAttribute(Qt::WA_ForceDisabled);
+  if (desactive == FDesactiveEnPropre) return;
+  FDesactiveEnPropre = desactive;
+  if (AGestion) MAJActivationDesDescandants(!desactive);
 }
 
 void TKVTransmetteurActivation::TransmettreActivation(QWidget* AConteneur, bool AActivation,
@@ -23,6 +35,14 @@ void TKVTransmetteurActivation::TransmettreActivation(QWidget* AConteneur, bool 
     // Qt disables a child with its parent on its own; the state asked is set explicitly
     // so that it stays when the parent is enabled again.
     enfant->setEnabled(AActivation);
-    if (!dynamic_cast<ITransmetteurActivable*>(enfant)) TransmettreActivation(enfant, AActivation);
+    if (!dynamic_cast<ITransmetteurActivable*>(enfant))
+      TransmettreActivation(enfant, AActivation);
+    else
+    {
+      // Qt tells no change to a child its parent already disabled; its own handling is
+      // asked all the same (it acts only when its own state moved).
+      QEvent changement(QEvent::EnabledChange);
+      QCoreApplication::sendEvent(enfant, &changement);
+    }
   }
 }

@@ -31,6 +31,9 @@ public:
   void SetSurActivationB(TNotifyEvent AEvent) { FSurActivation = std::move(AEvent); }
   // Every control below takes the state; enabling then calls SurActivation.
   void MAJActivationDesDescandants(bool AActivation);
+  // To call on the container's EnabledChange: when its own state changed (setEnabled on it,
+  // not an ancestor's state reaching it) and AGestion is set, MAJActivationDesDescandants.
+  void ChangementActivation(bool AGestion);
   // Each child not ignored takes the state; children that transmit by themselves are
   // not descended into (their own handling decides). The ignore list holds at this level only.
   static void TransmettreActivation(QWidget* AConteneur, bool AActivation,
@@ -39,4 +42,6 @@ public:
 private:
   TNotifyEvent FSurActivation;
   QWidget* FParent;
+  // The container's own disabling as last seen (Qt's WA_ForceDisabled).
+  bool FDesactiveEnPropre = false;
 };

@@ -202,12 +202,12 @@ TEST(TransmetteurActivation, GestionActivationDescendJusquAuxTransmetteurs)
       EXPECT_EQ(ASender, static_cast<TKVControle*>(&panneau));
       ++surActivation;
     });
-    panneau.SetEnabled(false);
+    panneau.setEnabled(false);
     EXPECT_EQ(ActiveEnPropre(edit), !gestion) << gestion;
     EXPECT_EQ(ActiveEnPropre(sousPanneau), !gestion) << gestion;
     EXPECT_TRUE(ActiveEnPropre(petitEnfant)) << gestion;
     EXPECT_EQ(surActivation, 0);
-    panneau.SetEnabled(true);
+    panneau.setEnabled(true);
     EXPECT_TRUE(ActiveEnPropre(edit) && ActiveEnPropre(sousPanneau) && edit->isEnabled());
     EXPECT_EQ(surActivation, gestion ? 1 : 0);
   }

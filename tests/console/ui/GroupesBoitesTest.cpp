@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QTest>
 
 #include "console/ui/html/KVGroupBox.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -36,11 +37,11 @@ TEST(GroupesBoites, ActivationTransmiseAuxDescendants)
     EXPECT_EQ(ASender, static_cast<TKVControle*>(&boite));
     ++activations;
   });
-  boite.SetEnabled(false);
+  boite.setEnabled(false);
   EXPECT_FALSE(saisie->isEnabled());
   EXPECT_FALSE(coche->isEnabled());
   EXPECT_EQ(activations, 0);
-  boite.SetEnabled(true);
+  boite.setEnabled(true);
   EXPECT_TRUE(saisie->isEnabled());
   EXPECT_TRUE(coche->isEnabled());
   EXPECT_TRUE(interieure.isEnabled());
@@ -51,8 +52,51 @@ TEST(GroupesBoites, ActivationTransmiseAuxDescendants)
   // Without the handling, the children keep their own state.
   boite.SetGestionActivation(false);
   saisie->setEnabled(false);
-  boite.SetEnabled(true);
+  boite.setEnabled(true);
   EXPECT_FALSE(saisie->isEnabled());
+}
+
+// Qt's own setEnabled is the one spelling: the box carries the state down, a nested box
+// carries it on by itself (its SurActivation fires), and a state an ancestor gives the box
+// leaves what the screen set below it alone. Driven by a click on a check box.
+TEST(GroupesBoites, ActiverParSetEnabledDeQt)
+{
+  QWidget forme;
+  forme.resize(400, 300);
+  auto* maitre = new TKVCheckBox(&forme);
+  maitre->SetCaption("Autoriser");
+  maitre->setGeometry(0, 0, 150, 20);
+  TKVGroupBox boite(&forme);
+  boite.setGeometry(0, 30, 300, 200);
+  TKVGroupBox interieure(&boite);
+  interieure.setGeometry(10, 40, 250, 120);
+  auto* coche = new TKVCheckBox(&interieure);
+  coche->SetCaption("option");
+  coche->setGeometry(10, 40, 120, 20);
+  int activationsInterieures = 0;
+  interieure.SetSurActivation([&](TObject*) { ++activationsInterieures; });
+  maitre->SetChecked(true);
+  maitre->SetOnClick([&](TObject*) { boite.setEnabled(maitre->Checked()); });
+  forme.show();
+  // The screen disabled the option on its own; disabling then enabling the box brings it back.
+  coche->setEnabled(false);
+  QTest::mouseClick(maitre, Qt::LeftButton, {}, QPoint(5, 10));
+  ASSERT_FALSE(boite.isEnabled());
+  EXPECT_TRUE(coche->testAttribute(Qt::WA_ForceDisabled));
+  QTest::mouseClick(coche, Qt::LeftButton, {}, QPoint(5, 10));
+  EXPECT_FALSE(coche->Checked());
+  QTest::mouseClick(maitre, Qt::LeftButton, {}, QPoint(5, 10));
+  ASSERT_TRUE(boite.isEnabled());
+  EXPECT_TRUE(coche->isEnabled());
+  EXPECT_EQ(activationsInterieures, 1);
+  QTest::mouseClick(coche, Qt::LeftButton, {}, QPoint(5, 10));
+  EXPECT_TRUE(coche->Checked());
+  // The form disabled and enabled again (a long piece of work): what the screen set stays.
+  coche->setEnabled(false);
+  forme.setEnabled(false);
+  forme.setEnabled(true);
+  EXPECT_FALSE(coche->isEnabled());
+  EXPECT_EQ(activationsInterieures, 1);
 }
 
 // Without a caption no title line is kept above the aligned controls.
@@ -135,8 +179,8 @@ TEST(GroupesBoites, TitreCaseACocher)
   boite.SetTag(42);
   EXPECT_EQ(boite.CheckBox()->Tag(), 42);
   // Disabling the box greys its title too, and enabling brings it back.
-  boite.SetEnabled(false);
+  boite.setEnabled(false);
   EXPECT_FALSE(boite.CheckBox()->isEnabled());
-  boite.SetEnabled(true);
+  boite.setEnabled(true);
   EXPECT_TRUE(boite.CheckBox()->isEnabled());
 }
