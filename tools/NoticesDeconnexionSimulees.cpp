@@ -88,7 +88,8 @@ std::optional<TNoticeDeconnexionSimulee> LireNoticeDeconnexion(const TMessagePai
   try
   {
     // Served as the peers layer serves it: the request flag is the envelope's, not the call's.
-    liste.InvoquerService(q->Service, q->Indice, q->Parametres, {}, nullptr, nullptr, AMessage.Autorisations & ~AUT_Requete);
+    liste.InvoquerService(q->Service, q->Indice, q->Parametres, {}, nullptr, nullptr,
+                          {AMessage.Source, AMessage.Autorisations & ~AUT_Requete});
   }
   catch (const Exception&)
   {

@@ -91,7 +91,7 @@ public:
     if (ARequete.Service == IServiceRecupBaseUtilisateurs::IID) return FabriquerFlux(AMessage, ARequete);
     // As an endpoint passes it on: the request bit goes, silent routing comes.
     return FListe.InvoquerService(ARequete.Service, ARequete.Indice, ARequete.Parametres, {}, nullptr, nullptr,
-                                  (AMessage.Autorisations & ~AUT_Requete) | AUT_RoutageSilencieux);
+                                  {AMessage.Source, (AMessage.Autorisations & ~AUT_Requete) | AUT_RoutageSilencieux});
   }
 
   // A held login dialogue waits here, on the simulator's thread (at most 30 s, so that a

@@ -721,9 +721,9 @@ void TGestionDonneesAnnexesPreferencesLinguistiques::EcrireDonneesAnnexes(IForma
 }
 
 TRef<ITransactionBackendServices> TGestionDonneesAnnexesPreferencesLinguistiques::LireDonneesAnnexes(IFormatter* AFormateur,
-                                                                                                      std::int32_t AOptions)
+                                                                                                      const TContexteAppel& AAppel)
 {
-  if (AOptions & OPTION_SANS_LANGUES) return nullptr;
+  if (AAppel.Autorisations & OPTION_SANS_LANGUES) return nullptr;
   const std::int32_t n = LireCompteVerifie(AFormateur, 2);
   TListeLangues langues;
   for (std::int32_t i = 0; i < n; ++i) langues.push_back(AFormateur->ReadWord());

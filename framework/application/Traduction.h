@@ -201,7 +201,7 @@ class TGestionDonneesAnnexesPreferencesLinguistiques : public TObjetSerialisable
   explicit TGestionDonneesAnnexesPreferencesLinguistiques(TArgCompte = TArgCompte{true}) : TObjetSerialisable(TArgCompte{true}) {}
   // Nothing is written or read with option 16.
   void EcrireDonneesAnnexes(IFormatter* AFormateur, std::int32_t AOptions) override;
-  TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter* AFormateur, std::int32_t AOptions) override;
+  TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter* AFormateur, const TContexteAppel& AAppel) override;
 };
 
 class TTransactionBackendServicesPreferencesLinguistiques : public TObjetInterfacable, public virtual ITransactionBackendServices

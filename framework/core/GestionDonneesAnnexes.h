@@ -30,11 +30,19 @@ public:
   virtual void Fin(bool ASucces) = 0;
 };
 
+// A served call's own context, handed down with it (and kept with a call served later):
+// who sent it and with which bits. A nil source is a call raised in this process.
+struct TContexteAppel
+{
+  TGUID IdSource;
+  std::int32_t Autorisations = 0;
+};
+
 class IGestionDonneesAnnexes : public virtual IInterface
 {
 public:
   KV_INTERFACE("{92CBCDB6-8F4A-44B7-BB23-2BEBB36FE65E}")
   virtual void EcrireDonneesAnnexes(IFormatter* AFormateur, std::int32_t AAutorisations) = 0;
   // The transaction to apply during the invocation, or none.
-  virtual TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter* AFormateur, std::int32_t AAutorisations) = 0;
+  virtual TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter* AFormateur, const TContexteAppel& AAppel) = 0;
 };

@@ -21,10 +21,10 @@ public:
   TypeTableauProxies TableauProxies(std::uint32_t ATypeDeClient) const { return FListeProxies.TableauProxies(ATypeDeClient); }
   TBytes InvoquerService(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
                          std::span<const std::uint8_t> ADonneesAnnexes, IGestionDonneesAnnexes* AGestionDonneesAnnexes,
-                         IContexteSerialisation* AContexteSerialisation, std::int32_t AAutorisations)
+                         IContexteSerialisation* AContexteSerialisation, const TContexteAppel& AAppel)
   {
     return FListeProxies.InvoquerService(AGuidService, AIndiceMethode, AParametres, ADonneesAnnexes, AGestionDonneesAnnexes,
-                                         AContexteSerialisation, AAutorisations);
+                                         AContexteSerialisation, AAppel);
   }
   // Dissociates every listed proxy, then empties the list.
   void ViderListeProxies();

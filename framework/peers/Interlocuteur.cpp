@@ -595,13 +595,6 @@ void TInterlocuteur::EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCibl
   if (reponse) EnvoyerReponse(AIdCible, AIdSource, AIdEchange, AAutorisations, statut, resultat);
 }
 
-namespace
-{
-thread_local TGUID g_IdSourceEchange;
-}  // namespace
-
-TGUID IdInterlocuteurSourceEchange() { return g_IdSourceEchange; }
-
 void TInterlocuteur::ExecuterLocalement(const TGUID& AIdSource, const TGUID&, std::int32_t AIdEchange,
                                         std::int32_t AAutorisations, const TGUID& AGuidService, std::int32_t AIndiceMethode,
                                         std::span<const std::uint8_t> AParametres, std::span<const std::uint8_t> ADonneesAnnexes,
@@ -613,25 +606,23 @@ void TInterlocuteur::ExecuterLocalement(const TGUID& AIdSource, const TGUID&, st
     TInterlocuteur& I;
     TGUID Source;
     std::int32_t Echange;
-    TGUID SourceEchange;
     ~TRestauration()
     {
       I.FIdSourceCourante = Source;
       I.FIdEchangeCourant = Echange;
-      g_IdSourceEchange = SourceEchange;
     }
-  } restauration{*this, FIdSourceCourante, FIdEchangeCourant, g_IdSourceEchange};
+  } restauration{*this, FIdSourceCourante, FIdEchangeCourant};
   FIdSourceCourante = AIdSource;
-  g_IdSourceEchange = AIdSource;
   FIdEchangeCourant = AIdEchange;
+  const TContexteAppel appel{AIdSource, AAutorisations};
   if (AAutorisations & AUT_Notification)
   {
     if (FEtat == 2)
       FGestionnaireCS->InvoquerService(AGuidService, AIndiceMethode, AParametres, ADonneesAnnexes, FGestionDonneesAnnexes.get(),
-                                       FContexteSerialisation.get(), AAutorisations);
+                                       FContexteSerialisation.get(), appel);
     else
       FNotificationsEnAttente.push_back({AGuidService, AIndiceMethode, TBytes(AParametres.begin(), AParametres.end()),
-                                         TBytes(ADonneesAnnexes.begin(), ADonneesAnnexes.end()), AAutorisations});
+                                         TBytes(ADonneesAnnexes.begin(), ADonneesAnnexes.end()), appel});
     return;
   }
   if (AAutorisations & AUT_Rappel)
@@ -639,6 +630,7 @@ void TInterlocuteur::ExecuterLocalement(const TGUID& AIdSource, const TGUID&, st
     // A callback counts only from the endpoint its exchange went to.
     if (!FGestionnaireReponses->AttendDe(AIdEchange, AIdSource))
       return SignalerErreur(Format(LoadResString(Interlocuteur_RS_RoutageImpossibleDepuis_S), {AIdSource.ToString()}));
+    TPorteeAppel portee(appel);
     if (AIndiceMethode == -1)
       FGestionnaireReponses->Terminer(AIdEchange, false, std::string());
     else
@@ -647,8 +639,7 @@ void TInterlocuteur::ExecuterLocalement(const TGUID& AIdSource, const TGUID&, st
     return;
   }
   TBytes r = FListeProxies.InvoquerService(AGuidService, AIndiceMethode, AParametres, ADonneesAnnexes,
-                                           FGestionDonneesAnnexes.get(), GetContexteSerialisationInterlocuteur().get(),
-                                           AAutorisations);
+                                           FGestionDonneesAnnexes.get(), GetContexteSerialisationInterlocuteur().get(), appel);
   if (AReponse) AResultat = std::move(r);
 }
 
@@ -863,7 +854,7 @@ void TInterlocuteur::Activer(TGestionnaireInvocateursMultiplesCS* AGestionnaireC
     attente.swap(FNotificationsEnAttente);
     for (const auto& n : attente)
       FGestionnaireCS->InvoquerService(n.GuidService, n.IndiceMethode, n.Parametres, n.DonneesAnnexes,
-                                       FGestionDonneesAnnexes.get(), FContexteSerialisation.get(), n.Autorisations);
+                                       FGestionDonneesAnnexes.get(), FContexteSerialisation.get(), n.Appel);
   }
   catch (...)
   {

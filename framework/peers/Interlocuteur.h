@@ -35,7 +35,7 @@ struct TypeNotificationCSEnAttente
   std::int32_t IndiceMethode = 0;
   TBytes Parametres;
   TBytes DonneesAnnexes;
-  std::int32_t Autorisations = 0;
+  TContexteAppel Appel;  // served later, still as its sender's
 };
 
 class TInterlocuteur : public TObjetInterfacable,

@@ -286,16 +286,18 @@ TBytes TListeProxiesServicesInvocables::InvoquerService(const TGUID& AGuidServic
                                                         std::span<const std::uint8_t> ADonneesAnnexes,
                                                         IGestionDonneesAnnexes* AGestionDonneesAnnexes,
                                                         IContexteSerialisation* AContexteSerialisation,
-                                                        std::int32_t AAutorisations)
+                                                        const TContexteAppel& AAppel)
 {
+  const std::int32_t autorisations = AAppel.Autorisations;
+  TPorteeAppel portee(AAppel);
   TRef<IProxyServiceInvocable> proxy = GetProxy(AGuidService);
   if (auto* p = dynamic_cast<TProxyServiceInvocable*>(proxy.get())) p->VerifierInvocation(AIndiceMethode);
   TRef<ITransactionBackendServices> transaction;
-  if (AGestionDonneesAnnexes && (AAutorisations & AUT_SansDonneesAnnexes) == 0)
+  if (AGestionDonneesAnnexes && (autorisations & AUT_SansDonneesAnnexes) == 0)
   {
     TPointerStream flux(ADonneesAnnexes);
     TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
-    transaction = AGestionDonneesAnnexes->LireDonneesAnnexes(f.get(), AAutorisations);
+    transaction = AGestionDonneesAnnexes->LireDonneesAnnexes(f.get(), AAppel);
   }
   if (transaction) transaction->Debut(FJournalInvocations.get());
   TRef<ITransactionBackendServices> garde;
@@ -309,14 +311,14 @@ TBytes TListeProxiesServicesInvocables::InvoquerService(const TGUID& AGuidServic
     // The guard sees the call once the caller's session is in place, before the service does.
     if (FGarde)
     {
-      garde = FGarde->AvantInvocation(proxy.get(), AGuidService, AIndiceMethode, AAutorisations);
+      garde = FGarde->AvantInvocation(proxy.get(), AGuidService, AIndiceMethode, AAppel);
       if (garde) garde->Debut(FJournalInvocations.get());
     }
-    resultat = proxy->Invoquer(AIndiceMethode, AContexteSerialisation, AParametres, AAutorisations, FJournalInvocations.get());
+    resultat = proxy->Invoquer(AIndiceMethode, AContexteSerialisation, AParametres, autorisations, FJournalInvocations.get());
   }
   catch (const std::exception& E)
   {
-    if (FJournalInvocations) FJournalInvocations->SurEchec(E, AGuidService, AIndiceMethode, AAutorisations);
+    if (FJournalInvocations) FJournalInvocations->SurEchec(E, AGuidService, AIndiceMethode, autorisations);
     finir(false);
     throw;
   }
@@ -328,6 +330,20 @@ TBytes TListeProxiesServicesInvocables::InvoquerService(const TGUID& AGuidServic
   finir(true);
   return resultat;
 }
+
+// ---------------------------------------------------------------------------
+
+namespace
+{
+const TContexteAppel g_HorsAppel;
+thread_local const TContexteAppel* g_AppelServi = &g_HorsAppel;
+}  // namespace
+
+const TContexteAppel& ContexteAppelServi() { return *g_AppelServi; }
+
+TPorteeAppel::TPorteeAppel(const TContexteAppel& AAppel) : FPrecedent(g_AppelServi) { g_AppelServi = &AAppel; }
+
+TPorteeAppel::~TPorteeAppel() { g_AppelServi = FPrecedent; }
 
 // ---------------------------------------------------------------------------
 

@@ -173,7 +173,7 @@ class IGardeInvocationsServices : public virtual IInterface
 public:
   KV_INTERFACE("{7B0E5C42-1D9A-4E83-A6F1-3C8D2B9E4A17}")
   virtual TRef<ITransactionBackendServices> AvantInvocation(IProxyServiceInvocable* AProxy, const TGUID& AGuidService,
-                                                            std::int32_t AIndiceMethode, std::int32_t AAutorisations) = 0;
+                                                            std::int32_t AIndiceMethode, const TContexteAppel& AAppel) = 0;
 };
 
 class TListeProxiesServicesInvocables
@@ -213,15 +213,34 @@ public:
   IGardeInvocationsServices* GardeInvocations() const { return FGarde.get(); }
   void SetGardeInvocations(IGardeInvocationsServices* A) { FGarde = A; }
 
-  // Serves one request: the answer bytes, or the service's exception.
+  // Serves one request: the answer bytes, or the service's exception. The annex data and
+  // the guard are handed AAppel; the whole service runs under it (ContexteAppelServi).
   TBytes InvoquerService(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
                          std::span<const std::uint8_t> ADonneesAnnexes, IGestionDonneesAnnexes* AGestionDonneesAnnexes,
-                         IContexteSerialisation* AContexteSerialisation, std::int32_t AAutorisations);
+                         IContexteSerialisation* AContexteSerialisation, const TContexteAppel& AAppel);
 
 private:
   std::unordered_map<TGUID, TRef<IProxyServiceInvocable>, THachageGUID> FProxies;
   TRef<IJournalInvocationsServices> FJournalInvocations;
   TRef<IGardeInvocationsServices> FGarde;
+};
+
+// The context of the call whose service body runs now on this thread, empty outside one.
+// A body's parameters are those of the wire, so it reads its caller here; the dispatcher
+// installs the call's own context while it serves that call (an inner call restores the
+// outer one on return). The layers around a body are handed the context itself.
+const TContexteAppel& ContexteAppelServi();
+
+class TPorteeAppel
+{
+public:
+  explicit TPorteeAppel(const TContexteAppel& AAppel);
+  ~TPorteeAppel();
+  TPorteeAppel(const TPorteeAppel&) = delete;
+  TPorteeAppel& operator=(const TPorteeAppel&) = delete;
+
+private:
+  const TContexteAppel* FPrecedent;
 };
 
 // Base of serving objects: DefinirProxies registers its proxies once it is built

@@ -48,9 +48,9 @@ void TGestionDonneesAnnexesJetonsLogin::EcrireDonneesAnnexes(IFormatter* AFormat
 }
 
 TRef<ITransactionBackendServices> TGestionDonneesAnnexesJetonsLogin::LireDonneesAnnexes(IFormatter* AFormateur,
-                                                                                         std::int32_t AAutorisations)
+                                                                                         const TContexteAppel& AAppel)
 {
-  if (SansJetonLogin(AAutorisations)) return nullptr;
+  if (SansJetonLogin(AAppel.Autorisations)) return nullptr;
   // Data too short for a token is no token.
   TGUID jeton;
   try
@@ -68,7 +68,7 @@ TRef<ITransactionBackendServices> TGestionDonneesAnnexesJetonsLogin::LireDonnees
     return nullptr;
   }
   return TRef<ITransactionBackendServices>(
-      NouveauRef<TTransactionBackendServicesJetonLogin>(this, jeton, IdInterlocuteurSourceEchange()).get());
+      NouveauRef<TTransactionBackendServicesJetonLogin>(this, jeton, AAppel.IdSource).get());
 }
 
 // ---------------------------------------------------------------------------

@@ -24,7 +24,7 @@ class TGestionDonneesAnnexesJetonsLogin : public TObjetSerialisable, public virt
   explicit TGestionDonneesAnnexesJetonsLogin(IMemorisationJetonLogin* AMemorisation);
 
   void EcrireDonneesAnnexes(IFormatter* AFormateur, std::int32_t AAutorisations) override;
-  TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter* AFormateur, std::int32_t AAutorisations) override;
+  TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter* AFormateur, const TContexteAppel& AAppel) override;
   void Deserialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
   IGestionSessionsUtilisateurs* GestionSessions() const { return FGestionSessions.get(); }

@@ -358,26 +358,26 @@ bool TCommunicationTcpClient::DesactiverCommunication(TypeModeDeconnexionApplica
   return true;
 }
 
-void TCommunicationTcpClient::ConnexionSocket(TConnexionTcp* AConnexion)
+void TCommunicationTcpClient::ConnexionEtablie(TConnexionTcp& AConnexion)
 {
-  TracerFormat("TCommunicationTcpClient.ConnexionSocket() socket=%d--->", {AConnexion->Descripteur()}, 2);
+  TracerFormat("TCommunicationTcpClient.ConnexionEtablie() socket=%d--->", {AConnexion.Descripteur()}, 2);
   FCodeErreur = 0;
-  const std::string distante = AConnexion->AdresseDistante();
+  const std::string distante = AConnexion.AdresseDistante();
   auto ip = TIPAddress::Parse(distante);
-  if (AConnexion->PortLocal() == AConnexion->PortDistant() && ((ip && ip->IsLoopback()) || EstAdresseLocale(distante, true)))
+  if (AConnexion.PortLocal() == AConnexion.PortDistant() && ((ip && ip->IsLoopback()) || EstAdresseLocale(distante, true)))
   {
     // Connected to itself: nothing listened on that port.
-    AConnexion->Fermer(true);
+    AConnexion.Fermer(true);
     return;
   }
-  AppliquerTaillesTampons(AConnexion->Descripteur());
-  AConnexion->DemarrerLecture();
+  AppliquerTaillesTampons(AConnexion.Descripteur());
+  AConnexion.DemarrerLecture();
   FConnecte = true;
   Proprietaire().SurConnexion(this, FIdentConnexionDirecte, 0);
   ActiverMinuterieHeartbeat();
 }
 
-void TCommunicationTcpClient::DeconnexionSocket(TConnexionTcp*)
+void TCommunicationTcpClient::ConnexionFermee(TConnexionTcp&)
 {
   FConnecte = false;
   if (FActif) Desactiver(MDA_Aucun);

@@ -187,8 +187,6 @@ protected:
   virtual bool ActiverCommunication();
   virtual bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode);
   virtual void RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient);
-  virtual void ConnexionSocket(TConnexionTcp* AConnexion) = 0;
-  virtual void DeconnexionSocket(TConnexionTcp* AConnexion) = 0;
   virtual void TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException);
   virtual void FermerSocket(TConnexionTcp* AConnexion) = 0;
 
@@ -231,10 +229,8 @@ protected:
   std::vector<std::uint64_t> FPlanifies;
 
 private:
-  // Connection notifications but the read handler (ConnexionDonnees), which each form
-  // has of its own.
-  void ConnexionEtablie(TConnexionTcp& AConnexion) override { ConnexionSocket(&AConnexion); }
-  void ConnexionFermee(TConnexionTcp& AConnexion) override { DeconnexionSocket(&AConnexion); }
+  // The connection's error report; each form handles the others (opened, read, closed)
+  // itself and tells the owner.
   void ConnexionErreur(TConnexionTcp& AConnexion, TErrorEvent AEvenement, std::int32_t& ACode) override;
 
   IProprietaireCommunicationTcp* FProprietaire;
@@ -278,11 +274,12 @@ protected:
   bool ActiverCommunication() override;
   bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
   void RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient) override;
-  void ConnexionSocket(TConnexionTcp* AConnexion) override;
-  void DeconnexionSocket(TConnexionTcp* AConnexion) override;
   void FermerSocket(TConnexionTcp* AConnexion) override;
 
 private:
+  // The connection's reports: opened, then (ConnexionFermee) closed.
+  void ConnexionEtablie(TConnexionTcp& AConnexion) override;
+  void ConnexionFermee(TConnexionTcp& AConnexion) override;
   // The read handler: the bytes speak under identifier 0 and every read is allowed.
   bool ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus) override;
   void LibererSocket();

@@ -336,7 +336,7 @@ void TCommunicationTcpServeur::Accepter(std::shared_ptr<TConnexionTcp> AConnexio
   ConfierTrace(*AConnexion);
   AConnexion->SetPlace(FConnexions.size());
   FConnexions.push_back(AConnexion);
-  ConnexionSocket(AConnexion.get());
+  ConnexionEtablie(*AConnexion);
 }
 
 std::shared_ptr<TConnexionTcp> TCommunicationTcpServeur::Oublier(TConnexionTcp& AConnexion)
@@ -358,34 +358,34 @@ std::shared_ptr<TConnexionTcp> TCommunicationTcpServeur::Oublier(TConnexionTcp& 
   return c;
 }
 
-void TCommunicationTcpServeur::ConnexionSocket(TConnexionTcp* AConnexion)
+void TCommunicationTcpServeur::ConnexionEtablie(TConnexionTcp& AConnexion)
 {
   FCodeErreur = 0;
-  auto garde = AConnexion->shared_from_this();
-  const TAdresseSocketIPv4 adresse = AConnexion->AdresseSocketDistante();
-  TEtatAdmissionTcp& admission = AConnexion->Admission();
+  auto garde = AConnexion.shared_from_this();
+  const TAdresseSocketIPv4 adresse = AConnexion.AdresseSocketDistante();
+  TEtatAdmissionTcp& admission = AConnexion.Admission();
   // The caps first, which cost nothing; the blacklisting then; an identifier last.
   std::string raison;
   std::int32_t ident = 0;
   if (FTableClientConnecte)
   {
     const bool admise =
-        FAdmission.Admettre(admission, AConnexion->AdresseDistante(), FConnexions.size(), FConnexionsMax, raison);
+        FAdmission.Admettre(admission, AConnexion.AdresseDistante(), FConnexions.size(), FConnexionsMax, raison);
     if (admise && !AutoriserCreationClientConnecte(adresse)) raison = "adresse refusée par le blacklistage";
     if (raison.empty() && (ident = NouvelIdent()) == 0) raison = "aucun identifiant de connexion libre";
   }
   if (ident == 0)
   {
-    if (!raison.empty()) JournaliserRefus(AConnexion->AdresseDistante(), raison);
-    AConnexion->Fermer(false);
-    Oublier(*AConnexion);
+    if (!raison.empty()) JournaliserRefus(AConnexion.AdresseDistante(), raison);
+    AConnexion.Fermer(false);
+    Oublier(AConnexion);
     return;
   }
   admission.EcheanceTic =
       FAdmission.Limites.DelaiPremiereTrameS > 0 ? FAdmission.Tic() + FAdmission.Limites.DelaiPremiereTrameS + 1 : 0;
   TypeClientIP c;
   c.Adresse = adresse;
-  c.SocketClient = AConnexion;
+  c.SocketClient = &AConnexion;
   c.ConnexionPrete = true;
   c.ConnexionDirecte = true;
   c.IdentConnexion = c.IdentConnexionParent = ident;
@@ -393,17 +393,17 @@ void TCommunicationTcpServeur::ConnexionSocket(TConnexionTcp* AConnexion)
   c.CompteurActivite = COMPTEUR_ACTIVITE_INITIAL;
   c.NomCanal = GetInfoConnexion(c);
   const std::uint32_t numero = FTableClientConnecte->Ajouter(c);
-  AConnexion->SetLigne(c.IdentConnexion, numero);
-  TracerFormat("TCommunicationTcpServeur.ConnexionSocket () connexion #%d socket=%d, formats émission/réception initialisés",
-               {c.IdentConnexion, AConnexion->Descripteur()}, 1);
-  AConnexion->DemarrerLecture();
+  AConnexion.SetLigne(c.IdentConnexion, numero);
+  TracerFormat("TCommunicationTcpServeur.ConnexionEtablie () connexion #%d socket=%d, formats émission/réception initialisés",
+               {c.IdentConnexion, AConnexion.Descripteur()}, 1);
+  AConnexion.DemarrerLecture();
   Proprietaire().SurConnexion(this, c.IdentConnexion, 0);
   Proprietaire().SurCommunicationPrete(0, c.IdentConnexion, 0, 0);
   TypeInfosConnexionTcp infos;
   infos.FNomCanal = c.NomCanal;
   infos.FAdresseIP = c.Adresse;
-  if (AConnexion->Ouvert())
-    LireTaillesTamponsSocket(AConnexion->Descripteur(), infos.FTailleBufferReception, infos.FTailleBufferEmission);
+  if (AConnexion.Ouvert())
+    LireTaillesTamponsSocket(AConnexion.Descripteur(), infos.FTailleBufferReception, infos.FTailleBufferEmission);
   NotifierChangementClientsConnectes(GCTC_Creation, infos);
 }
 
@@ -417,14 +417,14 @@ void TCommunicationTcpServeur::JournaliserRefus(const std::string& AAdresse, con
   Proprietaire().EcrireJournalEvenement(ligne);
 }
 
-void TCommunicationTcpServeur::DeconnexionSocket(TConnexionTcp* AConnexion)
+void TCommunicationTcpServeur::ConnexionFermee(TConnexionTcp& AConnexion)
 {
-  const std::shared_ptr<TConnexionTcp> garde = Oublier(*AConnexion);
-  const TypeClientIP* ligne = LigneDeConnexion(*AConnexion);
+  const std::shared_ptr<TConnexionTcp> garde = Oublier(AConnexion);
+  const TypeClientIP* ligne = LigneDeConnexion(AConnexion);
   if (!ligne) return;
-  const std::uint32_t n = AConnexion->NumeroLigne();
+  const std::uint32_t n = AConnexion.NumeroLigne();
   TypeClientIP c = *ligne;
-  AConnexion->SetLigne(0, 0);
+  AConnexion.SetLigne(0, 0);
   if (c.ConnexionPrete)
     ClientNumeroDeconnecte(n);
   else

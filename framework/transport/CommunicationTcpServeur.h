@@ -122,14 +122,15 @@ protected:
   // number, whose activity is refreshed. False: nobody takes them (no row).
   virtual bool IdentLecture(TConnexionTcp& AConnexion, std::int32_t& AIdent);
   bool LectureAutorisee(std::int32_t AIdentConnexion);
-  void ConnexionSocket(TConnexionTcp* AConnexion) override;
-  void DeconnexionSocket(TConnexionTcp* AConnexion) override;
   void TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException) override;
   void FermerSocket(TConnexionTcp* AConnexion) override;
   // The description a malformed frame names; built only when one is raised.
   std::string NomCanalSocket(TConnexionTcp* AConnexion);
 
 private:
+  // The connection's reports: accepted (from Accepter), then closed.
+  void ConnexionEtablie(TConnexionTcp& AConnexion) override;
+  void ConnexionFermee(TConnexionTcp& AConnexion) override;
   // The read handler, whole: row, verdict, decoding, orders, up to the owner.
   bool ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus) override;
   friend class TAccepteurTcp;

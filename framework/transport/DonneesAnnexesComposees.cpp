@@ -45,10 +45,10 @@ void TGestionDonneesAnnexesComposee::EcrireDonneesAnnexes(IFormatter* AFormateur
 }
 
 TRef<ITransactionBackendServices> TGestionDonneesAnnexesComposee::LireDonneesAnnexes(IFormatter* AFormateur,
-                                                                                      std::int32_t AAutorisations)
+                                                                                      const TContexteAppel& AAppel)
 {
   TypeTransactionsBackendServices t;
-  for (auto& m : FMembres) t.push_back(m->LireDonneesAnnexes(AFormateur, AAutorisations));
+  for (auto& m : FMembres) t.push_back(m->LireDonneesAnnexes(AFormateur, AAppel));
   return ComposerTransactionsBackendServices(t);
 }
 

@@ -81,7 +81,7 @@ class TGestionDonneesAnnexesComposee : public TObjetSerialisable, public virtual
   {
   }
   void EcrireDonneesAnnexes(IFormatter* AFormateur, std::int32_t AAutorisations) override;
-  TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter* AFormateur, std::int32_t AAutorisations) override;
+  TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter* AFormateur, const TContexteAppel& AAppel) override;
   const TypeGestionsDonneesAnnexes& Membres() const { return FMembres; }
 
   void Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;

@@ -90,10 +90,10 @@ void TKvClient::SansEchec(const char* AEtape, F&& AAppel)
   }
 }
 
-void TKvClient::SurDesactivationTcp(TCommunicationTcp* ASender)
+void TKvClient::SurDesactivation(TCommunicationTcp* ASender)
 {
   FVersionServeur = TypeVersion{};
-  TKvClientServeur::SurDesactivationTcp(ASender);
+  TKvClientServeur::SurDesactivation(ASender);
 }
 
 void TKvClient::RemplirHostClient(TEnvoiHostClient& AHost)

@@ -35,7 +35,7 @@ class TKvClient : public TKvClientServeur
   const TypeVersion& VersionServeur() const { return FVersionServeur; }
 
 protected:
-  void SurDesactivationTcp(TCommunicationTcp* ASender) override;
+  void SurDesactivation(TCommunicationTcp* ASender) override;
   bool GererCompatibilite(TypeCauseIncompatibiliteApplication) override { return true; }
   // The TCP client's reports (IProprietaireCommunicationTcp).
   void ExecuterOrdreReseau(TCommunicationTcp* ASender, const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,

@@ -154,20 +154,20 @@ void TKvClientServeur::SurActivation(TCommunicationTcp*)
   FGestionnaireEvenements->GetInvocateur<TEvenementChangementActivationTcp>().Invoquer(true);
 }
 
-void TKvClientServeur::SurDesactivationTcp(TCommunicationTcp*)
+void TKvClientServeur::SurDesactivation(TCommunicationTcp*)
 {
   Signaler(TEvenementClientServeur::Desactivation);
   FGestionnaireEvenements->GetInvocateur<TEvenementChangementActivationTcp>().Invoquer(false);
 }
 
-void TKvClientServeur::SurConnexionTcp(TCommunicationTcp*, std::int32_t, std::int32_t)
+void TKvClientServeur::SurConnexion(TCommunicationTcp*, std::int32_t, std::int32_t)
 {
   Signaler(TEvenementClientServeur::Connexion);
   FGestionnaireEvenements->GetInvocateur<TEvenementConnexionServeur>().Invoquer();
 }
 
-void TKvClientServeur::SurDeconnexionTcp(TCommunicationTcp*, std::int32_t AIdentConnexion, std::int32_t,
-                                         const std::string& ANomCanal)
+void TKvClientServeur::SurDeconnexion(TCommunicationTcp*, std::int32_t AIdentConnexion, std::int32_t,
+                                      const std::string& ANomCanal)
 {
   Signaler(TEvenementClientServeur::Deconnexion);
   auto& invocateur = FGestionnaireEvenements->GetInvocateur<TEvenementDeconnexionServeur>();
@@ -180,8 +180,8 @@ void TKvClientServeur::SurDeconnexionTcp(TCommunicationTcp*, std::int32_t AIdent
     invocateur.InvoquerPour(AIdentConnexion, ANomCanal);
 }
 
-void TKvClientServeur::SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t,
-                                                std::int32_t)
+void TKvClientServeur::SurCommunicationPrete(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t,
+                                             std::int32_t)
 {
   SignalerCommunicationPrete(AIdentDirect);
   AnnoncerIdentDirect(AIdentLocal, AIdentDirect);

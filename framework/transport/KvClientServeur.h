@@ -82,21 +82,12 @@ protected:
 
   // The TCP endpoint's reports (IProprietaireCommunicationTcp).
   void SurActivation(TCommunicationTcp* ASender) override;
-  void SurDesactivation(TCommunicationTcp* ASender) override { SurDesactivationTcp(ASender); }
-  void SurConnexion(TCommunicationTcp* ASender, std::int32_t AIdent, std::int32_t AIdentServeur) override
-  {
-    SurConnexionTcp(ASender, AIdent, AIdentServeur);
-  }
-  void SurDeconnexion(TCommunicationTcp* ASender, std::int32_t AIdent, std::int32_t AIdentServeur,
-                      const std::string& ANomCanal) override
-  {
-    SurDeconnexionTcp(ASender, AIdent, AIdentServeur, ANomCanal);
-  }
+  void SurDesactivation(TCommunicationTcp* ASender) override;
+  void SurConnexion(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur) override;
+  void SurDeconnexion(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur,
+                      const std::string& ANomCanal) override;
   void SurCommunicationPrete(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t AIdentServeurDonnees,
-                             std::int32_t AIdentServeurLicences) override
-  {
-    SurCommunicationPreteTcp(AIdentLocal, AIdentDirect, AIdentServeurDonnees, AIdentServeurLicences);
-  }
+                             std::int32_t AIdentServeurLicences) override;
   void SurErreurSocket(TCommunicationTcp* ASender, TConnexionTcp* AConnexion, TErrorEvent AErreur,
                        std::int32_t& ACode) override;
   // A network order from the TCP endpoint, handed to the intermediaries (TraiterEnveloppe).
@@ -105,12 +96,6 @@ protected:
   void ExecuterOrdreReseau(TCommunicationTcp* ASender, const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
                            std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets) override;
 
-  virtual void SurDesactivationTcp(TCommunicationTcp* ASender);
-  virtual void SurConnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur);
-  virtual void SurDeconnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur,
-                                 const std::string& ANomCanal);
-  virtual void SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect,
-                                        std::int32_t AIdentServeurDonnees, std::int32_t AIdentServeurLicences);
   // Communication-ready, split for the relay's pair: the owner's handler, then the
   // identifier announced on this endpoint's own events (a client program's own, AIdentLocal 0).
   void SignalerCommunicationPrete(std::int32_t AIdentDirect) { Signaler(TEvenementClientServeur::CommunicationPrete, AIdentDirect); }

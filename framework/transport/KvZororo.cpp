@@ -52,8 +52,8 @@ TypeProduitsKovalin TKvServeurZororo::ProduitsCompatiblesParDefaut() { return Ty
 
 TKvClientServeur* TKvServeurZororo::Partenaire() const { return FLien; }
 
-void TKvServeurZororo::SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t,
-                                                std::int32_t)
+void TKvServeurZororo::SurCommunicationPrete(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t,
+                                             std::int32_t)
 {
   SignalerCommunicationPrete(AIdentDirect);
   if (!AnnoncerParLePartenaire(FLien, AIdentLocal)) AnnoncerIdentDirect(AIdentLocal, AIdentDirect);
@@ -65,7 +65,7 @@ void TKvServeurZororo::SurSuppressionInfosDistant(std::int32_t, std::int32_t AId
   if (FLien && FLien->Actif() && AIdentConnexionServeur != 0) FLien->NotifierDeconnexionClientPasserelle(AIdentConnexionServeur);
 }
 
-void TKvServeurZororo::SurConnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur)
+void TKvServeurZororo::SurConnexion(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur)
 {
   std::uint32_t n = 0;
   TypeClientIP c;
@@ -81,14 +81,14 @@ void TKvServeurZororo::SurConnexionTcp(TCommunicationTcp* ASender, std::int32_t 
     else
       FIdentsEnAttenteDuLien.push_back(AIdentConnexion);
   }
-  TKvServeur::SurConnexionTcp(ASender, AIdentConnexion, AIdentServeur);
+  TKvServeur::SurConnexion(ASender, AIdentConnexion, AIdentServeur);
 }
 
-void TKvServeurZororo::SurDeconnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion,
-                                         std::int32_t AIdentServeur, const std::string& ANomCanal)
+void TKvServeurZororo::SurDeconnexion(TCommunicationTcp* ASender, std::int32_t AIdentConnexion,
+                                      std::int32_t AIdentServeur, const std::string& ANomCanal)
 {
   const bool jamaisDemande = std::erase(FIdentsEnAttenteDuLien, AIdentConnexion) > 0;
-  TKvServeur::SurDeconnexionTcp(ASender, AIdentConnexion, AIdentServeur, ANomCanal);
+  TKvServeur::SurDeconnexion(ASender, AIdentConnexion, AIdentServeur, ANomCanal);
   // Nobody will answer for a program never announced: its row goes now, not never.
   std::uint32_t n = 0;
   TypeClientIP c;
@@ -201,27 +201,27 @@ void TKvClientZororo::SurAffectationIdent(std::int32_t AIdentLocal, std::int32_t
   }
 }
 
-void TKvClientZororo::SurDeconnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion,
-                                        std::int32_t AIdentServeur, const std::string& ANomCanal)
+void TKvClientZororo::SurDeconnexion(TCommunicationTcp* ASender, std::int32_t AIdentConnexion,
+                                     std::int32_t AIdentServeur, const std::string& ANomCanal)
 {
   // Without the main server, the relayed programs have nowhere to go.
   if (FRelais && FRelais->Actif())
     FRelais->DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, false}, true);
-  TKvClient::SurDeconnexionTcp(ASender, AIdentConnexion, AIdentServeur, ANomCanal);
+  TKvClient::SurDeconnexion(ASender, AIdentConnexion, AIdentServeur, ANomCanal);
 }
 
 // The two sides live and die together: the link closed by the relay itself (a
 // malformed frame from the main server, an incompatible one, a send queue past its
 // limit) raises no disconnection, so the server goes down here too.
-void TKvClientZororo::SurDesactivationTcp(TCommunicationTcp* ASender)
+void TKvClientZororo::SurDesactivation(TCommunicationTcp* ASender)
 {
   if (FRelais && FRelais->Actif())
     FRelais->DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, false}, true);
-  TKvClient::SurDesactivationTcp(ASender);
+  TKvClient::SurDesactivation(ASender);
 }
 
-void TKvClientZororo::SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t,
-                                               std::int32_t)
+void TKvClientZororo::SurCommunicationPrete(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t,
+                                            std::int32_t)
 {
   TKvServeurZororo* serveur = FRelais;
   if (AIdentDirect != Client().IdentConnexionDirecte() && Actif() && serveur && IdentCorrespondant(AIdentDirect) != 0)

@@ -35,12 +35,12 @@ class TKvServeurZororo : public TKvServeur
   TKvClientServeur* Partenaire() const override;
 
 protected:
-  void SurConnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur) override;
+  void SurConnexion(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur) override;
   void TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient, bool AClientAutorise) override;
-  void SurDeconnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur,
-                         const std::string& ANomCanal) override;
-  void SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t AIdentServeurDonnees,
-                                std::int32_t AIdentServeurLicences) override;
+  void SurDeconnexion(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur,
+                      const std::string& ANomCanal) override;
+  void SurCommunicationPrete(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t AIdentServeurDonnees,
+                             std::int32_t AIdentServeurLicences) override;
   void SurSuppressionInfosDistant(std::int32_t AIdentConnexion, std::int32_t AIdentConnexionServeur) override;
 
 private:
@@ -68,11 +68,11 @@ protected:
   bool TraiterHostServeur(std::int32_t AIdentConnexion, const TAdresseSocketIPv4& AAdresse,
                           TEnvoiHostServeur& AHostServeur) override;
   void SurAffectationIdent(std::int32_t AIdentLocal, std::int32_t AIdentServeur) override;
-  void SurDeconnexionTcp(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur,
-                         const std::string& ANomCanal) override;
-  void SurDesactivationTcp(TCommunicationTcp* ASender) override;
-  void SurCommunicationPreteTcp(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t AIdentServeurDonnees,
-                                std::int32_t AIdentServeurLicences) override;
+  void SurDeconnexion(TCommunicationTcp* ASender, std::int32_t AIdentConnexion, std::int32_t AIdentServeur,
+                      const std::string& ANomCanal) override;
+  void SurDesactivation(TCommunicationTcp* ASender) override;
+  void SurCommunicationPrete(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t AIdentServeurDonnees,
+                             std::int32_t AIdentServeurLicences) override;
 
 private:
   friend void LierPaireRelais(TKvServeurZororo&, TKvClientZororo&);

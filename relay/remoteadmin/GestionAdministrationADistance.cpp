@@ -138,17 +138,17 @@ TGardeCanalAdministration::TGardeCanalAdministration(IGestionSessionsUtilisateur
 }
 
 TRef<ITransactionBackendServices> TGardeCanalAdministration::AvantInvocation(IProxyServiceInvocable*, const TGUID& AGuidService,
-                                                                             std::int32_t AIndiceMethode, std::int32_t AAutorisations)
+                                                                             std::int32_t AIndiceMethode, const TContexteAppel& AAppel)
 {
   if (ServiceOuvert(AGuidService)) return nullptr;
-  if (SansJetonLogin(AAutorisations) && LectureEtatOuverte(AGuidService, AIndiceMethode)) return nullptr;
-  if (!SansJetonLogin(AAutorisations))
+  if (SansJetonLogin(AAppel.Autorisations) && LectureEtatOuverte(AGuidService, AIndiceMethode)) return nullptr;
+  if (!SansJetonLogin(AAppel.Autorisations))
   {
     // The token's annex data made its session current (or refused the call).
     VerifierDroitAdministration(FGestionSessions->GetGestionSessionCourante()->GetSessionCourante().get());
     return nullptr;
   }
-  const TGUID source = IdInterlocuteurSourceEchange();
+  const TGUID& source = AAppel.IdSource;
   TRef<ISessionUtilisateur> session;
   if (!source.EstNul())
     for (const auto& s : FGestionSessions->GetSessions(GenresSession({gsClientExecutable, gsClientHttp, gsApi})))

@@ -97,7 +97,7 @@ class TGardeCanalAdministration : public TObjetInterfacable, public virtual IGar
   KV_INTERFACES(IGardeInvocationsServices)
   explicit TGardeCanalAdministration(IGestionSessionsUtilisateurs* AGestionSessions);
   TRef<ITransactionBackendServices> AvantInvocation(IProxyServiceInvocable* AProxy, const TGUID& AGuidService,
-                                                    std::int32_t AIndiceMethode, std::int32_t AAutorisations) override;
+                                                    std::int32_t AIndiceMethode, const TContexteAppel& AAppel) override;
 
 private:
   TRef<IGestionSessionsUtilisateurs> FGestionSessions;

@@ -643,7 +643,7 @@ TEST(EchoSimule, LaReponseDuSimulateurEstCelleDuService)
   for (const TBytes& v : {TBytes{}, TBytes{1}, TBytes(1000, 0x5A)})
   {
     const TBytesPair p = ParametresEcho(v);
-    EXPECT_EQ(liste.InvoquerService(IEchoSimule::IID, INDICE_ECHO_SIMULE, p, {}, nullptr, nullptr, 0), p) << v.size();
+    EXPECT_EQ(liste.InvoquerService(IEchoSimule::IID, INDICE_ECHO_SIMULE, p, {}, nullptr, nullptr, {}), p) << v.size();
   }
   liste.Vider();
 }

@@ -69,12 +69,14 @@ void TCommandeNotification::Delivrer(IContexteServicesBase& AContexte)
   const auto autorisations = static_cast<std::int32_t>(FAutorisations);
   if (autorisations & AUT_Notification)
   {
+    // Replayed from the commands of the call being served: as from that call's sender.
     TGestionnaireInvocateursMultiplesCS* gestionnaire = AContexte.GestionnaireEvenements();
     if (!gestionnaire) return;
     try
     {
       gestionnaire->InvoquerService(FIdService, static_cast<std::int32_t>(FIndiceMethode), FParametres, FDonneesAnnexes,
-                                    AContexte.GestionDonneesAnnexes(), AContexte.ContexteSerialisation(), autorisations);
+                                    AContexte.GestionDonneesAnnexes(), AContexte.ContexteSerialisation(),
+                                    {ContexteAppelServi().IdSource, autorisations});
     }
     catch (const EProxyNonRecense_GraveNePasIgnorer&)
     {

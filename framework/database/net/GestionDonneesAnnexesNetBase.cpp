@@ -55,16 +55,16 @@ void TGestionDonneesAnnexesNetBase::EcrireDonneesAnnexes(IFormatter* AFormateur,
 }
 
 TRef<ITransactionBackendServices> TGestionDonneesAnnexesNetBase::LireDonneesAnnexes(IFormatter* AFormateur,
-                                                                                    std::int32_t AAutorisations)
+                                                                                    const TContexteAppel& AAppel)
 {
-  const bool controles = ControlesActifs(AAutorisations);
+  const bool controles = ControlesActifs(AAppel.Autorisations);
   if (controles && FModeExclusif->GetModeExclusifServeur() &&
-      !(AAutorisations & (AUT_AutoriseClientExclusif | AUT_AutoriseServeurExclusif)))
+      !(AAppel.Autorisations & (AUT_AutoriseClientExclusif | AUT_AutoriseServeurExclusif)))
     throw Exception(LoadResString(GestionDonneesAnnexesNetBase_RS_InterditServeurEnModeExclusif));
-  if (AAutorisations & (AUT_Notification | AUT_Rappel)) return {};
+  if (AAppel.Autorisations & (AUT_Notification | AUT_Rappel)) return {};
   const bool rollbackSeul = AFormateur->ReadCardinal() != 0;
   return TRef<ITransactionBackendServices>(
-      NouveauRef<TTransactionBackendServicesNetBase>(this, FNetBase, rollbackSeul, AAutorisations, controles).get());
+      NouveauRef<TTransactionBackendServicesNetBase>(this, FNetBase, rollbackSeul, AAppel.Autorisations, controles).get());
 }
 
 void TGestionDonneesAnnexesNetBase::Serialiser(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat)

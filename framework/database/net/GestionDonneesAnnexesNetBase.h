@@ -57,7 +57,7 @@ class TGestionDonneesAnnexesNetBase : public TObjetSerialisable, public virtual 
 
   // IGestionDonneesAnnexes
   void EcrireDonneesAnnexes(IFormatter* AFormateur, std::int32_t AAutorisations) override;
-  TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter* AFormateur, std::int32_t AAutorisations) override;
+  TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter* AFormateur, const TContexteAppel& AAppel) override;
 
   // One Boolean: whether the exclusive-use state is known. Reading takes "NetBase" from
   // the formatter's serialisation context.

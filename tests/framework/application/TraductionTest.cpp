@@ -156,8 +156,8 @@ TEST_F(Traduction, PreferencesEnDonneesAnnexes)
   g->EcrireDonneesAnnexes(f.get(), 0);
   DefinirPreferencesThread({0x040C});
   flux.SetPosition(0);
-  EXPECT_FALSE(g->LireDonneesAnnexes(f.get(), 16));
-  TRef<ITransactionBackendServices> t = g->LireDonneesAnnexes(f.get(), 0);
+  EXPECT_FALSE(g->LireDonneesAnnexes(f.get(), {{}, 16}));
+  TRef<ITransactionBackendServices> t = g->LireDonneesAnnexes(f.get(), {});
   ASSERT_TRUE(t);
   t->Debut(nullptr);
   EXPECT_EQ(PreferencesThread(), (TListeLangues{0x0409, 0x0407, 0x040C, 0x000C}));

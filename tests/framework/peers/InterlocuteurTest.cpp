@@ -211,6 +211,41 @@ TEST_F(TroisInterlocuteurs, LImageDeCChargeSesProxiesEtSesNotifications)
   EXPECT_FALSE(image->GetListeProxies().ProxyRecense(ICalculDistant::IID));
 }
 
+TEST_F(TroisInterlocuteurs, NotificationRejoueeLueCommeDeSonEmetteur)
+{
+  // A notification queued before activation is served later, under another call or none:
+  // what its service decides on is still the endpoint that sent it.
+  TRef<IInterlocuteur> image = ImageDeC();
+  ASSERT_TRUE(image);
+  DeclarerProxiesNotification<TImplNotifieurCSMessagesServeur>(C->GetGestionnaireCS(),
+                                                               CreerInvocateurNotificationInterlocuteur(C.get(), 7).get());
+  TGestionnaireInvocateursMultiplesCS global;
+  struct TEcoute : public TObjetInterfacable, public virtual INotificationMessagesServeur
+  {
+    KV_INTERFACES(INotificationMessagesServeur)
+    using Heritee = TObjetInterfacable;
+    TEcoute() : TObjetInterfacable(true) {}
+    void SurAjoutMessage(const std::string& M, const std::string&, bool) override
+    {
+      Sources.push_back(M + " " + IdInterlocuteurSourceEchange().ToString());
+    }
+    std::vector<std::string> Sources;
+  };
+  auto ecoute = NouveauRef<TEcoute>();
+  global.InvocateurDe<INotificationMessagesServeur>().Abonner(static_cast<INotificationMessagesServeur*>(ecoute.get()), false);
+  auto notifier = [&](const char* AMessage) {
+    C->GetGestionnaireCS().InvocateurDe<INotificationMessagesServeur>().Declencheur<INotificationMessagesServeur>().SurAjoutMessage(
+        AMessage, "t", false);
+  };
+  notifier("avant");
+  image->Activer(&global);
+  notifier("apres");
+  const std::string c = C->GetIdentifiant().ToString();
+  EXPECT_EQ(ecoute->Sources, (std::vector<std::string>{"avant " + c, "apres " + c}));
+  EXPECT_TRUE(IdInterlocuteurSourceEchange().EstNul()) << "outside a call";
+  image->Desactiver(&global);
+}
+
 TEST_F(TroisInterlocuteurs, FermetureDuCanalRetireLesRoutesEtTermineLesAttentes)
 {
   auto abonneA = NouveauRef<TAbonneJournal>();

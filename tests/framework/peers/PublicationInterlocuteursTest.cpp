@@ -279,7 +279,7 @@ TEST(ServiceGestionProxies, TableauxSelonLeTypeDeClient)
     using Heritee = TObjetInterfacable;
     TGestionVide() : TObjetInterfacable(true) {}
     void EcrireDonneesAnnexes(IFormatter*, std::int32_t) override {}
-    TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter*, std::int32_t) override { return nullptr; }
+    TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter*, const TContexteAppel&) override { return nullptr; }
   };
   auto gestion = NouveauRef<TGestionVide>();
   i->SetGestionDonneesAnnexes(gestion.get());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <string>
@@ -62,7 +63,7 @@ public:
     Autorisations.push_back(AAutorisations);
     Guids.push_back(AGuid);
     Asynchrone = AAsynchrone;
-    Reponse = FServeur ? FServeur->InvoquerService(AGuid, AIndice, AParametres, Annexes, Gestion.get(), nullptr, AAutorisations)
+    Reponse = FServeur ? FServeur->InvoquerService(AGuid, AIndice, AParametres, Annexes, Gestion.get(), nullptr, {{}, AAutorisations})
                        : TBytes{};
     return Reponse;
   }
@@ -107,7 +108,7 @@ public:
   {
   }
   void EcrireDonneesAnnexes(IFormatter*, std::int32_t) override {}
-  TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter*, std::int32_t) override
+  TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter*, const TContexteAppel&) override
   {
     FJournal.push_back("lecture " + FNom);
     return NouveauRef<TTransactionJournal>(FNom, FJournal);
@@ -135,6 +136,7 @@ struct TBanc
 };
 
 TBytes Octets(std::initializer_list<std::uint8_t> A) { return TBytes(A); }
+TGUID IdSourceServie() { return ContexteAppelServi().IdSource; }
 }  // namespace
 
 TEST(ServiceInvocable, OrdreDesOctetsEntrantsSortantsEtResultat)
@@ -156,7 +158,7 @@ TEST(ServiceInvocable, ServiceNonRecenseEtAppelsRefusesAvantDecodage)
   const TGUID inconnu = TGUID::Parse("{00000000-1111-2222-3333-444455556666}");
   try
   {
-    b.Serveur.InvoquerService(inconnu, 3, {}, {}, nullptr, nullptr, 0);
+    b.Serveur.InvoquerService(inconnu, 3, {}, {}, nullptr, nullptr, {});
     ADD_FAILURE();
   }
   catch (const EProxyNonRecense_GraveNePasIgnorer& E)
@@ -167,14 +169,14 @@ TEST(ServiceInvocable, ServiceNonRecenseEtAppelsRefusesAvantDecodage)
   // refused before the (short) parameters are read.
   const TBytes court = Octets({1});
   for (std::int32_t indice : {0, 2, 5, 99})
-    EXPECT_THROW(b.Serveur.InvoquerService(IServiceEssai::IID, indice, court, {}, nullptr, nullptr, 0), Exception) << indice;
+    EXPECT_THROW(b.Serveur.InvoquerService(IServiceEssai::IID, indice, court, {}, nullptr, nullptr, {}), Exception) << indice;
   TListeProxiesServicesInvocables autre;
   TRef<IProxyServiceInvocable> p = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionService(TypeInfo<IServiceEssai>()).get());
   p->SetObjetService(static_cast<IInterface*>(Nouveau<TInvocateurEnBoucle>(nullptr)));
   autre.AjouterProxy(p.get());
   try
   {
-    autre.InvoquerService(IServiceEssai::IID, 3, court, {}, nullptr, nullptr, 0);
+    autre.InvoquerService(IServiceEssai::IID, 3, court, {}, nullptr, nullptr, {});
     ADD_FAILURE();
   }
   catch (const Exception& E)
@@ -200,12 +202,12 @@ TEST(ServiceInvocable, OptionsDeSecuriteComparees)
     // Refused calls read nothing: short parameters still give the access error.
     const TBytes envoyes = c.Passe ? parametres : Octets({1});
     if (c.Passe)
-      EXPECT_NO_THROW(b.Serveur.InvoquerService(IServiceEssai::IID, 3, envoyes, {}, annexes.get(), nullptr, c.Drapeaux));
+      EXPECT_NO_THROW(b.Serveur.InvoquerService(IServiceEssai::IID, 3, envoyes, {}, annexes.get(), nullptr, {{}, c.Drapeaux}));
     else
     {
       try
       {
-        b.Serveur.InvoquerService(IServiceEssai::IID, 3, envoyes, {}, annexes.get(), nullptr, c.Drapeaux);
+        b.Serveur.InvoquerService(IServiceEssai::IID, 3, envoyes, {}, annexes.get(), nullptr, {{}, c.Drapeaux});
         ADD_FAILURE() << std::hex << c.Drapeaux;
       }
       catch (const Exception& E)
@@ -243,7 +245,7 @@ TEST(ServiceInvocable, SansDonneesAnnexesEtTransactionComposee)
   journal.clear();
   b.Service->Description->TrouverMethode("Fonction")->SetAutorisationsSpeciales(AUT_SansDonneesAnnexes);
   b.Serveur.InvoquerService(IServiceEssai::IID, 3, Octets({1, 0, 0, 0, 2, 0, 0, 0}), Octets({0xFF}), b.Invocateur->Gestion.get(),
-                            nullptr, AUT_SansDonneesAnnexes);
+                            nullptr, {{}, AUT_SansDonneesAnnexes});
   EXPECT_TRUE(journal.empty());
   EXPECT_EQ(b.Service->Appels, 2);
 }
@@ -288,6 +290,70 @@ public:
 };
 }  // namespace
 
+TEST(ServiceInvocable, ChaqueDecisionLitLAppelantDeSonPropreAppel)
+{
+  // Call X's body serves call Y on the same thread before it decides: the annex data,
+  // the guard and each body read the caller of their own call, and none remains after.
+  const TGUID x = TGUID::Parse("{0000000A-0000-0000-0000-000000000001}");
+  const TGUID y = TGUID::Parse("{0000000B-0000-0000-0000-000000000002}");
+  std::vector<std::string> journal;
+  auto nom = [&](const TGUID& AId) { return AId == x ? std::string("X") : AId == y ? std::string("Y") : std::string("nul"); };
+  TListeProxiesServicesInvocables liste;
+  struct TGarde : public TObjetInterfacable, public virtual IGardeInvocationsServices
+  {
+    KV_INTERFACES(IGardeInvocationsServices)
+    using Heritee = TObjetInterfacable;
+    std::function<void(const std::string&, const TGUID&)> Noter;
+    TGarde() : TObjetInterfacable(true) {}
+    TRef<ITransactionBackendServices> AvantInvocation(IProxyServiceInvocable*, const TGUID&, std::int32_t,
+                                                      const TContexteAppel& AAppel) override
+    {
+      Noter("garde", AAppel.IdSource);
+      return nullptr;
+    }
+  };
+  struct TAnnexes : public TObjetInterfacable, public virtual IGestionDonneesAnnexes
+  {
+    KV_INTERFACES(IGestionDonneesAnnexes)
+    using Heritee = TObjetInterfacable;
+    std::function<void(const std::string&, const TGUID&)> Noter;
+    TAnnexes() : TObjetInterfacable(true) {}
+    void EcrireDonneesAnnexes(IFormatter*, std::int32_t) override {}
+    TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter*, const TContexteAppel& AAppel) override
+    {
+      Noter("annexes", AAppel.IdSource);
+      return nullptr;
+    }
+  };
+  struct TEcoute : public TObjetInterfacable, public virtual IEcouteCS
+  {
+    KV_INTERFACES(IEcouteCS)
+    using Heritee = TObjetInterfacable;
+    std::function<void(std::int32_t)> Corps;
+    TEcoute() : TObjetInterfacable(true) {}
+    void Signaler(std::int32_t AValeur) override { Corps(AValeur); }
+  };
+  const auto noter = [&](const std::string& AQui, const TGUID& AId) { journal.push_back(AQui + " " + nom(AId)); };
+  auto garde = NouveauRef<TGarde>();
+  garde->Noter = noter;
+  auto annexes = NouveauRef<TAnnexes>();
+  annexes->Noter = noter;
+  auto ecoute = NouveauRef<TEcoute>();
+  ecoute->Corps = [&](std::int32_t AValeur) {
+    noter("corps", IdSourceServie());
+    if (AValeur == 1) liste.InvoquerService(IEcouteCS::IID, 3, Octets({2, 0, 0, 0}), {}, annexes.get(), nullptr, {y, 0});
+    noter("corps", IdSourceServie());
+  };
+  TRef<IProxyServiceInvocable> p = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionService(TypeInfo<IEcouteCS>()).get());
+  p->SetObjetService(static_cast<IEcouteCS*>(ecoute.get()));
+  liste.AjouterProxy(p.get());
+  liste.SetGardeInvocations(garde.get());
+  liste.InvoquerService(IEcouteCS::IID, 3, Octets({1, 0, 0, 0}), {}, annexes.get(), nullptr, {x, 0});
+  EXPECT_EQ(journal, (std::vector<std::string>{"annexes X", "garde X", "corps X", "annexes Y", "garde Y", "corps Y", "corps Y",
+                                               "corps X"}));
+  EXPECT_EQ(nom(IdSourceServie()), "nul");
+}
+
 TEST(GestionnaireInvocateursMultiplesCS, LesDeuxAssociations)
 {
   TGestionnaireInvocateursMultiplesCS cs;
@@ -300,7 +366,7 @@ TEST(GestionnaireInvocateursMultiplesCS, LesDeuxAssociations)
   EXPECT_EQ(inv, cs.InvocateurInterface(d.get())) << "found by type information after the association by GUID";
   TRef<TEcouteCS> local = NouveauRef<TEcouteCS>();
   inv->Abonner(static_cast<IEcouteCS*>(local.get()), false);
-  cs.InvoquerService(IEcouteCS::IID, 3, Octets({7, 0, 0, 0}), {}, nullptr, nullptr, 0);
+  cs.InvoquerService(IEcouteCS::IID, 3, Octets({7, 0, 0, 0}), {}, nullptr, nullptr, {});
   EXPECT_EQ(local->Vus, (std::vector<std::int32_t>{7}));
 
   // A local call of the multicast goes out through the proxy.
@@ -396,7 +462,7 @@ public:
     TBytes reponse;
     std::thread serveur([&] {
       DefinirPreferencesThread({0x040C});
-      reponse = FServeur->InvoquerService(AGuid, AIndice, AParametres, octets, FGestion.get(), nullptr, AAutorisations);
+      reponse = FServeur->InvoquerService(AGuid, AIndice, AParametres, octets, FGestion.get(), nullptr, {{}, AAutorisations});
       ApresAppel = PreferencesThread();
     });
     serveur.join();

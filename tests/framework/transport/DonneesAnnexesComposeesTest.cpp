@@ -27,7 +27,7 @@ public:
   }
   void Fin(bool ASucces) override { FJournal.push_back("fin " + FNom + (ASucces ? "" : " (0)")); }
   void EcrireDonneesAnnexes(IFormatter* AFormateur, std::int32_t) override { AFormateur->WriteString(FNom); }
-  TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter* AFormateur, std::int32_t) override
+  TRef<ITransactionBackendServices> LireDonneesAnnexes(IFormatter* AFormateur, const TContexteAppel&) override
   {
     FJournal.push_back("lu " + AFormateur->ReadString());
     return TRef<ITransactionBackendServices>(this);
@@ -55,7 +55,7 @@ TEST(DonneesAnnexesComposees, CompositionEtOrdre)
     TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
     g->EcrireDonneesAnnexes(f.get(), 0);
     flux.SetPosition(0);
-    TRef<ITransactionBackendServices> t = g->LireDonneesAnnexes(f.get(), 0);
+    TRef<ITransactionBackendServices> t = g->LireDonneesAnnexes(f.get(), {});
     EXPECT_EQ(j, (std::vector<std::string>{"lu A", "lu B"}));
   }
 

@@ -112,7 +112,7 @@ struct TBanc
     TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
     try
     {
-      TRef<ITransactionBackendServices> t = Gestion->LireDonneesAnnexes(f.get(), AFlags);
+      TRef<ITransactionBackendServices> t = Gestion->LireDonneesAnnexes(f.get(), {{}, AFlags});
       if (ATransaction) *ATransaction = t;
     }
     catch (const Exception& e)
@@ -255,7 +255,7 @@ public:
       TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&annexes, false));
       FGestion->EcrireDonneesAnnexes(f.get(), AAutorisations);
     }
-    return FServeur->InvoquerService(AGuid, AIndice, AParametres, annexes.ToBytes(), FGestion.get(), nullptr, AAutorisations);
+    return FServeur->InvoquerService(AGuid, AIndice, AParametres, annexes.ToBytes(), FGestion.get(), nullptr, {{}, AAutorisations});
   }
 
 private:
