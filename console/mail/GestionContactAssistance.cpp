@@ -1,4 +1,4 @@
-#include "console/shell/GestionContactAssistance.h"
+#include "console/mail/GestionContactAssistance.h"
 
 #include <fcntl.h>
 

@@ -1,4 +1,4 @@
-#include "console/shell/AfficherResultat.h"
+#include "framework/application/AfficherResultat.h"
 
 #include "framework/application/FormatageResultat.h"
 #include "framework/application/I_MessageSimple.h"

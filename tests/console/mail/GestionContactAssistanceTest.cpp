@@ -12,7 +12,7 @@
 
 #include "../../framework/transport/OutilsTest.h"
 #include "../../framework/transport/PortLibre.h"
-#include "console/shell/GestionContactAssistance.h"
+#include "console/mail/GestionContactAssistance.h"
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/Flux.h"
 #include "framework/core/ObjetInterfacable.h"
