@@ -21,7 +21,6 @@
 #include "console/mail/GestionContactAssistance.h"
 #include "console/mail/ImplMethodeEnvoiEMailSmtpAsync.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
-#include "console/mail/StockageParametresInternet.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVLabel.h"
@@ -37,9 +36,10 @@
 #include "framework/core/OptionsKovalin.h"
 #include "framework/core/Registre.h"
 #include "framework/http/SessionsClientsHttp.h"
+#include "framework/mail/StockageParametresInternet.h"
 #include "platform/core/BoucleEvenements.h"
-#include "tests/console/mail/EnvironnementParametresSMTP.h"
-#include "tests/console/mail/EssaiSmtp.h"
+#include "tests/framework/mail/EnvironnementParametresSMTP.h"
+#include "tests/framework/mail/EssaiSmtp.h"
 #include "tools/ServiceContactSimule.h"
 
 namespace courrier_assistance_test
