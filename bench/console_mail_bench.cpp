@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/mail/EncodageEnteteMime.h"
+#include "framework/mail/EncodageEnteteMime.h"
 
 namespace
 {

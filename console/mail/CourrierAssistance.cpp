@@ -9,14 +9,11 @@
 #include "console/framework/EntiteHtml.h"
 #include "console/framework/InfosKovalin.h"
 #include "console/framework/RetourChariot.h"
-#include "console/framework/Type_NomEtAdresseEMail.h"
 #include "console/mail/DemandeParametresInternet.h"
 #include "console/mail/EnvoiCourriersHtml.h"
-#include "console/mail/ParametresInternet.h"
+#include "console/mail/GestionContactAssistance.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
-#include "console/mail/StockageParametresInternet.h"
-#include "console/shell/AfficherResultat.h"
-#include "console/shell/GestionContactAssistance.h"
+#include "framework/application/AfficherResultat.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/Chaines.h"
@@ -31,6 +28,9 @@
 #include "framework/core/Resultat.h"
 #include "framework/core/Unicode.h"
 #include "framework/http/I_SessionsClientsHttp.h"
+#include "framework/mail/ParametresInternet.h"
+#include "framework/mail/StockageParametresInternet.h"
+#include "framework/mail/Type_NomEtAdresseEMail.h"
 
 KV_CLASSE_IMPL(TCalculateurStrategieApplicativeMethodeEnvoiCAStatique)
 

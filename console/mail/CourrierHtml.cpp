@@ -5,12 +5,12 @@
 #include <regex>
 
 #include "console/framework/EntiteHtml.h"
-#include "console/mail/EncodageEnteteMime.h"
-#include "console/mail/ParametresInternet.h"
 #include "framework/core/Encodage.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
 #include "framework/core/FragmentSgml.h"
+#include "framework/mail/EncodageEnteteMime.h"
+#include "framework/mail/ParametresInternet.h"
 
 namespace
 {

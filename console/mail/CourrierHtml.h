@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/framework/Type_NomEtAdresseEMail.h"
-#include "console/mail/ObjetMime.h"
 #include "framework/core/ResourceStrings.h"
+#include "framework/mail/ObjetMime.h"
+#include "framework/mail/Type_NomEtAdresseEMail.h"
 
 struct TypeInfoExpediteurSmtp;
 

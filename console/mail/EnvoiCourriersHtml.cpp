@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <ctime>
 
-#include "console/mail/ParametresInternet.h"
 #include "framework/core/Encodage.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Progression.h"
 #include "framework/core/Resultat.h"
+#include "framework/mail/ParametresInternet.h"
 #include "framework/transport/UtilitairesIpHlpApi.h"
 
 namespace

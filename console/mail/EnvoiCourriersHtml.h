@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "console/mail/CourrierHtml.h"
-#include "console/mail/I_MethodeEnvoiEMail.h"
 #include "framework/core/ResourceStrings.h"
+#include "framework/mail/I_MethodeEnvoiEMail.h"
 
 struct TypeParametresEmail;
 

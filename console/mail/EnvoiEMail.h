@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "console/mail/I_ConstructeurMethodeEnvoiEMail.h"
-#include "console/mail/I_EditeurParametresEMails.h"
-#include "console/mail/I_GestionnaireMethodeEnvoiEMail.h"
-#include "console/mail/ParametresInternet.h"
-#include "console/mail/StockageParametresInternet.h"
 #include "framework/core/Interfaces.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/Serialisation.h"
 #include "framework/core/TypeInfo.h"
+#include "framework/mail/I_EditeurParametresEMails.h"
+#include "framework/mail/I_GestionnaireMethodeEnvoiEMail.h"
+#include "framework/mail/ParametresInternet.h"
+#include "framework/mail/StockageParametresInternet.h"
 
 class IAttente;
 class IDossierSpecial;

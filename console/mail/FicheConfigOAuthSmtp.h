@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "console/mail/I_HorlogeInterrogation.h"
-#include "console/mail/ParametresInternet.h"
 #include "console/ui/forms/KVSkinForm.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/ResourceStrings.h"
+#include "framework/mail/ParametresInternet.h"
 
 class TCustomTraceur;
 class TKVButton;

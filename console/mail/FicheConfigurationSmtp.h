@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <functional>
 
-#include "console/mail/ParametresInternet.h"
 #include "console/ui/forms/KVSkinForm.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/ResourceStrings.h"
 #include "framework/http/I_SessionsClientsHttp.h"
+#include "framework/mail/ParametresInternet.h"
 
 class TFrameParametresMessagerie;
 class TKVButton;

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "console/framework/Type_NomEtAdresseEMail.h"
 #include "console/forms/Fiche_ListeTokenSAV.h"
 #include "console/forms/TableAffTokenSAV.h"
 #include "console/html/correction/KVSpellRichEdit.h"
@@ -19,17 +18,18 @@
 #include "console/mail/FicheCourrierParamAvances.h"
 #include "console/mail/UtilitaireAdresseEmail.h"
 #include "console/ui/controls/KVComCtrls.h"
-#include "console/ui/draw/KVDPI.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVSpinEdit.h"
 #include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/draw/KVDPI.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "console/widgets/KVTelephones.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/Chaines.h"
 #include "framework/core/CustomFormateurTexte.h"
+#include "framework/mail/Type_NomEtAdresseEMail.h"
 
 KV_CLASSE_IMPL(TFicheEnvoiCourrierAssistance)
 

@@ -12,12 +12,12 @@
 
 #include "console/lists/grid/KVInfoColonneClientGraphique.h"
 #include "console/mail/I_ServiceProfilsMessagerie.h"
-#include "console/mail/ParametresInternet.h"
 #include "console/ui/forms/KVSkinForm.h"
 #include "framework/core/ResourceStrings.h"
 #include "framework/core/TypeInfo.h"
 #include "framework/database/TypeListe.h"
 #include "framework/database/Xi.h"
+#include "framework/mail/ParametresInternet.h"
 
 class IAttente;
 class IInformationApplication;

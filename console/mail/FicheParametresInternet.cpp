@@ -7,17 +7,15 @@
 #include <cstdio>
 #include <exception>
 
-#include "console/mail/ActualisationJetonsOAuthSmtp.h"
-#include "console/mail/I_GestionnaireMethodeEnvoiEMail.h"
 #include "console/mail/SourceJournalEvenementEnvoiCourrier.h"
 #include "console/mail/TestParametresSMTP.h"
 #include "console/mail/TouchesModificatrices.h"
 #include "console/mail/UtilitaireAdresseEmail.h"
 #include "console/ui/controls/KVComCtrls.h"
-#include "console/ui/controls/NommerControle.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/controls/NommerControle.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/forms/KVFichePatience.h"
 #include "console/ui/html/KVGroupBox.h"
@@ -35,6 +33,8 @@
 #include "framework/core/Progression.h"
 #include "framework/core/Resultat.h"
 #include "framework/http/I_SessionsClientsHttp.h"
+#include "framework/mail/ActualisationJetonsOAuthSmtp.h"
+#include "framework/mail/I_GestionnaireMethodeEnvoiEMail.h"
 
 KV_CLASSE_IMPL(TFicheParametresInternet)
 

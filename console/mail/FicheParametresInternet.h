@@ -8,11 +8,11 @@
 #include <string>
 
 #include "console/mail/FicheConfigurationSmtp.h"
-#include "console/mail/ParametresInternet.h"
 #include "console/ui/forms/KVSkinForm.h"
 #include "console/ui/panels/KVPanelTitre.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "framework/core/ResourceStrings.h"
+#include "framework/mail/ParametresInternet.h"
 
 class IAttente;
 class ISessionsClientsHttp;

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "console/mail/ClientSmtp.h"
-#include "console/mail/ParametresInternet.h"
 #include "console/ui/panels/KVFrame.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/ResourceStrings.h"
 #include "framework/http/I_SessionsClientsHttp.h"
+#include "framework/mail/ClientSmtp.h"
+#include "framework/mail/ParametresInternet.h"
 
 class TCustomTraceur;
 class TKVButton;

@@ -3,8 +3,8 @@
 // GUI thread only.
 #pragma once
 
-#include "console/mail/I_MethodeEnvoiEMail.h"
 #include "framework/core/Interfaces.h"
+#include "framework/mail/I_MethodeEnvoiEMail.h"
 
 struct TypeParametresSmtp;
 

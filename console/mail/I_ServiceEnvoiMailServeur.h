@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/mail/ParametresInternet.h"
 #include "framework/core/ServiceDeclare.h"
+#include "framework/mail/ParametresInternet.h"
 
 class TListeProxiesServicesInvocables;
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "console/mail/ParametresInternet.h"
 #include "framework/core/ServiceDeclare.h"
+#include "framework/mail/ParametresInternet.h"
 
 KV_RECORD(TypeConfigOAuthSmtp, KV_CHAMP(TypeConfigOAuthSmtp, Scenario), KV_CHAMP(TypeConfigOAuthSmtp, IdClient),
           KV_CHAMP(TypeConfigOAuthSmtp, SecretClient), KV_CHAMP(TypeConfigOAuthSmtp, PointTermAutorisation),

@@ -5,7 +5,7 @@
 #include <QApplication>
 
 #include "console/mail/FicheParametresInternet.h"
-#include "console/mail/I_GestionnaireMethodeEnvoiEMail.h"
+#include "framework/mail/I_GestionnaireMethodeEnvoiEMail.h"
 
 #include "framework/application/I_InformationApplication.h"
 #include "framework/http/I_SessionsClientsHttp.h"

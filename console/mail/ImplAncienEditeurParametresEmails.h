@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "console/mail/FicheConfigurationSmtp.h"
-#include "console/mail/I_EditeurParametresEMails.h"
 #include "framework/core/ObjetInterfacable.h"
+#include "framework/mail/I_EditeurParametresEMails.h"
 
 class IAttente;
 class ISessionsClientsHttp;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console/mail/MethodeSmtp.h"
-#include "console/mail/ThreadClientSmtp.h"
 #include "framework/core/I_Attente.h"
+#include "framework/mail/ThreadClientSmtp.h"
 
 class TMethodeSmtpAsync : public TMethodeSmtp
 {

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "console/mail/ClientSmtp.h"
 #include "console/mail/EnvoiEMail.h"
-#include "console/mail/I_MethodeEnvoiEMail.h"
-#include "console/mail/ParametresInternet.h"
 #include "framework/core/ObjetInterfacable.h"
+#include "framework/mail/ClientSmtp.h"
+#include "framework/mail/I_MethodeEnvoiEMail.h"
+#include "framework/mail/ParametresInternet.h"
 
 class TResultatEnvoiCourriersHtml;
 

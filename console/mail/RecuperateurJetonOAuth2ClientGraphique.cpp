@@ -6,13 +6,13 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "console/mail/ActualisationJetonsOAuthSmtp.h"
 #include "console/mail/FicheLancementAuthNavigateur.h"
 #include "console/mail/IntfPasserelleNavigateur.h"
 #include "framework/core/CustomTraceur.h"
 #include "framework/core/Dates.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/I_Attente.h"
+#include "framework/mail/ActualisationJetonsOAuthSmtp.h"
 #include "framework/transport/Chiffrement.h"
 #include "framework/transport/ClientHttp.h"
 #include "framework/transport/Type_UrlDecomposee.h"

@@ -15,10 +15,10 @@
 #include <string>
 
 #include "console/mail/I_HorlogeInterrogation.h"
-#include "console/mail/Type_ScenarioOAuth.h"
 #include "framework/core/Classe.h"
 #include "framework/core/Interfaces.h"
 #include "framework/core/ResourceStrings.h"
+#include "framework/mail/Type_ScenarioOAuth.h"
 #include "framework/transport/Type_LoginChiffre.h"
 
 class IAttente;

@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "console/html/KVHTMLViewer.h"
-#include "console/mail/DetectionProxy.h"
 #include "console/ui/controls/KVControlsUtils.h"
 #include "console/ui/controls/KVLabel.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/Format.h"
+#include "framework/mail/DetectionProxy.h"
 #include "platform/core/Fichiers.h"
 
 KV_CLASSE_IMPL(TSessionsClientsHttpAppGraphique)

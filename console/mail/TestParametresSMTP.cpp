@@ -1,12 +1,12 @@
 #include "console/mail/TestParametresSMTP.h"
 
 #include "console/mail/EnvoiCourriersHtml.h"
-#include "console/mail/I_GestionnaireMethodeEnvoiEMail.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/Chaines.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
 #include "framework/core/Resultat.h"
+#include "framework/mail/I_GestionnaireMethodeEnvoiEMail.h"
 #include "framework/transport/UtilitairesIpHlpApi.h"
 
 TTestParametresSMTP::TTestParametresSMTP(IInformationApplication* AInformationApplication,

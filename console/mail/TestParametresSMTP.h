@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/mail/ParametresInternet.h"
 #include "framework/core/ResourceStrings.h"
+#include "framework/mail/ParametresInternet.h"
 
 class ICallbackEMail;
 class IGestionnaireMethodeEnvoiEMail;

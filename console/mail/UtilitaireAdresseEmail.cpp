@@ -2,8 +2,8 @@
 
 #include <QPalette>
 
-#include "console/framework/Type_NomEtAdresseEMail.h"
 #include "console/ui/controls/KVComCtrls.h"
+#include "framework/mail/Type_NomEtAdresseEMail.h"
 #include "platform/gui/CouleursQt.h"
 
 namespace

@@ -1,10 +1,10 @@
 #include "console/servers/GestionMenuConfigurationAdminServeur.h"
 
 #include "console/mail/DemandeParametresInternet.h"
-#include "console/mail/StockageParametresInternet.h"
 #include "console/security/ServicesDelegations.h"
 #include "console/servers/EntiteAdministrable.h"
 #include "console/servers/GestionServeurAdministreSignale.h"
+#include "framework/mail/StockageParametresInternet.h"
 // --- mail profiles (begin)
 #include "console/mail/FicheGestionProfilsMessagerie.h"
 #include "framework/application/I_MessageSimple.h"

@@ -5,8 +5,8 @@
 
 #include "console/framework/MappingCardinalString.h"
 #include "console/framework/Type_AffranchissementMailevaKovalin.h"
-#include "console/framework/Type_NomEtAdresseEMail.h"
 #include "console/framework/UtilitaireMotDePasse.h"
+#include "framework/mail/Type_NomEtAdresseEMail.h"
 
 TEST(AdressesMail, Adresses)
 {

@@ -11,21 +11,20 @@
 
 #include <sstream>
 
+#include "console/forms/Fiche_ListeTokenSAV.h"
+#include "console/forms/TableAffTokenSAV.h"
 #include "console/framework/PieceJointeJournalEvenement.h"
 #include "console/html/correction/KVSpellRichEdit.h"
 #include "console/mail/CourrierAssistanceUtile.h"
 #include "console/mail/EnvoiEMail.h"
 #include "console/mail/FicheCourrierAssistance.h"
+#include "console/mail/GestionContactAssistance.h"
 #include "console/mail/ImplMethodeEnvoiEMailSmtpAsync.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
-#include "console/mail/StockageParametresInternet.h"
-#include "console/forms/Fiche_ListeTokenSAV.h"
-#include "console/forms/TableAffTokenSAV.h"
-#include "console/ui/controls/KVSpinEdit.h"
-#include "console/shell/GestionContactAssistance.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVLabel.h"
+#include "console/ui/controls/KVSpinEdit.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/widgets/KVTelephones.h"
@@ -37,9 +36,10 @@
 #include "framework/core/OptionsKovalin.h"
 #include "framework/core/Registre.h"
 #include "framework/http/SessionsClientsHttp.h"
+#include "framework/mail/StockageParametresInternet.h"
 #include "platform/core/BoucleEvenements.h"
-#include "tests/console/mail/EnvironnementParametresSMTP.h"
-#include "tests/console/mail/EssaiSmtp.h"
+#include "tests/framework/mail/EnvironnementParametresSMTP.h"
+#include "tests/framework/mail/EssaiSmtp.h"
 #include "tools/ServiceContactSimule.h"
 
 namespace courrier_assistance_test

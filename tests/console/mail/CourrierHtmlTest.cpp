@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "console/mail/CourrierHtml.h"
-#include "console/mail/ParametresInternet.h"
 #include "framework/core/Exceptions.h"
+#include "framework/mail/ParametresInternet.h"
 
 namespace courrier_html_test
 {

@@ -17,18 +17,18 @@
 #include "console/ui/html/KVGroupBox.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/ui/panels/KVSkinPanel.h"
+#include "framework/application/AttenteApplicationVcl.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/Dates.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/OptionsKovalin.h"
-#include "console/mail/StrategiesParametresSMTPXCFG.h"
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/mail/StrategiesParametresSMTPXCFG.h"
 #include "framework/transport/ClientHttp.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
+#include "tests/framework/mail/EnvironnementParametresSMTP.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tools/PointTermJetonSimule.h"
-#include "EnvironnementParametresSMTP.h"
 
 #include <QTimer>
 #include <fstream>

@@ -40,8 +40,8 @@
 #include "framework/http/SessionsClientsHttp.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/CouleursQt.h"
-#include "tests/console/mail/EnvironnementParametresSMTP.h"
-#include "tests/console/mail/EssaiSmtp.h"
+#include "tests/framework/mail/EnvironnementParametresSMTP.h"
+#include "tests/framework/mail/EssaiSmtp.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tools/PointTermJetonSimule.h"
 

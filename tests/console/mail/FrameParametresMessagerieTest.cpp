@@ -23,12 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "EnvironnementParametresSMTP.h"
-#include "EssaiSmtp.h"
 #include "console/mail/FicheConfigOAuthSmtp.h"
 #include "console/mail/FicheConfigurationSmtp.h"
 #include "console/mail/FrameParametresMessagerie.h"
-#include "console/mail/StrategiesParametresSMTPXCFG.h"
 #include "console/mail/TouchesModificatrices.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVLabel.h"
@@ -42,6 +39,9 @@
 #include "framework/application/ProcessusExterne.h"
 #include "framework/core/Dates.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "framework/mail/StrategiesParametresSMTPXCFG.h"
+#include "tests/framework/mail/EnvironnementParametresSMTP.h"
+#include "tests/framework/mail/EssaiSmtp.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace frame_parametres_messagerie_test

@@ -12,20 +12,20 @@
 
 #include "console/html/KVHTMLViewer.h"
 #include "console/mail/SessionsClientsHttpAppGraphique.h"
-#include "console/mail/TraitementWpad.h"
 #include "console/security/ChoixConfigClientsHttp.h"
 #include "console/security/FicheConfigClientsHttp.h"
-#include "console/ui/html/KVRadioCheck.h"
 #include "console/servers/DlgVerificationMDP.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVEditMask.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/html/KVRadioCheck.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/http/BailsDhcp.h"
 #include "framework/http/Type_ConfigClientsHttp.h"
-#include "tests/console/mail/ServeurBoucleEssai.h"
+#include "framework/mail/TraitementWpad.h"
+#include "tests/framework/mail/ServeurBoucleEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace

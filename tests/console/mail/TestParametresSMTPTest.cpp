@@ -19,8 +19,8 @@
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/Resultat.h"
 #include "platform/core/BoucleEvenements.h"
-#include "tests/console/mail/EssaiSmtp.h"
 #include "tests/console/mail/RelectureCourrierPython.h"
+#include "tests/framework/mail/EssaiSmtp.h"
 
 namespace test_parametres_smtp_test
 {

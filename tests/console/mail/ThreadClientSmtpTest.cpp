@@ -11,7 +11,7 @@
 #include "framework/application/AttenteApplicationVcl.h"
 #include "framework/core/Exceptions.h"
 #include "platform/core/BoucleEvenements.h"
-#include "tests/console/mail/EssaiSmtp.h"
+#include "tests/framework/mail/EssaiSmtp.h"
 
 namespace thread_client_smtp_test
 {

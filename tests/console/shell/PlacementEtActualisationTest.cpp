@@ -18,13 +18,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "console/shell/AfficherResultat.h"
 #include "console/shell/FermetureFenetres.h"
 #include "console/shell/GestionMessageSimpleSkin.h"
 #include "console/shell/ServiceKovalinActualisation.h"
 #include "console/shell/interfaces/PlacementFenetre.h"
 #include "console/ui/forms/KVMessages.h"
 #include "console/ui/forms/KVSkinForm.h"
+#include "framework/application/AfficherResultat.h"
 #include "framework/application/FormatageResultat.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Registre.h"
