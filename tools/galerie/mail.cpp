@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/framework/Debug_BreakPoint.h"
-#include "console/framework/Type_NomEtAdresseEMail.h"
+#include "framework/mail/Type_NomEtAdresseEMail.h"
 #include "console/mail/CourrierAssistanceUtile.h"
 #include "console/mail/FicheChangementAdresseContact.h"
 #include "console/mail/FicheConfigOAuthSmtp.h"
@@ -23,7 +23,7 @@
 #include "console/mail/FicheLancementAuthNavigateur.h"
 #include "console/mail/FicheParametresInternet.h"
 #include "console/mail/I_HorlogeInterrogation.h"
-#include "console/mail/ParametresInternet.h"
+#include "framework/mail/ParametresInternet.h"
 #include "console/mail/ProtectionEnvoiCasParCas.h"
 #include "console/ui/forms/KVForm.h"
 #include "console/ui/html/KVRadioCheck.h"
