@@ -153,7 +153,9 @@ TEST_F(FicheDelegations, SamlLuEtGardeDUneOuvertureALAutre)
   EXPECT_EQ(f->ListeDelegations()->item(0)->text().toStdString(), "SAML (SAML)");
   EXPECT_EQ(f->TexteStatut(), "Métadonnées non lues");
   Actualiser(FSite.Url("/idp/metadata"));
-  KV_ATTENDRE_EGAL(f->TexteStatut(), std::string("Métadonnées lues"), 15000);
+  // What the form shows: its status label, filled with the rest when the answer's notice
+  // reaches the form (the metadata's own state is read a moment before).
+  KV_ATTENDRE_EGAL(f->LabelStatut()->Caption(), std::string("Métadonnées lues"), 15000);
   EXPECT_EQ(f->LabelAdresseConnexion()->Caption(), "https://idp.ecole.test/sso") << "the redirect binding's";
   EXPECT_EQ(Lignes(f->ListeAttributs(), 0), (std::vector<std::string>{"givenName", "mail"}));
   EXPECT_EQ(Lignes(f->ListeAttributs(), 1), (std::vector<std::string>{"urn:oid:2.5.4.42", "urn:oid:0.9.2342.19200300.100.1.3"}));
@@ -202,7 +204,7 @@ TEST_F(FicheDelegations, WsFedRefusEtEchecsSansPerteDeLaCopie)
   EXPECT_EQ(f->TexteStatut(), "Échec du téléchargement : " + FSite.Url("/absent.xml") + " a répondu 404.");
 
   Actualiser(FSite.Url("/federationmetadata.xml"));
-  KV_ATTENDRE_EGAL(f->TexteStatut(), std::string("Métadonnées lues"), 15000);
+  KV_ATTENDRE_EGAL(f->LabelStatut()->Caption(), std::string("Métadonnées lues"), 15000);
   EXPECT_EQ(f->LabelAdresseConnexion()->Caption(), "https://adfs.ecole.test/adfs/ls/");
   EXPECT_EQ(Lignes(f->ListeAttributs(), 0), std::vector<std::string>{"Nom principal"});
 
