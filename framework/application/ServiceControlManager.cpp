@@ -684,7 +684,7 @@ TEtatServiceEnArrierePlan::TEtatServiceEnArrierePlan(TypeLecture ALecture, std::
 // A read still running ends before the reader goes (it holds nothing of this object).
 TEtatServiceEnArrierePlan::~TEtatServiceEnArrierePlan()
 {
-  if (FEnCours.valid()) FEnCours.wait();
+  if (FLecteur.joinable()) FLecteur.join();
 }
 
 std::uint32_t TEtatServiceEnArrierePlan::Etat()
@@ -697,11 +697,16 @@ std::uint32_t TEtatServiceEnArrierePlan::Etat()
   if (FEnCours.valid() && FEnCours.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
   {
     FEtat = FEnCours.get();
+    FLecteur.join();
     FDejaLu = true;
     FLu = TickCountActuel();
   }
   if (!FEnCours.valid() && (!FDejaLu || TickCountActuel() - FLu >= FPeriodeMs))
-    FEnCours = std::async(std::launch::async, [lecture = FLecture] {
+  {
+    std::promise<std::uint32_t> promesse;
+    FEnCours = promesse.get_future();
+    // The state is there before the loop is woken: the woken loop's next ask finds it.
+    FLecteur = std::thread([lecture = FLecture, promesse = std::move(promesse)]() mutable {
       std::uint32_t etat = 0;
       try
       {
@@ -711,8 +716,9 @@ std::uint32_t TEtatServiceEnArrierePlan::Etat()
       {
         // Unknown, as a manager that cannot say.
       }
+      promesse.set_value(etat);
       if (IBoucleEvenements* boucle = BouclePrincipale()) boucle->Poster([] {});
-      return etat;
     });
+  }
   return FEtat;
 }

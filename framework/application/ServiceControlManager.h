@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -172,4 +173,5 @@ private:
   std::int64_t FLu = 0;
   bool FDejaLu = false;
   std::future<std::uint32_t> FEnCours;
+  std::thread FLecteur;
 };
