@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/forms/FicheCPAssistance.h"
 #include "console/forms/TuningBarreEcranPrincipal.h"
@@ -31,6 +32,7 @@
 #include "tests/console/forms/BarreEcranEssai.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
+#include "tests/support/Attendre.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace barre_ecran_test
@@ -300,22 +302,26 @@ TEST_F(BarreEcranXvfb, BarreSurUnVraiServeurX)
               assistance = places["assistance"].translated(o), deconnexion = places["deconnexion"].translated(o);
   EXPECT_EQ(barre.height(), 24);
 
-  // The bar's grey between the tool bar and the buttons.
-  std::string gris;
-  for (int essai = 0; essai < 50 && gris != "4B4B4B"; ++essai)
-  {
-    gris = Sonde(ecran, QPoint(outils.right() + 10, barre.top() + 12));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_EQ(gris, "4B4B4B");
-  // Round buttons: white faces, the rounded corners in the buttons' own colours.
+  // The bar's grey between the tool bar and the buttons; round buttons: white faces, the
+  // rounded corners in the buttons' own colours. A loaded X server may show the bar before
+  // the buttons: every probe is waited for, then each is checked.
+  const std::string sombre = EnQColor(jeu.CouleurSombre).name().mid(1).toUpper().toStdString();
+  std::vector<std::pair<QPoint, std::string>> sondes{{QPoint(outils.right() + 10, barre.top() + 12), "4B4B4B"}};
   for (const QRect& r : {assistance, deconnexion})
   {
-    EXPECT_EQ(Sonde(ecran, QPoint(r.center().x(), r.top() + 1)), "FFFFFF");
-    EXPECT_EQ(Sonde(ecran, QPoint(r.left() + r.height() / 2, r.bottom() - 1)), "FFFFFF");
+    sondes.push_back({QPoint(r.center().x(), r.top() + 1), "FFFFFF"});
+    sondes.push_back({QPoint(r.left() + r.height() / 2, r.bottom() - 1), "FFFFFF"});
   }
-  EXPECT_EQ(Sonde(ecran, deconnexion.topLeft()), "4B4B4B");
-  EXPECT_EQ(Sonde(ecran, assistance.topLeft()), EnQColor(jeu.CouleurSombre).name().mid(1).toUpper().toStdString());
+  sondes.push_back({deconnexion.topLeft(), "4B4B4B"});
+  sondes.push_back({assistance.topLeft(), sombre});
+  auto toutesVues = [&] {
+    for (const auto& [point, attendu] : sondes)
+      if (Sonde(ecran, point) != attendu) return false;
+    return true;
+  };
+  EXPECT_TRUE(essai::AttendreQue(toutesVues, 15000, 100));
+  for (const auto& [point, attendu] : sondes)
+    EXPECT_EQ(Sonde(ecran, point), attendu) << point.x() << "," << point.y();
 
   // Active: white tool bar texts; inactive (the other window has the focus): light grey,
   // nothing brighter (the smoothed edges of white letters hold lighter greys as well).

@@ -8,6 +8,7 @@
 
 #include "console/ui/controls/KVControle.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -52,7 +53,9 @@ TEST(MinuteriesControle, ParIdentifiant)
   c.DemarrerMinuterie(9, 5);
   EXPECT_TRUE(c.MinuterieActive(7));
   EXPECT_FALSE(c.MinuterieActive(8));
-  Tourner(60);
+  // 5 ms timers: a loaded machine may take far longer to serve them.
+  EXPECT_TRUE(essai::AttendreQue([&] { return c.Minuterie7 > 0 && c.Minuterie9 > 0; }, 5000,
+                                 [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }));
   EXPECT_GT(c.Minuterie7, 0);
   EXPECT_GT(c.Minuterie9, 0);
   c.ArreterMinuterie(7);
