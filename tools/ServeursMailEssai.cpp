@@ -351,7 +351,8 @@ TServeurPostfixEssai::TServeurPostfixEssai()
                       "postlog unix-dgram n - n - 1 postlogd\n"
                       "fichier unix - n n - - pipe user=nobody argv=" +
                       d + "/livrer.sh ${queue_id} ${sender} ${recipient}\n");
-    const int r = Executer({Programme("postfix"), "-c", pf + "/conf", "start"}, 20000, d + "/postfix.sortie");
+    // Its start script checks the whole installation first: slow on a loaded machine.
+    const int r = Executer({Programme("postfix"), "-c", pf + "/conf", "start"}, 60000, d + "/postfix.sortie");
     FPostfixDemarre = true;
     if (r != 0) throw std::runtime_error("postfix start");
     for (auto p : FPorts)
