@@ -1,5 +1,5 @@
 # The console's resource certificates: a PFX (key and self-signed certificate, for
-# encipherment) made once per build tree with openssl, compiled into console_framework
+# encipherment) made once per build tree with openssl, compiled into console_administration
 # as the Qt resource ":/certificats/C<40 hexadecimal digits of its SHA-1 thumbprint>".
 # Its password is the build's value below; the console's setting may replace it.
 set(KV_MOT_DE_PASSE_PFX_RESSOURCE "Kovalin-Pfx-Ressource-2026" CACHE STRING

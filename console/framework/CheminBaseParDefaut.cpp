@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "console/framework/AccesseursExtensions.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/SurchargeRepertoiresWindows.h"
 
 namespace
@@ -15,6 +15,11 @@ bool EgauxSansCasse(const std::string& A, const std::string& B)
   return true;
 }
 }  // namespace
+
+bool TryGetGestionDernieresBasesOuvertes(TRef<IGestionDernieresBasesOuvertes>& AGestion)
+{
+  return TSingletonDictionnaireExtensions::TryGetExtension<IGestionDernieresBasesOuvertes>(AGestion);
+}
 
 void CheminBaseParDefaut(std::string& AChemin, const std::string& AExtension, const std::string& ASousCheminDefaut,
                          bool AVideSiDevine)

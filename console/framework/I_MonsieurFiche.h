@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Interfaces.h"
 
 class IMonsieurFiche : public virtual IInterface
@@ -23,3 +24,9 @@ public:
 protected:
   ~IMonsieurFiche() = default;
 };
+
+// The registered service, false and a null reference when none.
+inline bool TryGetMonsieurFiche(TRef<IMonsieurFiche>& AMonsieurFiche)
+{
+  return TSingletonDictionnaireExtensions::TryGetExtension<IMonsieurFiche>(AMonsieurFiche);
+}

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/framework/PieceJointeJournalEvenement.h"
+#include "console/administration/PieceJointeJournalEvenement.h"
 #include "framework/application/Version.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ResourceStrings.h"

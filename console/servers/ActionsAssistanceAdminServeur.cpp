@@ -1,6 +1,6 @@
 #include "console/servers/ActionsAssistanceAdminServeur.h"
 
-#include "console/framework/PieceJointeJournalEvenement.h"
+#include "console/administration/PieceJointeJournalEvenement.h"
 #include "console/mail/CourrierAssistanceUtile.h"
 #include "console/shell/AccesSiteClient.h"
 #include "console/shell/PieceJointeCaptureEcran.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "console/framework/PieceJointeJournalEvenement.h"
+#include "console/administration/PieceJointeJournalEvenement.h"
 #include "console/servers/EntiteAdministrable.h"
 #include "console/shell/ActionsAssistanceCP.h"
 #include "console/shell/interfaces/I_FournisseurActionsAssistance.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/framework/UtilitaireMotDePasse.h"
+#include "console/administration/UtilitaireMotDePasse.h"
 #include "console/ui/forms/KVSkinForm.h"
 #include "console/widgets/ViewerContraintesMotDePasse.h"
 #include "framework/transport/Type_LoginChiffre.h"

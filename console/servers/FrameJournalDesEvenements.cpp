@@ -5,7 +5,7 @@
 
 #include <pugixml.hpp>
 
-#include "console/framework/PieceJointeJournalEvenement.h"
+#include "console/administration/PieceJointeJournalEvenement.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/mail/CourrierAssistanceUtile.h"
 #include "console/shell/TableElargissementsColonnes.h"

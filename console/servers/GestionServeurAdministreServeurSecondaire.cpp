@@ -1,6 +1,6 @@
 #include "console/servers/GestionServeurAdministreServeurSecondaire.h"
 
-#include "console/framework/SessionsAdministrativesAS.h"
+#include "console/administration/SessionsAdministrativesAS.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/JournalException.h"
 #include "framework/security/I_ServiceASAuthentification.h"

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <set>
 
-#include "console/framework/TestCertificatServeur.h"
+#include "console/administration/TestCertificatServeur.h"
 #include "console/lists/KVSkinListe.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/shell/EditeurSddl.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/framework/AdminConfigHttp.h"
+#include "console/administration/AdminConfigHttp.h"
 #include "console/lists/grid/KVInfoColonneClientGraphique.h"
 #include "console/shell/ConfigAdminWindows.h"
 #include "console/shell/interfaces/ListeActions.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "console/framework/PieceJointeJournalEvenement.h"
+#include "console/administration/PieceJointeJournalEvenement.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ResourceStrings.h"
 

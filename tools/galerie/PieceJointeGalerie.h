@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "console/framework/PieceJointeJournalEvenement.h"
+#include "console/administration/PieceJointeJournalEvenement.h"
 
 namespace galerie
 {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "console/administration/PieceJointeJournalEvenement.h"
 #include "console/framework/ColonnesUtilisateursConnectes.h"
-#include "console/framework/PieceJointeJournalEvenement.h"
 #include "console/html/correction/I_SpellRichEditDialog.h"
 #include "console/lists/selection/KVSelec.h"
 #include "console/mail/CourrierAssistanceUtile.h"

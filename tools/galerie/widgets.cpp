@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/framework/ChargementCertificatsEnRessource.h"
+#include "console/administration/ChargementCertificatsEnRessource.h"
 #include "console/lists/KVSkinListe.h"
 #include "console/ui/controls/I_Saisies.h"
 #include "console/ui/draw/I_GestionCacheImages.h"

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/framework/AccesseursExtensions.h"
+#include "console/framework/I_MonsieurFiche.h"
 #include "console/ui/controls/KVControlsUtils.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/draw/KVDPI.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "console/framework/AccesseursExtensions.h"
+#include "console/framework/I_MonsieurFiche.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVVantorFontImage.h"
 #include "console/ui/panels/KVPanelTitre.h"

@@ -1,38 +1,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <pugixml.hpp>
-
 #include <filesystem>
 #include <string>
 
-#include "console/framework/AccesseursExtensions.h"
 #include "console/framework/CheminBaseParDefaut.h"
 #include "console/framework/ColonnesUtilisateursConnectes.h"
-#include "console/framework/PieceJointeJournalEvenement.h"
-#include "framework/core/Flux.h"
+#include "console/framework/I_MonsieurFiche.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "platform/core/DossiersXdg.h"
+#include "tests/console/framework/DossierPersonnelEssai.h"
 
 namespace
 {
-// A journal that cannot produce its document.
-class TJournalIllisible : public TObjetInterfacable, public virtual IAdminJournalEvenement
-{
-  KV_INTERFACES(IAdminJournalEvenement)
-public:
-  using Heritee = TObjetInterfacable;
-  TJournalIllisible() : TObjetInterfacable(true) {}
-  void AjouterEvenement(const std::vector<std::string>&, std::int32_t, const std::string&) override {}
-  void AjouterEvenementJournal(const std::vector<std::string>&, std::int32_t, IEvenementJournal*) override {}
-  void SetOffuscateur(IOffuscateur*) override {}
-  void SetExtracteur(IExtracteurJournalEvenement*) override {}
-  std::string GetNomFichier() override { return {}; }
-  std::string GetJournalXML(const std::vector<std::string>&, std::int32_t) override { throw Exception("illisible"); }
-  std::string GetExtraction(const std::vector<TypeChampDescripteur>&) override { return {}; }
-  IDOMNode GetNoeudJournal(const std::vector<std::string>&, std::int32_t) override { return {}; }
-  std::string MarquerDonneeSensible(const std::string& ATexte) override { return ATexte; }
-};
-
 class TBasesOuvertes : public TObjetInterfacable, public virtual IGestionDernieresBasesOuvertes
 {
   KV_INTERFACES(IGestionDernieresBasesOuvertes)
@@ -43,47 +23,14 @@ public:
   std::string CheminBase(std::int32_t ANumero) override { return Bases.at(static_cast<std::size_t>(ANumero)); }
   std::vector<std::string> Bases;
 };
-
-// HOME in a temporary folder, restored afterwards.
-class DossierPersonnelIsole : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    char m[] = "/tmp/kvsupportXXXXXX";
-    Racine = ::mkdtemp(m);
-    if (const char* h = ::getenv("HOME")) AncienHome = h;
-    ::setenv("HOME", Racine.c_str(), 1);
-  }
-  void TearDown() override
-  {
-    ::setenv("HOME", AncienHome.c_str(), 1);
-    std::filesystem::remove_all(Racine);
-  }
-  std::string Racine, AncienHome;
-};
 }  // namespace
 
-TEST_F(DossierPersonnelIsole, JournalJointAuCourrierDAssistance)
+TEST(ExtensionsConsole, SansEnregistrement)
 {
-  auto journal = NouveauRef<TAdminServeurJournalEvenement>(Racine + "/Journaux", TypeParametresJournal{});
-  journal->AjouterEvenement({"HIST"}, 1, "Adresse refusée");
-  auto piece = NouveauRef<TPieceJointeJournalEvenement>(static_cast<IAdminJournalEvenement*>(journal.get()));
-  EXPECT_TRUE(piece->GetSelectionnee());
-  EXPECT_TRUE(piece->EstDisponible());
-  EXPECT_TRUE(piece->EstProposee());
-  EXPECT_EQ(piece->GetDescription(), "le journal d'évènements");
-  EXPECT_EQ(piece->GetNomFichier(), "JournalEvenements.xml");
-  TMemoryStream flux;
-  ASSERT_TRUE(piece->Ecrire(flux));
-  const std::string texte(reinterpret_cast<const char*>(flux.Memory()), static_cast<std::size_t>(flux.GetSize()));
-  EXPECT_EQ(texte, journal->GetJournalXML({}, 0));
-  EXPECT_NE(texte.find("Adresse refusée"), std::string::npos);
-
-  auto illisible = NouveauRef<TPieceJointeJournalEvenement>(NouveauRef<TJournalIllisible>().get());
-  TMemoryStream vide;
-  EXPECT_FALSE(illisible->Ecrire(vide));
-  EXPECT_EQ(vide.GetSize(), 0);
+  TRef<IMonsieurFiche> fiche;
+  EXPECT_FALSE(TryGetMonsieurFiche(fiche));
+  TRef<IGestionDernieresBasesOuvertes> bases;
+  EXPECT_FALSE(TryGetGestionDernieresBasesOuvertes(bases));
 }
 
 TEST(ColonnesUtilisateursConnectes, IdentifiantsLibellesEtLargeurs)

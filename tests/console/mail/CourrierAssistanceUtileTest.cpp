@@ -11,9 +11,9 @@
 
 #include <sstream>
 
+#include "console/administration/PieceJointeJournalEvenement.h"
 #include "console/forms/Fiche_ListeTokenSAV.h"
 #include "console/forms/TableAffTokenSAV.h"
-#include "console/framework/PieceJointeJournalEvenement.h"
 #include "console/html/correction/KVSpellRichEdit.h"
 #include "console/mail/CourrierAssistanceUtile.h"
 #include "console/mail/EnvoiEMail.h"

@@ -1,4 +1,4 @@
-#include "console/framework/AccesseursExtensions.h"
+#include "console/administration/AccesseursExtensions.h"
 
 #include "framework/core/GestionGlobaleEvenements.h"
 
@@ -31,16 +31,6 @@ bool TryGetGestionSecurisationCompteServeur(const TDictionnaireExtensions& ADict
 TRef<IMemorisationJetonLogin> GetMemorisationJetonLogin()
 {
   return TSingletonDictionnaireExtensions::GetExtension<IMemorisationJetonLogin>();
-}
-
-bool TryGetMonsieurFiche(TRef<IMonsieurFiche>& AMonsieurFiche)
-{
-  return TSingletonDictionnaireExtensions::TryGetExtension<IMonsieurFiche>(AMonsieurFiche);
-}
-
-bool TryGetGestionDernieresBasesOuvertes(TRef<IGestionDernieresBasesOuvertes>& AGestion)
-{
-  return TSingletonDictionnaireExtensions::TryGetExtension<IGestionDernieresBasesOuvertes>(AGestion);
 }
 
 TRef<IInvocateurMultiple> InvocateurFournisseursInformationsRapportErreur()

@@ -6,7 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include "console/framework/AdminConfigHttp.h"
+#include "console/administration/AdminConfigHttp.h"
 #include "framework/core/Exceptions.h"
 #include "framework/transport/CertificatPfx.h"
 #include "tests/framework/transport/OutilsTest.h"

@@ -1,4 +1,4 @@
-#include "console/framework/PieceJointeJournalEvenement.h"
+#include "console/administration/PieceJointeJournalEvenement.h"
 
 #include "framework/application/XMLUtils.h"
 #include "framework/core/Flux.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/framework/AccesseursExtensions.h"
-#include "console/framework/SessionsAdministrativesAS.h"
+#include "console/administration/AccesseursExtensions.h"
+#include "console/administration/SessionsAdministrativesAS.h"
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/GestionGlobaleEvenements.h"
@@ -181,10 +181,6 @@ TEST(AccesseursExtensions, AvecEtSansEnregistrement)
   d.AjouterExtension(IInformationsSessionApplicative::IID, static_cast<IInformationsSessionApplicative*>(applicative.get()));
   EXPECT_EQ(GetInformationsSessionApplicative(d).get(), static_cast<IInformationsSessionApplicative*>(applicative.get()));
 
-  TRef<IMonsieurFiche> fiche;
-  EXPECT_FALSE(TryGetMonsieurFiche(fiche));
-  TRef<IGestionDernieresBasesOuvertes> bases;
-  EXPECT_FALSE(TryGetGestionDernieresBasesOuvertes(bases));
   EXPECT_THROW(GetMemorisationJetonLogin(), Exception);
   auto jeton = NouveauRef<TMemorisationJetonLogin>(0);
   TSingletonDictionnaireExtensions::AjouterExtension(IMemorisationJetonLogin::IID, static_cast<IMemorisationJetonLogin*>(jeton.get()));

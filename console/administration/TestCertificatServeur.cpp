@@ -1,4 +1,4 @@
-#include "console/framework/TestCertificatServeur.h"
+#include "console/administration/TestCertificatServeur.h"
 
 #include <openssl/err.h>
 #include <openssl/x509.h>

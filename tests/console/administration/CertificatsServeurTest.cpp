@@ -8,10 +8,10 @@
 #include <optional>
 #include <regex>
 
-#include "console/framework/ChargementCertificatsEnRessource.h"
-#include "console/framework/ChiffreurCertificat.h"
+#include "console/administration/ChargementCertificatsEnRessource.h"
+#include "console/administration/ChiffreurCertificat.h"
+#include "console/administration/TestCertificatServeur.h"
 #include "console/framework/OptionsConsole.h"
-#include "console/framework/TestCertificatServeur.h"
 #include "framework/core/Exceptions.h"
 #include "framework/transport/CertificatPfx.h"
 #include "tests/framework/transport/OutilsTest.h"

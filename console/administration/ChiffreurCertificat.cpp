@@ -1,8 +1,8 @@
-#include "console/framework/ChiffreurCertificat.h"
+#include "console/administration/ChiffreurCertificat.h"
 
 #include <cstring>
 
-#include "console/framework/ChargementCertificatsEnRessource.h"
+#include "console/administration/ChargementCertificatsEnRessource.h"
 #include "framework/application/InitialisationPlateforme.h"
 #include "framework/core/Exceptions.h"
 #include "framework/transport/CertificatPfx.h"

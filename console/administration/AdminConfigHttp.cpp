@@ -1,4 +1,4 @@
-#include "console/framework/AdminConfigHttp.h"
+#include "console/administration/AdminConfigHttp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <map>
 
-#include "console/framework/TestCertificatServeur.h"
+#include "console/administration/TestCertificatServeur.h"
 #include "framework/core/Chaines.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"

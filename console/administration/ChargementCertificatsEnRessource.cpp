@@ -1,4 +1,4 @@
-#include "console/framework/ChargementCertificatsEnRessource.h"
+#include "console/administration/ChargementCertificatsEnRessource.h"
 
 #include <QFile>
 

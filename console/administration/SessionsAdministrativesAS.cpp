@@ -1,4 +1,4 @@
-#include "console/framework/SessionsAdministrativesAS.h"
+#include "console/administration/SessionsAdministrativesAS.h"
 
 #include "framework/security/RemplisseursSession.h"
 

@@ -1,4 +1,4 @@
-#include "console/framework/UtilitaireMotDePasse.h"
+#include "console/administration/UtilitaireMotDePasse.h"
 
 #include <set>
 
