@@ -29,6 +29,7 @@ class QPixmap;
 #include "console/lists/TypeInfoColonne.h"
 #include "console/lists/XiTableAffListe.h"
 #include "console/lists/grid/KVCellDrawControls.h"
+#include "console/lists/grid/KVControleurListe.h"
 #include "console/lists/grid/KVDragControlKovalin.h"
 #include "console/lists/grid/KVPeintureCellules.h"
 #include "console/lists/grid/KVRechercheTapee.h"
@@ -486,9 +487,12 @@ class TKovalinListe : public QWidget,
 
   // ---- Mouse, selection and deploy ----
   // Shift states of a press: the modifier keys, the buttons held, a double click.
-  using TEtatTouches = std::uint8_t;
-  static constexpr TEtatTouches cShift = 1, cAlt = 2, cCtrl = 4, cGauche = 8, cDroit = 16, cMilieu = 32, cDouble = 64;
-  using TEvenementSouris = std::function<void(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y)>;
+  using TEtatTouches = TControleurListe::TEtatTouches;
+  static constexpr TEtatTouches cShift = TControleurListe::cShift, cAlt = TControleurListe::cAlt,
+                                cCtrl = TControleurListe::cCtrl, cGauche = TControleurListe::cGauche,
+                                cDroit = TControleurListe::cDroit, cMilieu = TControleurListe::cMilieu,
+                                cDouble = TControleurListe::cDouble;
+  using TEvenementSouris = TControleurListe::TEvenementSouris;
   // The mouse handling itself (the widget's events come here): a press, a move, a release.
   void MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y);
   void MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t Y);
@@ -497,13 +501,13 @@ class TKovalinListe : public QWidget,
   // release sends no OnMouseUp.
   void DoubleClicGauche(std::int32_t X, std::int32_t Y);
   // Gesture: 0 none, 1 row sizing, 2 column sizing, 3 row moving, 4 column moving.
-  std::uint8_t EtatGeste() const { return FGeste; }
-  std::int32_t PositionGeste() const { return FGestePos; }
+  std::uint8_t EtatGeste() const { return FControleur.FGeste; }
+  std::int32_t PositionGeste() const { return FControleur.FGestePos; }
   // 0 none, 4 creation editing, 8 a press that may start a delete-drag, 16 editing,
   // 64 a press that may start a drag.
-  std::uint8_t ActionPointeur() const { return FActionPointeur; }
-  TPoint PointAppui() const { return FPointAppui; }
-  void OublierPointAppui() { FPointAppui = TPoint{-1, -1}; }
+  std::uint8_t ActionPointeur() const { return FControleur.FActionPointeur; }
+  TPoint PointAppui() const { return FControleur.FPointAppui; }
+  void OublierPointAppui() { FControleur.FPointAppui = TPoint{-1, -1}; }
   // The pointer has not left the double-click rectangle of the press point.
   bool DansZoneDoubleClic(std::int32_t X, std::int32_t Y) const;
   bool PreparerClic(std::int32_t X, std::int32_t Y);
@@ -529,7 +533,7 @@ class TKovalinListe : public QWidget,
   void OuvrirMenuContextuel(TPoint APointEcran, QMenu* AMenu);
   void SetMenuContextuel(QMenu* AMenu) { FMenuContextuel = AMenu; }
   QMenu* MenuContextuel() const { return FMenuContextuel; }
-  void SetClicDroitSelectionne(bool AValeur) { FClicDroitSelectionne = AValeur; }
+  void SetClicDroitSelectionne(bool AValeur) { FControleur.FClicDroitSelectionne = AValeur; }
   // Requests of the container (granted when unassigned, AvecModification etc. first).
   bool RequeteModification(TListCoord ACell);
   bool RequeteCreation(TListCoord ACell);
@@ -540,15 +544,15 @@ class TKovalinListe : public QWidget,
   void Modifier();
   // A creation asked of the container: its answer, false when it has none.
   bool Creer();
-  void SetOnBeforeMouseDown(TEvenementSouris AEvenement) { FOnBeforeMouseDown = std::move(AEvenement); }
-  void SetOnMouseDown(TEvenementSouris AEvenement) { FOnMouseDown = std::move(AEvenement); }
-  void SetOnMouseUp(TEvenementSouris AEvenement) { FOnMouseUp = std::move(AEvenement); }
-  void SetOnMouseMove(std::function<void(TEtatTouches AShift, std::int32_t X, std::int32_t Y)> AEvenement) { FOnMouseMove = std::move(AEvenement); }
+  void SetOnBeforeMouseDown(TEvenementSouris AEvenement) { FControleur.FOnBeforeMouseDown = std::move(AEvenement); }
+  void SetOnMouseDown(TEvenementSouris AEvenement) { FControleur.FOnMouseDown = std::move(AEvenement); }
+  void SetOnMouseUp(TEvenementSouris AEvenement) { FControleur.FOnMouseUp = std::move(AEvenement); }
+  void SetOnMouseMove(std::function<void(TEtatTouches AShift, std::int32_t X, std::int32_t Y)> AEvenement) { FControleur.FOnMouseMove = std::move(AEvenement); }
   void SetSurAutoriserDeplacementColonne(std::function<bool(std::int32_t ACol, std::int32_t APosColDest)> AEvenement) { FSurAutoriserDeplacementColonne = std::move(AEvenement); }
   void SetOnRowMoved(std::function<void(std::int32_t AFrom, std::int32_t ATo)> AEvenement) { FOnRowMoved = std::move(AEvenement); }
-  void SetOnBoutonCumulClick(std::function<void(std::uint32_t ANumero, TypeBoutonCumul ABouton, const TRect& ARect)> AEvenement) { FOnBoutonCumulClick = std::move(AEvenement); }
+  void SetOnBoutonCumulClick(std::function<void(std::uint32_t ANumero, TypeBoutonCumul ABouton, const TRect& ARect)> AEvenement) { FControleur.FOnBoutonCumulClick = std::move(AEvenement); }
   void SetSurDeploiement(std::function<void(bool ADeployer)> AEvenement) { FSurDeploiement = std::move(AEvenement); }
-  void SetSurFermerRecherche(std::function<void()> AEvenement) { FSurFermerRecherche = std::move(AEvenement); }
+  void SetSurFermerRecherche(std::function<void()> AEvenement) { FControleur.FSurFermerRecherche = std::move(AEvenement); }
   void SetSurRequeteModification(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteModification = std::move(AEvenement); }
   void SetSurRequeteCreation(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteCreation = std::move(AEvenement); }
   void SetSurRequeteSuppression(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteSuppression = std::move(AEvenement); }
@@ -558,20 +562,18 @@ class TKovalinListe : public QWidget,
   void SetSurCreation(std::function<bool()> AEvenement) { FSurCreation = std::move(AEvenement); }
   void SetSurClic(std::function<void()> AEvenement) { FSurClic = std::move(AEvenement); }
   // A link of a painted HTML cell, before it is opened (AExecute starts true).
-  void SetOnHtmlBeforeBrowse(std::function<void(std::int32_t ACol, std::int32_t ARow, THtmlContent* AHRef, bool& AExecute)> AEvenement) { FOnHtmlBeforeBrowse = std::move(AEvenement); }
+  void SetOnHtmlBeforeBrowse(std::function<void(std::int32_t ACol, std::int32_t ARow, THtmlContent* AHRef, bool& AExecute)> AEvenement) { FControleur.FOnHtmlBeforeBrowse = std::move(AEvenement); }
   // The link of a painted HTML document at a client point; nullptr when none.
   THtmlContent* LienEn(std::int32_t X, std::int32_t Y);
   // The nodes of a painted HTML cell under the pointer where no link is: on a move, and
   // on a release that no link or grouping button took. The first document that has
   // nodes at the point answers.
-  using TEvenementNoeudsHtml =
-      std::function<void(std::int32_t ACol, std::int32_t ARow, TAbstractInfoColonne* AInfoCol,
-                         const std::vector<THtmlBlock*>& ABlocs, const std::vector<THtmlInLine*>& AInlines)>;
-  void SetOnHtmlNodeMouseMove(TEvenementNoeudsHtml AEvenement) { FOnHtmlNodeMouseMove = std::move(AEvenement); }
-  void SetOnHtmlNodeMouseUp(TEvenementNoeudsHtml AEvenement) { FOnHtmlNodeMouseUp = std::move(AEvenement); }
+  using TEvenementNoeudsHtml = TControleurListe::TEvenementNoeudsHtml;
+  void SetOnHtmlNodeMouseMove(TEvenementNoeudsHtml AEvenement) { FControleur.FOnHtmlNodeMouseMove = std::move(AEvenement); }
+  void SetOnHtmlNodeMouseUp(TEvenementNoeudsHtml AEvenement) { FControleur.FOnHtmlNodeMouseUp = std::move(AEvenement); }
   // The pointer entering and leaving the grid.
-  void SetOnMouseEnter(std::function<void()> AEvenement) { FOnMouseEnter = std::move(AEvenement); }
-  void SetOnMouseLeave(std::function<void()> AEvenement) { FOnMouseLeave = std::move(AEvenement); }
+  void SetOnMouseEnter(std::function<void()> AEvenement) { FControleur.FOnMouseEnter = std::move(AEvenement); }
+  void SetOnMouseLeave(std::function<void()> AEvenement) { FControleur.FOnMouseLeave = std::move(AEvenement); }
 
   // ---- Cell editing loop ----
   // Edits ACell, then the cells the final keys lead to; true when the last input ended
@@ -583,19 +585,19 @@ class TKovalinListe : public QWidget,
   static void DecalageSuivantCreation(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset);
   static void DecalageSuivantParDefaut(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset);
   // True while a column's edit procedure runs.
-  bool EnEdition() const { return FEnEdition; }
-  void SetSurContinuerEdition(std::function<void(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset)> AEvenement) { FSurContinuerEdition = std::move(AEvenement); }
-  void SetSurTerminerEdition(std::function<void()> AEvenement) { FSurTerminerEdition = std::move(AEvenement); }
-  void SetSurTerminerCreation(std::function<bool()> AEvenement) { FSurTerminerCreation = std::move(AEvenement); }
+  bool EnEdition() const { return FControleur.FEnEdition; }
+  void SetSurContinuerEdition(std::function<void(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset)> AEvenement) { FControleur.FSurContinuerEdition = std::move(AEvenement); }
+  void SetSurTerminerEdition(std::function<void()> AEvenement) { FControleur.FSurTerminerEdition = std::move(AEvenement); }
+  void SetSurTerminerCreation(std::function<bool()> AEvenement) { FControleur.FSurTerminerCreation = std::move(AEvenement); }
 
   // ---- Row drag and drop ----
   // A row drag runs inside the console: the grid grabs the mouse, the drag image follows
   // the cursor in a window of its own, and the list under the cursor is the target.
-  TDragControlKovalin* ObjetGlisser() const { return FDragObjet.get(); }
-  bool EnGlisser() const { return FEnGlisser; }
-  TListCoord OrigineGlisser() const { return FOrigineGlisser; }
-  TListCoord CibleGlisser() const { return FCibleGlisser; }
-  void OublierGlisser() { FOrigineGlisser = FCibleGlisser = TListCoord{-1, -1}; }
+  TDragControlKovalin* ObjetGlisser() const { return FControleur.FDragObjet.get(); }
+  bool EnGlisser() const { return FControleur.FEnGlisser; }
+  TListCoord OrigineGlisser() const { return FControleur.FOrigineGlisser; }
+  TListCoord CibleGlisser() const { return FControleur.FCibleGlisser; }
+  void OublierGlisser() { FControleur.FOrigineGlisser = FControleur.FCibleGlisser = TListCoord{-1, -1}; }
   // The target's side: the cursor over this grid at (X, Y) (client coordinates).
   void DragOver(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y, TDragState AState, bool& AAccept);
   void DragDrop(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y);
@@ -608,14 +610,14 @@ class TKovalinListe : public QWidget,
   // as TAB-separated lines, each ended by CR LF.
   std::string TexteLignesGlissees();
   // Starts the desktop's drag of the data (Qt's QDrag, copy); tests give their own.
-  using TDemarrageGlisserSysteme = std::function<void(QWidget* ASource, QMimeData* ADonnees, const QPixmap& AImage)>;
+  using TDemarrageGlisserSysteme = TControleurListe::TDemarrageGlisserSysteme;
   static void SetDemarrageGlisserSysteme(TDemarrageGlisserSysteme ADemarrage);
   static constexpr std::uint32_t cMinuterieGlisser = 3;
   static constexpr TColor cCouleurDepotRefuse = 0x0000FF, cCouleurDepotAccepte = 0x008000;
-  void SetOnDragTitle(std::function<std::string(std::int32_t ACol, std::int32_t ARow)> AEvenement) { FOnDragTitle = std::move(AEvenement); }
-  void SetOnDragCreate(std::function<bool(TListCoord AOrigin, TDragControlKovalin& ADrag)> AEvenement) { FOnDragCreate = std::move(AEvenement); }
-  void SetOnDragInfos(std::function<void(TDragControlKovalin& ADrag, TDragState AState, TListCoord AOrigin, TListCoord ATarget)> AEvenement) { FOnDragInfos = std::move(AEvenement); }
-  void SetOnDropInfos(std::function<void(TDragControlKovalin& ADrag, TDropTargetInfo AInfo, TListCoord AOrigin, TListCoord ATarget)> AEvenement) { FOnDropInfos = std::move(AEvenement); }
+  void SetOnDragTitle(std::function<std::string(std::int32_t ACol, std::int32_t ARow)> AEvenement) { FControleur.FOnDragTitle = std::move(AEvenement); }
+  void SetOnDragCreate(std::function<bool(TListCoord AOrigin, TDragControlKovalin& ADrag)> AEvenement) { FControleur.FOnDragCreate = std::move(AEvenement); }
+  void SetOnDragInfos(std::function<void(TDragControlKovalin& ADrag, TDragState AState, TListCoord AOrigin, TListCoord ATarget)> AEvenement) { FControleur.FOnDragInfos = std::move(AEvenement); }
+  void SetOnDropInfos(std::function<void(TDragControlKovalin& ADrag, TDropTargetInfo AInfo, TListCoord AOrigin, TListCoord ATarget)> AEvenement) { FControleur.FOnDropInfos = std::move(AEvenement); }
 
   // ---- Grouped rows ----
   // Offsets are client x of the grid's unscrolled columns. The indentation of a group's
@@ -680,20 +682,20 @@ class TKovalinListe : public QWidget,
   bool TriDescendant();
   void AnnulerRecherche();
   void DemarrerSurvol();
-  const TRechercheTapee& RechercheTapee() const { return FRecherche; }
-  const std::string& TexteRechercheTapee() const { return FRecherche.Texte(); }
-  std::uint8_t ModeRechercheTapee() const { return FRecherche.Mode(); }  // 0 none, 1 cache, 2 the list's parser
+  const TRechercheTapee& RechercheTapee() const { return FControleur.FRecherche; }
+  const std::string& TexteRechercheTapee() const { return FControleur.FRecherche.Texte(); }
+  std::uint8_t ModeRechercheTapee() const { return FControleur.FRecherche.Mode(); }  // 0 none, 1 cache, 2 the list's parser
   std::pair<std::int32_t, std::int32_t> PlageRechercheTapee() const
   {
-    return {FRecherche.PlageDebut(), FRecherche.PlageFin()};
+    return {FControleur.FRecherche.PlageDebut(), FControleur.FRecherche.PlageFin()};
   }
-  const TMatchParse& DerniereCorrespondance() const { return FRecherche.DerniereCorrespondance(); }
+  const TMatchParse& DerniereCorrespondance() const { return FControleur.FRecherche.DerniereCorrespondance(); }
   // The period timer 4 was last started with.
-  std::int32_t DelaiRechercheTapee() const { return FRecherche.Delai(); }
+  std::int32_t DelaiRechercheTapee() const { return FControleur.FRecherche.Delai(); }
   // Container events: a key first; the list's own parser of a typed text (a line rank,
   // or < 0). Delete goes through the deletion request and SurSuppression.
-  void SetOnKeyDown(std::function<void(std::int32_t& AKey, Qt::KeyboardModifiers AShift)> AEvenement) { FOnKeyDown = std::move(AEvenement); }
-  void SetSurParseur(std::function<std::int32_t(const std::string& ATexte)> AEvenement) { FSurParseur = std::move(AEvenement); }
+  void SetOnKeyDown(std::function<void(std::int32_t& AKey, Qt::KeyboardModifiers AShift)> AEvenement) { FControleur.FOnKeyDown = std::move(AEvenement); }
+  void SetSurParseur(std::function<std::int32_t(const std::string& ATexte)> AEvenement) { FControleur.FSurParseur = std::move(AEvenement); }
   // Timer 3 of a drag from this grid: near an edge (client point, within a scroll bar's
   // width outside), the view moves one row or column that way.
   void DefilerPendantGlisser(TPoint APoint);
@@ -843,19 +845,19 @@ class TKovalinListe : public QWidget,
   void RafraichirAffichage();
   void SurvolerCellule(Qt::KeyboardModifiers AModificateurs, Qt::MouseButtons ABoutons, std::int32_t X, std::int32_t Y);
   void EffacerSurvol();
-  void ReinitialiserCelluleSurvolee() { FCelluleSurvolee = TListCoord{-1, -1}; }
+  void ReinitialiserCelluleSurvolee() { FControleur.FCelluleSurvolee = TListCoord{-1, -1}; }
   // A scroll of the owner ended: posted, the hover feedback is taken again for the cell
   // now under a pointer that stayed over the grid.
   void PosterFinDefilement() { PosterMessage(cMessageFinDefilement); }
   // The selection colour at opacity 30 over the rectangle, on the window.
   void TeinterRect(const TRect& ARect);
-  std::uint8_t DrapeauxSurvol() const { return FDrapeauxSurvol; }
-  TListCoord CelluleSurvolee() const { return FCelluleSurvolee; }
+  std::uint8_t DrapeauxSurvol() const { return FControleur.FDrapeauxSurvol; }
+  TListCoord CelluleSurvolee() const { return FControleur.FCelluleSurvolee; }
   // The rectangle of the hot grouping button, empty when none.
-  const TRect& BoutonGroupeChaud() const { return FBoutonGroupeChaud; }
-  bool SurcoucheMontree() const { return FSurcoucheMontree; }
+  const TRect& BoutonGroupeChaud() const { return FControleur.FBoutonGroupeChaud; }
+  bool SurcoucheMontree() const { return FControleur.FSurcoucheMontree; }
   // True while windows other than a drop-down's list (in-place inputs) are children.
-  bool EnfantsEtrangers() const { return FEnfantsEtrangers; }
+  bool EnfantsEtrangers() const { return FControleur.FEnfantsEtrangers; }
   void DessinerBarreInsertion(std::int32_t X1, std::int32_t Y, std::int32_t X2);
   std::int32_t GetTailleFlecheTri(const TRect& ARect, std::int32_t& AY);
   // The mark of sort key ACleTri in a title cell; where the arrow was drawn.
@@ -865,25 +867,25 @@ class TKovalinListe : public QWidget,
   void CliquerTitre(const std::string& ANomColonne, std::int32_t X, std::int32_t Y);
   void SetOnSelectKind(std::function<void(std::int32_t ACol, std::int32_t ARow, TypeCellSelectKind& AKind)> AEvenement)
   {
-    FOnSelectKind = std::move(AEvenement);
+    FControleur.FOnSelectKind = std::move(AEvenement);
   }
   void SetOnSelectCustomRect(std::function<void(std::int32_t ACol, std::int32_t ARow, TypeCellSelectKind AKind,
                                                 TypeSelectRectDrawing AQuoi, TRect& ARect)> AEvenement)
   {
-    FOnSelectCustomRect = std::move(AEvenement);
+    FControleur.FOnSelectCustomRect = std::move(AEvenement);
   }
   void SetSurAutoriserTri(std::function<void(std::int32_t X, std::int32_t Y, const std::string& ANom, bool& AAutorise)> AEvenement)
   {
-    FSurAutoriserTri = std::move(AEvenement);
+    FControleur.FSurAutoriserTri = std::move(AEvenement);
   }
   // Two sort keys: the sort menu opens at a screen point.
-  void SetSurMenuTri(std::function<void(TPoint APointEcran)> AEvenement) { FSurMenuTri = std::move(AEvenement); }
+  void SetSurMenuTri(std::function<void(TPoint APointEcran)> AEvenement) { FControleur.FSurMenuTri = std::move(AEvenement); }
   // The batch of the list model under its other names: batches do not nest.
   // Drawn controls under a point: the first in registration order whose surface (0 or 1
   // the grid's, 2 and 3 the list's fixed areas) is in the mask (bit 1 << surface).
   TDrawControl* GetControleDessineEn(std::int32_t X, std::int32_t Y, std::uint8_t AMasque, bool AIgnorerVisible);
   void SurvolerControlesDessines(TPoint APoint);
-  TDrawControl* ControleSurvole() const { return FControleSurvole; }
+  TDrawControl* ControleSurvole() const { return FControleur.FControleSurvole; }
   // A control of the list's fixed areas: its rectangle moved by the area's place.
   void DecalerRectControle(TDrawControl& AControl, TRect& ARect);
   void BeginUpdate() { DebuterMiseAJour(); }
@@ -1031,29 +1033,12 @@ private:
   void OuvrirAdresse(const std::string& AAdresse);
   void ApresDeploiement(bool ADeployer, bool ASelectionFournie, const std::vector<std::uint32_t>& ALignes,
                         const std::vector<std::uint32_t>& ANumeros);
-  std::uint8_t FGeste = 0;
-  std::int32_t FGesteIndex = -1, FGestePos = 0, FGesteDecalage = 0;
-  bool FLigneTailleMontree = false, FLigneDeplacementMontree = false;
-  std::uint8_t FActionPointeur = 0;
-  TPoint FPointAppui{-1, -1};
-  bool FIgnorerProchainRelachement = false;
-  bool FClicDroitSelectionne = true;
-  bool FCurseurMain = false;
-  std::uint8_t FZoneCurseur = 0;  // 1 a row border, 2 a column border under the pointer
-  bool FSurLien = false;  // a link of a painted document is under the pointer
-  std::function<void(std::int32_t, std::int32_t, THtmlContent*, bool&)> FOnHtmlBeforeBrowse;
   QMenu* FMenuContextuel = nullptr;
-  TEvenementSouris FOnBeforeMouseDown, FOnMouseDown, FOnMouseUp;
-  std::function<void(TEtatTouches, std::int32_t, std::int32_t)> FOnMouseMove;
   std::function<bool(std::int32_t, std::int32_t)> FSurAutoriserDeplacementColonne;
   std::function<void(std::int32_t, std::int32_t)> FOnRowMoved;
-  std::function<void(std::uint32_t, TypeBoutonCumul, const TRect&)> FOnBoutonCumulClick;
   std::function<void(bool)> FSurDeploiement;
-  TEvenementNoeudsHtml FOnHtmlNodeMouseMove, FOnHtmlNodeMouseUp;
-  std::function<void()> FOnMouseEnter, FOnMouseLeave;
   // Asks the painted documents for their nodes at (X, Y); true when one had any.
   bool NoeudsHtmlEn(std::int32_t X, std::int32_t Y, const TEvenementNoeudsHtml& AEvenement);
-  std::function<void()> FSurFermerRecherche;
   std::function<bool(TListCoord)> FSurRequeteModification, FSurRequeteCreation, FSurRequeteSuppression,
       FSurRequeteDeplacement;
   std::function<void()> FSurSuppression, FSurModification, FSurClic;
@@ -1065,21 +1050,7 @@ private:
   void MontrerImageGlisser(QPoint APointEcran);
   bool HorsDeLaConsole(QPoint APointEcran) const;
   void SortirDeLaConsole(QPoint APointEcran);
-  std::unique_ptr<TDragControlKovalin> FDragObjet;
-  bool FEnGlisser = false;
-  TListCoord FOrigineGlisser{-1, -1}, FCibleGlisser{-1, -1};
-  TKovalinListe* FCibleGrille = nullptr;  // the grid under the cursor during a drag
-  QWidget* FCibleControle = nullptr;
-  std::unique_ptr<QWidget> FFenetreImage;
-  std::function<std::string(std::int32_t, std::int32_t)> FOnDragTitle;
-  std::function<bool(TListCoord, TDragControlKovalin&)> FOnDragCreate;
-  std::function<void(TDragControlKovalin&, TDragState, TListCoord, TListCoord)> FOnDragInfos;
-  std::function<void(TDragControlKovalin&, TDropTargetInfo, TListCoord, TListCoord)> FOnDropInfos;
   // Cell editing loop.
-  bool FEnEdition = false;
-  std::function<void(TListCoord, TypeToucheDeValidation, TListCoord&)> FSurContinuerEdition;
-  std::function<void()> FSurTerminerEdition;
-  std::function<bool()> FSurTerminerCreation;
   void AppliquerProcedureEdition(TAbstractInfoColonne& AColonne, TListCoord ACell, TypeToucheDeValidation& AKind,
                                  bool& AContinue);
   std::int32_t FPPIConnu = 0;  // the density the sizes were last scaled for
@@ -1093,6 +1064,8 @@ private:
   TListCoord FHautGauche{1, 1}, FCourante{1, 1}, FAncre{1, 1};
   TSelectionListe FSel;
   TRef<IInterfaceurListe> FSource;
+  // Mouse, keys, hover, drag and the editing loop.
+  TControleurListe FControleur{*this};
   // Zoom.
   std::int32_t FTaillePoliceBase = 8;
   std::int32_t FNiveauZoom = 1;
@@ -1128,9 +1101,6 @@ private:
   std::vector<TypeInfosCell> FCacheRecherche;
   TypeDrawCell FGenreCacheRecherche = dwDefault;
   // Keyboard and typed search.
-  TRechercheTapee FRecherche;
-  std::function<void(std::int32_t&, Qt::KeyboardModifiers)> FOnKeyDown;
-  std::function<std::int32_t(const std::string&)> FSurParseur;
   void EtapeArbre(TListCoord& ACell, bool ADroite);
   bool ChercherDansCache(TListCoord& APosition, TMatchParse& AMeilleur);
   // Text export.
@@ -1202,26 +1172,14 @@ private:
   TFuncBoutonHint FOnBoutonCumulHint;
   std::function<std::string(TListCoord)> FSurHintCellule;
   // Overlays: drawn in this order over the copied picture, until the next refresh.
-  std::vector<std::function<void(TCanvas&)>> FSurcouches;
-  bool FSurcoucheMontree = false;
-  std::uint8_t FDrapeauxSurvol = 0;
-  TListCoord FCelluleSurvolee{-1, -1};
-  bool FEnfantsEtrangers = false;
-  std::function<void(std::int32_t, std::int32_t, TypeCellSelectKind&)> FOnSelectKind;
-  std::function<void(std::int32_t, std::int32_t, TypeCellSelectKind, TypeSelectRectDrawing, TRect&)> FOnSelectCustomRect;
-  std::function<void(std::int32_t, std::int32_t, const std::string&, bool&)> FSurAutoriserTri;
-  std::function<void(TPoint)> FSurMenuTri;
   void MontrerSurcouche(std::function<void(TCanvas&)> ADessin);
   void SuivreEnfants(QChildEvent* AEvenement);
   void MontrerHint(QHelpEvent* AEvenement);
-  bool FCtrlSurvol = false;
-  TDrawControl* FControleSurvole = nullptr;
   void SurvolerDonneesOuTitre(Qt::KeyboardModifiers AModificateurs, TListCoord ACell, TRect ARect, std::int32_t X,
                               std::int32_t Y);
   // The deploy or cumul button of a group line under the pointer, drawn hot; false when
   // there is none at (X, ACell's row).
   bool SurvolerBoutonGroupe(TListCoord ACell, std::int32_t X);
-  TRect FBoutonGroupeChaud{};
 };
 
 // The panel that owns the grid; included here so that users of the grid's header keep

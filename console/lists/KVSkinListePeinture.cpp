@@ -122,8 +122,8 @@ void TKovalinListe::Invalider()
 void TKovalinListe::Paint()
 {
   EffacerSurvol();
-  FSurcouches.clear();
-  FSurcoucheMontree = false;
+  FControleur.FSurcouches.clear();
+  FControleur.FSurcoucheMontree = false;
   bool continuer = true;
   if (FSurEtapePeinture) FSurEtapePeinture(0, continuer);
   if (continuer)

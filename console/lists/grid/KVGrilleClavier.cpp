@@ -78,7 +78,7 @@ bool TKovalinListe::TriDescendant() { return FSource && FSource->GetSensTris()[0
 void TKovalinListe::DemarrerSurvol()
 {
   // The screen now carries drawing the picture does not: the next refresh redraws it.
-  FSurcoucheMontree = true;
+  FControleur.FSurcoucheMontree = true;
   DemarrerMinuterie(cMinuterieSurvol, 150);
 }
 
@@ -188,9 +188,9 @@ void TKovalinListe::EtapeArbre(TListCoord& ACell, bool ADroite)
 
 void TKovalinListe::KeyDown(std::int32_t& AKey, Qt::KeyboardModifiers AShift)
 {
-  if (FOnKeyDown) FOnKeyDown(AKey, AShift);
+  if (FControleur.FOnKeyDown) FControleur.FOnKeyDown(AKey, AShift);
   // Escape closes the list's search panel.
-  if (AKey == vkEscape && FSurFermerRecherche) FSurFermerRecherche();
+  if (AKey == vkEscape && FControleur.FSurFermerRecherche) FControleur.FSurFermerRecherche();
   if (AKey == 0 || EditerAuClavier(AKey, AShift)) return;
   if (FFixedRows >= FRowCount)
   {
@@ -293,12 +293,12 @@ void TKovalinListe::KeyDown(std::int32_t& AKey, Qt::KeyboardModifiers AShift)
 
 void TKovalinListe::AnnulerRecherche()
 {
-  if (!FRecherche.Texte().empty() && FRecherche.Mode() != TRechercheTapee::rtAucune)
+  if (!FControleur.FRecherche.Texte().empty() && FControleur.FRecherche.Mode() != TRechercheTapee::rtAucune)
   {
     ArreterMinuterie(cMinuterieRecherche);
     RafraichirAffichage();
   }
-  FRecherche.Vider();
+  FControleur.FRecherche.Vider();
 }
 
 void TKovalinListe::KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift)
@@ -312,11 +312,11 @@ void TKovalinListe::KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift)
   }
   if (!CaractereRecherche(AKey) || FFixedRows >= FRowCount) return;
   if (AKey == vkBack)
-    FRecherche.RetirerDernier();
+    FControleur.FRecherche.RetirerDernier();
   else if (AKey == vkEscape)
   {
     // An Escape on an empty search text goes no further either.
-    if (!FRecherche.Texte().empty())
+    if (!FControleur.FRecherche.Texte().empty())
     {
       AKey = 0;
       AnnulerRecherche();
@@ -324,9 +324,9 @@ void TKovalinListe::KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift)
     return;
   }
   else
-    FRecherche.AjouterCaractere(AKey);
+    FControleur.FRecherche.AjouterCaractere(AKey);
   ArreterMinuterie(cMinuterieRecherche);
-  FRecherche.SetPlage(FFixedRows, FRowCount - 1);
+  FControleur.FRecherche.SetPlage(FFixedRows, FRowCount - 1);
   TListCoord x = FCourante;
   if (FOptions.Contient(goCellSelect))
   {
@@ -336,10 +336,10 @@ void TKovalinListe::KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift)
     x.Y = static_cast<std::int32_t>(*FSel.Lignes().begin()) + FFixedRows - 1;
   TMatchParse b;
   b.Avant = true;
-  if (!OptionsLibrairies.ForcerParseurListeAutomatique && FSurParseur)
+  if (!OptionsLibrairies.ForcerParseurListeAutomatique && FControleur.FSurParseur)
   {
-    FRecherche.SetMode(TRechercheTapee::rtParseur);
-    const std::int32_t r = FSurParseur(FRecherche.Texte());
+    FControleur.FRecherche.SetMode(TRechercheTapee::rtParseur);
+    const std::int32_t r = FControleur.FSurParseur(FControleur.FRecherche.Texte());
     if (r >= 0)
     {
       b.Methode = apValeur;
@@ -351,10 +351,10 @@ void TKovalinListe::KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift)
   if (OptionsLibrairies.AutoriserParseurListeAutomatique && b.Index == -1)
     // Ended early: the character stays in the text, nothing runs until the next key.
     if (!ChercherDansCache(x, b)) return;
-  if (FRecherche.Mode() != TRechercheTapee::rtParseur && TriDescendant() && b.Index >= 0) b.Index = FRowCount + FFixedRows - b.Index - 1;
+  if (FControleur.FRecherche.Mode() != TRechercheTapee::rtParseur && TriDescendant() && b.Index >= 0) b.Index = FRowCount + FFixedRows - b.Index - 1;
   if (b.Index >= 0)
   {
-    FRecherche.SetDerniereCorrespondance(b);
+    FControleur.FRecherche.SetDerniereCorrespondance(b);
     b.Index = std::clamp(b.Index, FFixedRows, FRowCount - 1);
     const bool choisie = FOptions.Contient(goCellSelect) ? !FSel.Cellules().empty() : !FSel.Lignes().empty();
     if (b.Index != x.Y || !choisie)
@@ -369,7 +369,7 @@ void TKovalinListe::KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift)
       DonnerFocusSiPossible(this);
     }
   }
-  DemarrerMinuterie(cMinuterieRecherche, FRecherche.CalculerDelai());
+  DemarrerMinuterie(cMinuterieRecherche, FControleur.FRecherche.CalculerDelai());
   RafraichirAffichage();
 }
 
@@ -387,12 +387,12 @@ bool TKovalinListe::ChercherDansCache(TListCoord& X, TMatchParse& B)
       if (FSource->GetInfoCumul(ligne, cumul) && cumul.FLevel < cumul.FLevelMax)
       {
         if (!LigneSuivanteSelectionnable(X)) return false;
-        FRecherche.SetPlage(X.Y, X.Y + static_cast<std::int32_t>(FSource->GetListeFils(ligne, true, false).size()) - 1);
+        FControleur.FRecherche.SetPlage(X.Y, X.Y + static_cast<std::int32_t>(FSource->GetListeFils(ligne, true, false).size()) - 1);
       }
       else if (const std::uint32_t pere = FSource->GetPere(ligne); pere != 0 && index)
       {
         const std::int32_t debut = index->RangDeNumero(pere) + FFixedRows;
-        FRecherche.SetPlage(debut, debut + static_cast<std::int32_t>(FSource->GetListeFils(pere, true, false).size()) - 1);
+        FControleur.FRecherche.SetPlage(debut, debut + static_cast<std::int32_t>(FSource->GetListeFils(pere, true, false).size()) - 1);
       }
     }
   X.X = std::max(0, PositionAffichage(colonne->Numero) - 1);  // from 1
@@ -407,7 +407,7 @@ bool TKovalinListe::ChercherDansCache(TListCoord& X, TMatchParse& B)
     for (std::int32_t i = 0; i < FFixedRows && !FCacheRecherche.empty(); ++i)
       std::rotate(FCacheRecherche.rbegin(), FCacheRecherche.rbegin() + 1, FCacheRecherche.rend());
   }
-  return FRecherche.Chercher(FCacheRecherche, genreCache, change, FRowCount, B);
+  return FControleur.FRecherche.Chercher(FCacheRecherche, genreCache, change, FRowCount, B);
 }
 
 void TKovalinListe::TraiterTouche(QKeyEvent* AEvenement)
@@ -428,17 +428,17 @@ void TKovalinListe::TraiterTouche(QKeyEvent* AEvenement)
 
 void TKovalinListe::DessinerCadreRecherche(TCanvas& ACanvas)
 {
-  if (FRecherche.Texte().empty() || FRecherche.Mode() == TRechercheTapee::rtAucune) return;
+  if (FControleur.FRecherche.Texte().empty() || FControleur.FRecherche.Mode() == TRechercheTapee::rtAucune) return;
   TAbstractInfoColonne* colonne = ColonneDeTri();
   if (!colonne) return;
   const std::int32_t k = PositionAffichage(colonne->Numero) - 1;
   if (k < 0) return;
   TInfosDessin info;
   CalculerInfosDessin(info);
-  const std::int32_t premiere = std::max(FRecherche.PlageDebut(), FHautGauche.Y);
+  const std::int32_t premiere = std::max(FControleur.FRecherche.PlageDebut(), FHautGauche.Y);
   // The last row the window shows, even in part.
   const std::int32_t basVisible = MouseCoord(0, std::max(0, height() - 1), info).Y;
-  const std::int32_t derniere = std::min(FRecherche.PlageFin(), basVisible >= 0 ? basVisible : FRowCount - 1);
+  const std::int32_t derniere = std::min(FControleur.FRecherche.PlageFin(), basVisible >= 0 ? basVisible : FRowCount - 1);
   if (premiere > derniere) return;
   const TRect haut = CellRect(k, premiere, true), bas = CellRect(k, derniere, true);
   if (haut.Right <= haut.Left) return;
@@ -453,12 +453,12 @@ void TKovalinListe::DessinerCadreRecherche(TCanvas& ACanvas)
   const std::int32_t t = std::max(6, ExtentZero().cy / 2);
   const std::int32_t milieu = (cadre.Left + cadre.Right - t) / 2;
   auto fleches = [&] {
-    if (FRecherche.PlageDebut() < premiere) DrawTriangleArrow(ACanvas, milieu, cadre.Top + e + 1, t, 2, couleur, couleur);
-    if (FRecherche.PlageFin() > derniere) DrawTriangleArrow(ACanvas, milieu, cadre.Bottom - e - 2 - t, t, 3, couleur, couleur);
+    if (FControleur.FRecherche.PlageDebut() < premiere) DrawTriangleArrow(ACanvas, milieu, cadre.Top + e + 1, t, 2, couleur, couleur);
+    if (FControleur.FRecherche.PlageFin() > derniere) DrawTriangleArrow(ACanvas, milieu, cadre.Bottom - e - 2 - t, t, 3, couleur, couleur);
   };
   // The row reached: tinted, stronger for an exact or prefix match; the typed text on a
   // label.
-  const TMatchParse& trouvee = FRecherche.DerniereCorrespondance();
+  const TMatchParse& trouvee = FControleur.FRecherche.DerniereCorrespondance();
   const std::int32_t ligne = trouvee.Index;
   if (ligne < premiere || ligne > derniere)
   {
@@ -472,7 +472,7 @@ void TKovalinListe::DessinerCadreRecherche(TCanvas& ACanvas)
   police.SetStyle(fsBold);
   police.SetColor(clWhite);
   ACanvas.Font() = police;
-  const TSize taille = ACanvas.TextExtent(FRecherche.Texte());
+  const TSize taille = ACanvas.TextExtent(FControleur.FRecherche.Texte());
   const std::int32_t marge = Echelle(3);
   // At the cell's right end, clear of the left-aligned texts.
   const std::int32_t hautEtiquette = std::min(taille.cy + 2 * marge, r.Bottom - r.Top);
@@ -482,7 +482,7 @@ void TKovalinListe::DessinerCadreRecherche(TCanvas& ACanvas)
   ACanvas.Brush().Color = couleur;
   ACanvas.FillRect(etiquette);
   ACanvas.Brush().Style = bsClear;
-  ACanvas.TextOut(etiquette.Left + marge, etiquette.Top + (hautEtiquette - taille.cy) / 2, FRecherche.Texte());
+  ACanvas.TextOut(etiquette.Left + marge, etiquette.Top + (hautEtiquette - taille.cy) / 2, FControleur.FRecherche.Texte());
   ACanvas.Brush().Style = bsSolid;
   fleches();
 }

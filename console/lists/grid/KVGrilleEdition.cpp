@@ -34,7 +34,7 @@ void TKovalinListe::DecalageSuivantParDefaut(TListCoord, TypeToucheDeValidation 
 
 void TKovalinListe::DecalageSuivant(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset)
 {
-  if (FActionPointeur == 4)
+  if (FControleur.FActionPointeur == 4)
     DecalageSuivantCreation(ACell, AKey, AOffset);
   else
     DecalageSuivantParDefaut(ACell, AKey, AOffset);
@@ -57,8 +57,8 @@ void TKovalinListe::AppliquerProcedureEdition(TAbstractInfoColonne& AColonne, TL
   {
     FMenuContextuel = menu;
     TerminerSaisieCellule();
-    FEnEdition = false;
-    FActionPointeur = 0;
+    FControleur.FEnEdition = false;
+    FControleur.FActionPointeur = 0;
     Invalider();
     throw;
   }
@@ -77,10 +77,10 @@ bool TKovalinListe::LancerEdition(TListCoord ACell)
   };
   montrer(ACell);
   Modifier();
-  FActionPointeur = 16;
+  FControleur.FActionPointeur = 16;
   TAbstractInfoColonne* colonne = ColonneAffichee(ACell.X);
   bool continuer = colonne && colonne->EditableAvecProcedureEdition();
-  FEnEdition = true;
+  FControleur.FEnEdition = true;
   TListCoord e = ACell;
   bool reponse = false;
   while (continuer && isVisible())
@@ -91,11 +91,11 @@ bool TKovalinListe::LancerEdition(TListCoord ACell)
     TypeToucheDeValidation genre = tvRetour;
     AppliquerProcedureEdition(*colonne, e, genre, continuer);
     reponse = genre == tvRetour;
-    FEnEdition = false;
+    FControleur.FEnEdition = false;
     if (!continuer || !isVisible()) break;
     TListCoord o{0, 0};
-    if (FSurContinuerEdition)
-      FSurContinuerEdition(e, genre, o);
+    if (FControleur.FSurContinuerEdition)
+      FControleur.FSurContinuerEdition(e, genre, o);
     else
       DecalageSuivant(e, genre, o);
     const std::int32_t n = e.X + o.X;
@@ -133,7 +133,7 @@ bool TKovalinListe::LancerEdition(TListCoord ACell)
     if (col < 0) break;
     e = TListCoord{col, ligne};
     colonne = ColonneAffichee(col);
-    FEnEdition = true;
+    FControleur.FEnEdition = true;
     DeplacerCourante(e.X, e.Y, true);
     if (FOptions.Contient(goCellSelect))
     {
@@ -149,11 +149,11 @@ bool TKovalinListe::LancerEdition(TListCoord ACell)
       AfficherSelection();
     }
   }
-  FEnEdition = false;
-  if (FSurTerminerEdition) FSurTerminerEdition();
+  FControleur.FEnEdition = false;
+  if (FControleur.FSurTerminerEdition) FControleur.FSurTerminerEdition();
   if (FHautGauche.X != gauche) DeplacerHautGauche(gauche, FHautGauche.Y);
   Invalider();
-  FActionPointeur = 0;
+  FControleur.FActionPointeur = 0;
   return reponse;
 }
 
@@ -168,7 +168,7 @@ void TKovalinListe::LancerEditionCreation(std::int32_t ACol)
   if (FColonnesCreation.empty())
   {
     DeselectionnerTout();
-    FActionPointeur = 4;
+    FControleur.FActionPointeur = 4;
     DeplacerCourante(ACol, r, true);
     if (FSurClic) FSurClic();
     return;
@@ -177,8 +177,8 @@ void TKovalinListe::LancerEditionCreation(std::int32_t ACol)
     return TListCoord{std::min(C.X, FColCount - 1), std::min(C.Y, FRowCount - 1)};
   };
   const TListCoord creation = borner(TListCoord{ACol, r});
-  FActionPointeur = 4;
-  FEnEdition = true;
+  FControleur.FActionPointeur = 4;
+  FControleur.FEnEdition = true;
   bool continuer = true;
   while (continuer)
   {
@@ -203,12 +203,12 @@ void TKovalinListe::LancerEditionCreation(std::int32_t ACol)
       DebuterSaisieCellule(e);
       TypeToucheDeValidation genre = tvRetour;
       AppliquerProcedureEdition(*colonne, e, genre, continuer);
-      FEnEdition = false;
+      FControleur.FEnEdition = false;
       if (continuer)
       {
         TListCoord o{0, 0};
-        if (FSurContinuerEdition)
-          FSurContinuerEdition(e, genre, o);
+        if (FControleur.FSurContinuerEdition)
+          FControleur.FSurContinuerEdition(e, genre, o);
         else
           DecalageSuivant(e, genre, o);
         const std::int64_t suivant = static_cast<std::int64_t>(k) + o.X;
@@ -217,13 +217,13 @@ void TKovalinListe::LancerEditionCreation(std::int32_t ACol)
       }
     }
     if (aucune) continuer = false;
-    if (continuer) continuer = !FSurTerminerCreation || FSurTerminerCreation();
+    if (continuer) continuer = !FControleur.FSurTerminerCreation || FControleur.FSurTerminerCreation();
     const TListCoord c = borner(creation);
     DeplacerCourante(c.X, c.Y, true);
     if (c.X != FColCount - 1 && FOptions.Contient(goColSizing)) RendreVisible(c);
   }
-  FEnEdition = false;
-  if (FSurTerminerEdition) FSurTerminerEdition();
-  FActionPointeur = 0;
+  FControleur.FEnEdition = false;
+  if (FControleur.FSurTerminerEdition) FControleur.FSurTerminerEdition();
+  FControleur.FActionPointeur = 0;
   Invalider();
 }

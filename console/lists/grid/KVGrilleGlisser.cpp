@@ -81,13 +81,13 @@ void TKovalinListe::SetDemarrageGlisserSysteme(TDemarrageGlisserSysteme ADemarra
 
 std::string TKovalinListe::TexteLignesGlissees()
 {
-  if (FOrigineGlisser.Y < FFixedRows) return {};
+  if (FControleur.FOrigineGlisser.Y < FFixedRows) return {};
   std::vector<std::int32_t> rangees;
-  const auto rangOrigine = static_cast<std::uint32_t>(FOrigineGlisser.Y - FFixedRows + 1);
+  const auto rangOrigine = static_cast<std::uint32_t>(FControleur.FOrigineGlisser.Y - FFixedRows + 1);
   if (FSel.Lignes().count(rangOrigine))
     for (const std::uint32_t r : FSel.Lignes()) rangees.push_back(static_cast<std::int32_t>(r) + FFixedRows - 1);
   else
-    rangees.push_back(FOrigineGlisser.Y);
+    rangees.push_back(FControleur.FOrigineGlisser.Y);
   std::vector<std::string> lignes;
   std::int32_t colonnes = 0;
   ConstruireLignesTexte(lignes, '\t', nullptr, {}, colonnes, nullptr);
@@ -100,7 +100,7 @@ std::string TKovalinListe::TexteLignesGlissees()
 bool TKovalinListe::HorsDeLaConsole(QPoint APointEcran) const
 {
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != FFenetreImage.get() && w->isVisible() && w->windowType() != Qt::ToolTip &&
+    if (w != FControleur.FFenetreImage.get() && w->isVisible() && w->windowType() != Qt::ToolTip &&
         w->frameGeometry().contains(APointEcran))
       return false;
   return true;
@@ -110,8 +110,8 @@ void TKovalinListe::SortirDeLaConsole(QPoint APointEcran)
 {
   const std::string texte = TexteLignesGlissees();
   QPixmap image;
-  if (FDragObjet && FDragObjet->AvecImage())
-    image = QPixmap::fromImage(ImageSansFuchsia(FDragObjet->ImageGlisser()));
+  if (FControleur.FDragObjet && FControleur.FDragObjet->AvecImage())
+    image = QPixmap::fromImage(ImageSansFuchsia(FControleur.FDragObjet->ImageGlisser()));
   // The console's drag ends here without a drop; the desktop's takes over.
   TerminerGlisser(false, APointEcran);
   if (texte.empty()) return;
@@ -122,20 +122,20 @@ void TKovalinListe::SortirDeLaConsole(QPoint APointEcran)
 
 bool TKovalinListe::DemarrerGlisser(TEtatTouches AShift, std::int32_t X, std::int32_t Y)
 {
-  const bool pointAppui = FPointAppui.X >= 0 || FPointAppui.Y >= 0;
+  const bool pointAppui = FControleur.FPointAppui.X >= 0 || FControleur.FPointAppui.Y >= 0;
   if (!(AShift & cGauche) || !pointAppui || DansZoneDoubleClic(X, Y) || FOptions.Contient(goRangeSelect)) return false;
-  const TListCoord o = MouseCoord(FPointAppui.X, FPointAppui.Y);
+  const TListCoord o = MouseCoord(FControleur.FPointAppui.X, FControleur.FPointAppui.Y);
   if (o.X < 0 || o.Y < FFixedRows) return false;
   TypeInfoCumul g;
   TypeInfosCell d;
   const bool groupe = GetInfoCumul(o.X, o.Y, g, d);
   const bool suppression = !(groupe && g.Level() < g.LevelMax()) && RequeteSuppression(o);
-  if (!suppression && !(FActionPointeur == 64 && RequeteDeplacement(o))) return false;
-  FCibleGlisser = TListCoord{-1, -1};
-  FOrigineGlisser = o;
-  FDragObjet = std::make_unique<TDragControlKovalin>(this, suppression ? dlaSuppression : dlaAucun);
-  FDragObjet->SetPPI(PPI());
-  std::string titre = FOnDragTitle ? FOnDragTitle(o.X, o.Y) : std::string{};
+  if (!suppression && !(FControleur.FActionPointeur == 64 && RequeteDeplacement(o))) return false;
+  FControleur.FCibleGlisser = TListCoord{-1, -1};
+  FControleur.FOrigineGlisser = o;
+  FControleur.FDragObjet = std::make_unique<TDragControlKovalin>(this, suppression ? dlaSuppression : dlaAucun);
+  FControleur.FDragObjet->SetPPI(PPI());
+  std::string titre = FControleur.FOnDragTitle ? FControleur.FOnDragTitle(o.X, o.Y) : std::string{};
   if (groupe)
   {
     if (g.OptionsCumul.Contient(ocDraggable) && titre.empty()) titre = g.Texte;
@@ -145,58 +145,58 @@ bool TKovalinListe::DemarrerGlisser(TEtatTouches AShift, std::int32_t X, std::in
     TypeInfosCell cellule;
     if (GetInfosCell(o.X, o.Y, CellRect(o.X, o.Y, true), cellule)) titre = cellule.ToHint();
   }
-  FDragObjet->SetTitle(titre);
-  if ((FOnDragCreate && !FOnDragCreate(o, *FDragObjet)) || FDragObjet->Title().empty())
+  FControleur.FDragObjet->SetTitle(titre);
+  if ((FControleur.FOnDragCreate && !FControleur.FOnDragCreate(o, *FControleur.FDragObjet)) || FControleur.FDragObjet->Title().empty())
   {
     // Refused: the move goes on as an ordinary one.
-    FDragObjet.reset();
+    FControleur.FDragObjet.reset();
     OublierGlisser();
     return false;
   }
   // The drag begins at once.
-  FEnGlisser = true;
+  FControleur.FEnGlisser = true;
   grabMouse();
   DemarrerMinuterie(cMinuterieGlisser, 250);
-  FCibleControle = this;
-  FCibleGrille = this;
+  FControleur.FCibleControle = this;
+  FControleur.FCibleGrille = this;
   GlisserVers(mapToGlobal(QPoint(X, Y)));
   return true;
 }
 
 void TKovalinListe::MontrerImageGlisser(QPoint APointEcran)
 {
-  if (!FDragObjet || !FDragObjet->AvecImage())
+  if (!FControleur.FDragObjet || !FControleur.FDragObjet->AvecImage())
   {
-    if (FFenetreImage) FFenetreImage->hide();
+    if (FControleur.FFenetreImage) FControleur.FFenetreImage->hide();
     return;
   }
-  if (!FFenetreImage)
+  if (!FControleur.FFenetreImage)
   {
     auto* l = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     l->setAttribute(Qt::WA_TranslucentBackground);
     l->setAttribute(Qt::WA_ShowWithoutActivating);
-    FFenetreImage.reset(l);
+    FControleur.FFenetreImage.reset(l);
   }
-  const QImage image = ImageSansFuchsia(FDragObjet->ImageGlisser());
-  auto* l = static_cast<QLabel*>(FFenetreImage.get());
+  const QImage image = ImageSansFuchsia(FControleur.FDragObjet->ImageGlisser());
+  auto* l = static_cast<QLabel*>(FControleur.FFenetreImage.get());
   l->setPixmap(QPixmap::fromImage(image));
   l->resize(image.size() / std::max<qreal>(1.0, image.devicePixelRatio()));
-  const TPoint chaud = FDragObjet->PointChaud();
+  const TPoint chaud = FControleur.FDragObjet->PointChaud();
   l->move(APointEcran - QPoint(chaud.X, chaud.Y));
   l->show();
 }
 
 void TKovalinListe::GlisserVers(QPoint APointEcran)
 {
-  if (!FEnGlisser || !FDragObjet) return;
+  if (!FControleur.FEnGlisser || !FControleur.FDragObjet) return;
   // A delete-drag stays the console's: dropped outside the list, it deletes.
-  if (FDragObjet->DefaultAction() != dlaSuppression && HorsDeLaConsole(APointEcran))
+  if (FControleur.FDragObjet->DefaultAction() != dlaSuppression && HorsDeLaConsole(APointEcran))
   {
     SortirDeLaConsole(APointEcran);
     return;
   }
-  QWidget* sous = ControleEn(APointEcran, FFenetreImage.get());
+  QWidget* sous = ControleEn(APointEcran, FControleur.FFenetreImage.get());
   // Nothing found there: platforms that cannot see through the drag image's window (it
   // lies under the cursor) or that place no windows answer nothing. The widgets of the
   // grid's own window are then looked at directly.
@@ -209,23 +209,23 @@ void TKovalinListe::GlisserVers(QPoint APointEcran)
   }
   TKovalinListe* grille = GrilleDe(sous);
   QWidget* cible = grille ? grille : sous;
-  if (cible != FCibleControle)
+  if (cible != FControleur.FCibleControle)
   {
-    if (FCibleGrille)
+    if (FControleur.FCibleGrille)
     {
       bool accepte = false;
-      FCibleGrille->DragOver(*FDragObjet, 0, 0, dsDragLeave, accepte);
+      FControleur.FCibleGrille->DragOver(*FControleur.FDragObjet, 0, 0, dsDragLeave, accepte);
     }
-    Relayer(FCibleControle, TEvenementGlisser::egSurvol, this, APointEcran, dsDragLeave, false);
-    FCibleControle = cible;
-    FCibleGrille = grille;
-    const std::int32_t curseur = FDragObjet->DragCursor(cible);
+    Relayer(FControleur.FCibleControle, TEvenementGlisser::egSurvol, this, APointEcran, dsDragLeave, false);
+    FControleur.FCibleControle = cible;
+    FControleur.FCibleGrille = grille;
+    const std::int32_t curseur = FControleur.FDragObjet->DragCursor(cible);
     if (curseur != 0) setCursor(Qt::ForbiddenCursor);
     bool accepte = false;
     if (grille)
     {
       const QPoint p = grille->mapFromGlobal(APointEcran);
-      grille->DragOver(*FDragObjet, p.x(), p.y(), dsDragEnter, accepte);
+      grille->DragOver(*FControleur.FDragObjet, p.x(), p.y(), dsDragEnter, accepte);
     }
     Relayer(cible, TEvenementGlisser::egSurvol, this, APointEcran, dsDragEnter, accepte);
   }
@@ -233,12 +233,12 @@ void TKovalinListe::GlisserVers(QPoint APointEcran)
   {
     bool accepte = false;
     const QPoint p = grille->mapFromGlobal(APointEcran);
-    grille->DragOver(*FDragObjet, p.x(), p.y(), dsDragMove, accepte);
+    grille->DragOver(*FControleur.FDragObjet, p.x(), p.y(), dsDragMove, accepte);
     Relayer(cible, TEvenementGlisser::egSurvol, this, APointEcran, dsDragMove, accepte);
   }
   else
   {
-    FDragObjet->RecreateImgDrag(cible, dsDragMove);
+    FControleur.FDragObjet->RecreateImgDrag(cible, dsDragMove);
     Relayer(cible, TEvenementGlisser::egSurvol, this, APointEcran, dsDragMove, false);
   }
   MontrerImageGlisser(APointEcran);
@@ -246,38 +246,38 @@ void TKovalinListe::GlisserVers(QPoint APointEcran)
 
 void TKovalinListe::TerminerGlisser(bool ADepot, QPoint APointEcran)
 {
-  if (!FEnGlisser) return;
-  FEnGlisser = false;
+  if (!FControleur.FEnGlisser) return;
+  FControleur.FEnGlisser = false;
   if (QWidget::mouseGrabber() == this) releaseMouse();
-  if (FFenetreImage) FFenetreImage->hide();
+  if (FControleur.FFenetreImage) FControleur.FFenetreImage->hide();
   unsetCursor();
-  TKovalinListe* grille = FCibleGrille;
-  QWidget* cible = FCibleControle;
+  TKovalinListe* grille = FControleur.FCibleGrille;
+  QWidget* cible = FControleur.FCibleControle;
   try
   {
-    if (ADepot && grille && FDragObjet)
+    if (ADepot && grille && FControleur.FDragObjet)
     {
       const QPoint p = grille->mapFromGlobal(APointEcran);
-      grille->DragDrop(*FDragObjet, p.x(), p.y());
+      grille->DragDrop(*FControleur.FDragObjet, p.x(), p.y());
     }
     if (ADepot && cible) Relayer(cible, TEvenementGlisser::egDepot, this, APointEcran, dsDragMove, true);
     if (grille && grille != this) grille->Invalider();
-    if (FDragObjet)
+    if (FControleur.FDragObjet)
     {
       const bool dehors = !rect().contains(mapFromGlobal(APointEcran));
-      if (FDragObjet->DragAction() == dlaSuppression && dehors)
+      if (FControleur.FDragObjet->DragAction() == dlaSuppression && dehors)
       {
         if (ADepot) Supprimer();
       }
-      else if (ADepot && FDragObjet->AcceptDrag() && FDragObjet->Target())
+      else if (ADepot && FControleur.FDragObjet->AcceptDrag() && FControleur.FDragObjet->Target())
       {
-        if (FDragObjet->Target() == this)
+        if (FControleur.FDragObjet->Target() == this)
         {
-          if (FDragObjet->DragAction() == dlaChangerPosition || FDragObjet->DragAction() == dlaInsererDedans)
-            NotifierDepot(*FDragObjet, dtiExchangePos);
+          if (FControleur.FDragObjet->DragAction() == dlaChangerPosition || FControleur.FDragObjet->DragAction() == dlaInsererDedans)
+            NotifierDepot(*FControleur.FDragObjet, dtiExchangePos);
         }
         else
-          NotifierDepot(*FDragObjet, dtiOuterDrop);
+          NotifierDepot(*FControleur.FDragObjet, dtiOuterDrop);
       }
     }
     // The end, told to the source with the control the drag ended over.
@@ -292,28 +292,28 @@ void TKovalinListe::TerminerGlisser(bool ADepot, QPoint APointEcran)
   if (grille && grille != this) grille->OublierGlisser();
   OublierGlisser();
   RelacherDrawControls();
-  FDragObjet.reset();
-  FCibleGrille = nullptr;
-  FCibleControle = nullptr;
-  FActionPointeur = 0;
-  FSurcouches.clear();
-  FSurcoucheMontree = false;
+  FControleur.FDragObjet.reset();
+  FControleur.FCibleGrille = nullptr;
+  FControleur.FCibleControle = nullptr;
+  FControleur.FActionPointeur = 0;
+  FControleur.FSurcouches.clear();
+  FControleur.FSurcoucheMontree = false;
   update();
 }
 
 void TKovalinListe::NotifierGlisser(TDragControlKovalin& ADrag, TDragState AState)
 {
-  if (FOnDragInfos) FOnDragInfos(ADrag, AState, ADrag.Control() == this ? FOrigineGlisser : TListCoord{-1, -1}, FCibleGlisser);
+  if (FControleur.FOnDragInfos) FControleur.FOnDragInfos(ADrag, AState, ADrag.Control() == this ? FControleur.FOrigineGlisser : TListCoord{-1, -1}, FControleur.FCibleGlisser);
 }
 
 void TKovalinListe::NotifierDepot(TDragControlKovalin& ADrag, TDropTargetInfo AInfo)
 {
-  TListCoord origine = FOrigineGlisser, cible = FCibleGlisser;
+  TListCoord origine = FControleur.FOrigineGlisser, cible = FControleur.FCibleGlisser;
   if (AInfo == dtiOuterDrop)
     if (auto* g = dynamic_cast<TKovalinListe*>(ADrag.Target())) cible = g->CibleGlisser();
   if (AInfo == dtiReceiveDrop)
     if (auto* g = dynamic_cast<TKovalinListe*>(ADrag.Control())) origine = g->OrigineGlisser();
-  if (FOnDropInfos) FOnDropInfos(ADrag, AInfo, origine, cible);
+  if (FControleur.FOnDropInfos) FControleur.FOnDropInfos(ADrag, AInfo, origine, cible);
   Invalider();
 }
 
@@ -354,12 +354,12 @@ void TKovalinListe::DragOver(TDragControlKovalin& ASource, std::int32_t X, std::
       t.Y = FFixedRows;
   }
   // A move inside the same cell repaints nothing.
-  if (t == FCibleGlisser && AState == dsDragMove)
+  if (t == FControleur.FCibleGlisser && AState == dsDragMove)
   {
     AAccept = ASource.AcceptDrag();
     return;
   }
-  FCibleGlisser = t;
+  FControleur.FCibleGlisser = t;
   ASource.SetOverlayRect(TRect{});
   ASource.SetOverlayLine(TDragControlKovalin::dlpNone);
   ASource.SetLookDragAction(ASource.DefaultAction());
@@ -368,8 +368,8 @@ void TKovalinListe::DragOver(TDragControlKovalin& ASource, std::int32_t X, std::
   AAccept = ASource.AcceptDrag();
   // The picture first (a cycle drops the overlays), then the feedback over it.
   if (!FImageValide && isVisible()) Paint();
-  FSurcouches.clear();
-  FSurcoucheMontree = false;
+  FControleur.FSurcouches.clear();
+  FControleur.FSurcoucheMontree = false;
   const TDragAction action = ASource.DragAction();
   if (AState != dsDragLeave &&
       (action == dlaChangerPosition || ((action == dlaDeplacement || action == dlaInsererDedans) && AAccept)))

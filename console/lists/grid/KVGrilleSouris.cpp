@@ -74,21 +74,21 @@ void TKovalinListe::SurMessage(std::uint32_t AMessage, std::intptr_t AParametre)
 
 bool TKovalinListe::DansZoneDoubleClic(std::int32_t X, std::int32_t Y) const
 {
-  if (FPointAppui.X < 0 && FPointAppui.Y < 0) return false;
+  if (FControleur.FPointAppui.X < 0 && FControleur.FPointAppui.Y < 0) return false;
   // The double-click rectangle of the platform: its distance either side of the press.
   const std::int32_t d = std::max(1, QApplication::styleHints()->mouseDoubleClickDistance());
-  return std::abs(X - FPointAppui.X) <= d / 2 && std::abs(Y - FPointAppui.Y) <= d / 2;
+  return std::abs(X - FControleur.FPointAppui.X) <= d / 2 && std::abs(Y - FControleur.FPointAppui.Y) <= d / 2;
 }
 
 bool TKovalinListe::PreparerClic(std::int32_t X, std::int32_t Y)
 {
-  FLigneTailleMontree = FLigneDeplacementMontree = false;
+  FControleur.FLigneTailleMontree = FControleur.FLigneDeplacementMontree = false;
   if (FEnSaisie)
   {
     DonnerFocusSiPossible(this);
     return false;
   }
-  FPointAppui = TPoint{X, Y};
+  FControleur.FPointAppui = TPoint{X, Y};
   if (!DonnerFocusSiPossible(this) && !hasFocus())
   {
     if (QWidget::mouseGrabber() == this) releaseMouse();
@@ -116,7 +116,7 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
 {
   // Drawn controls first, unless a border is under the pointer.
   {
-    std::int32_t zone = FGeste, n = 0, pos = 0, decalage = 0;
+    std::int32_t zone = FControleur.FGeste, n = 0, pos = 0, decalage = 0;
     if (zone == 0) EtatRedimensionnement(X, Y, zone, n, pos, decalage);
     if (zone == 0)
     {
@@ -134,7 +134,7 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
   }
   if (FRechercheActive && FTexteRecherche.empty())
   {
-    if (FSurFermerRecherche) FSurFermerRecherche();
+    if (FControleur.FSurFermerRecherche) FControleur.FSurFermerRecherche();
     return;
   }
   // A sort cursor's arrow opens the panel's sort menu; the press goes no further.
@@ -144,7 +144,7 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
     if (FConteneur->OuvrirMenuTriDepuisFleche(TPoint{p.x(), p.y()}))
     {
       OublierPointAppui();
-      FIgnorerProchainRelachement = true;
+      FControleur.FIgnorerProchainRelachement = true;
       return;
     }
   }
@@ -154,23 +154,23 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
   else
   {
     const TListCoord c = MouseCoord(X, Y);
-    if (FOnSelectKind && c.X >= 0 && c.Y >= 0)
+    if (FControleur.FOnSelectKind && c.X >= 0 && c.Y >= 0)
     {
       TypeCellSelectKind genre = FOptions.Contient(goCellSelect) ? ctkCell : ctkRow;
-      FOnSelectKind(c.X, c.Y, genre);
+      FControleur.FOnSelectKind(c.X, c.Y, genre);
       if (genre == ctkCell) FOptions.Inclure(goCellSelect);
       if (genre == ctkRow) FOptions.Exclure(goCellSelect);
     }
-    if (FOnBeforeMouseDown) FOnBeforeMouseDown(ABouton, AShift, X, Y);
+    if (FControleur.FOnBeforeMouseDown) FControleur.FOnBeforeMouseDown(ABouton, AShift, X, Y);
   }
   if (!PreparerClic(X, Y)) return;
-  FActionPointeur = 0;
+  FControleur.FActionPointeur = 0;
 
   auto fin = [&] {
     DonnerFocusSiPossible(this);
     try
     {
-      if (FOnMouseDown) FOnMouseDown(ABouton, AShift, X, Y);
+      if (FControleur.FOnMouseDown) FControleur.FOnMouseDown(ABouton, AShift, X, Y);
     }
     catch (...)
     {
@@ -185,10 +185,10 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
     EtatRedimensionnement(X, Y, genre, n, pos, decalage);
     if (genre != 0)
     {
-      FGeste = static_cast<std::uint8_t>(genre);
-      FGesteIndex = n;
-      FGestePos = pos;
-      FGesteDecalage = decalage;
+      FControleur.FGeste = static_cast<std::uint8_t>(genre);
+      FControleur.FGesteIndex = n;
+      FControleur.FGestePos = pos;
+      FControleur.FGesteDecalage = decalage;
       return;
     }
     TInfosDessin info;
@@ -247,16 +247,16 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
       {
         if (c.X < FFixedCols && c.Y >= FFixedRows && FOptions.Contient(goRowMoving))
         {
-          FGeste = 3;
-          FGesteIndex = FGestePos = c.Y;
+          FControleur.FGeste = 3;
+          FControleur.FGesteIndex = FControleur.FGestePos = c.Y;
           Invalider();
         }
         if (c.Y < FFixedRows && c.X >= FFixedCols && FOptions.Contient(goColMoving) &&
             (!FSurAutoriserDeplacementColonne || FSurAutoriserDeplacementColonne(c.X, c.X)) &&
             !(FAvecColonneNiveau && c.X == 0))
         {
-          FGeste = 4;
-          FGesteIndex = FGestePos = c.X;
+          FControleur.FGeste = 4;
+          FControleur.FGesteIndex = FControleur.FGestePos = c.X;
           Invalider();
         }
       }
@@ -264,7 +264,7 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
     else
       PresserDonnee(c, AShift);
   }
-  else if (ABouton == Qt::RightButton && FClicDroitSelectionne)
+  else if (ABouton == Qt::RightButton && FControleur.FClicDroitSelectionne)
   {
     const TListCoord c = MouseCoord(X, Y);
     if (FOptions.Contient(goCellSelect))
@@ -319,14 +319,14 @@ void TKovalinListe::PresserDonnee(TListCoord C, TEtatTouches AShift)
       SelectionnerCellule(C);
   }
   if (FORBOptions.Contient(AvecDragDrop))
-    FActionPointeur = 64;
+    FControleur.FActionPointeur = 64;
   else if (FEditable && FORBOptions.Contient(AvecSuppression))
-    FActionPointeur = 8;
+    FControleur.FActionPointeur = 8;
 }
 
 void TKovalinListe::BasculerLigneCtrl(TListCoord C)
 {
-  FActionPointeur = 0;
+  FControleur.FActionPointeur = 0;
   const auto ligne = static_cast<std::uint32_t>(C.Y - FFixedRows + 1);
   std::set<std::uint32_t> s = FSel.Basculee(ligne, [&](std::uint32_t) { return CelluleSelectionnable(C, true); });
   // An unselectable line leaves the set as it was; the container is told all the same.
@@ -336,7 +336,7 @@ void TKovalinListe::BasculerLigneCtrl(TListCoord C)
 void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t Y)
 {
   // During a row drag the drag follows the cursor, nothing else.
-  if (FEnGlisser)
+  if (FControleur.FEnGlisser)
   {
     GlisserVers(mapToGlobal(QPoint(X, Y)));
     return;
@@ -344,9 +344,9 @@ void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t 
   TInfosDessin info;
   CalculerInfosDessin(info, width(), height());
   const TListCoord c = MouseCoord(X, Y, info);
-  const bool pointAppui = FPointAppui.X >= 0 || FPointAppui.Y >= 0;
+  const bool pointAppui = FControleur.FPointAppui.X >= 0 || FControleur.FPointAppui.Y >= 0;
   if ((AShift & cGauche) && FOptions.Contient(goRangeSelect) && !FEnSaisie && FORBOptions.Contient(AvecMultiSelec) &&
-      !DansZoneDoubleClic(X, Y) && c.Y >= FFixedRows && FGeste == 0)
+      !DansZoneDoubleClic(X, Y) && c.Y >= FFixedRows && FControleur.FGeste == 0)
   {
     if (FOptions.Contient(goCellSelect))
     {
@@ -357,80 +357,80 @@ void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t 
   }
   const auto* styles = QApplication::styleHints();
   const std::int32_t seuil = std::max(1, styles->mouseDoubleClickDistance() / 2);
-  if (FGeste == 1 || FGeste == 2)
+  if (FControleur.FGeste == 1 || FControleur.FGeste == 2)
   {
-    const bool lignes = FGeste == 1;
-    const std::int32_t ecart = lignes ? std::abs(Y - FPointAppui.Y) : std::abs(X - FPointAppui.X);
-    if (FLigneTailleMontree || (pointAppui && ecart >= seuil))
+    const bool lignes = FControleur.FGeste == 1;
+    const std::int32_t ecart = lignes ? std::abs(Y - FControleur.FPointAppui.Y) : std::abs(X - FControleur.FPointAppui.X);
+    if (FControleur.FLigneTailleMontree || (pointAppui && ecart >= seuil))
     {
-      FLigneTailleMontree = true;
-      FGestePos = (lignes ? Y : X) + FGesteDecalage;
+      FControleur.FLigneTailleMontree = true;
+      FControleur.FGestePos = (lignes ? Y : X) + FControleur.FGesteDecalage;
       if (lignes)
-        MontrerTailleLigne(FGestePos);
+        MontrerTailleLigne(FControleur.FGestePos);
       else
-        MontrerTailleColonne(FGesteIndex, FGestePos);
+        MontrerTailleColonne(FControleur.FGesteIndex, FControleur.FGestePos);
     }
     return;
   }
-  if (FGeste == 3 || FGeste == 4)
+  if (FControleur.FGeste == 3 || FControleur.FGeste == 4)
   {
     const TListCoord t = MouseCoord(std::clamp(X, 0, std::max(0, width() - 1)), std::clamp(Y, 0, std::max(0, height() - 1)), info);
     // Rows follow with goRowMoving alone; the column permission is for columns.
-    if (FGeste == 4 && FSurAutoriserDeplacementColonne && !FSurAutoriserDeplacementColonne(FGesteIndex, t.X)) return;
-    const std::int32_t cible = FGeste == 3 ? t.Y : t.X;
-    if (cible < (FGeste == 3 ? FFixedRows : FFixedCols)) return;
-    const std::int32_t ecart = FGeste == 3 ? std::abs(Y - FPointAppui.Y) : std::abs(X - FPointAppui.X);
-    if (cible == FGestePos && (FLigneDeplacementMontree || !pointAppui || ecart < seuil)) return;
+    if (FControleur.FGeste == 4 && FSurAutoriserDeplacementColonne && !FSurAutoriserDeplacementColonne(FControleur.FGesteIndex, t.X)) return;
+    const std::int32_t cible = FControleur.FGeste == 3 ? t.Y : t.X;
+    if (cible < (FControleur.FGeste == 3 ? FFixedRows : FFixedCols)) return;
+    const std::int32_t ecart = FControleur.FGeste == 3 ? std::abs(Y - FControleur.FPointAppui.Y) : std::abs(X - FControleur.FPointAppui.X);
+    if (cible == FControleur.FGestePos && (FControleur.FLigneDeplacementMontree || !pointAppui || ecart < seuil)) return;
     if (!FSel.Cellules().empty())
     {
       FSel.ViderCellules();
       NotifierSelection();
     }
-    FLigneDeplacementMontree = true;
-    FGestePos = cible;
+    FControleur.FLigneDeplacementMontree = true;
+    FControleur.FGestePos = cible;
     // The insertion mark where the moved line or column would go.
-    const TRect r = CellRect(FGeste == 4 ? cible : 0, FGeste == 3 ? cible : 0, true);
-    if (FGeste == 3)
+    const TRect r = CellRect(FControleur.FGeste == 4 ? cible : 0, FControleur.FGeste == 3 ? cible : 0, true);
+    if (FControleur.FGeste == 3)
       DessinerBarreInsertion(0, r.Top, width());
     else
       MontrerTailleColonne(cible, r.Left);
     return;
   }
-  if (FGeste == 0 && DemarrerGlisser(AShift, X, Y)) return;
+  if (FControleur.FGeste == 0 && DemarrerGlisser(AShift, X, Y)) return;
   // Over a border that may be sized, the splitter cursor.
   {
     std::int32_t zone = 0, n = -1, pos = 0, decalage = 0;
     EtatRedimensionnement(X, Y, zone, n, pos, decalage);
-    if (zone != FZoneCurseur)
+    if (zone != FControleur.FZoneCurseur)
     {
-      FZoneCurseur = static_cast<std::uint8_t>(zone);
+      FControleur.FZoneCurseur = static_cast<std::uint8_t>(zone);
       if (zone == 1)
         setCursor(Qt::SplitVCursor);
       else if (zone == 2)
         setCursor(Qt::SplitHCursor);
       else
         unsetCursor();
-      FCurseurMain = false;
+      FControleur.FCurseurMain = false;
     }
     if (zone != 0)
     {
-      if (FOnMouseMove) FOnMouseMove(AShift, X, Y);
+      if (FControleur.FOnMouseMove) FControleur.FOnMouseMove(AShift, X, Y);
       return;
     }
   }
   // A link of an HTML cell: the hand, and nothing else.
   if (LienEn(X, Y))
   {
-    FSurLien = true;
+    FControleur.FSurLien = true;
     setCursor(Qt::PointingHandCursor);
     return;
   }
   // Elsewhere in an HTML cell, its nodes under the pointer.
-  NoeudsHtmlEn(X, Y, FOnHtmlNodeMouseMove);
-  if (FSurLien)
+  NoeudsHtmlEn(X, Y, FControleur.FOnHtmlNodeMouseMove);
+  if (FControleur.FSurLien)
   {
-    FSurLien = false;
-    FCurseurMain = false;
+    FControleur.FSurLien = false;
+    FControleur.FCurseurMain = false;
     unsetCursor();
   }
   // An address under the pointer shows the hand.
@@ -440,35 +440,35 @@ void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t 
     TypeInfosCell d;
     if (GetInfosCell(c.X, c.Y, CellRect(c.X, c.Y, true), d)) main = d.FDrawCell == dwMail || d.FDrawCell == dwLink;
   }
-  if (main != FCurseurMain)
+  if (main != FControleur.FCurseurMain)
   {
-    FCurseurMain = main;
+    FControleur.FCurseurMain = main;
     if (main)
       setCursor(Qt::PointingHandCursor);
     else
       unsetCursor();
   }
-  if (FOnMouseMove) FOnMouseMove(AShift, X, Y);
+  if (FControleur.FOnMouseMove) FControleur.FOnMouseMove(AShift, X, Y);
 }
 
 void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y)
 {
-  bool triPermis = !(FGeste == 1 || FGeste == 2 || ((FGeste == 3 || FGeste == 4) && FLigneDeplacementMontree));
+  bool triPermis = !(FControleur.FGeste == 1 || FControleur.FGeste == 2 || ((FControleur.FGeste == 3 || FControleur.FGeste == 4) && FControleur.FLigneDeplacementMontree));
   const bool immobile = DansZoneDoubleClic(X, Y);
-  const bool pointAppui = FPointAppui.X >= 0 || FPointAppui.Y >= 0;
+  const bool pointAppui = FControleur.FPointAppui.X >= 0 || FControleur.FPointAppui.Y >= 0;
   auto finCourte = [this] {
-    FIgnorerProchainRelachement = false;
-    FGeste = 0;
+    FControleur.FIgnorerProchainRelachement = false;
+    FControleur.FGeste = 0;
     OublierPointAppui();
   };
   auto mouseUp = [&] {
-    if (!FIgnorerProchainRelachement && FOnMouseUp) FOnMouseUp(ABouton, AShift, X, Y);
+    if (!FControleur.FIgnorerProchainRelachement && FControleur.FOnMouseUp) FControleur.FOnMouseUp(ABouton, AShift, X, Y);
   };
-  if (FGeste == 1 || FGeste == 2)
+  if (FControleur.FGeste == 1 || FControleur.FGeste == 2)
   {
-    const std::uint8_t geste = FGeste;
+    const std::uint8_t geste = FControleur.FGeste;
     FRetour = 0;
-    if (!pointAppui || !FLigneTailleMontree)
+    if (!pointAppui || !FControleur.FLigneTailleMontree)
     {
       finCourte();
       update();
@@ -480,30 +480,30 @@ void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::i
     {
       const TInfosAxe& h = info.Horz;
       std::int32_t gauche = 0;
-      if (FGesteIndex < h.Premiere)
-        for (std::int32_t i = 0; i < FGesteIndex; ++i) gauche += ColWidth(i) + h.EpaisseurLigne;
+      if (FControleur.FGesteIndex < h.Premiere)
+        for (std::int32_t i = 0; i < FControleur.FGesteIndex; ++i) gauche += ColWidth(i) + h.EpaisseurLigne;
       else
       {
         gauche = h.LimiteFixe;
-        for (std::int32_t i = h.Premiere; i < FGesteIndex; ++i) gauche += ColWidth(i) + h.EpaisseurLigne;
+        for (std::int32_t i = h.Premiere; i < FControleur.FGesteIndex; ++i) gauche += ColWidth(i) + h.EpaisseurLigne;
       }
-      const std::int32_t largeur = FGestePos - gauche;
-      if (largeur > 1) SetColWidth(FGesteIndex, largeur);
+      const std::int32_t largeur = FControleur.FGestePos - gauche;
+      if (largeur > 1) SetColWidth(FControleur.FGesteIndex, largeur);
     }
     else
     {
       const TInfosAxe& v = info.Vert;
       std::int32_t haut = v.LimiteFixe;
-      for (std::int32_t i = v.Premiere; i < FGesteIndex; ++i)
+      for (std::int32_t i = v.Premiere; i < FControleur.FGesteIndex; ++i)
         if (RowHeight(i) > 0) haut += RowHeight(i) + v.EpaisseurLigne;
-      const std::int32_t hauteur = FGestePos - haut;
-      if (hauteur > 1) SetRowHeight(FGesteIndex, hauteur);
+      const std::int32_t hauteur = FControleur.FGestePos - haut;
+      if (hauteur > 1) SetRowHeight(FControleur.FGesteIndex, hauteur);
     }
     mouseUp();
   }
-  else if (FGeste == 3 || FGeste == 4)
+  else if (FControleur.FGeste == 3 || FControleur.FGeste == 4)
   {
-    const std::int32_t f = FGesteIndex, t = FGestePos;
+    const std::int32_t f = FControleur.FGesteIndex, t = FControleur.FGestePos;
     FRetour = 0;
     if (f != t)
     {
@@ -513,7 +513,7 @@ void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::i
         if (t > f && c > f && c <= t) return c - 1;
         return c;
       };
-      if (FGeste == 4)
+      if (FControleur.FGeste == 4)
       {
         if (!FLargeurs.empty()) DeplacerEtendue(FLargeurs, f, t);
         DeplacerCourante(suivre(FCourante.X), FCourante.Y, true);
@@ -533,7 +533,7 @@ void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::i
     Invalider();
     mouseUp();
   }
-  else if (FEnGlisser || FDragObjet)
+  else if (FControleur.FEnGlisser || FControleur.FDragObjet)
   {
     // The drag ends with a drop; no OnMouseUp, no click.
     TerminerGlisser(true, mapToGlobal(QPoint(X, Y)));
@@ -564,7 +564,7 @@ void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::i
         Deployer(g, !g.EstDeploye());
         traite = true;
       }
-      else if (FOnBoutonCumulClick && BoutonCumulEn(g, X, bouton) >= 0)
+      else if (FControleur.FOnBoutonCumulClick && BoutonCumulEn(g, X, bouton) >= 0)
       {
         TRect r = CellRect(0, c.Y, false);
         const std::int32_t hc = ExtentZero().cy;
@@ -572,23 +572,23 @@ void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::i
         r.Top += (RowHeight(c.Y) - hc) / 2;
         r.Right = r.Left + hc;
         r.Bottom = r.Top + hc;
-        FOnBoutonCumulClick(g.NumeroArticle, bouton, r);
+        FControleur.FOnBoutonCumulClick(g.NumeroArticle, bouton, r);
         traite = true;
       }
     }
-    if (!traite && ABouton == Qt::LeftButton && FSurLien)
+    if (!traite && ABouton == Qt::LeftButton && FControleur.FSurLien)
     {
       if (THtmlContent* lien = LienEn(X, Y))
       {
         bool executer = true;
-        if (FOnHtmlBeforeBrowse) FOnHtmlBeforeBrowse(c.X, c.Y, lien, executer);
+        if (FControleur.FOnHtmlBeforeBrowse) FControleur.FOnHtmlBeforeBrowse(c.X, c.Y, lien, executer);
         if (executer) OuvrirAdresse(lien->URL());
       }
       traite = true;
     }
-    if (!traite && (ABouton == Qt::RightButton || ABouton == Qt::MiddleButton)) NoeudsHtmlEn(X, Y, FOnHtmlNodeMouseUp);
+    if (!traite && (ABouton == Qt::RightButton || ABouton == Qt::MiddleButton)) NoeudsHtmlEn(X, Y, FControleur.FOnHtmlNodeMouseUp);
     // An HTML cell's nodes first; else the cell's address, when it shows one.
-    if (!traite && ABouton == Qt::LeftButton && !NoeudsHtmlEn(X, Y, FOnHtmlNodeMouseUp) && c.X >= 0 &&
+    if (!traite && ABouton == Qt::LeftButton && !NoeudsHtmlEn(X, Y, FControleur.FOnHtmlNodeMouseUp) && c.X >= 0 &&
         c.Y >= FFixedRows)
       OuvrirAdresseCellule(c);
     mouseUp();
@@ -599,8 +599,8 @@ void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::i
 void TKovalinListe::FinRelachement(Qt::MouseButton ABouton, bool AImmobile, bool ATriPermis, std::int32_t X,
                                    std::int32_t Y)
 {
-  FIgnorerProchainRelachement = false;
-  FGeste = 0;
+  FControleur.FIgnorerProchainRelachement = false;
+  FControleur.FGeste = 0;
   OublierPointAppui();
   if (ABouton == Qt::LeftButton)
   {
@@ -676,9 +676,9 @@ void TKovalinListe::OuvrirAdresse(const std::string& AAdresse)
 
 void TKovalinListe::DoubleClicGauche(std::int32_t, std::int32_t)
 {
-  if (FGeste != 2) return;
-  FIgnorerProchainRelachement = true;
-  PosterMessage(cMessageAjusterLargeur, FGesteIndex);
+  if (FControleur.FGeste != 2) return;
+  FControleur.FIgnorerProchainRelachement = true;
+  PosterMessage(cMessageAjusterLargeur, FControleur.FGesteIndex);
 }
 
 void TKovalinListe::ColumnMoved(std::int32_t AFrom, std::int32_t ATo)

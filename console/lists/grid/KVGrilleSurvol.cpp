@@ -41,27 +41,27 @@ void Encadrer(TCanvas& ACanvas, const TRect& R, TColor ACouleur)
 
 void TKovalinListe::MontrerSurcouche(std::function<void(TCanvas&)> ADessin)
 {
-  FSurcouches.push_back(std::move(ADessin));
-  FSurcoucheMontree = true;
+  FControleur.FSurcouches.push_back(std::move(ADessin));
+  FControleur.FSurcoucheMontree = true;
   DemarrerMinuterie(cMinuterieSurvol, 150);
   update();
 }
 
 void TKovalinListe::RafraichirAffichage()
 {
-  FSurcoucheMontree = false;
-  FSurcouches.clear();
+  FControleur.FSurcoucheMontree = false;
+  FControleur.FSurcouches.clear();
   // The hovered control may have been removed since.
-  if (FControleSurvole && std::none_of(FDrawControls.begin(), FDrawControls.end(),
-                                       [this](const TDrawControlPossede& c) { return c.get() == FControleSurvole; }))
-    FControleSurvole = nullptr;
-  const bool chaud = FControleSurvole != nullptr;
-  if (FControleSurvole)
+  if (FControleur.FControleSurvole && std::none_of(FDrawControls.begin(), FDrawControls.end(),
+                                       [this](const TDrawControlPossede& c) { return c.get() == FControleur.FControleSurvole; }))
+    FControleur.FControleSurvole = nullptr;
+  const bool chaud = FControleur.FControleSurvole != nullptr;
+  if (FControleur.FControleSurvole)
   {
-    FControleSurvole->MouseLeave();
-    FControleSurvole->PaintHot(false);
+    FControleur.FControleSurvole->MouseLeave();
+    FControleur.FControleSurvole->PaintHot(false);
   }
-  FControleSurvole = nullptr;
+  FControleur.FControleSurvole = nullptr;
   setCursor(Qt::ArrowCursor);
   update();
   if (chaud)
@@ -106,8 +106,8 @@ void TKovalinListe::DecalerRectControle(TDrawControl& AControl, TRect& ARect)
 
 void TKovalinListe::EffacerSurvol()
 {
-  FDrapeauxSurvol = 0;
-  FBoutonGroupeChaud = TRect{};
+  FControleur.FDrapeauxSurvol = 0;
+  FControleur.FBoutonGroupeChaud = TRect{};
   ReinitialiserCelluleSurvolee();
   ArreterMinuterie(cMinuterieSurvol);
 }
@@ -140,9 +140,9 @@ void TKovalinListe::DessinerBarreInsertion(std::int32_t X1, std::int32_t Y, std:
 
 void TKovalinListe::SurvolerCellule(Qt::KeyboardModifiers AMods, Qt::MouseButtons ABoutons, std::int32_t X, std::int32_t Y)
 {
-  if (FEnSaisie || FEnfantsEtrangers) return;
+  if (FEnSaisie || FControleur.FEnfantsEtrangers) return;
   auto effacer = [this] {
-    const bool montree = FSurcoucheMontree || FDrapeauxSurvol != 0;
+    const bool montree = FControleur.FSurcoucheMontree || FControleur.FDrapeauxSurvol != 0;
     EffacerSurvol();
     if (montree) RafraichirAffichage();
   };
@@ -157,13 +157,13 @@ void TKovalinListe::SurvolerCellule(Qt::KeyboardModifiers AMods, Qt::MouseButton
   // A drawn control of the cells: hot while the mouse is over it.
   if (TDrawControl* d = GetControleDessineEn(X, Y, 1u << 0, false))
   {
-    if (d != FControleSurvole)
+    if (d != FControleur.FControleSurvole)
     {
       effacer();
-      FControleSurvole = d;
+      FControleur.FControleSurvole = d;
       d->PaintHot(true);
-      FSurcoucheMontree = true;
-      FDrapeauxSurvol = cSurvolControle;
+      FControleur.FSurcoucheMontree = true;
+      FControleur.FDrapeauxSurvol = cSurvolControle;
       DemarrerMinuterie(cMinuterieSurvol, 150);
       update();
     }
@@ -171,7 +171,7 @@ void TKovalinListe::SurvolerCellule(Qt::KeyboardModifiers AMods, Qt::MouseButton
     Ecran::AppliquerCurseur(this, d->GetCursorAt(X, Y));
     return;
   }
-  if (FControleSurvole) effacer();
+  if (FControleur.FControleSurvole) effacer();
   // The debug table of the point while Alt is held.
   if (OptionsLibrairies.EspionStructureKovalin && (AMods & Qt::AltModifier) && cellule.X >= 0)
   {
@@ -180,8 +180,8 @@ void TKovalinListe::SurvolerCellule(Qt::KeyboardModifiers AMods, Qt::MouseButton
     const std::int32_t gauche = CellRect(cellule.X, 0, false).Left;
     const std::int32_t haut = info.Vert.LimiteFixe;
     const std::int32_t largeur = width();
-    FSurcouches.clear();
-    FDrapeauxSurvol = 0;
+    FControleur.FSurcouches.clear();
+    FControleur.FDrapeauxSurvol = 0;
     ReinitialiserCelluleSurvolee();
     MontrerSurcouche([doc, gauche, haut, largeur](TCanvas& ACanvas) {
       TypeDrawErrors erreurs = 0;
@@ -198,7 +198,7 @@ void TKovalinListe::SurvolerCellule(Qt::KeyboardModifiers AMods, Qt::MouseButton
   }
   // The buttons of a group line: the one under the pointer hot until the pointer leaves it.
   if (SurvolerBoutonGroupe(cellule, X)) return;
-  if (FDrapeauxSurvol & cSurvolBoutonCumul)
+  if (FControleur.FDrapeauxSurvol & cSurvolBoutonCumul)
   {
     EffacerSurvol();
     RafraichirAffichage();
@@ -206,13 +206,13 @@ void TKovalinListe::SurvolerCellule(Qt::KeyboardModifiers AMods, Qt::MouseButton
   }
   const bool ctrl = (AMods & Qt::ControlModifier) != 0;
   // Nothing to do while the mouse stays in the same cell with the same keys.
-  if (cellule == FCelluleSurvolee && ctrl == FCtrlSurvol) return;
-  FCelluleSurvolee = cellule;
-  FCtrlSurvol = ctrl;
+  if (cellule == FControleur.FCelluleSurvolee && ctrl == FControleur.FCtrlSurvol) return;
+  FControleur.FCelluleSurvolee = cellule;
+  FControleur.FCtrlSurvol = ctrl;
   if (cellule.X < 0)
   {
     effacer();
-    FCelluleSurvolee = cellule;
+    FControleur.FCelluleSurvolee = cellule;
     return;
   }
   const TRect r = CellRect(cellule.X, cellule.Y, true);
@@ -220,7 +220,7 @@ void TKovalinListe::SurvolerCellule(Qt::KeyboardModifiers AMods, Qt::MouseButton
   {
     if (cellule.X > 0 && cellule.Y >= FFixedRows)
     {
-      FSurcouches.clear();
+      FControleur.FSurcouches.clear();
       const TRect g = TRect{r.Left, r.Top, r.Right + info.Horz.EpaisseurLigne, r.Bottom + info.Vert.EpaisseurLigne};
       const TColor cadre = FCouleurCadreSaisie;
       MontrerSurcouche([g, cadre](TCanvas& ACanvas) {
@@ -231,7 +231,7 @@ void TKovalinListe::SurvolerCellule(Qt::KeyboardModifiers AMods, Qt::MouseButton
         Encadrer(ACanvas, Agrandi(colonne, 1, 1), clWhite);
         TCanvasHelper::FillRectAlpha(ACanvas, 30, g, cadre, cadre);
       });
-      FDrapeauxSurvol = cSurvolCroix;
+      FControleur.FDrapeauxSurvol = cSurvolCroix;
     }
     return;
   }
@@ -244,16 +244,16 @@ void TKovalinListe::SurvolerDonneesOuTitre(Qt::KeyboardModifiers, TListCoord ACe
   CalculerInfosDessin(info);
   const bool creation = FORBOptions.Contient(AvecCreation) && FFixedRows > 0;
   const bool ligneCreation = creation && ACell.Y == FFixedRows - 1;
-  const std::uint8_t avant = FDrapeauxSurvol;
-  FSurcouches.clear();
-  FDrapeauxSurvol = 0;
+  const std::uint8_t avant = FControleur.FDrapeauxSurvol;
+  FControleur.FSurcouches.clear();
+  FControleur.FDrapeauxSurvol = 0;
   TAbstractInfoColonne* col = ColonneAffichee(ACell.X);
   if (ACell.Y >= FFixedRows || ligneCreation)
   {
     TypeCellSelectKind genre = FORBOptions.Contient(SansSelection) ? ctkNoSelection
                                : FOptions.Contient(goCellSelect)   ? ctkCell
                                                                    : ctkRow;
-    if (FOnSelectKind) FOnSelectKind(ACell.X, ACell.Y, genre);
+    if (FControleur.FOnSelectKind) FControleur.FOnSelectKind(ACell.X, ACell.Y, genre);
     std::uint8_t drapeaux = 0;
     if (ACell.Y >= FFixedRows && (CelluleSelectionnable(ACell, false) || genre != ctkNoSelection)) drapeaux |= cSurvolTeinte;
     if (col)
@@ -278,7 +278,7 @@ void TKovalinListe::SurvolerDonneesOuTitre(Qt::KeyboardModifiers, TListCoord ACe
       const std::int32_t totalW = std::min(width(), info.Horz.LimiteGrille), totalH = std::min(height(), info.Vert.LimiteGrille);
       TRect cible = genre == ctkRow ? TRect{0, g.Top, totalW, g.Bottom} : genre == ctkCol ? TRect{g.Left, 0, g.Right, totalH} : g;
       if (genre == ctkNoSelection) cible = g;
-      if (FOnSelectCustomRect) FOnSelectCustomRect(ACell.X, ACell.Y, genre, srdCellOverlay, cible);
+      if (FControleur.FOnSelectCustomRect) FControleur.FOnSelectCustomRect(ACell.X, ACell.Y, genre, srdCellOverlay, cible);
       TypeInfoCumul cumul;
       TypeInfosCell d;
       bool groupee = false;
@@ -294,25 +294,25 @@ void TKovalinListe::SurvolerDonneesOuTitre(Qt::KeyboardModifiers, TListCoord ACe
         if (genre != ctkCol && !groupee && FFixedCols > 0)
         {
           TRect gauche{0, g.Top, info.Horz.LimiteFixe, g.Bottom};
-          if (FOnSelectCustomRect) FOnSelectCustomRect(ACell.X, ACell.Y, genre, srdLeftColOverlay, gauche);
+          if (FControleur.FOnSelectCustomRect) FControleur.FOnSelectCustomRect(ACell.X, ACell.Y, genre, srdLeftColOverlay, gauche);
           if (gauche.Right > gauche.Left) TeinterRect(gauche);
         }
       }
     }
-    FDrapeauxSurvol = drapeaux;
+    FControleur.FDrapeauxSurvol = drapeaux;
     if (drapeaux == 0 && avant != 0) RafraichirAffichage();
     return;
   }
   // Titles.
   bool triable = FConteneur && FConteneur->NombreTris() > 0 && col;
-  if (triable && FSurAutoriserTri) FSurAutoriserTri(X, Y, col->Nom, triable);
+  if (triable && FControleur.FSurAutoriserTri) FControleur.FSurAutoriserTri(X, Y, col->Nom, triable);
   if (triable && !FSource && FConteneur->NombreTris() == 1 && FConteneur->GetColonneTri(1) == col->Nom) triable = false;
   if (!triable)
   {
     if (avant != 0) RafraichirAffichage();
     return;
   }
-  FDrapeauxSurvol = cSurvolTitre;
+  FControleur.FDrapeauxSurvol = cSurvolTitre;
   const std::int32_t basTitres = info.Vert.LimiteFixe - (creation ? RowHeight(FFixedRows - 1) + info.Vert.EpaisseurLigne : 0);
   const TRect titre{R.Left, 0, R.Right, basTitres};
   TeinterRect(titre);
@@ -348,10 +348,10 @@ bool TKovalinListe::SurvolerBoutonGroupe(TListCoord ACell, std::int32_t X)
   }
   else
     return false;
-  if (bouton == FBoutonGroupeChaud && (FDrapeauxSurvol & cSurvolBoutonCumul)) return true;
+  if (bouton == FControleur.FBoutonGroupeChaud && (FControleur.FDrapeauxSurvol & cSurvolBoutonCumul)) return true;
   RafraichirAffichage();
   ReinitialiserCelluleSurvolee();
-  FBoutonGroupeChaud = bouton;
+  FControleur.FBoutonGroupeChaud = bouton;
   TListORBDrawState etat;
   if (EstLigneSelectionnee(ACell.Y - FFixedRows + 1)) etat.Inclure(gdSelected);
   // Drawn over the picture as the paint cycle draws it, in its hot colours.
@@ -365,7 +365,7 @@ bool TKovalinListe::SurvolerBoutonGroupe(TListCoord ACell, std::int32_t X)
     SetCanvasExterne(avant);
   });
   Ecran::AppliquerCurseur(this, crKVClic);
-  FDrapeauxSurvol = cSurvolBoutonCumul;
+  FControleur.FDrapeauxSurvol = cSurvolBoutonCumul;
   return true;
 }
 
@@ -408,7 +408,7 @@ void TKovalinListe::DessinerMarquesSelection(TCanvas& ACanvas)
     const TRect c = CellRect(0, l, true);
     if (c.Bottom <= c.Top) continue;
     TRect r{0, c.Top, droite, c.Bottom};
-    if (FOnSelectCustomRect) FOnSelectCustomRect(0, l, genre, srdLeftColFixedDraw, r);
+    if (FControleur.FOnSelectCustomRect) FControleur.FOnSelectCustomRect(0, l, genre, srdLeftColFixedDraw, r);
     if (r.Right <= r.Left || r.Bottom <= r.Top) return;
     TCanvasHelper::FillRectAlpha(ACanvas, 30, r, clNone, selection);
     ACanvas.Brush().Style = bsSolid;
@@ -433,7 +433,7 @@ void TKovalinListe::DessinerCadreSaisie(TCanvas& ACanvas)
 void TKovalinListe::CliquerTitre(const std::string& ANomColonne, std::int32_t X, std::int32_t Y)
 {
   bool autorise = true;
-  if (FSurAutoriserTri) FSurAutoriserTri(X, Y, ANomColonne, autorise);
+  if (FControleur.FSurAutoriserTri) FControleur.FSurAutoriserTri(X, Y, ANomColonne, autorise);
   // The sort keys are the panel's.
   if (autorise && FConteneur) FConteneur->CliquerTitreTri(ANomColonne, X, Y);
 }
@@ -454,22 +454,22 @@ void TKovalinListe::mouseMoveEvent(QMouseEvent* AEvenement)
   QWidget::mouseMoveEvent(AEvenement);
   const QPoint p = AEvenement->position().toPoint();
   MouseMove(EtatDepuisQt(AEvenement->modifiers(), AEvenement->buttons()), p.x(), p.y());
-  if (FGeste == 0 && !FEnGlisser) SurvolerCellule(AEvenement->modifiers(), AEvenement->buttons(), p.x(), p.y());
+  if (FControleur.FGeste == 0 && !FControleur.FEnGlisser) SurvolerCellule(AEvenement->modifiers(), AEvenement->buttons(), p.x(), p.y());
 }
 
 void TKovalinListe::leaveEvent(QEvent* AEvenement)
 {
   QWidget::leaveEvent(AEvenement);
-  const bool montree = FSurcoucheMontree || FDrapeauxSurvol != 0;
+  const bool montree = FControleur.FSurcoucheMontree || FControleur.FDrapeauxSurvol != 0;
   EffacerSurvol();
   if (montree) RafraichirAffichage();
-  if (FOnMouseLeave) FOnMouseLeave();
+  if (FControleur.FOnMouseLeave) FControleur.FOnMouseLeave();
 }
 
 void TKovalinListe::enterEvent(QEnterEvent* AEvenement)
 {
   QWidget::enterEvent(AEvenement);
-  if (FOnMouseEnter) FOnMouseEnter();
+  if (FControleur.FOnMouseEnter) FControleur.FOnMouseEnter();
 }
 
 // The selection takes the list's colour only while the focus is in it: both changes
@@ -490,7 +490,7 @@ void TKovalinListe::keyPressEvent(QKeyEvent* AEvenement)
 {
   QWidget::keyPressEvent(AEvenement);
   TraiterTouche(AEvenement);
-  if (FDrapeauxSurvol & cSurvolCroix)
+  if (FControleur.FDrapeauxSurvol & cSurvolCroix)
   {
     EffacerSurvol();
     RafraichirAffichage();
@@ -539,8 +539,8 @@ void TKovalinListe::SuivreEnfants(QChildEvent* AEvenement)
     if (!AEvenement->child() || !AEvenement->child()->isWidgetType()) return;
     // The drop-down list of the cells' combo boxes is the grid's own.
     if (FListeDeroulante && static_cast<QObject*>(FListeDeroulante->Liste()) == AEvenement->child()) return;
-    FEnfantsEtrangers = true;
-    if (FSurcoucheMontree || FDrapeauxSurvol != 0)
+    FControleur.FEnfantsEtrangers = true;
+    if (FControleur.FSurcoucheMontree || FControleur.FDrapeauxSurvol != 0)
     {
       EffacerSurvol();
       RafraichirAffichage();
@@ -550,7 +550,7 @@ void TKovalinListe::SuivreEnfants(QChildEvent* AEvenement)
   std::int32_t n = 0;
   for (QObject* o : children())
     if (o->isWidgetType() && o != AEvenement->child()) ++n;
-  FEnfantsEtrangers = n > 1;
+  FControleur.FEnfantsEtrangers = n > 1;
 }
 
 void TKovalinListe::MontrerHint(QHelpEvent* AEvenement)
