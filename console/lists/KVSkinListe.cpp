@@ -607,7 +607,7 @@ bool TKovalinListe::event(QEvent* AEvenement)
   if (AEvenement->type() == QEvent::ChildAdded || AEvenement->type() == QEvent::ChildRemoved)
   {
     const bool r = QWidget::event(AEvenement);
-    SuivreEnfants(static_cast<QChildEvent*>(AEvenement));
+    FControleur.SuivreEnfants(static_cast<QChildEvent*>(AEvenement));
     return r;
   }
   if (AEvenement->type() == QEvent::ToolTip)
@@ -1572,8 +1572,8 @@ void TKovalinListe::Present(TCanvas& ACanvas)
 {
   TCanvas& canvas = ACanvas;
   canvas.Draw(0, 0, *FBitmap);
-  for (const auto& dessin : FControleur.FSurcouches) dessin(canvas);
-  DessinerCadreRecherche(canvas);
+  for (const auto& dessin : FControleur.Surcouches()) dessin(canvas);
+  FControleur.DessinerCadreRecherche(canvas);
   if (FRetour == 2)
   {
     TInfosDessin info;

@@ -343,6 +343,26 @@ class TKovalinListe : public QWidget,
 
   // Selection: line ranks from 1 (rank r is row r + FixedRows - 1).
   const TSelectionListe& Selection() const { return FSel; }
+  // The selection changed in place by the mouse and keys, then told (NotifierSelection).
+  TSelectionListe& SelectionModifiable() { return FSel; }
+  void NotifierSelection();
+  // The grid's own messages: a column's width fitted to its cells, the end of a scroll.
+  static constexpr std::uint32_t cMessageAjusterLargeur = 0x2400;
+  static constexpr std::uint32_t cMessageFinDefilement = 0x2401;
+  // The display column (from 0) where the creation columns start.
+  std::int32_t PremiereColonneCreation() const;
+  const std::vector<TAbstractInfoColonne*>& ColonnesAfficheesTable() const { return FAffichage; }
+  std::vector<TypeInfosCell>& CacheRechercheModifiable() { return FCacheRecherche; }
+  void ViderHtmlDocsPeints() { FHtmlDocsPeints.clear(); }
+  bool RechercheActive() const { return FRechercheActive; }
+  const std::string& TexteRecherche() const { return FTexteRecherche; }
+  void EffacerRetour() { FRetour = 0; }
+  void AnnoncerSelection()
+  {
+    if (FSurSelection) FSurSelection();
+  }
+  // A row or column moved by the mouse from ADe to AVers: extents, current cell, events.
+  void AppliquerDeplacement(bool AColonne, std::int32_t ADe, std::int32_t AVers);
   const std::set<std::uint32_t>& LignesSelectionnees() const { return FSel.Lignes(); }
   const std::vector<TListCoord>& CellulesSelectionnees() const { return FSel.Cellules(); }
   bool CelluleSelectionnable(TListCoord ACell, bool ATestColFixe);
@@ -493,13 +513,6 @@ class TKovalinListe : public QWidget,
                                 cDroit = TControleurListe::cDroit, cMilieu = TControleurListe::cMilieu,
                                 cDouble = TControleurListe::cDouble;
   using TEvenementSouris = TControleurListe::TEvenementSouris;
-  // The mouse handling itself (the widget's events come here): a press, a move, a release.
-  void MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y);
-  void MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t Y);
-  void MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y);
-  // A double click: during column sizing the column is auto-sized later and the next
-  // release sends no OnMouseUp.
-  void DoubleClicGauche(std::int32_t X, std::int32_t Y);
   // Gesture: 0 none, 1 row sizing, 2 column sizing, 3 row moving, 4 column moving.
   std::uint8_t EtatGeste() const { return FControleur.FGeste; }
   std::int32_t PositionGeste() const { return FControleur.FGestePos; }
@@ -508,9 +521,6 @@ class TKovalinListe : public QWidget,
   std::uint8_t ActionPointeur() const { return FControleur.FActionPointeur; }
   TPoint PointAppui() const { return FControleur.FPointAppui; }
   void OublierPointAppui() { FControleur.FPointAppui = TPoint{-1, -1}; }
-  // The pointer has not left the double-click rectangle of the press point.
-  bool DansZoneDoubleClic(std::int32_t X, std::int32_t Y) const;
-  bool PreparerClic(std::int32_t X, std::int32_t Y);
   void RelacherDrawControls();
   // Lines are ranks from 1.
   bool SelectionnerLigne(std::int32_t ALigne);
@@ -548,7 +558,7 @@ class TKovalinListe : public QWidget,
   void SetOnMouseDown(TEvenementSouris AEvenement) { FControleur.FOnMouseDown = std::move(AEvenement); }
   void SetOnMouseUp(TEvenementSouris AEvenement) { FControleur.FOnMouseUp = std::move(AEvenement); }
   void SetOnMouseMove(std::function<void(TEtatTouches AShift, std::int32_t X, std::int32_t Y)> AEvenement) { FControleur.FOnMouseMove = std::move(AEvenement); }
-  void SetSurAutoriserDeplacementColonne(std::function<bool(std::int32_t ACol, std::int32_t APosColDest)> AEvenement) { FSurAutoriserDeplacementColonne = std::move(AEvenement); }
+  void SetSurAutoriserDeplacementColonne(std::function<bool(std::int32_t ACol, std::int32_t APosColDest)> AEvenement) { FControleur.FSurAutoriserDeplacementColonne = std::move(AEvenement); }
   void SetOnRowMoved(std::function<void(std::int32_t AFrom, std::int32_t ATo)> AEvenement) { FOnRowMoved = std::move(AEvenement); }
   void SetOnBoutonCumulClick(std::function<void(std::uint32_t ANumero, TypeBoutonCumul ABouton, const TRect& ARect)> AEvenement) { FControleur.FOnBoutonCumulClick = std::move(AEvenement); }
   void SetSurDeploiement(std::function<void(bool ADeployer)> AEvenement) { FSurDeploiement = std::move(AEvenement); }
@@ -560,7 +570,7 @@ class TKovalinListe : public QWidget,
   void SetSurSuppression(std::function<void()> AEvenement) { FSurSuppression = std::move(AEvenement); }
   void SetSurModification(std::function<void()> AEvenement) { FSurModification = std::move(AEvenement); }
   void SetSurCreation(std::function<bool()> AEvenement) { FSurCreation = std::move(AEvenement); }
-  void SetSurClic(std::function<void()> AEvenement) { FSurClic = std::move(AEvenement); }
+  void SetSurClic(std::function<void()> AEvenement) { FControleur.FSurClic = std::move(AEvenement); }
   // A link of a painted HTML cell, before it is opened (AExecute starts true).
   void SetOnHtmlBeforeBrowse(std::function<void(std::int32_t ACol, std::int32_t ARow, THtmlContent* AHRef, bool& AExecute)> AEvenement) { FControleur.FOnHtmlBeforeBrowse = std::move(AEvenement); }
   // The link of a painted HTML document at a client point; nullptr when none.
@@ -582,8 +592,8 @@ class TKovalinListe : public QWidget,
   // The creation line from column ACol: the creation columns in turn, line after line.
   void LancerEditionCreation(std::int32_t ACol);
   void DecalageSuivant(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset);
-  static void DecalageSuivantCreation(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset);
-  static void DecalageSuivantParDefaut(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset);
+  static constexpr auto DecalageSuivantCreation = &TControleurListe::DecalageSuivantCreation;
+  static constexpr auto DecalageSuivantParDefaut = &TControleurListe::DecalageSuivantParDefaut;
   // True while a column's edit procedure runs.
   bool EnEdition() const { return FControleur.FEnEdition; }
   void SetSurContinuerEdition(std::function<void(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset)> AEvenement) { FControleur.FSurContinuerEdition = std::move(AEvenement); }
@@ -601,14 +611,6 @@ class TKovalinListe : public QWidget,
   // The target's side: the cursor over this grid at (X, Y) (client coordinates).
   void DragOver(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y, TDragState AState, bool& AAccept);
   void DragDrop(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y);
-  // The source's side: the cursor at a screen point; the end with or without drop. Rows
-  // that are not being deleted and leave every window of the console end the console's
-  // drag and go on as the desktop's, with their text in the clipboard copy's form.
-  void GlisserVers(QPoint APointEcran);
-  void TerminerGlisser(bool ADepot, QPoint APointEcran);
-  // The dragged rows (the selection when the drag began on a selected row, else that row)
-  // as TAB-separated lines, each ended by CR LF.
-  std::string TexteLignesGlissees();
   // Starts the desktop's drag of the data (Qt's QDrag, copy); tests give their own.
   using TDemarrageGlisserSysteme = TControleurListe::TDemarrageGlisserSysteme;
   static void SetDemarrageGlisserSysteme(TDemarrageGlisserSysteme ADemarrage);
@@ -659,29 +661,18 @@ class TKovalinListe : public QWidget,
   static constexpr std::int32_t vkBack = 8, vkTab = 9, vkReturn = 13, vkEscape = 27, vkPrior = 33, vkNext = 34,
                                 vkEnd = 35, vkHome = 36, vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40,
                                 vkDelete = 46;
-  static std::int32_t CodeTouche(std::int32_t AToucheQt);
   // The grid's timer 4: expiry of the typed search (1 is the end of hover).
   static constexpr std::uint32_t cMinuterieRecherche = 4;
   // The typed search's kinds of match and its match, under the grid's name.
   using TypeMethodeParseur = TRechercheTapee::TypeMethodeParseur;
   using enum TRechercheTapee::TypeMethodeParseur;
   using TMatchParse = TRechercheTapee::TMatchParse;
-  // Key set to 0 when the grid used it.
-  void KeyDown(std::int32_t& AKey, Qt::KeyboardModifiers AShift);
-  // The keys that edit as a click does: Insert the creation line; Enter and F2 the selected
-  // line, or the creation line when none is selected. True (and AKey 0) when one ran.
-  bool EditerAuClavier(std::int32_t& AKey, Qt::KeyboardModifiers AShift);
   // One typed character; set to 0 when the grid used it.
   void KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift);
-  bool LigneSuivanteSelectionnable(TListCoord& ACell);
-  bool LignePrecedenteSelectionnable(TListCoord& ACell);
   // Delete: the lowest selected line, when the list grants its deletion.
   void SupprimerLigneSelectionnee();
-  // The displayed column of sort key 1; nullptr when none.
-  TAbstractInfoColonne* ColonneDeTri();
   bool TriDescendant();
   void AnnulerRecherche();
-  void DemarrerSurvol();
   const TRechercheTapee& RechercheTapee() const { return FControleur.FRecherche; }
   const std::string& TexteRechercheTapee() const { return FControleur.FRecherche.Texte(); }
   std::uint8_t ModeRechercheTapee() const { return FControleur.FRecherche.Mode(); }  // 0 none, 1 cache, 2 the list's parser
@@ -699,12 +690,6 @@ class TKovalinListe : public QWidget,
   // Timer 3 of a drag from this grid: near an edge (client point, within a scroll bar's
   // width outside), the view moves one row or column that way.
   void DefilerPendantGlisser(TPoint APoint);
-  // Over the picture while a typed search runs: its range framed in the sort column (arrows
-  // where it goes on beyond the page), the row reached tinted and the typed text on a label.
-  void DessinerCadreRecherche(TCanvas& ACanvas);
-  // A Qt key event through KeyDown, then each of its characters through KeyPress;
-  // accepted when the grid used it.
-  void TraiterTouche(QKeyEvent* AEvenement);
 
   // ---- Text export and measuring of cells ----
   // Each cell is painted through its ordinary paint code onto a recording canvas that
@@ -843,14 +828,11 @@ class TKovalinListe : public QWidget,
                                 cSurvolTitre = 16, cSurvolBoutonCumul = 32;
   static constexpr std::uint32_t cMinuterieSurvol = 1;
   void RafraichirAffichage();
-  void SurvolerCellule(Qt::KeyboardModifiers AModificateurs, Qt::MouseButtons ABoutons, std::int32_t X, std::int32_t Y);
   void EffacerSurvol();
   void ReinitialiserCelluleSurvolee() { FControleur.FCelluleSurvolee = TListCoord{-1, -1}; }
   // A scroll of the owner ended: posted, the hover feedback is taken again for the cell
   // now under a pointer that stayed over the grid.
   void PosterFinDefilement() { PosterMessage(cMessageFinDefilement); }
-  // The selection colour at opacity 30 over the rectangle, on the window.
-  void TeinterRect(const TRect& ARect);
   std::uint8_t DrapeauxSurvol() const { return FControleur.FDrapeauxSurvol; }
   TListCoord CelluleSurvolee() const { return FControleur.FCelluleSurvolee; }
   // The rectangle of the hot grouping button, empty when none.
@@ -858,7 +840,6 @@ class TKovalinListe : public QWidget,
   bool SurcoucheMontree() const { return FControleur.FSurcoucheMontree; }
   // True while windows other than a drop-down's list (in-place inputs) are children.
   bool EnfantsEtrangers() const { return FControleur.FEnfantsEtrangers; }
-  void DessinerBarreInsertion(std::int32_t X1, std::int32_t Y, std::int32_t X2);
   std::int32_t GetTailleFlecheTri(const TRect& ARect, std::int32_t& AY);
   // The mark of sort key ACleTri in a title cell; where the arrow was drawn.
   TRect DessinerFlecheTri(TCanvas& ACanvas, const TRect& ARect, std::int32_t ACleTri);
@@ -884,10 +865,7 @@ class TKovalinListe : public QWidget,
   // Drawn controls under a point: the first in registration order whose surface (0 or 1
   // the grid's, 2 and 3 the list's fixed areas) is in the mask (bit 1 << surface).
   TDrawControl* GetControleDessineEn(std::int32_t X, std::int32_t Y, std::uint8_t AMasque, bool AIgnorerVisible);
-  void SurvolerControlesDessines(TPoint APoint);
   TDrawControl* ControleSurvole() const { return FControleur.FControleSurvole; }
-  // A control of the list's fixed areas: its rectangle moved by the area's place.
-  void DecalerRectControle(TDrawControl& AControl, TRect& ARect);
   void BeginUpdate() { DebuterMiseAJour(); }
   void EndUpdate() { TerminerMiseAJour(); }
   void BornerCoinHautGauche();
@@ -998,7 +976,6 @@ private:
   std::int32_t Bord(const TInfosAxe& AAxe, bool AHorz, std::int32_t AIndex, bool AVisibleOnly) const;
   std::int32_t Taille(bool AHorz, std::int32_t AIndex) const { return AHorz ? ColWidth(AIndex) : RowHeight(AIndex); }
   void TopLeftChanged();
-  void NotifierSelection();
   void RowHeightsChanged();
   std::int32_t IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const;
   std::int32_t LargeurCaractereZero();
@@ -1020,39 +997,15 @@ private:
   std::function<void(std::int32_t, std::int32_t)> FSurTailleChangee;
   std::function<void(std::int32_t ACol, bool& AAccept)> FSurAutoriserChangerTailleColonne;
   // Mouse, selection and deploy.
-  static constexpr std::uint32_t cMessageAjusterLargeur = 0x2400;
-  static constexpr std::uint32_t cMessageFinDefilement = 0x2401;
-  void ReprendreSurvol();
-  static TEtatTouches EtatDepuisQt(Qt::KeyboardModifiers AMods, Qt::MouseButtons ABoutons);
-  bool ActionEditionCorrespond(TListCoord ACell, TEtatTouches AShift);
-  void PresserDonnee(TListCoord ACell, TEtatTouches AShift);
-  void BasculerLigneCtrl(TListCoord ACell);
-  void FinRelachement(Qt::MouseButton ABouton, bool AImmobile, bool ATriPermis, std::int32_t X, std::int32_t Y);
-  void OuvrirAdresseCellule(TListCoord ACell);
-  // Opens an address through the checked opener; a refused one opens nothing.
-  void OuvrirAdresse(const std::string& AAdresse);
   void ApresDeploiement(bool ADeployer, bool ASelectionFournie, const std::vector<std::uint32_t>& ALignes,
                         const std::vector<std::uint32_t>& ANumeros);
   QMenu* FMenuContextuel = nullptr;
-  std::function<bool(std::int32_t, std::int32_t)> FSurAutoriserDeplacementColonne;
   std::function<void(std::int32_t, std::int32_t)> FOnRowMoved;
   std::function<void(bool)> FSurDeploiement;
-  // Asks the painted documents for their nodes at (X, Y); true when one had any.
-  bool NoeudsHtmlEn(std::int32_t X, std::int32_t Y, const TEvenementNoeudsHtml& AEvenement);
   std::function<bool(TListCoord)> FSurRequeteModification, FSurRequeteCreation, FSurRequeteSuppression,
       FSurRequeteDeplacement;
-  std::function<void()> FSurSuppression, FSurModification, FSurClic;
+  std::function<void()> FSurSuppression, FSurModification;
   std::function<bool()> FSurCreation;
-  // Row drag and drop.
-  bool DemarrerGlisser(TEtatTouches AShift, std::int32_t X, std::int32_t Y);
-  void NotifierGlisser(TDragControlKovalin& ADrag, TDragState AState);
-  void NotifierDepot(TDragControlKovalin& ADrag, TDropTargetInfo AInfo);
-  void MontrerImageGlisser(QPoint APointEcran);
-  bool HorsDeLaConsole(QPoint APointEcran) const;
-  void SortirDeLaConsole(QPoint APointEcran);
-  // Cell editing loop.
-  void AppliquerProcedureEdition(TAbstractInfoColonne& AColonne, TListCoord ACell, TypeToucheDeValidation& AKind,
-                                 bool& AContinue);
   std::int32_t FPPIConnu = 0;  // the density the sizes were last scaled for
 
   std::int32_t FColCount = 5, FRowCount = 5, FFixedCols = 1, FFixedRows = 1;
@@ -1100,9 +1053,6 @@ private:
   // Search.
   std::vector<TypeInfosCell> FCacheRecherche;
   TypeDrawCell FGenreCacheRecherche = dwDefault;
-  // Keyboard and typed search.
-  void EtapeArbre(TListCoord& ACell, bool ADroite);
-  bool ChercherDansCache(TListCoord& APosition, TMatchParse& AMeilleur);
   // Text export.
   std::unique_ptr<TPasseExport> FPasseExport;
   TOnIndexationLigne FOnIndexationLigne;
@@ -1131,8 +1081,6 @@ private:
   void PlacerBoutonsDebugHtml();
   void DessinerDecorationsTitres(const TInfosDessin& AInfo, std::int32_t ADroite);
   std::int32_t DebutColonnesCreation(const TInfosDessin& AInfo) const;
-  // The display column (from 0) where the creation columns start.
-  std::int32_t PremiereColonneCreation() const;
   void DessinerCelluleGardee(TAbstractInfoColonne& AColonne, bool ATitre, std::int32_t ACol, std::int32_t ARow,
                              const TRect& ARect, TListORBDrawState AState);
   void DessinerImageCellule(TCanvas& ACanvas, const TPictureInfo& AImage, const TRect& ARect);
@@ -1173,13 +1121,7 @@ private:
   std::function<std::string(TListCoord)> FSurHintCellule;
   // Overlays: drawn in this order over the copied picture, until the next refresh.
   void MontrerSurcouche(std::function<void(TCanvas&)> ADessin);
-  void SuivreEnfants(QChildEvent* AEvenement);
   void MontrerHint(QHelpEvent* AEvenement);
-  void SurvolerDonneesOuTitre(Qt::KeyboardModifiers AModificateurs, TListCoord ACell, TRect ARect, std::int32_t X,
-                              std::int32_t Y);
-  // The deploy or cumul button of a group line under the pointer, drawn hot; false when
-  // there is none at (X, ACell's row).
-  bool SurvolerBoutonGroupe(TListCoord ACell, std::int32_t X);
 };
 
 // The panel that owns the grid; included here so that users of the grid's header keep
