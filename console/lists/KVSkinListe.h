@@ -343,7 +343,8 @@ class TKovalinListe : public QWidget,
 
   // Selection: line ranks from 1 (rank r is row r + FixedRows - 1).
   const TSelectionListe& Selection() const { return FSel; }
-  // The selection changed in place by the mouse and keys, then told (NotifierSelection).
+  // What the mouse-and-key controller (TControleurListe) reaches beyond the above: the
+  // selection changed in place, then told (NotifierSelection), and the grid's own state.
   TSelectionListe& SelectionModifiable() { return FSel; }
   void NotifierSelection();
   // The grid's own messages: a column's width fitted to its cells, the end of a scroll.
