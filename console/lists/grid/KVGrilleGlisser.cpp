@@ -198,7 +198,7 @@ void TControleurListe::GlisserVers(QPoint APointEcran)
     return;
   }
   QWidget* sous = ControleEn(APointEcran, FFenetreImage.get());
-  // Nothing found there: platforms that cannot see through the drag image's G.window (it
+  // Nothing found there: platforms that cannot see through the drag image's window (it
   // lies under the cursor) or that place no windows answer nothing. The widgets of the
   // grid's own window are then looked at directly.
   if (!sous)
