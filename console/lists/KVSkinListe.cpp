@@ -607,7 +607,7 @@ bool TKovalinListe::event(QEvent* AEvenement)
   if (AEvenement->type() == QEvent::ChildAdded || AEvenement->type() == QEvent::ChildRemoved)
   {
     const bool r = QWidget::event(AEvenement);
-    SuivreEnfants(static_cast<QChildEvent*>(AEvenement));
+    FControleur.SuivreEnfants(static_cast<QChildEvent*>(AEvenement));
     return r;
   }
   if (AEvenement->type() == QEvent::ToolTip)
@@ -1572,8 +1572,8 @@ void TKovalinListe::Present(TCanvas& ACanvas)
 {
   TCanvas& canvas = ACanvas;
   canvas.Draw(0, 0, *FBitmap);
-  for (const auto& dessin : FSurcouches) dessin(canvas);
-  DessinerCadreRecherche(canvas);
+  for (const auto& dessin : FControleur.Surcouches()) dessin(canvas);
+  FControleur.DessinerCadreRecherche(canvas);
   if (FRetour == 2)
   {
     TInfosDessin info;
@@ -1588,12 +1588,12 @@ void TKovalinListe::Present(TCanvas& ACanvas)
     DrawTriangleArrow(canvas, FRetourPos - d - 2, haut, t, 1, FCouleurCadreSaisie, clWhite);
     DrawTriangleArrow(canvas, FRetourPos + 1, haut, t, 0, FCouleurCadreSaisie, clWhite);
     // A column being moved: the owner draws over its marker.
-    if (FGeste == 4 && FLigneDeplacementMontree && FSurDessinDeplacementColonne && FGesteIndex >= 0 &&
-        FGesteIndex < FColCount)
+    if (FControleur.FGeste == 4 && FControleur.FLigneDeplacementMontree && FSurDessinDeplacementColonne && FControleur.FGesteIndex >= 0 &&
+        FControleur.FGesteIndex < FColCount)
     {
-      const TRect marqueur{FRetourPos, 0, FRetourPos + ColWidth(FGesteIndex),
+      const TRect marqueur{FRetourPos, 0, FRetourPos + ColWidth(FControleur.FGesteIndex),
                            std::min(height(), info.Vert.LimiteGrille)};
-      FSurDessinDeplacementColonne(canvas, FGesteIndex, marqueur);
+      FSurDessinDeplacementColonne(canvas, FControleur.FGesteIndex, marqueur);
     }
   }
   else if (FRetour == 1)

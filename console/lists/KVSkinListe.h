@@ -29,6 +29,7 @@ class QPixmap;
 #include "console/lists/TypeInfoColonne.h"
 #include "console/lists/XiTableAffListe.h"
 #include "console/lists/grid/KVCellDrawControls.h"
+#include "console/lists/grid/KVControleurListe.h"
 #include "console/lists/grid/KVDragControlKovalin.h"
 #include "console/lists/grid/KVPeintureCellules.h"
 #include "console/lists/grid/KVRechercheTapee.h"
@@ -342,6 +343,27 @@ class TKovalinListe : public QWidget,
 
   // Selection: line ranks from 1 (rank r is row r + FixedRows - 1).
   const TSelectionListe& Selection() const { return FSel; }
+  // What the mouse-and-key controller (TControleurListe) reaches beyond the above: the
+  // selection changed in place, then told (NotifierSelection), and the grid's own state.
+  TSelectionListe& SelectionModifiable() { return FSel; }
+  void NotifierSelection();
+  // The grid's own messages: a column's width fitted to its cells, the end of a scroll.
+  static constexpr std::uint32_t cMessageAjusterLargeur = 0x2400;
+  static constexpr std::uint32_t cMessageFinDefilement = 0x2401;
+  // The display column (from 0) where the creation columns start.
+  std::int32_t PremiereColonneCreation() const;
+  const std::vector<TAbstractInfoColonne*>& ColonnesAfficheesTable() const { return FAffichage; }
+  std::vector<TypeInfosCell>& CacheRechercheModifiable() { return FCacheRecherche; }
+  void ViderHtmlDocsPeints() { FHtmlDocsPeints.clear(); }
+  bool RechercheActive() const { return FRechercheActive; }
+  const std::string& TexteRecherche() const { return FTexteRecherche; }
+  void EffacerRetour() { FRetour = 0; }
+  void AnnoncerSelection()
+  {
+    if (FSurSelection) FSurSelection();
+  }
+  // A row or column moved by the mouse from ADe to AVers: extents, current cell, events.
+  void AppliquerDeplacement(bool AColonne, std::int32_t ADe, std::int32_t AVers);
   const std::set<std::uint32_t>& LignesSelectionnees() const { return FSel.Lignes(); }
   const std::vector<TListCoord>& CellulesSelectionnees() const { return FSel.Cellules(); }
   bool CelluleSelectionnable(TListCoord ACell, bool ATestColFixe);
@@ -486,27 +508,20 @@ class TKovalinListe : public QWidget,
 
   // ---- Mouse, selection and deploy ----
   // Shift states of a press: the modifier keys, the buttons held, a double click.
-  using TEtatTouches = std::uint8_t;
-  static constexpr TEtatTouches cShift = 1, cAlt = 2, cCtrl = 4, cGauche = 8, cDroit = 16, cMilieu = 32, cDouble = 64;
-  using TEvenementSouris = std::function<void(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y)>;
-  // The mouse handling itself (the widget's events come here): a press, a move, a release.
-  void MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y);
-  void MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t Y);
-  void MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y);
-  // A double click: during column sizing the column is auto-sized later and the next
-  // release sends no OnMouseUp.
-  void DoubleClicGauche(std::int32_t X, std::int32_t Y);
+  using TEtatTouches = TControleurListe::TEtatTouches;
+  static constexpr TEtatTouches cShift = TControleurListe::cShift, cAlt = TControleurListe::cAlt,
+                                cCtrl = TControleurListe::cCtrl, cGauche = TControleurListe::cGauche,
+                                cDroit = TControleurListe::cDroit, cMilieu = TControleurListe::cMilieu,
+                                cDouble = TControleurListe::cDouble;
+  using TEvenementSouris = TControleurListe::TEvenementSouris;
   // Gesture: 0 none, 1 row sizing, 2 column sizing, 3 row moving, 4 column moving.
-  std::uint8_t EtatGeste() const { return FGeste; }
-  std::int32_t PositionGeste() const { return FGestePos; }
+  std::uint8_t EtatGeste() const { return FControleur.FGeste; }
+  std::int32_t PositionGeste() const { return FControleur.FGestePos; }
   // 0 none, 4 creation editing, 8 a press that may start a delete-drag, 16 editing,
   // 64 a press that may start a drag.
-  std::uint8_t ActionPointeur() const { return FActionPointeur; }
-  TPoint PointAppui() const { return FPointAppui; }
-  void OublierPointAppui() { FPointAppui = TPoint{-1, -1}; }
-  // The pointer has not left the double-click rectangle of the press point.
-  bool DansZoneDoubleClic(std::int32_t X, std::int32_t Y) const;
-  bool PreparerClic(std::int32_t X, std::int32_t Y);
+  std::uint8_t ActionPointeur() const { return FControleur.FActionPointeur; }
+  TPoint PointAppui() const { return FControleur.FPointAppui; }
+  void OublierPointAppui() { FControleur.FPointAppui = TPoint{-1, -1}; }
   void RelacherDrawControls();
   // Lines are ranks from 1.
   bool SelectionnerLigne(std::int32_t ALigne);
@@ -529,7 +544,7 @@ class TKovalinListe : public QWidget,
   void OuvrirMenuContextuel(TPoint APointEcran, QMenu* AMenu);
   void SetMenuContextuel(QMenu* AMenu) { FMenuContextuel = AMenu; }
   QMenu* MenuContextuel() const { return FMenuContextuel; }
-  void SetClicDroitSelectionne(bool AValeur) { FClicDroitSelectionne = AValeur; }
+  void SetClicDroitSelectionne(bool AValeur) { FControleur.FClicDroitSelectionne = AValeur; }
   // Requests of the container (granted when unassigned, AvecModification etc. first).
   bool RequeteModification(TListCoord ACell);
   bool RequeteCreation(TListCoord ACell);
@@ -540,15 +555,15 @@ class TKovalinListe : public QWidget,
   void Modifier();
   // A creation asked of the container: its answer, false when it has none.
   bool Creer();
-  void SetOnBeforeMouseDown(TEvenementSouris AEvenement) { FOnBeforeMouseDown = std::move(AEvenement); }
-  void SetOnMouseDown(TEvenementSouris AEvenement) { FOnMouseDown = std::move(AEvenement); }
-  void SetOnMouseUp(TEvenementSouris AEvenement) { FOnMouseUp = std::move(AEvenement); }
-  void SetOnMouseMove(std::function<void(TEtatTouches AShift, std::int32_t X, std::int32_t Y)> AEvenement) { FOnMouseMove = std::move(AEvenement); }
-  void SetSurAutoriserDeplacementColonne(std::function<bool(std::int32_t ACol, std::int32_t APosColDest)> AEvenement) { FSurAutoriserDeplacementColonne = std::move(AEvenement); }
+  void SetOnBeforeMouseDown(TEvenementSouris AEvenement) { FControleur.FOnBeforeMouseDown = std::move(AEvenement); }
+  void SetOnMouseDown(TEvenementSouris AEvenement) { FControleur.FOnMouseDown = std::move(AEvenement); }
+  void SetOnMouseUp(TEvenementSouris AEvenement) { FControleur.FOnMouseUp = std::move(AEvenement); }
+  void SetOnMouseMove(std::function<void(TEtatTouches AShift, std::int32_t X, std::int32_t Y)> AEvenement) { FControleur.FOnMouseMove = std::move(AEvenement); }
+  void SetSurAutoriserDeplacementColonne(std::function<bool(std::int32_t ACol, std::int32_t APosColDest)> AEvenement) { FControleur.FSurAutoriserDeplacementColonne = std::move(AEvenement); }
   void SetOnRowMoved(std::function<void(std::int32_t AFrom, std::int32_t ATo)> AEvenement) { FOnRowMoved = std::move(AEvenement); }
-  void SetOnBoutonCumulClick(std::function<void(std::uint32_t ANumero, TypeBoutonCumul ABouton, const TRect& ARect)> AEvenement) { FOnBoutonCumulClick = std::move(AEvenement); }
+  void SetOnBoutonCumulClick(std::function<void(std::uint32_t ANumero, TypeBoutonCumul ABouton, const TRect& ARect)> AEvenement) { FControleur.FOnBoutonCumulClick = std::move(AEvenement); }
   void SetSurDeploiement(std::function<void(bool ADeployer)> AEvenement) { FSurDeploiement = std::move(AEvenement); }
-  void SetSurFermerRecherche(std::function<void()> AEvenement) { FSurFermerRecherche = std::move(AEvenement); }
+  void SetSurFermerRecherche(std::function<void()> AEvenement) { FControleur.FSurFermerRecherche = std::move(AEvenement); }
   void SetSurRequeteModification(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteModification = std::move(AEvenement); }
   void SetSurRequeteCreation(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteCreation = std::move(AEvenement); }
   void SetSurRequeteSuppression(std::function<bool(TListCoord ACell)> AEvenement) { FSurRequeteSuppression = std::move(AEvenement); }
@@ -556,22 +571,20 @@ class TKovalinListe : public QWidget,
   void SetSurSuppression(std::function<void()> AEvenement) { FSurSuppression = std::move(AEvenement); }
   void SetSurModification(std::function<void()> AEvenement) { FSurModification = std::move(AEvenement); }
   void SetSurCreation(std::function<bool()> AEvenement) { FSurCreation = std::move(AEvenement); }
-  void SetSurClic(std::function<void()> AEvenement) { FSurClic = std::move(AEvenement); }
+  void SetSurClic(std::function<void()> AEvenement) { FControleur.FSurClic = std::move(AEvenement); }
   // A link of a painted HTML cell, before it is opened (AExecute starts true).
-  void SetOnHtmlBeforeBrowse(std::function<void(std::int32_t ACol, std::int32_t ARow, THtmlContent* AHRef, bool& AExecute)> AEvenement) { FOnHtmlBeforeBrowse = std::move(AEvenement); }
+  void SetOnHtmlBeforeBrowse(std::function<void(std::int32_t ACol, std::int32_t ARow, THtmlContent* AHRef, bool& AExecute)> AEvenement) { FControleur.FOnHtmlBeforeBrowse = std::move(AEvenement); }
   // The link of a painted HTML document at a client point; nullptr when none.
   THtmlContent* LienEn(std::int32_t X, std::int32_t Y);
   // The nodes of a painted HTML cell under the pointer where no link is: on a move, and
   // on a release that no link or grouping button took. The first document that has
   // nodes at the point answers.
-  using TEvenementNoeudsHtml =
-      std::function<void(std::int32_t ACol, std::int32_t ARow, TAbstractInfoColonne* AInfoCol,
-                         const std::vector<THtmlBlock*>& ABlocs, const std::vector<THtmlInLine*>& AInlines)>;
-  void SetOnHtmlNodeMouseMove(TEvenementNoeudsHtml AEvenement) { FOnHtmlNodeMouseMove = std::move(AEvenement); }
-  void SetOnHtmlNodeMouseUp(TEvenementNoeudsHtml AEvenement) { FOnHtmlNodeMouseUp = std::move(AEvenement); }
+  using TEvenementNoeudsHtml = TControleurListe::TEvenementNoeudsHtml;
+  void SetOnHtmlNodeMouseMove(TEvenementNoeudsHtml AEvenement) { FControleur.FOnHtmlNodeMouseMove = std::move(AEvenement); }
+  void SetOnHtmlNodeMouseUp(TEvenementNoeudsHtml AEvenement) { FControleur.FOnHtmlNodeMouseUp = std::move(AEvenement); }
   // The pointer entering and leaving the grid.
-  void SetOnMouseEnter(std::function<void()> AEvenement) { FOnMouseEnter = std::move(AEvenement); }
-  void SetOnMouseLeave(std::function<void()> AEvenement) { FOnMouseLeave = std::move(AEvenement); }
+  void SetOnMouseEnter(std::function<void()> AEvenement) { FControleur.FOnMouseEnter = std::move(AEvenement); }
+  void SetOnMouseLeave(std::function<void()> AEvenement) { FControleur.FOnMouseLeave = std::move(AEvenement); }
 
   // ---- Cell editing loop ----
   // Edits ACell, then the cells the final keys lead to; true when the last input ended
@@ -580,42 +593,34 @@ class TKovalinListe : public QWidget,
   // The creation line from column ACol: the creation columns in turn, line after line.
   void LancerEditionCreation(std::int32_t ACol);
   void DecalageSuivant(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset);
-  static void DecalageSuivantCreation(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset);
-  static void DecalageSuivantParDefaut(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset);
+  static constexpr auto DecalageSuivantCreation = &TControleurListe::DecalageSuivantCreation;
+  static constexpr auto DecalageSuivantParDefaut = &TControleurListe::DecalageSuivantParDefaut;
   // True while a column's edit procedure runs.
-  bool EnEdition() const { return FEnEdition; }
-  void SetSurContinuerEdition(std::function<void(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset)> AEvenement) { FSurContinuerEdition = std::move(AEvenement); }
-  void SetSurTerminerEdition(std::function<void()> AEvenement) { FSurTerminerEdition = std::move(AEvenement); }
-  void SetSurTerminerCreation(std::function<bool()> AEvenement) { FSurTerminerCreation = std::move(AEvenement); }
+  bool EnEdition() const { return FControleur.FEnEdition; }
+  void SetSurContinuerEdition(std::function<void(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset)> AEvenement) { FControleur.FSurContinuerEdition = std::move(AEvenement); }
+  void SetSurTerminerEdition(std::function<void()> AEvenement) { FControleur.FSurTerminerEdition = std::move(AEvenement); }
+  void SetSurTerminerCreation(std::function<bool()> AEvenement) { FControleur.FSurTerminerCreation = std::move(AEvenement); }
 
   // ---- Row drag and drop ----
   // A row drag runs inside the console: the grid grabs the mouse, the drag image follows
   // the cursor in a window of its own, and the list under the cursor is the target.
-  TDragControlKovalin* ObjetGlisser() const { return FDragObjet.get(); }
-  bool EnGlisser() const { return FEnGlisser; }
-  TListCoord OrigineGlisser() const { return FOrigineGlisser; }
-  TListCoord CibleGlisser() const { return FCibleGlisser; }
-  void OublierGlisser() { FOrigineGlisser = FCibleGlisser = TListCoord{-1, -1}; }
+  TDragControlKovalin* ObjetGlisser() const { return FControleur.FDragObjet.get(); }
+  bool EnGlisser() const { return FControleur.FEnGlisser; }
+  TListCoord OrigineGlisser() const { return FControleur.FOrigineGlisser; }
+  TListCoord CibleGlisser() const { return FControleur.FCibleGlisser; }
+  void OublierGlisser() { FControleur.FOrigineGlisser = FControleur.FCibleGlisser = TListCoord{-1, -1}; }
   // The target's side: the cursor over this grid at (X, Y) (client coordinates).
   void DragOver(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y, TDragState AState, bool& AAccept);
   void DragDrop(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y);
-  // The source's side: the cursor at a screen point; the end with or without drop. Rows
-  // that are not being deleted and leave every window of the console end the console's
-  // drag and go on as the desktop's, with their text in the clipboard copy's form.
-  void GlisserVers(QPoint APointEcran);
-  void TerminerGlisser(bool ADepot, QPoint APointEcran);
-  // The dragged rows (the selection when the drag began on a selected row, else that row)
-  // as TAB-separated lines, each ended by CR LF.
-  std::string TexteLignesGlissees();
   // Starts the desktop's drag of the data (Qt's QDrag, copy); tests give their own.
-  using TDemarrageGlisserSysteme = std::function<void(QWidget* ASource, QMimeData* ADonnees, const QPixmap& AImage)>;
+  using TDemarrageGlisserSysteme = TControleurListe::TDemarrageGlisserSysteme;
   static void SetDemarrageGlisserSysteme(TDemarrageGlisserSysteme ADemarrage);
   static constexpr std::uint32_t cMinuterieGlisser = 3;
   static constexpr TColor cCouleurDepotRefuse = 0x0000FF, cCouleurDepotAccepte = 0x008000;
-  void SetOnDragTitle(std::function<std::string(std::int32_t ACol, std::int32_t ARow)> AEvenement) { FOnDragTitle = std::move(AEvenement); }
-  void SetOnDragCreate(std::function<bool(TListCoord AOrigin, TDragControlKovalin& ADrag)> AEvenement) { FOnDragCreate = std::move(AEvenement); }
-  void SetOnDragInfos(std::function<void(TDragControlKovalin& ADrag, TDragState AState, TListCoord AOrigin, TListCoord ATarget)> AEvenement) { FOnDragInfos = std::move(AEvenement); }
-  void SetOnDropInfos(std::function<void(TDragControlKovalin& ADrag, TDropTargetInfo AInfo, TListCoord AOrigin, TListCoord ATarget)> AEvenement) { FOnDropInfos = std::move(AEvenement); }
+  void SetOnDragTitle(std::function<std::string(std::int32_t ACol, std::int32_t ARow)> AEvenement) { FControleur.FOnDragTitle = std::move(AEvenement); }
+  void SetOnDragCreate(std::function<bool(TListCoord AOrigin, TDragControlKovalin& ADrag)> AEvenement) { FControleur.FOnDragCreate = std::move(AEvenement); }
+  void SetOnDragInfos(std::function<void(TDragControlKovalin& ADrag, TDragState AState, TListCoord AOrigin, TListCoord ATarget)> AEvenement) { FControleur.FOnDragInfos = std::move(AEvenement); }
+  void SetOnDropInfos(std::function<void(TDragControlKovalin& ADrag, TDropTargetInfo AInfo, TListCoord AOrigin, TListCoord ATarget)> AEvenement) { FControleur.FOnDropInfos = std::move(AEvenement); }
 
   // ---- Grouped rows ----
   // Offsets are client x of the grid's unscrolled columns. The indentation of a group's
@@ -657,52 +662,35 @@ class TKovalinListe : public QWidget,
   static constexpr std::int32_t vkBack = 8, vkTab = 9, vkReturn = 13, vkEscape = 27, vkPrior = 33, vkNext = 34,
                                 vkEnd = 35, vkHome = 36, vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40,
                                 vkDelete = 46;
-  static std::int32_t CodeTouche(std::int32_t AToucheQt);
   // The grid's timer 4: expiry of the typed search (1 is the end of hover).
   static constexpr std::uint32_t cMinuterieRecherche = 4;
   // The typed search's kinds of match and its match, under the grid's name.
   using TypeMethodeParseur = TRechercheTapee::TypeMethodeParseur;
   using enum TRechercheTapee::TypeMethodeParseur;
   using TMatchParse = TRechercheTapee::TMatchParse;
-  // Key set to 0 when the grid used it.
-  void KeyDown(std::int32_t& AKey, Qt::KeyboardModifiers AShift);
-  // The keys that edit as a click does: Insert the creation line; Enter and F2 the selected
-  // line, or the creation line when none is selected. True (and AKey 0) when one ran.
-  bool EditerAuClavier(std::int32_t& AKey, Qt::KeyboardModifiers AShift);
   // One typed character; set to 0 when the grid used it.
   void KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift);
-  bool LigneSuivanteSelectionnable(TListCoord& ACell);
-  bool LignePrecedenteSelectionnable(TListCoord& ACell);
   // Delete: the lowest selected line, when the list grants its deletion.
   void SupprimerLigneSelectionnee();
-  // The displayed column of sort key 1; nullptr when none.
-  TAbstractInfoColonne* ColonneDeTri();
   bool TriDescendant();
   void AnnulerRecherche();
-  void DemarrerSurvol();
-  const TRechercheTapee& RechercheTapee() const { return FRecherche; }
-  const std::string& TexteRechercheTapee() const { return FRecherche.Texte(); }
-  std::uint8_t ModeRechercheTapee() const { return FRecherche.Mode(); }  // 0 none, 1 cache, 2 the list's parser
+  const TRechercheTapee& RechercheTapee() const { return FControleur.FRecherche; }
+  const std::string& TexteRechercheTapee() const { return FControleur.FRecherche.Texte(); }
+  std::uint8_t ModeRechercheTapee() const { return FControleur.FRecherche.Mode(); }  // 0 none, 1 cache, 2 the list's parser
   std::pair<std::int32_t, std::int32_t> PlageRechercheTapee() const
   {
-    return {FRecherche.PlageDebut(), FRecherche.PlageFin()};
+    return {FControleur.FRecherche.PlageDebut(), FControleur.FRecherche.PlageFin()};
   }
-  const TMatchParse& DerniereCorrespondance() const { return FRecherche.DerniereCorrespondance(); }
+  const TMatchParse& DerniereCorrespondance() const { return FControleur.FRecherche.DerniereCorrespondance(); }
   // The period timer 4 was last started with.
-  std::int32_t DelaiRechercheTapee() const { return FRecherche.Delai(); }
+  std::int32_t DelaiRechercheTapee() const { return FControleur.FRecherche.Delai(); }
   // Container events: a key first; the list's own parser of a typed text (a line rank,
   // or < 0). Delete goes through the deletion request and SurSuppression.
-  void SetOnKeyDown(std::function<void(std::int32_t& AKey, Qt::KeyboardModifiers AShift)> AEvenement) { FOnKeyDown = std::move(AEvenement); }
-  void SetSurParseur(std::function<std::int32_t(const std::string& ATexte)> AEvenement) { FSurParseur = std::move(AEvenement); }
+  void SetOnKeyDown(std::function<void(std::int32_t& AKey, Qt::KeyboardModifiers AShift)> AEvenement) { FControleur.FOnKeyDown = std::move(AEvenement); }
+  void SetSurParseur(std::function<std::int32_t(const std::string& ATexte)> AEvenement) { FControleur.FSurParseur = std::move(AEvenement); }
   // Timer 3 of a drag from this grid: near an edge (client point, within a scroll bar's
   // width outside), the view moves one row or column that way.
   void DefilerPendantGlisser(TPoint APoint);
-  // Over the picture while a typed search runs: its range framed in the sort column (arrows
-  // where it goes on beyond the page), the row reached tinted and the typed text on a label.
-  void DessinerCadreRecherche(TCanvas& ACanvas);
-  // A Qt key event through KeyDown, then each of its characters through KeyPress;
-  // accepted when the grid used it.
-  void TraiterTouche(QKeyEvent* AEvenement);
 
   // ---- Text export and measuring of cells ----
   // Each cell is painted through its ordinary paint code onto a recording canvas that
@@ -841,22 +829,18 @@ class TKovalinListe : public QWidget,
                                 cSurvolTitre = 16, cSurvolBoutonCumul = 32;
   static constexpr std::uint32_t cMinuterieSurvol = 1;
   void RafraichirAffichage();
-  void SurvolerCellule(Qt::KeyboardModifiers AModificateurs, Qt::MouseButtons ABoutons, std::int32_t X, std::int32_t Y);
   void EffacerSurvol();
-  void ReinitialiserCelluleSurvolee() { FCelluleSurvolee = TListCoord{-1, -1}; }
+  void ReinitialiserCelluleSurvolee() { FControleur.FCelluleSurvolee = TListCoord{-1, -1}; }
   // A scroll of the owner ended: posted, the hover feedback is taken again for the cell
   // now under a pointer that stayed over the grid.
   void PosterFinDefilement() { PosterMessage(cMessageFinDefilement); }
-  // The selection colour at opacity 30 over the rectangle, on the window.
-  void TeinterRect(const TRect& ARect);
-  std::uint8_t DrapeauxSurvol() const { return FDrapeauxSurvol; }
-  TListCoord CelluleSurvolee() const { return FCelluleSurvolee; }
+  std::uint8_t DrapeauxSurvol() const { return FControleur.FDrapeauxSurvol; }
+  TListCoord CelluleSurvolee() const { return FControleur.FCelluleSurvolee; }
   // The rectangle of the hot grouping button, empty when none.
-  const TRect& BoutonGroupeChaud() const { return FBoutonGroupeChaud; }
-  bool SurcoucheMontree() const { return FSurcoucheMontree; }
+  const TRect& BoutonGroupeChaud() const { return FControleur.FBoutonGroupeChaud; }
+  bool SurcoucheMontree() const { return FControleur.FSurcoucheMontree; }
   // True while windows other than a drop-down's list (in-place inputs) are children.
-  bool EnfantsEtrangers() const { return FEnfantsEtrangers; }
-  void DessinerBarreInsertion(std::int32_t X1, std::int32_t Y, std::int32_t X2);
+  bool EnfantsEtrangers() const { return FControleur.FEnfantsEtrangers; }
   std::int32_t GetTailleFlecheTri(const TRect& ARect, std::int32_t& AY);
   // The mark of sort key ACleTri in a title cell; where the arrow was drawn.
   TRect DessinerFlecheTri(TCanvas& ACanvas, const TRect& ARect, std::int32_t ACleTri);
@@ -865,27 +849,24 @@ class TKovalinListe : public QWidget,
   void CliquerTitre(const std::string& ANomColonne, std::int32_t X, std::int32_t Y);
   void SetOnSelectKind(std::function<void(std::int32_t ACol, std::int32_t ARow, TypeCellSelectKind& AKind)> AEvenement)
   {
-    FOnSelectKind = std::move(AEvenement);
+    FControleur.FOnSelectKind = std::move(AEvenement);
   }
   void SetOnSelectCustomRect(std::function<void(std::int32_t ACol, std::int32_t ARow, TypeCellSelectKind AKind,
                                                 TypeSelectRectDrawing AQuoi, TRect& ARect)> AEvenement)
   {
-    FOnSelectCustomRect = std::move(AEvenement);
+    FControleur.FOnSelectCustomRect = std::move(AEvenement);
   }
   void SetSurAutoriserTri(std::function<void(std::int32_t X, std::int32_t Y, const std::string& ANom, bool& AAutorise)> AEvenement)
   {
-    FSurAutoriserTri = std::move(AEvenement);
+    FControleur.FSurAutoriserTri = std::move(AEvenement);
   }
   // Two sort keys: the sort menu opens at a screen point.
-  void SetSurMenuTri(std::function<void(TPoint APointEcran)> AEvenement) { FSurMenuTri = std::move(AEvenement); }
+  void SetSurMenuTri(std::function<void(TPoint APointEcran)> AEvenement) { FControleur.FSurMenuTri = std::move(AEvenement); }
   // The batch of the list model under its other names: batches do not nest.
   // Drawn controls under a point: the first in registration order whose surface (0 or 1
   // the grid's, 2 and 3 the list's fixed areas) is in the mask (bit 1 << surface).
   TDrawControl* GetControleDessineEn(std::int32_t X, std::int32_t Y, std::uint8_t AMasque, bool AIgnorerVisible);
-  void SurvolerControlesDessines(TPoint APoint);
-  TDrawControl* ControleSurvole() const { return FControleSurvole; }
-  // A control of the list's fixed areas: its rectangle moved by the area's place.
-  void DecalerRectControle(TDrawControl& AControl, TRect& ARect);
+  TDrawControl* ControleSurvole() const { return FControleur.FControleSurvole; }
   void BeginUpdate() { DebuterMiseAJour(); }
   void EndUpdate() { TerminerMiseAJour(); }
   void BornerCoinHautGauche();
@@ -996,7 +977,6 @@ private:
   std::int32_t Bord(const TInfosAxe& AAxe, bool AHorz, std::int32_t AIndex, bool AVisibleOnly) const;
   std::int32_t Taille(bool AHorz, std::int32_t AIndex) const { return AHorz ? ColWidth(AIndex) : RowHeight(AIndex); }
   void TopLeftChanged();
-  void NotifierSelection();
   void RowHeightsChanged();
   std::int32_t IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const;
   std::int32_t LargeurCaractereZero();
@@ -1018,70 +998,15 @@ private:
   std::function<void(std::int32_t, std::int32_t)> FSurTailleChangee;
   std::function<void(std::int32_t ACol, bool& AAccept)> FSurAutoriserChangerTailleColonne;
   // Mouse, selection and deploy.
-  static constexpr std::uint32_t cMessageAjusterLargeur = 0x2400;
-  static constexpr std::uint32_t cMessageFinDefilement = 0x2401;
-  void ReprendreSurvol();
-  static TEtatTouches EtatDepuisQt(Qt::KeyboardModifiers AMods, Qt::MouseButtons ABoutons);
-  bool ActionEditionCorrespond(TListCoord ACell, TEtatTouches AShift);
-  void PresserDonnee(TListCoord ACell, TEtatTouches AShift);
-  void BasculerLigneCtrl(TListCoord ACell);
-  void FinRelachement(Qt::MouseButton ABouton, bool AImmobile, bool ATriPermis, std::int32_t X, std::int32_t Y);
-  void OuvrirAdresseCellule(TListCoord ACell);
-  // Opens an address through the checked opener; a refused one opens nothing.
-  void OuvrirAdresse(const std::string& AAdresse);
   void ApresDeploiement(bool ADeployer, bool ASelectionFournie, const std::vector<std::uint32_t>& ALignes,
                         const std::vector<std::uint32_t>& ANumeros);
-  std::uint8_t FGeste = 0;
-  std::int32_t FGesteIndex = -1, FGestePos = 0, FGesteDecalage = 0;
-  bool FLigneTailleMontree = false, FLigneDeplacementMontree = false;
-  std::uint8_t FActionPointeur = 0;
-  TPoint FPointAppui{-1, -1};
-  bool FIgnorerProchainRelachement = false;
-  bool FClicDroitSelectionne = true;
-  bool FCurseurMain = false;
-  std::uint8_t FZoneCurseur = 0;  // 1 a row border, 2 a column border under the pointer
-  bool FSurLien = false;  // a link of a painted document is under the pointer
-  std::function<void(std::int32_t, std::int32_t, THtmlContent*, bool&)> FOnHtmlBeforeBrowse;
   QMenu* FMenuContextuel = nullptr;
-  TEvenementSouris FOnBeforeMouseDown, FOnMouseDown, FOnMouseUp;
-  std::function<void(TEtatTouches, std::int32_t, std::int32_t)> FOnMouseMove;
-  std::function<bool(std::int32_t, std::int32_t)> FSurAutoriserDeplacementColonne;
   std::function<void(std::int32_t, std::int32_t)> FOnRowMoved;
-  std::function<void(std::uint32_t, TypeBoutonCumul, const TRect&)> FOnBoutonCumulClick;
   std::function<void(bool)> FSurDeploiement;
-  TEvenementNoeudsHtml FOnHtmlNodeMouseMove, FOnHtmlNodeMouseUp;
-  std::function<void()> FOnMouseEnter, FOnMouseLeave;
-  // Asks the painted documents for their nodes at (X, Y); true when one had any.
-  bool NoeudsHtmlEn(std::int32_t X, std::int32_t Y, const TEvenementNoeudsHtml& AEvenement);
-  std::function<void()> FSurFermerRecherche;
   std::function<bool(TListCoord)> FSurRequeteModification, FSurRequeteCreation, FSurRequeteSuppression,
       FSurRequeteDeplacement;
-  std::function<void()> FSurSuppression, FSurModification, FSurClic;
+  std::function<void()> FSurSuppression, FSurModification;
   std::function<bool()> FSurCreation;
-  // Row drag and drop.
-  bool DemarrerGlisser(TEtatTouches AShift, std::int32_t X, std::int32_t Y);
-  void NotifierGlisser(TDragControlKovalin& ADrag, TDragState AState);
-  void NotifierDepot(TDragControlKovalin& ADrag, TDropTargetInfo AInfo);
-  void MontrerImageGlisser(QPoint APointEcran);
-  bool HorsDeLaConsole(QPoint APointEcran) const;
-  void SortirDeLaConsole(QPoint APointEcran);
-  std::unique_ptr<TDragControlKovalin> FDragObjet;
-  bool FEnGlisser = false;
-  TListCoord FOrigineGlisser{-1, -1}, FCibleGlisser{-1, -1};
-  TKovalinListe* FCibleGrille = nullptr;  // the grid under the cursor during a drag
-  QWidget* FCibleControle = nullptr;
-  std::unique_ptr<QWidget> FFenetreImage;
-  std::function<std::string(std::int32_t, std::int32_t)> FOnDragTitle;
-  std::function<bool(TListCoord, TDragControlKovalin&)> FOnDragCreate;
-  std::function<void(TDragControlKovalin&, TDragState, TListCoord, TListCoord)> FOnDragInfos;
-  std::function<void(TDragControlKovalin&, TDropTargetInfo, TListCoord, TListCoord)> FOnDropInfos;
-  // Cell editing loop.
-  bool FEnEdition = false;
-  std::function<void(TListCoord, TypeToucheDeValidation, TListCoord&)> FSurContinuerEdition;
-  std::function<void()> FSurTerminerEdition;
-  std::function<bool()> FSurTerminerCreation;
-  void AppliquerProcedureEdition(TAbstractInfoColonne& AColonne, TListCoord ACell, TypeToucheDeValidation& AKind,
-                                 bool& AContinue);
   std::int32_t FPPIConnu = 0;  // the density the sizes were last scaled for
 
   std::int32_t FColCount = 5, FRowCount = 5, FFixedCols = 1, FFixedRows = 1;
@@ -1093,6 +1018,8 @@ private:
   TListCoord FHautGauche{1, 1}, FCourante{1, 1}, FAncre{1, 1};
   TSelectionListe FSel;
   TRef<IInterfaceurListe> FSource;
+  // Mouse, keys, hover, drag and the editing loop.
+  TControleurListe FControleur{*this};
   // Zoom.
   std::int32_t FTaillePoliceBase = 8;
   std::int32_t FNiveauZoom = 1;
@@ -1127,12 +1054,6 @@ private:
   // Search.
   std::vector<TypeInfosCell> FCacheRecherche;
   TypeDrawCell FGenreCacheRecherche = dwDefault;
-  // Keyboard and typed search.
-  TRechercheTapee FRecherche;
-  std::function<void(std::int32_t&, Qt::KeyboardModifiers)> FOnKeyDown;
-  std::function<std::int32_t(const std::string&)> FSurParseur;
-  void EtapeArbre(TListCoord& ACell, bool ADroite);
-  bool ChercherDansCache(TListCoord& APosition, TMatchParse& AMeilleur);
   // Text export.
   std::unique_ptr<TPasseExport> FPasseExport;
   TOnIndexationLigne FOnIndexationLigne;
@@ -1161,8 +1082,6 @@ private:
   void PlacerBoutonsDebugHtml();
   void DessinerDecorationsTitres(const TInfosDessin& AInfo, std::int32_t ADroite);
   std::int32_t DebutColonnesCreation(const TInfosDessin& AInfo) const;
-  // The display column (from 0) where the creation columns start.
-  std::int32_t PremiereColonneCreation() const;
   void DessinerCelluleGardee(TAbstractInfoColonne& AColonne, bool ATitre, std::int32_t ACol, std::int32_t ARow,
                              const TRect& ARect, TListORBDrawState AState);
   void DessinerImageCellule(TCanvas& ACanvas, const TPictureInfo& AImage, const TRect& ARect);
@@ -1202,26 +1121,8 @@ private:
   TFuncBoutonHint FOnBoutonCumulHint;
   std::function<std::string(TListCoord)> FSurHintCellule;
   // Overlays: drawn in this order over the copied picture, until the next refresh.
-  std::vector<std::function<void(TCanvas&)>> FSurcouches;
-  bool FSurcoucheMontree = false;
-  std::uint8_t FDrapeauxSurvol = 0;
-  TListCoord FCelluleSurvolee{-1, -1};
-  bool FEnfantsEtrangers = false;
-  std::function<void(std::int32_t, std::int32_t, TypeCellSelectKind&)> FOnSelectKind;
-  std::function<void(std::int32_t, std::int32_t, TypeCellSelectKind, TypeSelectRectDrawing, TRect&)> FOnSelectCustomRect;
-  std::function<void(std::int32_t, std::int32_t, const std::string&, bool&)> FSurAutoriserTri;
-  std::function<void(TPoint)> FSurMenuTri;
   void MontrerSurcouche(std::function<void(TCanvas&)> ADessin);
-  void SuivreEnfants(QChildEvent* AEvenement);
   void MontrerHint(QHelpEvent* AEvenement);
-  bool FCtrlSurvol = false;
-  TDrawControl* FControleSurvole = nullptr;
-  void SurvolerDonneesOuTitre(Qt::KeyboardModifiers AModificateurs, TListCoord ACell, TRect ARect, std::int32_t X,
-                              std::int32_t Y);
-  // The deploy or cumul button of a group line under the pointer, drawn hot; false when
-  // there is none at (X, ACell's row).
-  bool SurvolerBoutonGroupe(TListCoord ACell, std::int32_t X);
-  TRect FBoutonGroupeChaud{};
 };
 
 // The panel that owns the grid; included here so that users of the grid's header keep

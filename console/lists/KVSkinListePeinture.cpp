@@ -122,8 +122,7 @@ void TKovalinListe::Invalider()
 void TKovalinListe::Paint()
 {
   EffacerSurvol();
-  FSurcouches.clear();
-  FSurcoucheMontree = false;
+  FControleur.OublierSurcouches();
   bool continuer = true;
   if (FSurEtapePeinture) FSurEtapePeinture(0, continuer);
   if (continuer)

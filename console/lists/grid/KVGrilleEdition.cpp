@@ -1,4 +1,4 @@
-// The grid's editing loop: a cell is edited by its column's edit procedure, then the key
+// The editing loop, the controller's: a cell is edited by its column's edit procedure, then the key
 // that ended the input leads to the next cell (rows of height 0 and columns without an
 // edit procedure skipped), until an offset leads nowhere; the creation line walks its
 // creation columns and starts a new line after each completed one.
@@ -6,14 +6,15 @@
 #include <cstdlib>
 
 #include "console/lists/KVSkinListe.h"
+#include "console/lists/grid/KVControleurListe.h"
 #include "console/ui/controls/KVControlsUtils.h"
 
-void TKovalinListe::DecalageSuivantCreation(TListCoord, TypeToucheDeValidation AKey, TListCoord& AOffset)
+void TControleurListe::DecalageSuivantCreation(TListCoord, TypeToucheDeValidation AKey, TListCoord& AOffset)
 {
   AOffset = AKey == tvRetour || AKey == tvTabulationAvant ? TListCoord{1, 0} : TListCoord{0, 0};
 }
 
-void TKovalinListe::DecalageSuivantParDefaut(TListCoord, TypeToucheDeValidation AKey, TListCoord& AOffset)
+void TControleurListe::DecalageSuivantParDefaut(TListCoord, TypeToucheDeValidation AKey, TListCoord& AOffset)
 {
   switch (AKey)
   {
@@ -32,7 +33,7 @@ void TKovalinListe::DecalageSuivantParDefaut(TListCoord, TypeToucheDeValidation 
   }
 }
 
-void TKovalinListe::DecalageSuivant(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset)
+void TControleurListe::DecalageSuivant(TListCoord ACell, TypeToucheDeValidation AKey, TListCoord& AOffset)
 {
   if (FActionPointeur == 4)
     DecalageSuivantCreation(ACell, AKey, AOffset);
@@ -40,66 +41,66 @@ void TKovalinListe::DecalageSuivant(TListCoord ACell, TypeToucheDeValidation AKe
     DecalageSuivantParDefaut(ACell, AKey, AOffset);
 }
 
-void TKovalinListe::AppliquerProcedureEdition(TAbstractInfoColonne& AColonne, TListCoord ACell,
+void TControleurListe::AppliquerProcedureEdition(TAbstractInfoColonne& AColonne, TListCoord ACell,
                                               TypeToucheDeValidation& AKind, bool& AContinue)
 {
   // The menu stays away while the input runs; whatever the procedure raises, the input
   // state is cleared before the error goes on.
-  QMenu* menu = FMenuContextuel;
-  FMenuContextuel = nullptr;
-  OublierPointAppui();
-  FHtmlDocsPeints.clear();
+  QMenu* menu = G.MenuContextuel();
+  G.SetMenuContextuel(nullptr);
+  G.OublierPointAppui();
+  G.ViderHtmlDocsPeints();
   try
   {
     AColonne.AppliquerProcedureEdition(ACell.X, ACell.Y, AKind, AContinue);
   }
   catch (...)
   {
-    FMenuContextuel = menu;
-    TerminerSaisieCellule();
+    G.SetMenuContextuel(menu);
+    G.TerminerSaisieCellule();
     FEnEdition = false;
     FActionPointeur = 0;
-    Invalider();
+    G.Invalider();
     throw;
   }
-  FMenuContextuel = menu;
-  TerminerSaisieCellule();
-  Invalider();
+  G.SetMenuContextuel(menu);
+  G.TerminerSaisieCellule();
+  G.Invalider();
 }
 
-bool TKovalinListe::LancerEdition(TListCoord ACell)
+bool TControleurListe::LancerEdition(TListCoord ACell)
 {
-  if (!RequeteModification(ACell)) return false;
-  DonnerFocusSiPossible(this);
-  const std::int32_t gauche = FHautGauche.X;
+  if (!G.RequeteModification(ACell)) return false;
+  DonnerFocusSiPossible(&G);
+  const std::int32_t gauche = G.CelluleHautGauche().X;
   auto montrer = [this](TListCoord C) {
-    if (C.X != FColCount - 1 && FOptions.Contient(goColSizing)) RendreVisible(C);
+    if (C.X != G.ColCount() - 1 && G.Options().Contient(goColSizing)) G.RendreVisible(C);
   };
   montrer(ACell);
-  Modifier();
+  G.Modifier();
   FActionPointeur = 16;
-  TAbstractInfoColonne* colonne = ColonneAffichee(ACell.X);
+  TAbstractInfoColonne* colonne = G.ColonneAffichee(ACell.X);
   bool continuer = colonne && colonne->EditableAvecProcedureEdition();
   FEnEdition = true;
   TListCoord e = ACell;
   bool reponse = false;
-  while (continuer && isVisible())
+  while (continuer && G.isVisible())
   {
-    DeplacerCourante(e.X, e.Y, true);
-    DebuterSaisieCellule(e);
+    G.DeplacerCourante(e.X, e.Y, true);
+    G.DebuterSaisieCellule(e);
     continuer = false;
     TypeToucheDeValidation genre = tvRetour;
     AppliquerProcedureEdition(*colonne, e, genre, continuer);
     reponse = genre == tvRetour;
     FEnEdition = false;
-    if (!continuer || !isVisible()) break;
+    if (!continuer || !G.isVisible()) break;
     TListCoord o{0, 0};
     if (FSurContinuerEdition)
       FSurContinuerEdition(e, genre, o);
     else
       DecalageSuivant(e, genre, o);
     const std::int32_t n = e.X + o.X;
-    if (n >= FColCount) break;
+    if (n >= G.ColCount()) break;
     std::int32_t ligne = e.Y;
     if (o.Y == 0)
       continuer = o.X != 0;
@@ -111,8 +112,8 @@ bool TKovalinListe::LancerEdition(TListCoord ACell)
       while (reste > 0)
       {
         r += pas;
-        if (r < FFixedRows || r >= FRowCount) break;
-        if (RowHeight(r) > 0) --reste;
+        if (r < G.FixedRows() || r >= G.RowCount()) break;
+        if (G.RowHeight(r) > 0) --reste;
       }
       if (reste > 0) break;
       ligne = r;
@@ -121,60 +122,60 @@ bool TKovalinListe::LancerEdition(TListCoord ACell)
     std::int32_t col = -1;
     if (std::abs(o.X) == 1)
     {
-      for (std::int32_t c = e.X + o.X; c >= 0 && c < static_cast<std::int32_t>(FAffichage.size()); c += o.X)
-        if (TAbstractInfoColonne* k = ColonneAffichee(c); k && k->EditableAvecProcedureEdition())
+      for (std::int32_t c = e.X + o.X; c >= 0 && c < static_cast<std::int32_t>(G.ColonnesAfficheesTable().size()); c += o.X)
+        if (TAbstractInfoColonne* k = G.ColonneAffichee(c); k && k->EditableAvecProcedureEdition())
         {
           col = c;
           break;
         }
     }
-    else if (TAbstractInfoColonne* k = ColonneAffichee(n); n >= 0 && k && k->EditableAvecProcedureEdition())
+    else if (TAbstractInfoColonne* k = G.ColonneAffichee(n); n >= 0 && k && k->EditableAvecProcedureEdition())
       col = n;
     if (col < 0) break;
     e = TListCoord{col, ligne};
-    colonne = ColonneAffichee(col);
+    colonne = G.ColonneAffichee(col);
     FEnEdition = true;
-    DeplacerCourante(e.X, e.Y, true);
-    if (FOptions.Contient(goCellSelect))
+    G.DeplacerCourante(e.X, e.Y, true);
+    if (G.Options().Contient(goCellSelect))
     {
-      FSel.DefinirCellules({e});
-      TInfosDessin info;
-      CalculerInfosDessin(info, width(), height());
-      if (e.Y < FHautGauche.Y || e.Y > info.Vert.DerniereVisible) RendreVisible(e);
-      NotifierSelection();
+      G.SelectionModifiable().DefinirCellules({e});
+      TKovalinListe::TInfosDessin info;
+      G.CalculerInfosDessin(info, G.width(), G.height());
+      if (e.Y < G.CelluleHautGauche().Y || e.Y > info.Vert.DerniereVisible) G.RendreVisible(e);
+      G.NotifierSelection();
     }
     else
     {
-      DefinirSelection({static_cast<std::uint32_t>(e.Y - FFixedRows + 1)});
-      AfficherSelection();
+      G.DefinirSelection({static_cast<std::uint32_t>(e.Y - G.FixedRows() + 1)});
+      G.AfficherSelection();
     }
   }
   FEnEdition = false;
   if (FSurTerminerEdition) FSurTerminerEdition();
-  if (FHautGauche.X != gauche) DeplacerHautGauche(gauche, FHautGauche.Y);
-  Invalider();
+  if (G.CelluleHautGauche().X != gauche) G.DeplacerHautGauche(gauche, G.CelluleHautGauche().Y);
+  G.Invalider();
   FActionPointeur = 0;
   return reponse;
 }
 
-void TKovalinListe::LancerEditionCreation(std::int32_t ACol)
+void TControleurListe::LancerEditionCreation(std::int32_t ACol)
 {
-  const std::int32_t r = FFixedRows - 1;
-  if (!RequeteCreation(TListCoord{ACol, r}))
+  const std::int32_t r = G.FixedRows() - 1;
+  if (!G.RequeteCreation(TListCoord{ACol, r}))
   {
     if (FSurClic) FSurClic();
     return;
   }
-  if (FColonnesCreation.empty())
+  if (G.ColonnesCreation().empty())
   {
-    DeselectionnerTout();
+    G.DeselectionnerTout();
     FActionPointeur = 4;
-    DeplacerCourante(ACol, r, true);
+    G.DeplacerCourante(ACol, r, true);
     if (FSurClic) FSurClic();
     return;
   }
   auto borner = [this](TListCoord C) {
-    return TListCoord{std::min(C.X, FColCount - 1), std::min(C.Y, FRowCount - 1)};
+    return TListCoord{std::min(C.X, G.ColCount() - 1), std::min(C.Y, G.RowCount() - 1)};
   };
   const TListCoord creation = borner(TListCoord{ACol, r});
   FActionPointeur = 4;
@@ -182,15 +183,15 @@ void TKovalinListe::LancerEditionCreation(std::int32_t ACol)
   bool continuer = true;
   while (continuer)
   {
-    DeselectionnerTout();
+    G.DeselectionnerTout();
     std::size_t k = 0;
     bool aucune = true;
-    while (continuer && k < FColonnesCreation.size())
+    while (continuer && k < G.ColonnesCreation().size())
     {
-      const std::int32_t n = FColonnesCreation[k];
-      if (n == 0 || n > NombreColonnes()) break;
-      TAbstractInfoColonne* colonne = ColonneParNumero(n);
-      const std::int32_t p = PositionAffichage(n) - 1;  // the display column, from 0
+      const std::int32_t n = G.ColonnesCreation()[k];
+      if (n == 0 || n > G.NombreColonnes()) break;
+      TAbstractInfoColonne* colonne = G.ColonneParNumero(n);
+      const std::int32_t p = G.PositionAffichage(n) - 1;  // the display column, from 0
       if (!colonne || p < 0 || !colonne->EditableAvecProcedureEdition())
       {
         ++k;
@@ -198,9 +199,9 @@ void TKovalinListe::LancerEditionCreation(std::int32_t ACol)
       }
       aucune = false;
       const TListCoord e{p, r};
-      DeplacerCourante(e.X, e.Y, true);
-      if (e.X != FColCount - 1 && FOptions.Contient(goColSizing)) RendreVisible(e);
-      DebuterSaisieCellule(e);
+      G.DeplacerCourante(e.X, e.Y, true);
+      if (e.X != G.ColCount() - 1 && G.Options().Contient(goColSizing)) G.RendreVisible(e);
+      G.DebuterSaisieCellule(e);
       TypeToucheDeValidation genre = tvRetour;
       AppliquerProcedureEdition(*colonne, e, genre, continuer);
       FEnEdition = false;
@@ -219,11 +220,11 @@ void TKovalinListe::LancerEditionCreation(std::int32_t ACol)
     if (aucune) continuer = false;
     if (continuer) continuer = !FSurTerminerCreation || FSurTerminerCreation();
     const TListCoord c = borner(creation);
-    DeplacerCourante(c.X, c.Y, true);
-    if (c.X != FColCount - 1 && FOptions.Contient(goColSizing)) RendreVisible(c);
+    G.DeplacerCourante(c.X, c.Y, true);
+    if (c.X != G.ColCount() - 1 && G.Options().Contient(goColSizing)) G.RendreVisible(c);
   }
   FEnEdition = false;
   if (FSurTerminerEdition) FSurTerminerEdition();
   FActionPointeur = 0;
-  Invalider();
+  G.Invalider();
 }

@@ -1,4 +1,4 @@
-// Row drag and drop of the grid. Inside the console the drag is ours: from its start the
+// Row drag and drop, the controller's. Inside the console the drag is ours: from its start the
 // source grid holds the mouse, moves the drag image in a window of its own and asks the
 // list under the cursor (the widget there or one of its parents) for its decision; the
 // release drops. The order of the notifications is the class library's: DragOver on each
@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "console/lists/KVSkinListe.h"
+#include "console/lists/grid/KVControleurListe.h"
 #include "console/ui/draw/KVDessinGdi.h"
 #include "framework/core/JournalException.h"
 
@@ -74,30 +75,30 @@ TKovalinListe::TDemarrageGlisserSysteme& DemarrageGlisserSysteme()
 }
 }  // namespace
 
-void TKovalinListe::SetDemarrageGlisserSysteme(TDemarrageGlisserSysteme ADemarrage)
+void TControleurListe::SetDemarrageGlisserSysteme(TDemarrageGlisserSysteme ADemarrage)
 {
   DemarrageGlisserSysteme() = ADemarrage ? std::move(ADemarrage) : TDemarrageGlisserSysteme(&DemarrerGlisserQt);
 }
 
-std::string TKovalinListe::TexteLignesGlissees()
+std::string TControleurListe::TexteLignesGlissees()
 {
-  if (FOrigineGlisser.Y < FFixedRows) return {};
+  if (FOrigineGlisser.Y < G.FixedRows()) return {};
   std::vector<std::int32_t> rangees;
-  const auto rangOrigine = static_cast<std::uint32_t>(FOrigineGlisser.Y - FFixedRows + 1);
-  if (FSel.Lignes().count(rangOrigine))
-    for (const std::uint32_t r : FSel.Lignes()) rangees.push_back(static_cast<std::int32_t>(r) + FFixedRows - 1);
+  const auto rangOrigine = static_cast<std::uint32_t>(FOrigineGlisser.Y - G.FixedRows() + 1);
+  if (G.Selection().Lignes().count(rangOrigine))
+    for (const std::uint32_t r : G.Selection().Lignes()) rangees.push_back(static_cast<std::int32_t>(r) + G.FixedRows() - 1);
   else
     rangees.push_back(FOrigineGlisser.Y);
   std::vector<std::string> lignes;
   std::int32_t colonnes = 0;
-  ConstruireLignesTexte(lignes, '\t', nullptr, {}, colonnes, nullptr);
+  G.ConstruireLignesTexte(lignes, '\t', nullptr, {}, colonnes, nullptr);
   std::string texte;
   for (const std::int32_t r : rangees)
     if (r >= 0 && static_cast<std::size_t>(r) < lignes.size()) texte += lignes[static_cast<std::size_t>(r)] + "\r\n";
   return texte;
 }
 
-bool TKovalinListe::HorsDeLaConsole(QPoint APointEcran) const
+bool TControleurListe::HorsDeLaConsole(QPoint APointEcran) const
 {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w != FFenetreImage.get() && w->isVisible() && w->windowType() != Qt::ToolTip &&
@@ -106,7 +107,7 @@ bool TKovalinListe::HorsDeLaConsole(QPoint APointEcran) const
   return true;
 }
 
-void TKovalinListe::SortirDeLaConsole(QPoint APointEcran)
+void TControleurListe::SortirDeLaConsole(QPoint APointEcran)
 {
   const std::string texte = TexteLignesGlissees();
   QPixmap image;
@@ -117,24 +118,24 @@ void TKovalinListe::SortirDeLaConsole(QPoint APointEcran)
   if (texte.empty()) return;
   auto* donnees = new QMimeData;
   donnees->setText(QString::fromStdString(texte));
-  DemarrageGlisserSysteme()(this, donnees, image);
+  DemarrageGlisserSysteme()(&G, donnees, image);
 }
 
-bool TKovalinListe::DemarrerGlisser(TEtatTouches AShift, std::int32_t X, std::int32_t Y)
+bool TControleurListe::DemarrerGlisser(TEtatTouches AShift, std::int32_t X, std::int32_t Y)
 {
   const bool pointAppui = FPointAppui.X >= 0 || FPointAppui.Y >= 0;
-  if (!(AShift & cGauche) || !pointAppui || DansZoneDoubleClic(X, Y) || FOptions.Contient(goRangeSelect)) return false;
-  const TListCoord o = MouseCoord(FPointAppui.X, FPointAppui.Y);
-  if (o.X < 0 || o.Y < FFixedRows) return false;
+  if (!(AShift & cGauche) || !pointAppui || DansZoneDoubleClic(X, Y) || G.Options().Contient(goRangeSelect)) return false;
+  const TListCoord o = G.MouseCoord(FPointAppui.X, FPointAppui.Y);
+  if (o.X < 0 || o.Y < G.FixedRows()) return false;
   TypeInfoCumul g;
   TypeInfosCell d;
-  const bool groupe = GetInfoCumul(o.X, o.Y, g, d);
-  const bool suppression = !(groupe && g.Level() < g.LevelMax()) && RequeteSuppression(o);
-  if (!suppression && !(FActionPointeur == 64 && RequeteDeplacement(o))) return false;
+  const bool groupe = G.GetInfoCumul(o.X, o.Y, g, d);
+  const bool suppression = !(groupe && g.Level() < g.LevelMax()) && G.RequeteSuppression(o);
+  if (!suppression && !(FActionPointeur == 64 && G.RequeteDeplacement(o))) return false;
   FCibleGlisser = TListCoord{-1, -1};
   FOrigineGlisser = o;
-  FDragObjet = std::make_unique<TDragControlKovalin>(this, suppression ? dlaSuppression : dlaAucun);
-  FDragObjet->SetPPI(PPI());
+  FDragObjet = std::make_unique<TDragControlKovalin>(&G, suppression ? dlaSuppression : dlaAucun);
+  FDragObjet->SetPPI(G.PPI());
   std::string titre = FOnDragTitle ? FOnDragTitle(o.X, o.Y) : std::string{};
   if (groupe)
   {
@@ -143,27 +144,27 @@ bool TKovalinListe::DemarrerGlisser(TEtatTouches AShift, std::int32_t X, std::in
   else if (titre.empty())
   {
     TypeInfosCell cellule;
-    if (GetInfosCell(o.X, o.Y, CellRect(o.X, o.Y, true), cellule)) titre = cellule.ToHint();
+    if (G.GetInfosCell(o.X, o.Y, G.CellRect(o.X, o.Y, true), cellule)) titre = cellule.ToHint();
   }
   FDragObjet->SetTitle(titre);
   if ((FOnDragCreate && !FOnDragCreate(o, *FDragObjet)) || FDragObjet->Title().empty())
   {
     // Refused: the move goes on as an ordinary one.
     FDragObjet.reset();
-    OublierGlisser();
+    G.OublierGlisser();
     return false;
   }
   // The drag begins at once.
   FEnGlisser = true;
-  grabMouse();
-  DemarrerMinuterie(cMinuterieGlisser, 250);
-  FCibleControle = this;
-  FCibleGrille = this;
-  GlisserVers(mapToGlobal(QPoint(X, Y)));
+  G.grabMouse();
+  G.DemarrerMinuterie(TKovalinListe::cMinuterieGlisser, 250);
+  FCibleControle = &G;
+  FCibleGrille = &G;
+  GlisserVers(G.mapToGlobal(QPoint(X, Y)));
   return true;
 }
 
-void TKovalinListe::MontrerImageGlisser(QPoint APointEcran)
+void TControleurListe::MontrerImageGlisser(QPoint APointEcran)
 {
   if (!FDragObjet || !FDragObjet->AvecImage())
   {
@@ -187,7 +188,7 @@ void TKovalinListe::MontrerImageGlisser(QPoint APointEcran)
   l->show();
 }
 
-void TKovalinListe::GlisserVers(QPoint APointEcran)
+void TControleurListe::GlisserVers(QPoint APointEcran)
 {
   if (!FEnGlisser || !FDragObjet) return;
   // A delete-drag stays the console's: dropped outside the list, it deletes.
@@ -202,10 +203,10 @@ void TKovalinListe::GlisserVers(QPoint APointEcran)
   // grid's own window are then looked at directly.
   if (!sous)
   {
-    QWidget* fenetre = window();
+    QWidget* fenetre = G.window();
     const QPoint p = fenetre->mapFromGlobal(APointEcran);
     if (fenetre->rect().contains(p)) sous = fenetre->childAt(p);
-    if (!sous && rect().contains(mapFromGlobal(APointEcran))) sous = this;
+    if (!sous && G.rect().contains(G.mapFromGlobal(APointEcran))) sous = &G;
   }
   TKovalinListe* grille = GrilleDe(sous);
   QWidget* cible = grille ? grille : sous;
@@ -216,41 +217,41 @@ void TKovalinListe::GlisserVers(QPoint APointEcran)
       bool accepte = false;
       FCibleGrille->DragOver(*FDragObjet, 0, 0, dsDragLeave, accepte);
     }
-    Relayer(FCibleControle, TEvenementGlisser::egSurvol, this, APointEcran, dsDragLeave, false);
+    Relayer(FCibleControle, TEvenementGlisser::egSurvol, &G, APointEcran, dsDragLeave, false);
     FCibleControle = cible;
     FCibleGrille = grille;
     const std::int32_t curseur = FDragObjet->DragCursor(cible);
-    if (curseur != 0) setCursor(Qt::ForbiddenCursor);
+    if (curseur != 0) G.setCursor(Qt::ForbiddenCursor);
     bool accepte = false;
     if (grille)
     {
       const QPoint p = grille->mapFromGlobal(APointEcran);
       grille->DragOver(*FDragObjet, p.x(), p.y(), dsDragEnter, accepte);
     }
-    Relayer(cible, TEvenementGlisser::egSurvol, this, APointEcran, dsDragEnter, accepte);
+    Relayer(cible, TEvenementGlisser::egSurvol, &G, APointEcran, dsDragEnter, accepte);
   }
   else if (grille)
   {
     bool accepte = false;
     const QPoint p = grille->mapFromGlobal(APointEcran);
     grille->DragOver(*FDragObjet, p.x(), p.y(), dsDragMove, accepte);
-    Relayer(cible, TEvenementGlisser::egSurvol, this, APointEcran, dsDragMove, accepte);
+    Relayer(cible, TEvenementGlisser::egSurvol, &G, APointEcran, dsDragMove, accepte);
   }
   else
   {
     FDragObjet->RecreateImgDrag(cible, dsDragMove);
-    Relayer(cible, TEvenementGlisser::egSurvol, this, APointEcran, dsDragMove, false);
+    Relayer(cible, TEvenementGlisser::egSurvol, &G, APointEcran, dsDragMove, false);
   }
   MontrerImageGlisser(APointEcran);
 }
 
-void TKovalinListe::TerminerGlisser(bool ADepot, QPoint APointEcran)
+void TControleurListe::TerminerGlisser(bool ADepot, QPoint APointEcran)
 {
   if (!FEnGlisser) return;
   FEnGlisser = false;
-  if (QWidget::mouseGrabber() == this) releaseMouse();
+  if (QWidget::mouseGrabber() == &G) G.releaseMouse();
   if (FFenetreImage) FFenetreImage->hide();
-  unsetCursor();
+  G.unsetCursor();
   TKovalinListe* grille = FCibleGrille;
   QWidget* cible = FCibleControle;
   try
@@ -260,18 +261,18 @@ void TKovalinListe::TerminerGlisser(bool ADepot, QPoint APointEcran)
       const QPoint p = grille->mapFromGlobal(APointEcran);
       grille->DragDrop(*FDragObjet, p.x(), p.y());
     }
-    if (ADepot && cible) Relayer(cible, TEvenementGlisser::egDepot, this, APointEcran, dsDragMove, true);
-    if (grille && grille != this) grille->Invalider();
+    if (ADepot && cible) Relayer(cible, TEvenementGlisser::egDepot, &G, APointEcran, dsDragMove, true);
+    if (grille && grille != &G) grille->Invalider();
     if (FDragObjet)
     {
-      const bool dehors = !rect().contains(mapFromGlobal(APointEcran));
+      const bool dehors = !G.rect().contains(G.mapFromGlobal(APointEcran));
       if (FDragObjet->DragAction() == dlaSuppression && dehors)
       {
-        if (ADepot) Supprimer();
+        if (ADepot) G.Supprimer();
       }
       else if (ADepot && FDragObjet->AcceptDrag() && FDragObjet->Target())
       {
-        if (FDragObjet->Target() == this)
+        if (FDragObjet->Target() == &G)
         {
           if (FDragObjet->DragAction() == dlaChangerPosition || FDragObjet->DragAction() == dlaInsererDedans)
             NotifierDepot(*FDragObjet, dtiExchangePos);
@@ -281,16 +282,16 @@ void TKovalinListe::TerminerGlisser(bool ADepot, QPoint APointEcran)
       }
     }
     // The end, told to the source with the control the drag ended over.
-    Relayer(this, TEvenementGlisser::egFin, ADepot ? cible : nullptr, APointEcran, dsDragLeave, false);
+    Relayer(&G, TEvenementGlisser::egFin, ADepot ? cible : nullptr, APointEcran, dsDragLeave, false);
   }
   catch (...)
   {
     JournaliserExceptionCourante("TKovalinListe, fin d'un glisser");
   }
   // Whatever the outcome, the drag state goes.
-  ArreterMinuterie(cMinuterieGlisser);
-  if (grille && grille != this) grille->OublierGlisser();
-  OublierGlisser();
+  G.ArreterMinuterie(TKovalinListe::cMinuterieGlisser);
+  if (grille && grille != &G) grille->OublierGlisser();
+  G.OublierGlisser();
   RelacherDrawControls();
   FDragObjet.reset();
   FCibleGrille = nullptr;
@@ -298,15 +299,15 @@ void TKovalinListe::TerminerGlisser(bool ADepot, QPoint APointEcran)
   FActionPointeur = 0;
   FSurcouches.clear();
   FSurcoucheMontree = false;
-  update();
+  G.update();
 }
 
-void TKovalinListe::NotifierGlisser(TDragControlKovalin& ADrag, TDragState AState)
+void TControleurListe::NotifierGlisser(TDragControlKovalin& ADrag, TDragState AState)
 {
-  if (FOnDragInfos) FOnDragInfos(ADrag, AState, ADrag.Control() == this ? FOrigineGlisser : TListCoord{-1, -1}, FCibleGlisser);
+  if (FOnDragInfos) FOnDragInfos(ADrag, AState, ADrag.Control() == &G ? FOrigineGlisser : TListCoord{-1, -1}, FCibleGlisser);
 }
 
-void TKovalinListe::NotifierDepot(TDragControlKovalin& ADrag, TDropTargetInfo AInfo)
+void TControleurListe::NotifierDepot(TDragControlKovalin& ADrag, TDropTargetInfo AInfo)
 {
   TListCoord origine = FOrigineGlisser, cible = FCibleGlisser;
   if (AInfo == dtiOuterDrop)
@@ -314,44 +315,44 @@ void TKovalinListe::NotifierDepot(TDragControlKovalin& ADrag, TDropTargetInfo AI
   if (AInfo == dtiReceiveDrop)
     if (auto* g = dynamic_cast<TKovalinListe*>(ADrag.Control())) origine = g->OrigineGlisser();
   if (FOnDropInfos) FOnDropInfos(ADrag, AInfo, origine, cible);
-  Invalider();
+  G.Invalider();
 }
 
-void TKovalinListe::DragDrop(TDragControlKovalin& ASource, std::int32_t, std::int32_t)
+void TControleurListe::DragDrop(TDragControlKovalin& ASource, std::int32_t, std::int32_t)
 {
-  if (ASource.AcceptDrag() && ASource.Target() && ASource.Control() != this && ASource.DragAction() != dlaSuppression)
+  if (ASource.AcceptDrag() && ASource.Target() && ASource.Control() != &G && ASource.DragAction() != dlaSuppression)
     NotifierDepot(ASource, dtiReceiveDrop);
 }
 
-void TKovalinListe::DragOver(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y, TDragState AState,
+void TControleurListe::DragOver(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y, TDragState AState,
                              bool& AAccept)
 {
-  if (ASource.Control() != this)
+  if (ASource.Control() != &G)
   {
     // Between two lists, both must allow drag and drop.
     auto* source = dynamic_cast<TKovalinListe*>(ASource.Control());
-    if (!FORBOptions.Contient(AvecDragDrop) || (source && !source->ORBOptions().Contient(AvecDragDrop)))
+    if (!G.ORBOptions().Contient(AvecDragDrop) || (source && !source->ORBOptions().Contient(AvecDragDrop)))
     {
       AAccept = false;
       ASource.SetAcceptDrag(false);
-      ASource.RecreateImgDrag(this, AState);
+      ASource.RecreateImgDrag(&G, AState);
       return;
     }
   }
   TListCoord t{-1, -1};
   if (AState != dsDragLeave)
   {
-    TInfosDessin info;
-    CalculerInfosDessin(info, width(), height());
-    t = MouseCoord(X, Y, info);
+    TKovalinListe::TInfosDessin info;
+    G.CalculerInfosDessin(info, G.width(), G.height());
+    t = G.MouseCoord(X, Y, info);
     if (X >= info.Horz.LimiteGrille)
       t.X = info.Horz.DerniereVisible;
     else if (X <= info.Horz.LimiteFixe || t.X < 0)
-      t.X = FFixedCols;
+      t.X = G.FixedCols();
     if (Y >= info.Vert.LimiteGrille)
       t.Y = info.Vert.DerniereVisible;
     else if (Y <= info.Vert.LimiteFixe || t.Y < 0)
-      t.Y = FFixedRows;
+      t.Y = G.FixedRows();
   }
   // A move inside the same cell repaints nothing.
   if (t == FCibleGlisser && AState == dsDragMove)
@@ -367,7 +368,7 @@ void TKovalinListe::DragOver(TDragControlKovalin& ASource, std::int32_t X, std::
   NotifierGlisser(ASource, AState);
   AAccept = ASource.AcceptDrag();
   // The picture first (a cycle drops the overlays), then the feedback over it.
-  if (!FImageValide && isVisible()) Paint();
+  if (!G.ImageValide() && G.isVisible()) G.Paint();
   FSurcouches.clear();
   FSurcoucheMontree = false;
   const TDragAction action = ASource.DragAction();
@@ -378,21 +379,21 @@ void TKovalinListe::DragOver(TDragControlKovalin& ASource, std::int32_t X, std::
     if (r.Width() <= 0 || r.Height() <= 0)
     {
       if (action == dlaDeplacement)
-        r = TRect{0, 0, width(), height()};
+        r = TRect{0, 0, G.width(), G.height()};
       else
       {
-        r = CellRect(t.X, t.Y, true);
-        if (!FOptions.Contient(goCellSelect))
+        r = G.CellRect(t.X, t.Y, true);
+        if (!G.Options().Contient(goCellSelect))
         {
           r.Left = 0;
-          r.Right = width();
+          r.Right = G.width();
         }
       }
       ASource.SetOverlayRect(r);
     }
-    const TColor couleur = AAccept ? cCouleurDepotAccepte : cCouleurDepotRefuse;
+    const TColor couleur = AAccept ? TKovalinListe::cCouleurDepotAccepte : TKovalinListe::cCouleurDepotRefuse;
     const TDragControlKovalin::TDropLinePosition ligne = ASource.OverlayLine();
-    const std::int32_t e3 = Echelle(3), s = std::max(Echelle(7), 1);
+    const std::int32_t e3 = G.Echelle(3), s = std::max(G.Echelle(7), 1);
     MontrerSurcouche([r, couleur, ligne, e3, s](TCanvas& ACanvas) {
       TCanvasHelper::FillRectAlpha(ACanvas, 80, r, clNone, couleur);
       if (ligne == TDragControlKovalin::dlpInside)
@@ -408,6 +409,6 @@ void TKovalinListe::DragOver(TDragControlKovalin& ASource, std::int32_t X, std::
     });
   }
   else
-    update();
-  ASource.RecreateImgDrag(this, AState);
+    G.update();
+  ASource.RecreateImgDrag(&G, AState);
 }

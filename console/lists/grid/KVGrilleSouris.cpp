@@ -1,7 +1,6 @@
-// The grid's mouse: the order in which a press is offered (drawn controls, the search
-// panel, borders, grouped rows, the edit start, the selection), the sizing and moving of
-// columns and rows, addresses in cells, the sort click and the context menu; the
-// selection by line and by article number, and the deploy of grouped rows.
+// The controller's mouse: the order in which a press is offered (drawn controls, the
+// search panel, borders, grouped rows, the edit start, the selection), the sizing and
+// moving of columns and rows, addresses in cells, the sort click and the context menu.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -13,11 +12,12 @@
 
 #include "console/html/KVDrawHTML.h"
 #include "console/lists/KVSkinListe.h"
+#include "console/lists/grid/KVControleurListe.h"
 #include "console/ui/controls/KVControlsUtils.h"
 #include "framework/application/ProcessusExterne.h"
 #include "framework/core/JournalException.h"
 
-TKovalinListe::TEtatTouches TKovalinListe::EtatDepuisQt(Qt::KeyboardModifiers AMods, Qt::MouseButtons ABoutons)
+TControleurListe::TEtatTouches TControleurListe::EtatDepuisQt(Qt::KeyboardModifiers AMods, Qt::MouseButtons ABoutons)
 {
   TEtatTouches e = 0;
   if (AMods & Qt::ShiftModifier) e |= cShift;
@@ -29,50 +29,7 @@ TKovalinListe::TEtatTouches TKovalinListe::EtatDepuisQt(Qt::KeyboardModifiers AM
   return e;
 }
 
-void TKovalinListe::mousePressEvent(QMouseEvent* AEvenement)
-{
-  const QPoint p = AEvenement->position().toPoint();
-  MouseDown(AEvenement->button(), EtatDepuisQt(AEvenement->modifiers(), AEvenement->buttons()), p.x(), p.y());
-  AEvenement->accept();
-}
-
-void TKovalinListe::mouseDoubleClickEvent(QMouseEvent* AEvenement)
-{
-  const QPoint p = AEvenement->position().toPoint();
-  MouseDown(AEvenement->button(), EtatDepuisQt(AEvenement->modifiers(), AEvenement->buttons()) | cDouble, p.x(), p.y());
-  if (AEvenement->button() == Qt::LeftButton) DoubleClicGauche(p.x(), p.y());
-  AEvenement->accept();
-}
-
-void TKovalinListe::mouseReleaseEvent(QMouseEvent* AEvenement)
-{
-  const QPoint p = AEvenement->position().toPoint();
-  MouseUp(AEvenement->button(), EtatDepuisQt(AEvenement->modifiers(), AEvenement->buttons()), p.x(), p.y());
-  AEvenement->accept();
-}
-
-void TKovalinListe::contextMenuEvent(QContextMenuEvent* AEvenement)
-{
-  if (!FMenuContextuel)
-  {
-    QWidget::contextMenuEvent(AEvenement);
-    return;
-  }
-  const TPoint p = AEvenement->reason() == QContextMenuEvent::Keyboard
-                       ? TPoint{-1, -1}
-                       : TPoint{AEvenement->globalPos().x(), AEvenement->globalPos().y()};
-  OuvrirMenuContextuel(p, FMenuContextuel);
-  AEvenement->accept();
-}
-
-void TKovalinListe::SurMessage(std::uint32_t AMessage, std::intptr_t AParametre)
-{
-  // The column sized when the double click came: the width its cells need.
-  if (AMessage == cMessageAjusterLargeur) CalculerLargeurOptimale(static_cast<std::int32_t>(AParametre), true);
-  if (AMessage == cMessageFinDefilement) ReprendreSurvol();
-}
-
-bool TKovalinListe::DansZoneDoubleClic(std::int32_t X, std::int32_t Y) const
+bool TControleurListe::DansZoneDoubleClic(std::int32_t X, std::int32_t Y) const
 {
   if (FPointAppui.X < 0 && FPointAppui.Y < 0) return false;
   // The double-click rectangle of the platform: its distance either side of the press.
@@ -80,49 +37,49 @@ bool TKovalinListe::DansZoneDoubleClic(std::int32_t X, std::int32_t Y) const
   return std::abs(X - FPointAppui.X) <= d / 2 && std::abs(Y - FPointAppui.Y) <= d / 2;
 }
 
-bool TKovalinListe::PreparerClic(std::int32_t X, std::int32_t Y)
+bool TControleurListe::PreparerClic(std::int32_t X, std::int32_t Y)
 {
   FLigneTailleMontree = FLigneDeplacementMontree = false;
-  if (FEnSaisie)
+  if (G.EnSaisie())
   {
-    DonnerFocusSiPossible(this);
+    DonnerFocusSiPossible(&G);
     return false;
   }
   FPointAppui = TPoint{X, Y};
-  if (!DonnerFocusSiPossible(this) && !hasFocus())
+  if (!DonnerFocusSiPossible(&G) && !G.hasFocus())
   {
-    if (QWidget::mouseGrabber() == this) releaseMouse();
+    if (QWidget::mouseGrabber() == &G) G.releaseMouse();
     return false;
   }
   return true;
 }
 
-void TKovalinListe::RelacherDrawControls()
+void TControleurListe::RelacherDrawControls()
 {
-  for (const TDrawControlPossede& c : FDrawControls)
+  for (const TDrawControlPossede& c : G.DrawControls())
     if (c && c->Pressed()) c->MouseLeave();
 }
 
-bool TKovalinListe::ActionEditionCorrespond(TListCoord ACell, TEtatTouches AShift)
+bool TControleurListe::ActionEditionCorrespond(TListCoord ACell, TEtatTouches AShift)
 {
-  TAbstractInfoColonne* colonne = ColonneAffichee(ACell.X);
+  TAbstractInfoColonne* colonne = G.ColonneAffichee(ACell.X);
   if (!colonne) return (AShift & cDouble) != 0;
-  const TypeActionEdition a = colonne->GetActionEdition(LigneEnNumero(ACell.Y), ACell.Y - FFixedRows + 1);
+  const TypeActionEdition a = colonne->GetActionEdition(G.LigneEnNumero(ACell.Y), ACell.Y - G.FixedRows() + 1);
   if (a == aeDblClick) return (AShift & cDouble) != 0;
   return a == aeClick && (AShift & cGauche) && !(AShift & cDouble);
 }
 
-void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y)
+void TControleurListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y)
 {
   // Drawn controls first, unless a border is under the pointer.
   {
     std::int32_t zone = FGeste, n = 0, pos = 0, decalage = 0;
-    if (zone == 0) EtatRedimensionnement(X, Y, zone, n, pos, decalage);
+    if (zone == 0) G.EtatRedimensionnement(X, Y, zone, n, pos, decalage);
     if (zone == 0)
     {
-      const QPoint origine = mapToGlobal(QPoint(0, 0));
-      for (const TDrawControlPossede& c : FDrawControls)
-        if (c && c->Owner() == this) c->SetClientOrigin(TPoint{origine.x(), origine.y()});
+      const QPoint origine = G.mapToGlobal(QPoint(0, 0));
+      for (const TDrawControlPossede& c : G.DrawControls())
+        if (c && c->Owner() == &G) c->SetClientOrigin(TPoint{origine.x(), origine.y()});
       TDrawControl* d = GetControleDessineEn(X, Y, 0b11, false);
       if (d && d->GetEnabled())
       {
@@ -132,34 +89,34 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
       }
     }
   }
-  if (FRechercheActive && FTexteRecherche.empty())
+  if (G.RechercheActive() && G.TexteRecherche().empty())
   {
     if (FSurFermerRecherche) FSurFermerRecherche();
     return;
   }
   // A sort cursor's arrow opens the panel's sort menu; the press goes no further.
-  if (FConteneur && ABouton == Qt::LeftButton && !(AShift & cDouble))
+  if (G.Conteneur() && ABouton == Qt::LeftButton && !(AShift & cDouble))
   {
-    const QPoint p = mapTo(FConteneur, QPoint(X, Y));
-    if (FConteneur->OuvrirMenuTriDepuisFleche(TPoint{p.x(), p.y()}))
+    const QPoint p = G.mapTo(G.Conteneur(), QPoint(X, Y));
+    if (G.Conteneur()->OuvrirMenuTriDepuisFleche(TPoint{p.x(), p.y()}))
     {
-      OublierPointAppui();
+      G.OublierPointAppui();
       FIgnorerProchainRelachement = true;
       return;
     }
   }
   // In a panel, the panel switches the kind of selection (clearing the other kind).
-  if (FConteneur)
-    FConteneur->DoBeforeMouseDown(ABouton, AShift, X, Y);
+  if (G.Conteneur())
+    G.Conteneur()->DoBeforeMouseDown(ABouton, AShift, X, Y);
   else
   {
-    const TListCoord c = MouseCoord(X, Y);
+    const TListCoord c = G.MouseCoord(X, Y);
     if (FOnSelectKind && c.X >= 0 && c.Y >= 0)
     {
-      TypeCellSelectKind genre = FOptions.Contient(goCellSelect) ? ctkCell : ctkRow;
+      TypeCellSelectKind genre = G.Options().Contient(goCellSelect) ? ctkCell : ctkRow;
       FOnSelectKind(c.X, c.Y, genre);
-      if (genre == ctkCell) FOptions.Inclure(goCellSelect);
-      if (genre == ctkRow) FOptions.Exclure(goCellSelect);
+      if (genre == ctkCell) G.Options().Inclure(goCellSelect);
+      if (genre == ctkRow) G.Options().Exclure(goCellSelect);
     }
     if (FOnBeforeMouseDown) FOnBeforeMouseDown(ABouton, AShift, X, Y);
   }
@@ -167,7 +124,7 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
   FActionPointeur = 0;
 
   auto fin = [&] {
-    DonnerFocusSiPossible(this);
+    DonnerFocusSiPossible(&G);
     try
     {
       if (FOnMouseDown) FOnMouseDown(ABouton, AShift, X, Y);
@@ -182,7 +139,7 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
   if (ABouton == Qt::LeftButton)
   {
     std::int32_t genre = 0, n = -1, pos = 0, decalage = 0;
-    EtatRedimensionnement(X, Y, genre, n, pos, decalage);
+    G.EtatRedimensionnement(X, Y, genre, n, pos, decalage);
     if (genre != 0)
     {
       FGeste = static_cast<std::uint8_t>(genre);
@@ -191,26 +148,26 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
       FGesteDecalage = decalage;
       return;
     }
-    TInfosDessin info;
-    CalculerInfosDessin(info, width(), height());
-    const TListCoord c = MouseCoord(X, Y, info);
+    TKovalinListe::TInfosDessin info;
+    G.CalculerInfosDessin(info, G.width(), G.height());
+    const TListCoord c = G.MouseCoord(X, Y, info);
     if (c.Y < 0 || Y >= info.Vert.LimiteGrille) return;
-    const bool ligneCreation = FORBOptions.Contient(AvecCreation) && c.Y == FFixedRows - 1;
-    if (FAvecColonneNiveau && c.X == 0 && !ligneCreation && LancerEdition(c)) return;
+    const bool ligneCreation = G.ORBOptions().Contient(AvecCreation) && c.Y == G.FixedRows() - 1;
+    if (G.AvecColonneNiveau() && c.X == 0 && !ligneCreation && LancerEdition(c)) return;
     TypeInfoCumul g;
     TypeInfosCell d;
-    if (c.Y >= FFixedRows && c.X >= 0 && GetInfoCumul(c.X, c.Y, g, d))
+    if (c.Y >= G.FixedRows() && c.X >= 0 && G.GetInfoCumul(c.X, c.Y, g, d))
     {
       TypeBoutonCumul bouton = bcPlus;
-      const bool surDeploiement = SurBoutonDeploiement(g, X);
-      if (BoutonCumulEn(g, X, bouton) >= 0)
+      const bool surDeploiement = G.SurBoutonDeploiement(g, X);
+      if (G.BoutonCumulEn(g, X, bouton) >= 0)
       {
         fin();
         return;
       }
       if ((AShift & cDouble) && g.EstDeployable() && !g.OptionsCumul.Contient(ocEditable) && !surDeploiement)
       {
-        Deployer(g, !g.EstDeploye());
+        G.Deployer(g, !g.EstDeploye());
         fin();
         return;
       }
@@ -226,38 +183,38 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
         return;
       }
     }
-    if (FORBOptions.Contient(AvecModification) && FEditable && ActionEditionCorrespond(c, AShift) &&
-        !(AShift & (cShift | cCtrl | cAlt)) && c.Y >= FFixedRows)
+    if (G.ORBOptions().Contient(AvecModification) && G.Editable() && ActionEditionCorrespond(c, AShift) &&
+        !(AShift & (cShift | cCtrl | cAlt)) && c.Y >= G.FixedRows())
     {
-      if (FOptions.Contient(goCellSelect))
-        SelectionnerCellule(c);
-      else if (!EstLigneSelectionnee(c.Y - FFixedRows + 1))
-        SelectionnerLigneSeule(c);
+      if (G.Options().Contient(goCellSelect))
+        G.SelectionnerCellule(c);
+      else if (!G.EstLigneSelectionnee(c.Y - G.FixedRows() + 1))
+        G.SelectionnerLigneSeule(c);
       LancerEdition(c);
       fin();
       return;
     }
-    if ((c.X < FFixedCols && !FORBOptions.Contient(AvecSelectionFixedCol)) || c.Y < FFixedRows)
+    if ((c.X < G.FixedCols() && !G.ORBOptions().Contient(AvecSelectionFixedCol)) || c.Y < G.FixedRows())
     {
-      if (ligneCreation && FEditable)
+      if (ligneCreation && G.Editable())
       {
-        if (c.X >= PremiereColonneCreation()) LancerEditionCreation(c.X);
+        if (c.X >= G.PremiereColonneCreation()) LancerEditionCreation(c.X);
       }
       else
       {
-        if (c.X < FFixedCols && c.Y >= FFixedRows && FOptions.Contient(goRowMoving))
+        if (c.X < G.FixedCols() && c.Y >= G.FixedRows() && G.Options().Contient(goRowMoving))
         {
           FGeste = 3;
           FGesteIndex = FGestePos = c.Y;
-          Invalider();
+          G.Invalider();
         }
-        if (c.Y < FFixedRows && c.X >= FFixedCols && FOptions.Contient(goColMoving) &&
+        if (c.Y < G.FixedRows() && c.X >= G.FixedCols() && G.Options().Contient(goColMoving) &&
             (!FSurAutoriserDeplacementColonne || FSurAutoriserDeplacementColonne(c.X, c.X)) &&
-            !(FAvecColonneNiveau && c.X == 0))
+            !(G.AvecColonneNiveau() && c.X == 0))
         {
           FGeste = 4;
           FGesteIndex = FGestePos = c.X;
-          Invalider();
+          G.Invalider();
         }
       }
     }
@@ -266,30 +223,30 @@ void TKovalinListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, std:
   }
   else if (ABouton == Qt::RightButton && FClicDroitSelectionne)
   {
-    const TListCoord c = MouseCoord(X, Y);
-    if (FOptions.Contient(goCellSelect))
+    const TListCoord c = G.MouseCoord(X, Y);
+    if (G.Options().Contient(goCellSelect))
     {
-      if (std::find(FSel.Cellules().begin(), FSel.Cellules().end(), c) == FSel.Cellules().end()) SelectionnerCellule(c);
+      if (std::find(G.Selection().Cellules().begin(), G.Selection().Cellules().end(), c) == G.Selection().Cellules().end()) G.SelectionnerCellule(c);
     }
-    else if (c.Y >= FFixedRows && c.Y < FRowCount && !EstLigneSelectionnee(c.Y - FFixedRows + 1))
-      SelectionnerLigneSeule(c);
+    else if (c.Y >= G.FixedRows() && c.Y < G.RowCount() && !G.EstLigneSelectionnee(c.Y - G.FixedRows() + 1))
+      G.SelectionnerLigneSeule(c);
   }
   fin();
 }
 
-void TKovalinListe::PresserDonnee(TListCoord C, TEtatTouches AShift)
+void TControleurListe::PresserDonnee(TListCoord C, TEtatTouches AShift)
 {
-  DeplacerCourante(C.X, C.Y, false);
-  const bool multi = FORBOptions.Contient(AvecMultiSelec), dragMulti = FORBOptions.Contient(AvecDragMulti);
-  const std::int32_t ligne = C.Y - FFixedRows + 1;
-  if (!FOptions.Contient(goCellSelect))
+  G.DeplacerCourante(C.X, C.Y, false);
+  const bool multi = G.ORBOptions().Contient(AvecMultiSelec), dragMulti = G.ORBOptions().Contient(AvecDragMulti);
+  const std::int32_t ligne = C.Y - G.FixedRows() + 1;
+  if (!G.Options().Contient(goCellSelect))
   {
     if ((AShift & cShift) && multi)
-      EtendreSelectionLignes(C);
-    else if ((AShift & cCtrl) && (multi || EstLigneSelectionnee(ligne)))
+      G.EtendreSelectionLignes(C);
+    else if ((AShift & cCtrl) && (multi || G.EstLigneSelectionnee(ligne)))
       BasculerLigneCtrl(C);
-    else if (!dragMulti || !EstLigneSelectionnee(ligne))
-      SelectionnerLigneSeule(C);
+    else if (!dragMulti || !G.EstLigneSelectionnee(ligne))
+      G.SelectionnerLigneSeule(C);
   }
   else
   {
@@ -297,63 +254,63 @@ void TKovalinListe::PresserDonnee(TListCoord C, TEtatTouches AShift)
     {
       if (AShift & cShift)
       {
-        if (!FSel.Cellules().empty())
-          SelectionnerBlocCellules(FSel.Cellules().front(), C);
+        if (!G.Selection().Cellules().empty())
+          G.SelectionnerBlocCellules(G.Selection().Cellules().front(), C);
         else
-          SelectionnerCellule(C);
+          G.SelectionnerCellule(C);
       }
       else if (AShift & cCtrl)
       {
-        FSel.BasculerCellule(C, [this](TListCoord ACell) { return CelluleSelectionnable(ACell, true); });
-        NotifierSelection();
+        G.SelectionModifiable().BasculerCellule(C, [this](TListCoord ACell) { return G.CelluleSelectionnable(ACell, true); });
+        G.NotifierSelection();
       }
-      else if (!dragMulti || !FSel.EstChoisie(C))
-        SelectionnerCellule(C);
+      else if (!dragMulti || !G.Selection().EstChoisie(C))
+        G.SelectionnerCellule(C);
     }
     else if (AShift & cCtrl)
     {
-      FSel.ViderCellules();
-      NotifierSelection();
+      G.SelectionModifiable().ViderCellules();
+      G.NotifierSelection();
     }
     else
-      SelectionnerCellule(C);
+      G.SelectionnerCellule(C);
   }
-  if (FORBOptions.Contient(AvecDragDrop))
+  if (G.ORBOptions().Contient(AvecDragDrop))
     FActionPointeur = 64;
-  else if (FEditable && FORBOptions.Contient(AvecSuppression))
+  else if (G.Editable() && G.ORBOptions().Contient(AvecSuppression))
     FActionPointeur = 8;
 }
 
-void TKovalinListe::BasculerLigneCtrl(TListCoord C)
+void TControleurListe::BasculerLigneCtrl(TListCoord C)
 {
   FActionPointeur = 0;
-  const auto ligne = static_cast<std::uint32_t>(C.Y - FFixedRows + 1);
-  std::set<std::uint32_t> s = FSel.Basculee(ligne, [&](std::uint32_t) { return CelluleSelectionnable(C, true); });
+  const auto ligne = static_cast<std::uint32_t>(C.Y - G.FixedRows() + 1);
+  std::set<std::uint32_t> s = G.SelectionModifiable().Basculee(ligne, [&](std::uint32_t) { return G.CelluleSelectionnable(C, true); });
   // An unselectable line leaves the set as it was; the container is told all the same.
-  DefinirSelection(std::move(s));
+  G.DefinirSelection(std::move(s));
 }
 
-void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t Y)
+void TControleurListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t Y)
 {
   // During a row drag the drag follows the cursor, nothing else.
   if (FEnGlisser)
   {
-    GlisserVers(mapToGlobal(QPoint(X, Y)));
+    GlisserVers(G.mapToGlobal(QPoint(X, Y)));
     return;
   }
-  TInfosDessin info;
-  CalculerInfosDessin(info, width(), height());
-  const TListCoord c = MouseCoord(X, Y, info);
+  TKovalinListe::TInfosDessin info;
+  G.CalculerInfosDessin(info, G.width(), G.height());
+  const TListCoord c = G.MouseCoord(X, Y, info);
   const bool pointAppui = FPointAppui.X >= 0 || FPointAppui.Y >= 0;
-  if ((AShift & cGauche) && FOptions.Contient(goRangeSelect) && !FEnSaisie && FORBOptions.Contient(AvecMultiSelec) &&
-      !DansZoneDoubleClic(X, Y) && c.Y >= FFixedRows && FGeste == 0)
+  if ((AShift & cGauche) && G.Options().Contient(goRangeSelect) && !G.EnSaisie() && G.ORBOptions().Contient(AvecMultiSelec) &&
+      !DansZoneDoubleClic(X, Y) && c.Y >= G.FixedRows() && FGeste == 0)
   {
-    if (FOptions.Contient(goCellSelect))
+    if (G.Options().Contient(goCellSelect))
     {
-      if (!FSel.Cellules().empty()) SelectionnerBlocCellules(FSel.Cellules().front(), c);
+      if (!G.Selection().Cellules().empty()) G.SelectionnerBlocCellules(G.Selection().Cellules().front(), c);
     }
-    else if (!FORBOptions.Contient(AvecSuppression) && !FORBOptions.Contient(AvecDragDrop) && !FSel.Lignes().empty())
-      EtendreSelectionLignes(c);
+    else if (!G.ORBOptions().Contient(AvecSuppression) && !G.ORBOptions().Contient(AvecDragDrop) && !G.Selection().Lignes().empty())
+      G.EtendreSelectionLignes(c);
   }
   const auto* styles = QApplication::styleHints();
   const std::int32_t seuil = std::max(1, styles->mouseDoubleClickDistance() / 2);
@@ -366,50 +323,50 @@ void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t 
       FLigneTailleMontree = true;
       FGestePos = (lignes ? Y : X) + FGesteDecalage;
       if (lignes)
-        MontrerTailleLigne(FGestePos);
+        G.MontrerTailleLigne(FGestePos);
       else
-        MontrerTailleColonne(FGesteIndex, FGestePos);
+        G.MontrerTailleColonne(FGesteIndex, FGestePos);
     }
     return;
   }
   if (FGeste == 3 || FGeste == 4)
   {
-    const TListCoord t = MouseCoord(std::clamp(X, 0, std::max(0, width() - 1)), std::clamp(Y, 0, std::max(0, height() - 1)), info);
+    const TListCoord t = G.MouseCoord(std::clamp(X, 0, std::max(0, G.width() - 1)), std::clamp(Y, 0, std::max(0, G.height() - 1)), info);
     // Rows follow with goRowMoving alone; the column permission is for columns.
     if (FGeste == 4 && FSurAutoriserDeplacementColonne && !FSurAutoriserDeplacementColonne(FGesteIndex, t.X)) return;
     const std::int32_t cible = FGeste == 3 ? t.Y : t.X;
-    if (cible < (FGeste == 3 ? FFixedRows : FFixedCols)) return;
+    if (cible < (FGeste == 3 ? G.FixedRows() : G.FixedCols())) return;
     const std::int32_t ecart = FGeste == 3 ? std::abs(Y - FPointAppui.Y) : std::abs(X - FPointAppui.X);
     if (cible == FGestePos && (FLigneDeplacementMontree || !pointAppui || ecart < seuil)) return;
-    if (!FSel.Cellules().empty())
+    if (!G.Selection().Cellules().empty())
     {
-      FSel.ViderCellules();
-      NotifierSelection();
+      G.SelectionModifiable().ViderCellules();
+      G.NotifierSelection();
     }
     FLigneDeplacementMontree = true;
     FGestePos = cible;
     // The insertion mark where the moved line or column would go.
-    const TRect r = CellRect(FGeste == 4 ? cible : 0, FGeste == 3 ? cible : 0, true);
+    const TRect r = G.CellRect(FGeste == 4 ? cible : 0, FGeste == 3 ? cible : 0, true);
     if (FGeste == 3)
-      DessinerBarreInsertion(0, r.Top, width());
+      DessinerBarreInsertion(0, r.Top, G.width());
     else
-      MontrerTailleColonne(cible, r.Left);
+      G.MontrerTailleColonne(cible, r.Left);
     return;
   }
   if (FGeste == 0 && DemarrerGlisser(AShift, X, Y)) return;
   // Over a border that may be sized, the splitter cursor.
   {
     std::int32_t zone = 0, n = -1, pos = 0, decalage = 0;
-    EtatRedimensionnement(X, Y, zone, n, pos, decalage);
+    G.EtatRedimensionnement(X, Y, zone, n, pos, decalage);
     if (zone != FZoneCurseur)
     {
       FZoneCurseur = static_cast<std::uint8_t>(zone);
       if (zone == 1)
-        setCursor(Qt::SplitVCursor);
+        G.setCursor(Qt::SplitVCursor);
       else if (zone == 2)
-        setCursor(Qt::SplitHCursor);
+        G.setCursor(Qt::SplitHCursor);
       else
-        unsetCursor();
+        G.unsetCursor();
       FCurseurMain = false;
     }
     if (zone != 0)
@@ -422,7 +379,7 @@ void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t 
   if (LienEn(X, Y))
   {
     FSurLien = true;
-    setCursor(Qt::PointingHandCursor);
+    G.setCursor(Qt::PointingHandCursor);
     return;
   }
   // Elsewhere in an HTML cell, its nodes under the pointer.
@@ -431,27 +388,27 @@ void TKovalinListe::MouseMove(TEtatTouches AShift, std::int32_t X, std::int32_t 
   {
     FSurLien = false;
     FCurseurMain = false;
-    unsetCursor();
+    G.unsetCursor();
   }
   // An address under the pointer shows the hand.
   bool main = false;
-  if (c.X >= 0 && c.Y >= FFixedRows)
+  if (c.X >= 0 && c.Y >= G.FixedRows())
   {
     TypeInfosCell d;
-    if (GetInfosCell(c.X, c.Y, CellRect(c.X, c.Y, true), d)) main = d.FDrawCell == dwMail || d.FDrawCell == dwLink;
+    if (G.GetInfosCell(c.X, c.Y, G.CellRect(c.X, c.Y, true), d)) main = d.FDrawCell == dwMail || d.FDrawCell == dwLink;
   }
   if (main != FCurseurMain)
   {
     FCurseurMain = main;
     if (main)
-      setCursor(Qt::PointingHandCursor);
+      G.setCursor(Qt::PointingHandCursor);
     else
-      unsetCursor();
+      G.unsetCursor();
   }
   if (FOnMouseMove) FOnMouseMove(AShift, X, Y);
 }
 
-void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y)
+void TControleurListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::int32_t X, std::int32_t Y)
 {
   bool triPermis = !(FGeste == 1 || FGeste == 2 || ((FGeste == 3 || FGeste == 4) && FLigneDeplacementMontree));
   const bool immobile = DansZoneDoubleClic(X, Y);
@@ -459,7 +416,7 @@ void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::i
   auto finCourte = [this] {
     FIgnorerProchainRelachement = false;
     FGeste = 0;
-    OublierPointAppui();
+    G.OublierPointAppui();
   };
   auto mouseUp = [&] {
     if (!FIgnorerProchainRelachement && FOnMouseUp) FOnMouseUp(ABouton, AShift, X, Y);
@@ -467,109 +424,85 @@ void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::i
   if (FGeste == 1 || FGeste == 2)
   {
     const std::uint8_t geste = FGeste;
-    FRetour = 0;
+    G.EffacerRetour();
     if (!pointAppui || !FLigneTailleMontree)
     {
       finCourte();
-      update();
+      G.update();
       return;
     }
-    TInfosDessin info;
-    CalculerInfosDessin(info, width(), height());
+    TKovalinListe::TInfosDessin info;
+    G.CalculerInfosDessin(info, G.width(), G.height());
     if (geste == 2)
     {
-      const TInfosAxe& h = info.Horz;
+      const TKovalinListe::TInfosAxe& h = info.Horz;
       std::int32_t gauche = 0;
       if (FGesteIndex < h.Premiere)
-        for (std::int32_t i = 0; i < FGesteIndex; ++i) gauche += ColWidth(i) + h.EpaisseurLigne;
+        for (std::int32_t i = 0; i < FGesteIndex; ++i) gauche += G.ColWidth(i) + h.EpaisseurLigne;
       else
       {
         gauche = h.LimiteFixe;
-        for (std::int32_t i = h.Premiere; i < FGesteIndex; ++i) gauche += ColWidth(i) + h.EpaisseurLigne;
+        for (std::int32_t i = h.Premiere; i < FGesteIndex; ++i) gauche += G.ColWidth(i) + h.EpaisseurLigne;
       }
       const std::int32_t largeur = FGestePos - gauche;
-      if (largeur > 1) SetColWidth(FGesteIndex, largeur);
+      if (largeur > 1) G.SetColWidth(FGesteIndex, largeur);
     }
     else
     {
-      const TInfosAxe& v = info.Vert;
+      const TKovalinListe::TInfosAxe& v = info.Vert;
       std::int32_t haut = v.LimiteFixe;
       for (std::int32_t i = v.Premiere; i < FGesteIndex; ++i)
-        if (RowHeight(i) > 0) haut += RowHeight(i) + v.EpaisseurLigne;
+        if (G.RowHeight(i) > 0) haut += G.RowHeight(i) + v.EpaisseurLigne;
       const std::int32_t hauteur = FGestePos - haut;
-      if (hauteur > 1) SetRowHeight(FGesteIndex, hauteur);
+      if (hauteur > 1) G.SetRowHeight(FGesteIndex, hauteur);
     }
     mouseUp();
   }
   else if (FGeste == 3 || FGeste == 4)
   {
     const std::int32_t f = FGesteIndex, t = FGestePos;
-    FRetour = 0;
-    if (f != t)
-    {
-      auto suivre = [f, t](std::int32_t c) {
-        if (c == f) return t;
-        if (t < f && c >= t && c < f) return c + 1;
-        if (t > f && c > f && c <= t) return c - 1;
-        return c;
-      };
-      if (FGeste == 4)
-      {
-        if (!FLargeurs.empty()) DeplacerEtendue(FLargeurs, f, t);
-        DeplacerCourante(suivre(FCourante.X), FCourante.Y, true);
-        ColumnMoved(f, t);
-      }
-      else
-      {
-        if (!FHauteurs.empty())
-        {
-          DeplacerEtendue(FHauteurs, f, t);
-          RowHeightsChanged();
-        }
-        DeplacerCourante(FCourante.X, suivre(FCourante.Y), true);
-        RowMoved(f, t);
-      }
-    }
-    Invalider();
+    G.EffacerRetour();
+    if (f != t) G.AppliquerDeplacement(FGeste == 4, f, t);
+    G.Invalider();
     mouseUp();
   }
   else if (FEnGlisser || FDragObjet)
   {
     // The drag ends with a drop; no OnMouseUp, no click.
-    TerminerGlisser(true, mapToGlobal(QPoint(X, Y)));
+    TerminerGlisser(true, G.mapToGlobal(QPoint(X, Y)));
     finCourte();
     return;
   }
   else
   {
-    const TListCoord c = MouseCoord(X, Y);
+    const TListCoord c = G.MouseCoord(X, Y);
     bool traite = false;
-    if (ABouton == Qt::LeftButton && FORBOptions.Contient(AvecMultiSelec) && FORBOptions.Contient(AvecDragMulti) &&
-        !(AShift & (cShift | cCtrl)) && !FOptions.Contient(goRangeSelect) && immobile && c.X >= 0 && c.Y >= 0)
+    if (ABouton == Qt::LeftButton && G.ORBOptions().Contient(AvecMultiSelec) && G.ORBOptions().Contient(AvecDragMulti) &&
+        !(AShift & (cShift | cCtrl)) && !G.Options().Contient(goRangeSelect) && immobile && c.X >= 0 && c.Y >= 0)
     {
-      if (FOptions.Contient(goCellSelect))
+      if (G.Options().Contient(goCellSelect))
       {
-        if (!(FSel.Cellules().size() == 1 && FSel.Cellules()[0] == c)) SelectionnerCellule(c);
+        if (!(G.Selection().Cellules().size() == 1 && G.Selection().Cellules()[0] == c)) G.SelectionnerCellule(c);
       }
-      else if (!(FSel.Lignes().size() == 1 && *FSel.Lignes().begin() == static_cast<std::uint32_t>(c.Y - FFixedRows + 1)))
-        SelectionnerLigneSeule(c);
+      else if (!(G.Selection().Lignes().size() == 1 && *G.Selection().Lignes().begin() == static_cast<std::uint32_t>(c.Y - G.FixedRows() + 1)))
+        G.SelectionnerLigneSeule(c);
     }
     TypeInfoCumul g;
     TypeInfosCell d;
-    if (ABouton == Qt::LeftButton && c.X >= 0 && c.Y >= FFixedRows && GetInfoCumul(c.X, c.Y, g, d))
+    if (ABouton == Qt::LeftButton && c.X >= 0 && c.Y >= G.FixedRows() && G.GetInfoCumul(c.X, c.Y, g, d))
     {
       TypeBoutonCumul bouton = bcPlus;
-      if (g.EstDeployable() && SurBoutonDeploiement(g, X))
+      if (g.EstDeployable() && G.SurBoutonDeploiement(g, X))
       {
-        Deployer(g, !g.EstDeploye());
+        G.Deployer(g, !g.EstDeploye());
         traite = true;
       }
-      else if (FOnBoutonCumulClick && BoutonCumulEn(g, X, bouton) >= 0)
+      else if (FOnBoutonCumulClick && G.BoutonCumulEn(g, X, bouton) >= 0)
       {
-        TRect r = CellRect(0, c.Y, false);
-        const std::int32_t hc = ExtentZero().cy;
-        r.Left = PositionBoutonCumul(g, bouton);
-        r.Top += (RowHeight(c.Y) - hc) / 2;
+        TRect r = G.CellRect(0, c.Y, false);
+        const std::int32_t hc = G.ExtentZero().cy;
+        r.Left = G.PositionBoutonCumul(g, bouton);
+        r.Top += (G.RowHeight(c.Y) - hc) / 2;
         r.Right = r.Left + hc;
         r.Bottom = r.Top + hc;
         FOnBoutonCumulClick(g.NumeroArticle, bouton, r);
@@ -589,23 +522,23 @@ void TKovalinListe::MouseUp(Qt::MouseButton ABouton, TEtatTouches AShift, std::i
     if (!traite && (ABouton == Qt::RightButton || ABouton == Qt::MiddleButton)) NoeudsHtmlEn(X, Y, FOnHtmlNodeMouseUp);
     // An HTML cell's nodes first; else the cell's address, when it shows one.
     if (!traite && ABouton == Qt::LeftButton && !NoeudsHtmlEn(X, Y, FOnHtmlNodeMouseUp) && c.X >= 0 &&
-        c.Y >= FFixedRows)
+        c.Y >= G.FixedRows())
       OuvrirAdresseCellule(c);
     mouseUp();
   }
   FinRelachement(ABouton, immobile, triPermis, X, Y);
 }
 
-void TKovalinListe::FinRelachement(Qt::MouseButton ABouton, bool AImmobile, bool ATriPermis, std::int32_t X,
+void TControleurListe::FinRelachement(Qt::MouseButton ABouton, bool AImmobile, bool ATriPermis, std::int32_t X,
                                    std::int32_t Y)
 {
   FIgnorerProchainRelachement = false;
   FGeste = 0;
-  OublierPointAppui();
+  G.OublierPointAppui();
   if (ABouton == Qt::LeftButton)
   {
-    TInfosDessin info;
-    CalculerInfosDessin(info, width(), height());
+    TKovalinListe::TInfosDessin info;
+    G.CalculerInfosDessin(info, G.width(), G.height());
     if (AImmobile)
       if (TDrawControl* d = GetControleDessineEn(X, Y, 0b11, false); d && d->GetEnabled())
       {
@@ -613,29 +546,29 @@ void TKovalinListe::FinRelachement(Qt::MouseButton ABouton, bool AImmobile, bool
         ATriPermis = false;
       }
     RelacherDrawControls();
-    if (ATriPermis && AImmobile && FConteneur && FConteneur->NombreTris() > 0 && Y < info.Vert.LimiteFixe)
+    if (ATriPermis && AImmobile && G.Conteneur() && G.Conteneur()->NombreTris() > 0 && Y < info.Vert.LimiteFixe)
     {
       // The columns scrolled out count in front of the pointer.
       std::int32_t x = X;
       if (X >= info.Horz.LimiteFixe)
-        for (std::int32_t i = FFixedCols; i < info.Horz.Premiere; ++i) x += ColWidth(i) + info.Horz.EpaisseurLigne;
-      CliquerTitre(NomColonneEnX(x), X, Y);
+        for (std::int32_t i = G.FixedCols(); i < info.Horz.Premiere; ++i) x += G.ColWidth(i) + info.Horz.EpaisseurLigne;
+      CliquerTitre(G.NomColonneEnX(x), X, Y);
     }
   }
   EffacerSurvol();
 }
 
-void TKovalinListe::OuvrirAdresseCellule(TListCoord ACell)
+void TControleurListe::OuvrirAdresseCellule(TListCoord ACell)
 {
   TypeInfosCell d;
-  if (!GetInfosCell(ACell.X, ACell.Y, CellRect(ACell.X, ACell.Y, true), d)) return;
+  if (!G.GetInfosCell(ACell.X, ACell.Y, G.CellRect(ACell.X, ACell.Y, true), d)) return;
   if (d.FDrawCell != dwMail && d.FDrawCell != dwLink) return;
   OuvrirAdresse((d.FDrawCell == dwMail ? "mailto:" : "") + d.ToString());
 }
 
-THtmlContent* TKovalinListe::LienEn(std::int32_t X, std::int32_t Y)
+THtmlContent* TControleurListe::LienEn(std::int32_t X, std::int32_t Y)
 {
-  for (THtmlDocument* doc : FHtmlDocsPeints)
+  for (THtmlDocument* doc : G.HtmlDocsPeints())
   {
     THtmlContent* noeud = nullptr;
     if (doc && doc->HitTest(X, Y, noeud) && noeud)
@@ -644,24 +577,24 @@ THtmlContent* TKovalinListe::LienEn(std::int32_t X, std::int32_t Y)
   return nullptr;
 }
 
-bool TKovalinListe::NoeudsHtmlEn(std::int32_t X, std::int32_t Y, const TEvenementNoeudsHtml& AEvenement)
+bool TControleurListe::NoeudsHtmlEn(std::int32_t X, std::int32_t Y, const TEvenementNoeudsHtml& AEvenement)
 {
   if (!AEvenement) return false;
   std::vector<THtmlBlock*> blocs;
   std::vector<THtmlInLine*> inlines;
-  for (THtmlDocument* doc : FHtmlDocsPeints)
+  for (THtmlDocument* doc : G.HtmlDocsPeints())
   {
     if (!doc) continue;
     doc->GetContentsAt(TPoint{X, Y}, blocs, inlines);
     if (blocs.empty() && inlines.empty()) continue;
-    const TListCoord c = MouseCoord(X, Y);
-    AEvenement(c.X, c.Y, ColonneAffichee(c.X), blocs, inlines);
+    const TListCoord c = G.MouseCoord(X, Y);
+    AEvenement(c.X, c.Y, G.ColonneAffichee(c.X), blocs, inlines);
     return true;
   }
   return false;
 }
 
-void TKovalinListe::OuvrirAdresse(const std::string& AAdresse)
+void TControleurListe::OuvrirAdresse(const std::string& AAdresse)
 {
   try
   {
@@ -674,219 +607,74 @@ void TKovalinListe::OuvrirAdresse(const std::string& AAdresse)
   }
 }
 
-void TKovalinListe::DoubleClicGauche(std::int32_t, std::int32_t)
+void TControleurListe::DoubleClicGauche(std::int32_t, std::int32_t)
 {
   if (FGeste != 2) return;
   FIgnorerProchainRelachement = true;
-  PosterMessage(cMessageAjusterLargeur, FGesteIndex);
+  G.PosterMessage(TKovalinListe::cMessageAjusterLargeur, FGesteIndex);
 }
 
-void TKovalinListe::ColumnMoved(std::int32_t AFrom, std::int32_t ATo)
-{
-  const auto n = static_cast<std::int32_t>(FAffichage.size());
-  if (AFrom >= 0 && AFrom < n && ATo >= 0 && ATo < n)
-  {
-    TAbstractInfoColonne* a = FAffichage[static_cast<std::size_t>(AFrom)];
-    TAbstractInfoColonne* b = FAffichage[static_cast<std::size_t>(ATo)];
-    const auto ia = std::find(FOrdre.begin(), FOrdre.end(), a), ib = std::find(FOrdre.begin(), FOrdre.end(), b);
-    if (ia != FOrdre.end() && ib != FOrdre.end())
-    {
-      const auto posB = ib - FOrdre.begin();
-      FAffichage.erase(FAffichage.begin() + AFrom);
-      FAffichage.insert(FAffichage.begin() + ATo, a);
-      FOrdre.erase(ia);
-      FOrdre.insert(FOrdre.begin() + std::min<std::ptrdiff_t>(posB, static_cast<std::ptrdiff_t>(FOrdre.size())), a);
-    }
-  }
-  Invalider();
-  if (FOnColumnMoved) FOnColumnMoved(AFrom, ATo);
-}
-
-void TKovalinListe::RowMoved(std::int32_t AFrom, std::int32_t ATo)
-{
-  Invalider();
-  if (FOnRowMoved) FOnRowMoved(AFrom, ATo);
-}
-
-void TKovalinListe::OuvrirMenuContextuel(TPoint APointEcran, QMenu* AMenu)
+void TControleurListe::OuvrirMenuContextuel(TPoint APointEcran, QMenu* AMenu)
 {
   if (!AMenu) return;
-  const bool cellules = FOptions.Contient(goCellSelect);
+  const bool cellules = G.Options().Contient(goCellSelect);
   QPoint point;
-  const QPoint local = mapFromGlobal(QPoint(APointEcran.X, APointEcran.Y));
-  if ((APointEcran.X == -1 && APointEcran.Y == -1) || !rect().contains(local))
+  const QPoint local = G.mapFromGlobal(QPoint(APointEcran.X, APointEcran.Y));
+  if ((APointEcran.X == -1 && APointEcran.Y == -1) || !G.rect().contains(local))
   {
     TRect r{};
-    if (cellules && !FSel.Cellules().empty())
-      r = CellRect(FSel.Cellules().front().X, FSel.Cellules().front().Y, false);
-    else if (!cellules && !FSel.Lignes().empty())
-      r = CellRect(0, static_cast<std::int32_t>(*FSel.Lignes().begin()) + FFixedRows - 1, false);
+    if (cellules && !G.Selection().Cellules().empty())
+      r = G.CellRect(G.Selection().Cellules().front().X, G.Selection().Cellules().front().Y, false);
+    else if (!cellules && !G.Selection().Lignes().empty())
+      r = G.CellRect(0, static_cast<std::int32_t>(*G.Selection().Lignes().begin()) + G.FixedRows() - 1, false);
     else
       return;
-    point = mapToGlobal(QPoint(r.Right, r.Bottom));
+    point = G.mapToGlobal(QPoint(r.Right, r.Bottom));
   }
   else
   {
-    const TListCoord c = MouseCoord(local.x(), local.y());
+    const TListCoord c = G.MouseCoord(local.x(), local.y());
     const bool choisie =
-        cellules ? std::find(FSel.Cellules().begin(), FSel.Cellules().end(), c) != FSel.Cellules().end()
-                 : c.Y >= FFixedRows && c.Y < FRowCount && EstLigneSelectionnee(c.Y - FFixedRows + 1);
+        cellules ? std::find(G.Selection().Cellules().begin(), G.Selection().Cellules().end(), c) != G.Selection().Cellules().end()
+                 : c.Y >= G.FixedRows() && c.Y < G.RowCount() && G.EstLigneSelectionnee(c.Y - G.FixedRows() + 1);
     if (!choisie) return;
     point = QPoint(APointEcran.X, APointEcran.Y);
   }
-  if (QWidget::mouseGrabber() == this) releaseMouse();
-  AMenu->setProperty("PopupComponent", QVariant::fromValue(static_cast<QObject*>(this)));
+  if (QWidget::mouseGrabber() == &G) G.releaseMouse();
+  AMenu->setProperty("PopupComponent", QVariant::fromValue(static_cast<QObject*>(&G)));
   AMenu->popup(point);
 }
 
-// ---- Selection by line and by article number ----
-
-bool TKovalinListe::SelectionnerLigne(std::int32_t ALigne)
+void TControleurListe::SourisPressee(QMouseEvent* AEvenement)
 {
-  const TListCoord c{0, ALigne + FFixedRows - 1};
-  if (ALigne <= 0 || c.Y >= FRowCount || !CelluleSelectionnable(c, false)) return false;
-  const bool nouvelle = FSel.AjouterLigne(static_cast<std::uint32_t>(ALigne));
-  const TListCoord ancre = FAncre;
-  DeplacerCourante(FCourante.X, c.Y, false);
-  FAncre = ancre;
-  return nouvelle;
+  const QPoint p = AEvenement->position().toPoint();
+  MouseDown(AEvenement->button(), EtatDepuisQt(AEvenement->modifiers(), AEvenement->buttons()), p.x(), p.y());
+  AEvenement->accept();
 }
 
-bool TKovalinListe::DeselectionnerLigne(std::int32_t ALigne)
+void TControleurListe::SourisDoubleClic(QMouseEvent* AEvenement)
 {
-  return ALigne > 0 && FSel.RetirerLigne(static_cast<std::uint32_t>(ALigne));
+  const QPoint p = AEvenement->position().toPoint();
+  MouseDown(AEvenement->button(), EtatDepuisQt(AEvenement->modifiers(), AEvenement->buttons()) | cDouble, p.x(), p.y());
+  if (AEvenement->button() == Qt::LeftButton) DoubleClicGauche(p.x(), p.y());
+  AEvenement->accept();
 }
 
-void TKovalinListe::SelectionnerLignes(const std::vector<std::int32_t>& ALignes)
+void TControleurListe::SourisRelachee(QMouseEvent* AEvenement)
 {
-  FSel.ViderLignes();
-  for (const std::int32_t l : ALignes)
-    if (l > 0) SelectionnerLigne(l);
-  Invalider();
+  const QPoint p = AEvenement->position().toPoint();
+  MouseUp(AEvenement->button(), EtatDepuisQt(AEvenement->modifiers(), AEvenement->buttons()), p.x(), p.y());
+  AEvenement->accept();
 }
 
-void TKovalinListe::DeselectionnerTout()
+bool TControleurListe::MenuDemande(QContextMenuEvent* AEvenement)
 {
-  DefinirSelection({});
-  const TListCoord ancre = FAncre;
-  FCourante = TListCoord{FCourante.X, FFixedRows - 1};
-  FAncre = ancre;
-}
-
-std::int32_t TKovalinListe::GetLigneSelectionnee(std::int32_t AIndex) const
-{
-  return static_cast<std::int32_t>(FSel.LigneNumero(AIndex));
-}
-
-bool TKovalinListe::EstLigneSelectionnee(std::int32_t ALigne) const
-{
-  return ALigne > 0 && FSel.EstChoisie(static_cast<std::uint32_t>(ALigne));
-}
-
-void TKovalinListe::AfficherSelection()
-{
-  if (FSel.Lignes().empty()) return;
-  TInfosDessin info;
-  CalculerInfosDessin(info, width(), height());
-  for (const std::uint32_t l : FSel.Lignes())
-  {
-    const std::int32_t r = static_cast<std::int32_t>(l) + FFixedRows - 1;
-    if (r >= FHautGauche.Y && r <= info.Vert.DerniereVisible) return;
-  }
-  RendreVisible(TListCoord{FHautGauche.X, static_cast<std::int32_t>(*FSel.Lignes().begin()) + FFixedRows - 1});
-}
-
-std::vector<std::uint32_t> TKovalinListe::GetNumerosSelectionnes() const
-{
-  std::vector<std::uint32_t> v;
-  if (!FSource) return v;
-  TIndexComparaison_* index = FSource->GetIndexAffichage();
-  if (!index) return v;
-  for (const std::uint32_t l : FSel.Lignes())
-    if (const std::uint32_t n = index->NumeroDeRang(static_cast<std::int32_t>(l)); n != 0) v.push_back(n);
-  std::sort(v.begin(), v.end());
-  return v;
-}
-
-void TKovalinListe::SelectionnerNumeros(const std::vector<std::uint32_t>& ANumeros)
-{
-  if (ANumeros.empty() || !FSource) return;
-  TIndexComparaison_* index = FSource->GetIndexAffichage();
-  if (!index) return;
-  FSel.ViderLignes();
-  for (const std::uint32_t n : ANumeros)
-  {
-    const std::int32_t p = index->RangDeNumero(n);
-    if (p > 0 && CelluleSelectionnable(TListCoord{0, p + FFixedRows - 1}, false))
-      FSel.AjouterLigne(static_cast<std::uint32_t>(p));
-  }
-}
-
-// ---- Deploy ----
-
-bool TKovalinListe::Deployer(const TypeInfoCumul& G, bool ADeployer)
-{
-  if (ADeployer == G.EstDeploye() || !G.EstDeployable() || FRechercheActive || !FSource) return false;
-  const std::vector<std::uint32_t> numeros = GetNumerosSelectionnes();
-  bool fournie = false;
-  std::vector<std::uint32_t> lignes(FSel.Lignes().begin(), FSel.Lignes().end());
-  if (!FSource->Deployer(G.NumeroArticle, ADeployer, fournie, lignes)) return false;
-  ApresDeploiement(ADeployer, fournie, lignes, numeros);
+  QMenu* menu = G.MenuContextuel();
+  if (!menu) return false;
+  const TPoint p = AEvenement->reason() == QContextMenuEvent::Keyboard
+                       ? TPoint{-1, -1}
+                       : TPoint{AEvenement->globalPos().x(), AEvenement->globalPos().y()};
+  OuvrirMenuContextuel(p, menu);
+  AEvenement->accept();
   return true;
 }
-
-void TKovalinListe::ToutDeployer(bool ADeployer)
-{
-  if (!FSource || !FSource->GetIndexAffichage() || FRechercheActive) return;
-  const std::vector<std::uint32_t> numeros = GetNumerosSelectionnes();
-  bool fournie = false;
-  std::vector<std::uint32_t> lignes(FSel.Lignes().begin(), FSel.Lignes().end());
-  if (FSource->ToutDeployer(ADeployer, fournie, lignes)) ApresDeploiement(ADeployer, fournie, lignes, numeros);
-}
-
-void TKovalinListe::ApresDeploiement(bool ADeployer, bool ASelectionFournie, const std::vector<std::uint32_t>& ALignes,
-                                     const std::vector<std::uint32_t>& ANumeros)
-{
-  TIndexComparaison_* index = FSource ? FSource->GetIndexAffichage() : nullptr;
-  ChangerTaille(FColCount, FFixedRows + (index ? index->Nombre() : 0), false);
-  if (ASelectionFournie)
-    for (const std::uint32_t l : ALignes) FSel.AjouterLigne(l);
-  else
-    SelectionnerNumeros(ANumeros);
-  if (FSurDeploiement) FSurDeploiement(ADeployer);
-  Invalider();
-}
-
-// ---- Requests of the container ----
-
-bool TKovalinListe::RequeteModification(TListCoord ACell)
-{
-  return FORBOptions.Contient(AvecModification) && FEditable && (!FSurRequeteModification || FSurRequeteModification(ACell));
-}
-
-bool TKovalinListe::RequeteCreation(TListCoord ACell)
-{
-  return FORBOptions.Contient(AvecCreation) && FEditable && (!FSurRequeteCreation || FSurRequeteCreation(ACell));
-}
-
-bool TKovalinListe::RequeteSuppression(TListCoord ACell)
-{
-  return FORBOptions.Contient(AvecSuppression) && FEditable && (!FSurRequeteSuppression || FSurRequeteSuppression(ACell));
-}
-
-bool TKovalinListe::RequeteDeplacement(TListCoord ACell)
-{
-  return !FSurRequeteDeplacement || FSurRequeteDeplacement(ACell);
-}
-
-void TKovalinListe::Supprimer()
-{
-  if (FSurSuppression) FSurSuppression();
-}
-
-void TKovalinListe::Modifier()
-{
-  if (FSurModification) FSurModification();
-}
-
-bool TKovalinListe::Creer() { return FSurCreation && FSurCreation(); }

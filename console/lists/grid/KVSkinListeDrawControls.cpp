@@ -277,7 +277,7 @@ void TKovalinListe::ViderDrawControls()
   // Taken out first: a control that goes may look at the list.
   std::vector<TDrawControlPossede> controles;
   controles.swap(FDrawControls);
-  FControleSurvole = nullptr;
+  FControleur.OublierControle(nullptr);
   while (!controles.empty()) controles.pop_back();
 }
 
@@ -288,7 +288,7 @@ void TKovalinListe::RetirerDrawControl(TDrawControl* AControl)
   if (i == FDrawControls.end()) return;
   TDrawControlPossede controle = std::move(*i);
   FDrawControls.erase(i);
-  if (FControleSurvole == AControl) FControleSurvole = nullptr;
+  FControleur.OublierControle(AControl);
 }
 
 void TKovalinListe::RetirerDrawControlsDeClasse(TClass AClasse)
@@ -298,7 +298,7 @@ void TKovalinListe::RetirerDrawControlsDeClasse(TClass AClasse)
     if (i >= FDrawControls.size() || !FDrawControls[i]->InheritsFrom(AClasse)) continue;
     TDrawControlPossede controle = std::move(FDrawControls[i]);
     FDrawControls.erase(FDrawControls.begin() + static_cast<std::ptrdiff_t>(i));
-    if (FControleSurvole == controle.get()) FControleSurvole = nullptr;
+    FControleur.OublierControle(controle.get());
   }
 }
 
