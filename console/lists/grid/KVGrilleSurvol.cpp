@@ -100,7 +100,7 @@ void TKovalinListe::DecalerRectControle(TDrawControl& AControl, TRect& ARect)
 {
   const std::int32_t s = SurfaceDrawControl(&AControl);
   if ((s != 2 && s != 3) || !FConteneur) return;
-  const TRect zone = FConteneur->ZoneFixe(s - 2);
+  const TRect zone = FConteneur->ZonesFixes().ZoneFixe(s - 2);
   ARect = TRect{ARect.Left + zone.Left, ARect.Top + zone.Top, ARect.Right + zone.Left, ARect.Bottom + zone.Top};
 }
 

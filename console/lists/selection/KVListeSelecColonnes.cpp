@@ -344,11 +344,11 @@ void TListeSelec::RelireColonnesDeLaGrille(bool AAvecLargeurs)
     }
     if (AAvecLargeurs) d.LargeursColonnes[c] = col->Largeur;
   }
-  if (d.NombreLignesTotal > 0) FListeChoix->SetColonnesTitreFixedBottomRows(GetColonneTitreTotaux());
+  if (d.NombreLignesTotal > 0) FListeChoix->ZonesFixes().SetColonnesTitreFixedBottomRows(GetColonneTitreTotaux());
   if (d.NombreColonnesFixes > 0)
     FListeChoix->SetFixedCols(std::min(d.NombreColonnesFixes, static_cast<std::int32_t>(d.RangsColonnesVisibles.size()) - 1) +
                               (AOption(OptionsListeSelec::ColonneCoche) ? 1 : 0));
-  if (d.NombreLignesTotal > 0) FListeChoix->SetNombreFixedBottomRows(premiereTotal >= 0 ? d.NombreLignesTotal : 0);
+  if (d.NombreLignesTotal > 0) FListeChoix->ZonesFixes().SetNombreFixedBottomRows(premiereTotal >= 0 ? d.NombreLignesTotal : 0);
 }
 
 // ---------------------------------------------------------------------------

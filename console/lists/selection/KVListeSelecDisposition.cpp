@@ -77,7 +77,7 @@ std::int32_t TListeSelec::GetLargeurFixe()
   for (const std::int32_t c : FColonnes.RangsColonnesVisibles)
     if (!FColonnes.ColonnesCachees.contains(c)) ++n;
   std::int32_t f = n * l.ListLineWidth();
-  f += FListeChoix->AscenseurVerticalVisible() ? l.GetVerticalBarThickness() + 3 : 2;
+  f += FListeChoix->Disposition().AscenseurVerticalVisible() ? l.GetVerticalBarThickness() + 3 : 2;
   if (AOption(OptionsListeSelec::SansLignesVerticales)) f -= 1;
   if (AOption(OptionsListeSelec::ColonneCoche) && l.ColCount() > 0) f += l.GetColWidths(0) + l.ListLineWidth();
   return f;
@@ -101,7 +101,7 @@ std::int32_t TListeSelec::GetHauteurPreferee()
   TKovalinListe::TInfosDessin info;
   g.CalculerInfosDessin(info);
   const bool bandeau = FComboBoxTri->count() > 0;
-  std::int32_t h = l.GetHauteurTotale() + (bandeau ? FPanelTri->height() : 0);
+  std::int32_t h = l.Disposition().GetHauteurTotale() + (bandeau ? FPanelTri->height() : 0);
   const std::int32_t max = FColonnes.NbLignesAfficheesMax;
   const std::int32_t donnees = l.RowCount() - l.FixedRows();
   if (max != INT32_MAX && donnees > max)
@@ -170,7 +170,7 @@ void TListeSelec::Redimensionner(std::int32_t AHauteur)
   if (!AOption(ColonneCoche))
   {
     std::set<std::uint32_t> rangs;
-    for (const std::int32_t c : FCoches)
+    for (const std::int32_t c : FModeleCoches.Cochees())
       if (c >= 0 && c < FNbLignes) rangs.insert(static_cast<std::uint32_t>(c) + 1);
     g.DefinirSelection(std::move(rangs));
   }
@@ -314,7 +314,7 @@ std::string TListeSelec::GetLibelleSelectionAvecCheck()
 {
   std::int32_t n = 0;
   for (std::int32_t l = 0; l < FNbLignes; ++l)
-    switch (GetEtatCoche(l))
+    switch (FModeleCoches.GetEtatCoche(l))
     {
       case cEtatCoche:
       case cEtatMixte:
@@ -357,7 +357,7 @@ void TListeSelec::ListeChoixSurAfficherInfos(TObject*)
     bool aucune = true;
     for (std::int32_t l = 0; l < FNbLignes && aucune; ++l)
     {
-      const TypeEtatCoche e = GetEtatCoche(l);
+      const TypeEtatCoche e = FModeleCoches.GetEtatCoche(l);
       aucune = !(e == cEtatCoche || e == cEtatMixte || e == cEtatPseudoCoche || e == cEtatPseudoMixte);
     }
     TKVLabel* label = selection->Label();
