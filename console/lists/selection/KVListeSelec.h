@@ -19,6 +19,7 @@
 #include "console/lists/grid/KVDragControlKovalin.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/lists/selection/KVCochesListeSelec.h"
+#include "console/lists/selection/KVTaillesListeSelec.h"
 #include "console/lists/selection/TypesListeSelec.h"
 #include "console/ui/panels/KVFrame.h"
 #include "framework/core/ObjetInterfacable.h"
@@ -464,7 +465,7 @@ class TListeSelec : public TKVSkinFrame, public virtual IListeSelec
   virtual void DessinerTitre(TypeLigneTitre ALigneTitre, std::int32_t AColonne, TCanvas& ACanvas, const TRect& ARect);
   void KVSkinFramePostInitSkinData(TObject* ASender);
 
-  // ==== Checks, selection and actions (KVListeSelecCoches.cpp, KVListeSelecActions.cpp) ====
+  // ==== Selection and actions (KVListeSelec.cpp, KVListeSelecActions.cpp) ====
   // Binds the list events that these units handle; called once by the constructor.
   void BrancherCochesEtActions();
   void SelectionnerLignesGrille(const std::vector<std::int32_t>& ALignes);
@@ -554,13 +555,10 @@ public:
   void DefinirColonnesEditables(const std::vector<std::int32_t>& AEditables, const std::vector<std::int32_t>& ACreation);
   std::int32_t GetColonneParNomInterne(const std::string& ANom) const;
   std::string GetNomInterneColonne(std::int32_t AColonne) const;
-  void RepartirLargeursColonnes(std::int32_t ALargeur, std::int32_t ALargeurDonnee, std::int32_t ALargeurMin);
   void SauverColonnes();
   // True when something was restored.
   bool RestaurerColonnes();
   void RelireColonnesDeLaGrille(bool AAvecLargeurs);
-  void AjusterHauteurLigne(std::int32_t ALigne, bool ACacher);
-  void AjusterHauteursLignes();
   std::int32_t GetColonneTitreTotaux() const;
   // The "Check" column first, then the described columns in order.
   void CreerColonnesListe();
@@ -588,16 +586,11 @@ public:
   void ListeChoixSurAfficherInfos(TObject* ASender);
   bool ListeChoixSurAutoriserTri(TObject* ASender, std::int32_t ACol, const TPoint& APoint);
   bool ListeChoixSurAutoriserDeplacementColonne(TObject* ASender, std::int32_t ACol, std::int32_t APosColDest);
-  bool ListeChoixActionPersoColonne(TObject* ASender, TActionPersoColonne AAction);
-  void ListeChoixCalcColWidth(TObject* ASender, std::int32_t ACol, std::int32_t& AColWidth, bool& AAccept);
   // The grid changed its sort keys (bit 0 key 1, bit 1 key 2).
   void ListeChoixSurTrierColonnes(TObject* ASender, std::uint8_t ATrisChanges);
-  // The grid's widths changed: taken as the user's while a column border is dragged.
-  void ListeChoixColWidthsChanged(TObject* ASender);
-  // The user's widths read into the column record (a column border was dragged).
-  void LireLargeursUtilisateur();
   void ListeChoixColumnMoved(TObject* ASender, std::int32_t AFrom, std::int32_t ATo);
-  bool ListeChoixSurAutoriserChangerTailleColonne(std::int32_t ACol);
+  // The widths and row heights (KVTaillesListeSelec).
+  TTaillesListeSelec& Tailles() { return FTailles; }
   // The screen's column settings, before the columns are defined.
   void SetColonnesCachees(const std::set<std::int32_t>& AColonnes) { FColonnes.ColonnesCachees = AColonnes; }
   void SetColonnesTriNonAutorise(const std::set<std::int32_t>& AColonnes) { FColonnes.ColonnesTriNonAutorise = AColonnes; }
@@ -659,6 +652,8 @@ private:
   // ==== Checks and selection ====
   friend class TCochesListeSelec;
   TCochesListeSelec FModeleCoches{*this};
+  friend class TTaillesListeSelec;
+  TTaillesListeSelec FTailles{*this};
   std::map<std::int32_t, TypeEtatCoche> FEtatsInitiaux;
   std::vector<TypeCoordListeSelec> FCellulesSelectionnees;
   std::vector<std::int32_t> FColonnesEditables;

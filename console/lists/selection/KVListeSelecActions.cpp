@@ -209,7 +209,7 @@ void TListeSelec::EditerCelluleEnPlace(TListCoord ACellule, bool& AToucheFinale,
     FModeleCoches.NotifierChangementCoche(true);
     Actualiser(1);
   }
-  if (AOption(HauteursVariables)) AjusterHauteurLigne(ligne, false);
+  if (AOption(HauteursVariables)) FTailles.AjusterHauteurLigne(ligne, false);
   if (FListeChoix->Grille().EnEdition())
     FValidationDoubleClic = !AContinuerEdition && !AOption(SansSelectionParClic);
   FModeleCoches.NotifierChangementCoche(true);
@@ -671,7 +671,7 @@ void TListeSelec::ListeChoixSurDeploiement(TObject*, bool ADeployer)
   TKovalinListe& g = FListeChoix->Grille();
   const TListCoord courante = g.CelluleCourante();
   FContenu->SurDeploiement(this, ADeployer);
-  if (AOption(OptionsListeSelec::HauteursVariables)) AjusterHauteursLignes();
+  if (AOption(OptionsListeSelec::HauteursVariables)) FTailles.AjusterHauteursLignes();
   Actualiser(1);
   if (courante.Y >= 0 && courante.Y < g.RowCount()) g.DeplacerCourante(courante.X, courante.Y, false);
 }
