@@ -450,7 +450,7 @@ void TFicheEspionStructureF11::TVControlsNodeChange()
   if (FProprietes) FProprietes->RafraichirProprietes();
   RefreshInfosDebug();
   RedessinerOverlay();
-  if (!FTVControls->RechercheVisible()) FTVControls->setFocus();
+  if (!FTVControls->Recherche().RechercheVisible()) FTVControls->setFocus();
 }
 
 void TFicheEspionStructureF11::RedessinerOverlay()

@@ -181,7 +181,7 @@ void TFicheListeTokenSAV::KVSkinFormClose() { SauverPlacementFenetre(this); }
 
 void TFicheListeTokenSAV::KVSkinFormPostResize()
 {
-  if (FTable) FListeTokenSAV->AjusterLargeursColonnes();
+  if (FTable) FListeTokenSAV->Disposition().AjusterLargeursColonnes();
 }
 
 void TFicheListeTokenSAV::Appliquer()
@@ -211,7 +211,7 @@ void TFicheListeTokenSAV::Rafraichir()
 {
   FTable->Trier();
   FListeTokenSAV->MajNombreLignes(FTable->GetNombreLignes(), 0, 0);
-  FListeTokenSAV->AjusterLargeursColonnes();
+  FListeTokenSAV->Disposition().AjusterLargeursColonnes();
   FBtnAnnuler->setEnabled(FTable->NbModifies() + FTable->NbSupprimes() > 0);
 }
 

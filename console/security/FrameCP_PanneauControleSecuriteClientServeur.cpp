@@ -337,7 +337,7 @@ void TFrameCP_PanneauControleSecuriteClientServeur::ORBSortedStringListIPPosteCo
   const std::int32_t trait = g.ListLineWidth();
   const std::int32_t colonnes = g.ColCount();
   // The list's inner margin: what it takes besides its columns and the lines between them.
-  const std::int32_t marge = l.GetLargeurHorsColonnes() - std::max(0, colonnes - 1) * trait;
+  const std::int32_t marge = l.Disposition().GetLargeurHorsColonnes() - std::max(0, colonnes - 1) * trait;
   std::int32_t reste = l.width() - marge - 1 - trait;
   for (std::int32_t c = 0; c < colonnes; ++c)
   {

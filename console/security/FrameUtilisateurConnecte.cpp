@@ -367,7 +367,7 @@ std::string TFrameUtilisateurConnecte::ListeConnectionsSurAccederInfoFantome()
 void TFrameUtilisateurConnecte::KVSkinFramePostResize()
 {
   TKovalinListe& g = FListe->Grille();
-  std::int32_t disponible = width() - FListe->GetLargeurHorsColonnes();
+  std::int32_t disponible = width() - FListe->Disposition().GetLargeurHorsColonnes();
   std::vector<std::pair<TInfoColUtilisateurConnecte*, std::int32_t>> partagees;
   std::int32_t somme = 0;
   for (std::int32_t c = 0; c < g.ColCount(); ++c)

@@ -315,7 +315,7 @@ void TFrameJournalDesEvenements::AfficherPage()
   l.Grille().ReinitialiserPosition();
   l.GetZoneLibre().SetVisible(!FSource || !FDocument);
   // The rows may have brought the vertical bar: the message column gives way to it.
-  if (l.width() > 0) FTableElargissements->Elargir(l.Grille(), l.width() - l.GetLargeurTotale());
+  if (l.width() > 0) FTableElargissements->Elargir(l.Grille(), l.width() - l.Disposition().GetLargeurTotale());
   l.Invalidate();
 }
 
@@ -500,7 +500,7 @@ void TFrameJournalDesEvenements::KVSkinFrameResize()
   FBtnSuivant->setGeometry(cote + lIndex, 0, cote, cote);
 
   TKVSkinListe& l = *FListeEvenements;
-  if (l.width() > 0) FTableElargissements->Elargir(l.Grille(), l.width() - l.GetLargeurTotale());
+  if (l.width() > 0) FTableElargissements->Elargir(l.Grille(), l.width() - l.Disposition().GetLargeurTotale());
 }
 
 void TFrameJournalDesEvenements::AfficherDansBoiteDeDialogue(const std::string& ACaption,
@@ -560,7 +560,7 @@ void TFicheModaleJournalEvenements::Preparer(ISourceJournalEvenements* ASource,
 {
   FJournal->Initialiser(ASource, ACategories, ADescripteur, AInformationApplication, ASessions, AAttente);
   TKVSkinListe& l = *FJournal->ListeEvenements();
-  std::int32_t naturelle = l.GetLargeurHorsColonnes();
+  std::int32_t naturelle = l.Disposition().GetLargeurHorsColonnes();
   for (std::int32_t c = 0; c < l.ColCount(); ++c) naturelle += l.Grille().ColWidth(c);
   SetClientWidth(naturelle);
   FBtnFermer->move(ClientWidth() - FBtnFermer->width() - ScaleToDPI(8), FBtnFermer->y());

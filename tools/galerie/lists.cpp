@@ -148,14 +148,14 @@ void PagesListesPanneauRechercheEtTri()
   fenetre.show();
   QApplication::processEvents();
   liste->Disposer();
-  liste->OuvrirRecherche();
+  liste->Recherche().OuvrirRecherche();
   // The search runs from a posted message once the text changed.
-  liste->EditRecherche()->setText(QStringLiteral("le"));
+  liste->Recherche().EditRecherche()->setText(QStringLiteral("le"));
   for (std::int32_t i = 0; i < 5; ++i) QApplication::processEvents();
   Enregistrer("listes", "panneau_recherche", liste->grab().toImage());
   // The vertical bar while the search shows: its search button down.
   Enregistrer("listes", "barre_v_recherche_ouverte", liste->AscenseurV()->grab().toImage());
-  liste->FermerRecherche(true);
+  liste->Recherche().FermerRecherche(true);
   // The menu of two keys, as a title click opens it.
   TKVPopupMenu* menu = liste->MenuTri();
   menu->PreparerImages();
@@ -764,9 +764,9 @@ void PagesListesPanneau()
     liste->SetAvecBouton(static_cast<TypeBoutonInterne>(b), true);
   liste->SetNombreNiveaux(3);
   liste->SetAvecBoutonSansCumul(true);
-  liste->SetNombreFixedBottomRows(2);
-  liste->SetColonnesTitreFixedBottomRows(2);
-  liste->AjouterFixedRightCol(colonneRang).SetFooterCellCnt(1);
+  liste->ZonesFixes().SetNombreFixedBottomRows(2);
+  liste->ZonesFixes().SetColonnesTitreFixedBottomRows(2);
+  liste->ZonesFixes().AjouterFixedRightCol(colonneRang).SetFooterCellCnt(1);
   liste->LibelleExtraction()->SetVisible(true);
   liste->LibelleSelection()->SetVisible(true);
   liste->GetZoneLibre().SetCaption("Moyennes du deuxième trimestre, arrêtées au conseil de classe.");

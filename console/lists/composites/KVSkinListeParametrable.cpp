@@ -278,7 +278,7 @@ void TKVSkinListeParametrable::PositionnerSeparation()
 void TKVSkinListeParametrable::AjusterHauteur()
 {
   if (!parentWidget() || EnEtat(csDestroying)) return;
-  SetHauteurClient(FListe->GetHauteurTotale() + FPanelZoneImprimee->height() + 3 * FListe->DefaultRowHeight());
+  SetHauteurClient(FListe->Disposition().GetHauteurTotale() + FPanelZoneImprimee->height() + 3 * FListe->DefaultRowHeight());
   raise();
 }
 

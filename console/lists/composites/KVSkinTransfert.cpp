@@ -346,7 +346,7 @@ void TKVSkinTransfert::TransfererToutVersDestination()
 
 void TKVSkinTransfert::TransfererToutVersOrigine()
 {
-  if (FListeDestination->RechercheVisible()) return;
+  if (FListeDestination->Recherche().RechercheVisible()) return;
   if (FToutSelectionnerSurToutTransferer)
   {
     TGardeSelectionTransfert garde(FSelectionInterne);
@@ -437,7 +437,7 @@ void TKVSkinTransfert::MettreAJourBoutons()
   FBoutonVersOrigine->setEnabled(FSurRequetePassage ? unAccepte(ElementsSelectionnes(false), SelecVersOrig)
                                                     : FListeDestination->GetNbLignesSelectionnees() > 0);
   FBoutonTous->setEnabled(unAccepte(Valeurs(FElementsOrigine), ToutVersDest));
-  FBoutonAucun->setEnabled(!FListeDestination->RechercheVisible() &&
+  FBoutonAucun->setEnabled(!FListeDestination->Recherche().RechercheVisible() &&
                            unAccepte(FElementsDestination.Items(), ToutVersOrig));
 }
 
@@ -631,7 +631,7 @@ void TKVSkinTransfert::AjusterColonnes()
   {
     const std::int32_t n = l->ColCount();
     if (n <= 0 || l->GetNombreColonnes() == 0) continue;
-    const std::int32_t place = std::max(0, l->width() - l->GetLargeurHorsColonnes());
+    const std::int32_t place = std::max(0, l->width() - l->Disposition().GetLargeurHorsColonnes());
     for (std::int32_t c = 0; c < n; ++c) l->SetColWidths(c, place / n + (c == n - 1 ? place % n : 0));
   }
 }

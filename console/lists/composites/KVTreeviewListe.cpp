@@ -310,7 +310,7 @@ void TKVTreeviewListe::ConfigureTreeview()
 void TKVTreeviewListe::AjusterLargeurColonne()
 {
   if (ColCount() < 1 || FAjustementLargeur) return;
-  const std::int32_t w = std::max(0, width() - GetLargeurHorsColonnes());
+  const std::int32_t w = std::max(0, width() - Disposition().GetLargeurHorsColonnes());
   if (GetColWidths(0) == w) return;
   // Setting the width lays the panel out again, which comes back here.
   FAjustementLargeur = true;

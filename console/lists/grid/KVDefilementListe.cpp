@@ -265,7 +265,7 @@ std::int32_t TKVAscenseurHListe::GetEtendueVisible()
   const std::int32_t ligne = EpaisseurLigneAxe(g, true);
   std::int32_t fixes = 0;
   for (std::int32_t i = 0; i < g.FixedCols() && i < g.ColCount(); ++i) fixes += g.ColWidth(i) + ligne;
-  return std::max(0, w - fixes - FListe->GetLargeurFixedRightCols());
+  return std::max(0, w - fixes - FListe->ZonesFixes().GetLargeurFixedRightCols());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -323,7 +323,7 @@ std::int32_t TKVAscenseurVListe::GetEtendueVisible()
   const TKVAscenseurHListe* h = FListe->AscenseurH();
   const std::int32_t hauteur = FListe->height() -
                                (h && EstVisible(h) ? FListe->GetHorizontalBarThickness() + 1 : 2) -
-                               FListe->HauteurZoneLibre();
+                               FListe->Disposition().HauteurZoneLibre();
   const std::int32_t ligne = EpaisseurLigneAxe(g, false);
   std::int32_t fixes = 0;
   for (std::int32_t i = 0; i < g.FixedRows() && i < g.RowCount(); ++i)
@@ -331,5 +331,5 @@ std::int32_t TKVAscenseurVListe::GetEtendueVisible()
     const std::int32_t s = g.RowHeight(i);
     if (s != 0) fixes += s + ligne;
   }
-  return std::max(0, hauteur - fixes - FListe->GetHauteurFixedBottomRows());
+  return std::max(0, hauteur - fixes - FListe->ZonesFixes().GetHauteurFixedBottomRows());
 }

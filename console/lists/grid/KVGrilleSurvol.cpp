@@ -86,7 +86,7 @@ void TControleurListe::DecalerRectControle(TDrawControl& AControl, TRect& ARect)
 {
   const std::int32_t s = G.SurfaceDrawControl(&AControl);
   if ((s != 2 && s != 3) || !G.Conteneur()) return;
-  const TRect zone = G.Conteneur()->ZoneFixe(s - 2);
+  const TRect zone = G.Conteneur()->ZonesFixes().ZoneFixe(s - 2);
   ARect = TRect{ARect.Left + zone.Left, ARect.Top + zone.Top, ARect.Right + zone.Left, ARect.Bottom + zone.Top};
 }
 

@@ -95,9 +95,9 @@ void TCurseurTri::Init(std::int32_t AIdxTri, TKVCustomSkinListe* AListe)
 bool TCurseurTri::ColonneAcceptable(std::int32_t ACandidat, std::int32_t AAutre) const
 {
   if (ACandidat == AAutre) return false;
-  for (std::int32_t i = 0; i < FKVSkinListe->NombreFixedRightCols(); ++i)
+  for (std::int32_t i = 0; i < FKVSkinListe->ZonesFixes().NombreFixedRightCols(); ++i)
   {
-    const TAbstractInfoColonne* c = FKVSkinListe->FixedRightCol(i).InfoColonne();
+    const TAbstractInfoColonne* c = FKVSkinListe->ZonesFixes().FixedRightCol(i).InfoColonne();
     if (c && c->Numero == ACandidat) return true;
   }
   return FKVSkinListe->Grille().EstAffichee(ACandidat);

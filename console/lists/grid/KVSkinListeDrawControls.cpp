@@ -32,7 +32,7 @@ T* TKovalinListe::CreerDrawControl(std::int32_t ASurface, const std::string& ANo
     TKVCustomSkinListe* liste = FConteneur;
     const std::int32_t zone = ASurface - 2;
     proprietaire = liste;
-    cellule = [liste, zone]() -> TCanvas* { return &liste->BitmapZoneFixe(zone).Canvas(); };
+    cellule = [liste, zone]() -> TCanvas* { return &liste->ZonesFixes().BitmapZoneFixe(zone).Canvas(); };
     // Qt paints a widget only in its paint event: the list's picture stands for its canvas.
     direct = cellule;
   }
@@ -148,7 +148,7 @@ TCellComboBox* TKovalinListe::AjouterComboBox(const std::string& ANom, const std
     const std::int32_t zone = ASurface - 2;
     c->SetPositionCallback([this, zone](TDrawCombobox&, TPoint& APoint) {
       if (!FConteneur) return;
-      const TRect z = FConteneur->ZoneFixe(zone);
+      const TRect z = FConteneur->ZonesFixes().ZoneFixe(zone);
       const QPoint p = mapFrom(FConteneur, QPoint(APoint.X + z.Left, APoint.Y + z.Top));
       APoint = TPoint{p.x(), p.y()};
     });
@@ -308,8 +308,8 @@ std::int32_t TKovalinListe::SurfaceDrawControl(TDrawControl* AControl)
   if (AControl->Owner() == this) return AControl->Direct() ? 1 : 0;
   if (FConteneur && AControl->Owner() == FConteneur)
   {
-    if (AControl->UtiliseCanvas(&FConteneur->BitmapZoneFixe(0).Canvas())) return 2;
-    if (AControl->UtiliseCanvas(&FConteneur->BitmapZoneFixe(1).Canvas())) return 3;
+    if (AControl->UtiliseCanvas(&FConteneur->ZonesFixes().BitmapZoneFixe(0).Canvas())) return 2;
+    if (AControl->UtiliseCanvas(&FConteneur->ZonesFixes().BitmapZoneFixe(1).Canvas())) return 3;
   }
   return 0;
 }

@@ -1,12 +1,15 @@
 #include "console/lists/panel/KVCustomSkinListe.h"
 
+#include <cmath>
 #include <set>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QRegularExpression>
 #include <QStyle>
 
@@ -125,8 +128,8 @@ bool TKVCustomSkinListe::BeginUpdate()
 void TKVCustomSkinListe::EndUpdate()
 {
   FGrille->EndUpdate();
-  ReinitialiserFixedBottomRows();
-  ReinitialiserFixedRightCols();
+  FZonesFixes.ReinitialiserFixedBottomRows();
+  FZonesFixes.ReinitialiserFixedRightCols();
   FEnMiseAJour = false;
   if (FAscenseursEnAttente)
   {
@@ -147,7 +150,7 @@ void TKVCustomSkinListe::Invalidate()
   if (FDestruction) return;
   update();
   if (FGrille) FGrille->Invalider();
-  FZonesFixesSales = true;
+  FZonesFixes.MarquerZonesFixesSales();
 }
 
 // ---------------------------------------------------------------------------
@@ -312,7 +315,7 @@ void TKVCustomSkinListe::MettreAJourBoutons()
   }
   if (AvecBouton(bDeploiement) && index) FAscenseurV->GetBouton(bDeploiement)->SetDownSansClic(source->EstToutDeploye());
   // While the search shows, its button waits, down, for the search to close.
-  if (AvecBouton(bRecherche) && !RechercheVisible()) FAscenseurV->GetBouton(bRecherche)->setEnabled(avecLignes);
+  if (AvecBouton(bRecherche) && !FRecherche.RechercheVisible()) FAscenseurV->GetBouton(bRecherche)->setEnabled(avecLignes);
 }
 
 void TKVCustomSkinListe::AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu)
@@ -523,110 +526,6 @@ TMenuContextuel* TKVCustomSkinListe::GetMenuContextuel()
 // ---------------------------------------------------------------------------
 // Forwarding to the grid.
 
-TCellButton* TKVCustomSkinListe::AjouterBoutonImage(const std::string& ANom, const std::string& AImage,
-                                                    const std::string& AHint, TNotifyEvent AOnClick,
-                                                    std::int32_t ASurface)
-{
-  return FGrille->AjouterBoutonImage(ANom, AImage, AHint, std::move(AOnClick), ASurface);
-}
-
-TCellGroupedButton* TKVCustomSkinListe::AjouterBoutonsGroupes(const std::string& ANom,
-                                                              TDrawGroupButtons::TOnButtonClick AOnClick,
-                                                              std::int32_t ASurface)
-{
-  return FGrille->AjouterBoutonsGroupes(ANom, std::move(AOnClick), ASurface);
-}
-
-TCellComboBox* TKVCustomSkinListe::AjouterComboBox(const std::string& ANom, const std::string& AHint,
-                                                   TDrawCombobox::TOnChange AOnChange, std::int32_t ASurface)
-{
-  return FGrille->AjouterComboBox(ANom, AHint, std::move(AOnChange), ASurface);
-}
-
-TCellButton* TKVCustomSkinListe::AjouterBoutonPoints(const std::string& ANom, const std::string& AHint,
-                                                     TNotifyEvent AOnClick, std::int32_t ASurface)
-{
-  return FGrille->AjouterBoutonPoints(ANom, AHint, std::move(AOnClick), ASurface);
-}
-
-TCellButton* TKVCustomSkinListe::AjouterBoutonPicto(const std::string& ANom, TypeCodeChar ACode,
-                                                    const std::string& AHint, TNotifyEvent AOnClick,
-                                                    std::int32_t ATaille, std::int32_t ATaille2,
-                                                    std::int32_t ASurface)
-{
-  return FGrille->AjouterBoutonPicto(ANom, ACode, AHint, std::move(AOnClick), ATaille, ATaille2, ASurface);
-}
-
-TCellButton* TKVCustomSkinListe::AjouterBoutonPictos(const std::string& ANom, TypeCodeChar ACode,
-                                                     TypeCodeChar ACodeEnfonce, const std::string& AHint,
-                                                     TNotifyEvent AOnClick, std::int32_t ATaille,
-                                                     std::int32_t ATaille2, std::int32_t ASurface)
-{
-  return FGrille->AjouterBoutonPictos(ANom, ACode, ACodeEnfonce, AHint, std::move(AOnClick), ATaille, ATaille2,
-                                      ASurface);
-}
-
-TCellButton* TKVCustomSkinListe::AjouterBoutonInfosChar(const std::string& ANom, const TypeInfoChar& APicto,
-                                                        const TypeInfoChar& APictoEnfonce, const std::string& AHint,
-                                                        TNotifyEvent AOnClick, std::int32_t ATaille,
-                                                        std::int32_t ATaille2, std::int32_t ASurface)
-{
-  return FGrille->AjouterBoutonInfosChar(ANom, APicto, APictoEnfonce, AHint, std::move(AOnClick), ATaille, ATaille2,
-                                         ASurface);
-}
-
-TCellButton* TKVCustomSkinListe::AjouterBoutonInfoChar(const std::string& ANom, const TypeInfoChar& APicto,
-                                                       const std::string& AHint, TNotifyEvent AOnClick,
-                                                       std::int32_t ATaille, std::int32_t ATaille2,
-                                                       std::int32_t ASurface)
-{
-  return FGrille->AjouterBoutonInfoChar(ANom, APicto, AHint, std::move(AOnClick), ATaille, ATaille2, ASurface);
-}
-
-TDrawCheckbox* TKVCustomSkinListe::AjouterCheckBox(const std::string& ANom, const std::string& ACaption,
-                                                   const std::string& AHint, TNotifyEvent AOnClick,
-                                                   std::int32_t ASurface)
-{
-  return FGrille->AjouterCheckBox(ANom, ACaption, AHint, std::move(AOnClick), ASurface);
-}
-
-TDrawRadioButton* TKVCustomSkinListe::AjouterRadioButton(const std::string& ANom, const std::string& ACaption,
-                                                         const std::string& AHint, std::int32_t AGroupe,
-                                                         TNotifyEvent AOnClick, std::int32_t ASurface)
-{
-  return FGrille->AjouterRadioButton(ANom, ACaption, AHint, AGroupe, std::move(AOnClick), ASurface);
-}
-
-TDrawToggleSwitch* TKVCustomSkinListe::AjouterToggleSwitch(const std::string& ANom, const std::string& ATexteGauche,
-                                                           const std::string& ATexteDroite, const std::string& AHint,
-                                                           TNotifyEvent AOnClick, std::int32_t ASurface)
-{
-  return FGrille->AjouterToggleSwitch(ANom, ATexteGauche, ATexteDroite, AHint, std::move(AOnClick), ASurface);
-}
-
-TDrawImage* TKVCustomSkinListe::AjouterImage(const std::string& ANom, const std::string& AImage,
-                                             const std::string& AHint, std::int32_t ASurface)
-{
-  return FGrille->AjouterImage(ANom, AImage, AHint, ASurface);
-}
-
-TDrawImage* TKVCustomSkinListe::AjouterImageInfoChar(const std::string& ANom, const TypeInfoChar& APicto,
-                                                     const std::string& AHint, std::int32_t ATaille,
-                                                     std::int32_t ASurface)
-{
-  return FGrille->AjouterImageInfoChar(ANom, APicto, AHint, ATaille, ASurface);
-}
-
-TCellZoneClick* TKVCustomSkinListe::AjouterZoneClic(const std::string& ANom, const std::string& AHint,
-                                                    TNotifyEvent AOnClick, std::int32_t ASurface)
-{
-  return FGrille->AjouterZoneClic(ANom, AHint, std::move(AOnClick), ASurface);
-}
-
-void TKVCustomSkinListe::ViderDrawControls() { FGrille->ViderDrawControls(); }
-void TKVCustomSkinListe::RetirerDrawControl(TDrawControl* AControl) { FGrille->RetirerDrawControl(AControl); }
-void TKVCustomSkinListe::RetirerDrawControlsDeClasse(TClass AClasse) { FGrille->RetirerDrawControlsDeClasse(AClasse); }
-
 void TKVCustomSkinListe::SetInterfaceur(TRef<IInterfaceurListe> ASource)
 {
   if (ASource)
@@ -746,7 +645,7 @@ std::int32_t TKVCustomSkinListe::AjouterColonne(std::unique_ptr<TAbstractInfoCol
 
 void TKVCustomSkinListe::ViderColonnes()
 {
-  FFixedRightCols.clear();
+  FZonesFixes.ViderFixedRightCols();
   FGrille->ViderColonnes();
 }
 
@@ -765,7 +664,7 @@ std::int32_t TKVCustomSkinListe::GetLargeurColonneNiveau() const
 
 void TKVCustomSkinListe::MajNombreLignes(std::int32_t ANbLignes, std::int32_t AMode, std::int32_t ALigneHaut)
 {
-  ActiverRelanceRecherche();
+  FRecherche.ActiverRelanceRecherche();
   const std::int32_t avant = FGrille->RowCount();
   FGrille->SetRowCount(ANbLignes + FGrille->FixedRows());
   if (ALigneHaut > 0) FGrille->SetTopRow(ALigneHaut + FGrille->FixedRows() - 1);
@@ -791,14 +690,16 @@ std::unique_ptr<TypeDicoDebug> TKVCustomSkinListe::GetInfosDebug()
   std::unique_ptr<TypeDicoDebug> dico = TKVCustomSkinPanel::GetInfosDebug();
   std::unique_ptr<TypeDicoDebug> grille = FGrille->GetInfosDebug();
   dico->MergeAndFreeDico(grille);
-  if (!FFixedBottomRows.empty())
-    dico->AppendOrSetValueDbg(dgInfos, "<div>" + std::to_string(FFixedBottomRows.size()) + " FixedBottomRows</div>");
-  if (!FFixedRightCols.empty())
+  if (FZonesFixes.NombreFixedBottomRows() > 0)
+    dico->AppendOrSetValueDbg(dgInfos,
+                              "<div>" + std::to_string(FZonesFixes.NombreFixedBottomRows()) + " FixedBottomRows</div>");
+  if (FZonesFixes.NombreFixedRightCols() > 0)
   {
     std::string t = "<table border=\"1\"><tr><th>Rang</th><th>Nom</th><th>Titre</th><th>Largeur</th><th>Rect</th></tr>";
     std::int32_t rang = 0;
-    for (const auto& c : FFixedRightCols)
+    for (std::int32_t i = 0; i < FZonesFixes.NombreFixedRightCols(); ++i)
     {
+      const TypeFixedRightCol* c = &FZonesFixes.FixedRightCol(i);
       const TAbstractInfoColonne* col = c->InfoColonne();
       t += "<tr><td>" + std::to_string(++rang) + "</td><td>" + (col ? col->Nom : std::string{}) + "</td><td>" +
            (col ? col->TitreLong : std::string{}) + "</td><td>" + std::to_string(c->ColWidth()) + "</td><td>" +
@@ -821,7 +722,91 @@ std::unique_ptr<TypeDicoDebug> TKVCustomSkinListe::GetInfosDebug()
 std::unique_ptr<TDbgCommandList> TKVCustomSkinListe::GetCommandesDebug() { return FGrille->GetCommandesDebug(); }
 
 // ---------------------------------------------------------------------------
+// Layout and painting (the measures are the layout object's).
+
+void TKVCustomSkinListe::Disposer()
+{
+  if (FEnMiseAJour)
+  {
+    FDispositionEnAttente = true;
+    return;
+  }
+  // No layout before the window exists.
+  if (!testAttribute(Qt::WA_WState_Created)) return;
+  // A scroll part that turns on or off changes where the vertical bar goes: then once more.
+  for (std::int32_t passe = 0; passe < 2; ++passe)
+  {
+    const bool avant = FDisposition.AscenseurHorizontalActif();
+    FDisposition.DisposerUneFois();
+    if (FDisposition.AscenseurHorizontalActif() == avant) break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Painting.
+
+void TKVCustomSkinListe::paintEvent(QPaintEvent* AEvenement)
+{
+  TKVCustomSkinPanel::paintEvent(AEvenement);
+  if (FDestruction) return;
+  if (FZonesFixes.ZonesFixesSales()) FZonesFixes.RedessinerZonesFixes();
+  TCanvas canvas(this);
+  const std::int32_t y = FZonesFixes.DessinerZonesFixes(canvas);
+  FDisposition.DessinerZoneLibre(canvas, y);
+
+  const TKovalinListe& g = *FGrille;
+  const TColor trait = g.CouleurLignes();
+  const QRect rg = g.geometry();
+  const bool vVisible = FDisposition.AscenseurVerticalVisible(), hVisible = FDisposition.AscenseurHorizontalVisible();
+  const QRect rv = vVisible ? FAscenseurV->geometry() : QRect();
+  const QRect rh = hVisible ? FAscenseurH->geometry() : QRect();
+  const std::int32_t droite = vVisible ? rv.x() + rv.width() : rg.x() + rg.width() + 1;
+  const std::int32_t bas = hVisible ? rh.y() + rh.height() : rg.y() + rg.height() + 1;
+  canvas.Brush().Style = bsSolid;
+  canvas.Brush().Color = trait;
+  canvas.FrameRect(TRect{GetLargeurColonneNiveau(), 0, droite, bas});
+  if (vVisible && hVisible)
+  {
+    // The corner where the bars meet, closed in each bar's colour.
+    canvas.Pen().Color = trait;
+    canvas.Pen().Style = psSolid;
+    canvas.Brush().Color = FAscenseurH->Color();
+    canvas.Rectangle(TRect{rh.x() + rh.width() - 1, rh.y(), rv.x() + 1, rh.y() + rh.height()});
+    canvas.Brush().Color = FAscenseurV->Color();
+    canvas.Rectangle(TRect{rv.x(), rv.y() + rv.height() - 1, rv.x() + rv.width(), rh.y() + 1});
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Widget events.
+
+bool TKVCustomSkinListe::event(QEvent* AEvenement)
+{
+  // A move to a screen of another logical density scales the set sizes once.
+  if (AEvenement->type() == QEvent::ScreenChangeInternal || AEvenement->type() == QEvent::Show)
+  {
+    const std::int32_t ppi = CurrentPPI();
+    if (FPPIConnu != 0 && ppi != FPPIConnu) FZonesFixes.ChangeScale(ppi, FPPIConnu);
+    FPPIConnu = ppi;
+  }
+  return TKVCustomSkinPanel::event(AEvenement);
+}
+
+std::int32_t TKVCustomSkinListe::HauteurParDefautZoomee() const
+{
+  const TKovalinListe& g = *FGrille;
+  // Without rows of their own height the grid zooms its default height itself.
+  if (g.FNiveauZoom <= 1 || g.FHauteursSauvees.empty()) return g.FDefaultRowHeight;
+  return static_cast<std::int32_t>(std::lround(g.FDefaultRowHeight * g.FRatioHauteur));
+}
+
+std::int32_t TKVCustomSkinListe::HauteurZoomee(std::int32_t AHauteur) const
+{
+  const TKovalinListe& g = *FGrille;
+  if (g.FNiveauZoom <= 1) return AHauteur;
+  const double r = AHauteur < g.FSeuilHauteur ? g.FRatioHauteur : g.FRatioSecond;
+  return static_cast<std::int32_t>(std::lround(AHauteur * r));
+}
 
 void TKVCustomSkinListe::resizeEvent(QResizeEvent* AEvenement)
 {

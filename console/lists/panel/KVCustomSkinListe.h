@@ -4,9 +4,11 @@
 // relays the grid's notifications as events of its own. TKVCustomSkinListe holds the
 // behaviour; TKVSkinListe adds nothing (forms use either).
 // Blocks of this header follow the areas of the panel, each in its own units:
-// construction, properties, batches, buttons, captions and copy (KVCustomSkinListe.cpp);
-// layout and painting (KVSkinListeDisposition.cpp); fixed areas (KVSkinListeZonesFixes.cpp);
-// the bars are in console/lists/grid.
+// construction, properties, batches, buttons, captions, copy and painting
+// (KVCustomSkinListe.cpp). The panel composes its grid (Grille()) and objects of its own:
+// the layout (Disposition(), KVDispositionListe), the fixed areas (ZonesFixes(),
+// KVZonesFixesListe) and the search (Recherche(), KVRechercheListe); the bars are in
+// console/lists/grid.
 // Main thread only.
 #pragma once
 
@@ -18,7 +20,9 @@
 #include <vector>
 
 #include "console/lists/KVSkinListe.h"
-#include "console/ui/controls/KVSmartSearch.h"
+#include "console/lists/panel/KVDispositionListe.h"
+#include "console/lists/panel/KVRechercheListe.h"
+#include "console/lists/panel/KVZonesFixesListe.h"
 #include "console/ui/panels/KVSkinPanel.h"
 
 class QMenu;
@@ -114,10 +118,9 @@ private:
   std::string FCaption;
 };
 
-class TKVCustomSkinListe : public TKVCustomSkinPanel, public virtual IDrawControlManager
+class TKVCustomSkinListe : public TKVCustomSkinPanel
 {
   KV_CLASSE(TKVCustomSkinListe, TKVCustomSkinPanel)
-  KV_INTERFACES(IDrawControlManager)
 
 public:
   explicit TKVCustomSkinListe(QWidget* AParent = nullptr);
@@ -277,44 +280,7 @@ public:
   void BrancherHints();
 
   // ==== Forwarding to the grid ====
-  // IDrawControlManager
-  TCellButton* AjouterBoutonImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
-                                  TNotifyEvent AOnClick, std::int32_t ASurface) override;
-  TCellGroupedButton* AjouterBoutonsGroupes(const std::string& ANom, TDrawGroupButtons::TOnButtonClick AOnClick,
-                                            std::int32_t ASurface) override;
-  TCellComboBox* AjouterComboBox(const std::string& ANom, const std::string& AHint, TDrawCombobox::TOnChange AOnChange,
-                                 std::int32_t ASurface) override;
-  TCellButton* AjouterBoutonPoints(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
-                                   std::int32_t ASurface) override;
-  TCellButton* AjouterBoutonPicto(const std::string& ANom, TypeCodeChar ACode, const std::string& AHint,
-                                  TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
-                                  std::int32_t ASurface) override;
-  TCellButton* AjouterBoutonPictos(const std::string& ANom, TypeCodeChar ACode, TypeCodeChar ACodeEnfonce,
-                                   const std::string& AHint, TNotifyEvent AOnClick, std::int32_t ATaille,
-                                   std::int32_t ATaille2, std::int32_t ASurface) override;
-  TCellButton* AjouterBoutonInfosChar(const std::string& ANom, const TypeInfoChar& APicto,
-                                      const TypeInfoChar& APictoEnfonce, const std::string& AHint,
-                                      TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
-                                      std::int32_t ASurface) override;
-  TCellButton* AjouterBoutonInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
-                                     TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
-                                     std::int32_t ASurface) override;
-  TDrawCheckbox* AjouterCheckBox(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
-                                 TNotifyEvent AOnClick, std::int32_t ASurface) override;
-  TDrawRadioButton* AjouterRadioButton(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
-                                       std::int32_t AGroupe, TNotifyEvent AOnClick, std::int32_t ASurface) override;
-  TDrawToggleSwitch* AjouterToggleSwitch(const std::string& ANom, const std::string& ATexteGauche,
-                                         const std::string& ATexteDroite, const std::string& AHint,
-                                         TNotifyEvent AOnClick, std::int32_t ASurface) override;
-  TDrawImage* AjouterImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
-                           std::int32_t ASurface) override;
-  TDrawImage* AjouterImageInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
-                                   std::int32_t ATaille, std::int32_t ASurface) override;
-  TCellZoneClick* AjouterZoneClic(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
-                                  std::int32_t ASurface) override;
-  void ViderDrawControls() override;
-  void RetirerDrawControl(TDrawControl* AControl) override;
-  void RetirerDrawControlsDeClasse(TClass AClasse) override;
+  // Drawn controls are the grid's (IDrawControlManager): callers ask Grille().
   // The data source.
   void SetInterfaceur(TRef<IInterfaceurListe> ASource);
   IInterfaceurListe* GetInterfaceur() const { return FGrille->Interfaceur(); }
@@ -459,48 +425,9 @@ public:
   TListCoord CelluleFixeSurvolee() const { return FCelluleFixeSurvolee; }
   TDrawControl* ControleFixeSurvole() const { return FControleFixeSurvole; }
 
-  // ==== Search in the displayed lines (KVSkinListeRecherche.cpp) ====
-  // The search edit: its reset button does not clear the search, and Escape is told.
-  class TListeSmartSearch : public TKVSmartSearch
-  {
-  public:
-    using TKVSmartSearch::TKVSmartSearch;
-    void SetSurEchap(std::function<void()> AEvenement) { FSurEchap = std::move(AEvenement); }
-
-  protected:
-    void DoInfoZoneDown() override {}
-    void keyPressEvent(QKeyEvent* AEvent) override;
-
-  private:
-    std::function<void()> FSurEchap;
-  };
-  // A data row's height kept while a search hides rows: Numero is the line number of
-  // the data source, or the row index when rows do not map one to one to lines.
-  struct TypeRowHeight
-  {
-    std::uint32_t Numero = 0;
-    std::int32_t Height = 0;
-  };
-  bool RechercheVisible() const;
-  void OuvrirRecherche();
-  // False when there is nothing to search.
-  bool PreparerRecherche();
-  void PlacerRecherche();
-  // The edit's results: the rows that did not match (and are not parents of a match)
-  // are hidden; an empty text shows every row.
-  void AppliquerResultatsRecherche(TObject* ASender, const std::string& ATexte, const TSearchResults& AResultats);
-  void FermerRecherche(bool ARestaurerSelection);
-  void RelancerRecherche();
-  void RestaurerHauteurs(bool AAvecLigneCreation);
-  // After an edition, a deletion request or a change of row count.
-  void ActiverRelanceRecherche();
-  TKVSkinPanel* PanneauRecherche() const { return FPanneauRecherche; }
-  TListeSmartSearch* EditRecherche() const { return FEditRecherche; }
-  TKVFlatBoutonImage* BoutonRelanceRecherche() const { return FBoutonRelance; }
-  const std::vector<TypeRowHeight>& HauteursSauvees() const { return FHauteursSauvees; }
-  const std::vector<std::uint32_t>& SelectionSauvee() const { return FSelectionSauvee; }
-  // The data source's line numbers in display order (empty without source or index).
-  std::vector<std::uint32_t> NumerosEnOrdreAffichage() const;
+  // ==== Search in the displayed lines (KVRechercheListe) ====
+  TRechercheListe& Recherche() { return FRecherche; }
+  const TRechercheListe& Recherche() const { return FRecherche; }
 
 protected:
   // The panel's own surface: the fixed areas and their drawn controls.
@@ -531,125 +458,34 @@ private:
   TCursor FCurseurZonesFixes = 0;
   TKVCustomSkinPanel::TDragCursor FCurseurDepot = TKVCustomSkinPanel::dcCopy;
   std::unique_ptr<QObject> FEcouteurGrille;  // the grid's enter, leave and double click
-  // Search.
-  void CreerRecherche();
-  TKVSkinPanel* FPanneauRecherche = nullptr;  // child widgets: Qt frees them
-  TKVFlatBoutonImage* FBoutonRelance = nullptr;
-  TListeSmartSearch* FEditRecherche = nullptr;
-  std::int32_t FLargeurMaxRecherche = 0;
-  std::vector<TypeRowHeight> FHauteursSauvees;
-  std::vector<std::uint32_t> FSelectionSauvee;
-  std::int32_t FHauteurLigneCreation = -1;  // -1: not hidden by a search
+  // The search reads the hint handler for the rows' texts.
+  friend class TRechercheListe;
+  TRechercheListe FRecherche{*this};
 
 public:
   // ==== Debug information ====
   std::unique_ptr<TypeDicoDebug> GetInfosDebug() override;
   std::unique_ptr<TDbgCommandList> GetCommandesDebug() override;
 
-  // ==== Layout and painting (the panel's layout unit) ====
+  // ==== Layout (KVDispositionListe) ====
   // Places the children; while updating it only asks for a layout at the batch's end.
   virtual void Disposer();
+  TDispositionListe& Disposition() { return FDisposition; }
+  const TDispositionListe& Disposition() const { return FDisposition; }
   TInfosZoneLibre& GetZoneLibre() { return FZoneLibre; }
-  // 0 while the free zone is empty or hidden.
-  std::int32_t HauteurZoneLibre() const { return FHauteurZoneLibre; }
-  void CalculerHauteurZoneLibre(std::int32_t ALargeur);
-  void DessinerZoneLibre(std::int32_t AY);
-  std::int32_t GetLargeurHorsColonnes();
-  std::int32_t GetHauteurHorsLignes();
-  std::int32_t GetHauteurMinAscenseur();
-  std::int32_t GetLargeurTotale();
-  std::int32_t GetHauteurMinimale();
-  std::int32_t GetHauteurTotale();
-  std::int32_t GetHauteurPourNbLignes(std::int32_t N);
-  std::int32_t GetLargeurPourRemplir(std::int32_t ANumero);
-  std::int32_t GetLargeurPourRemplirParNom(const std::string& ANom);
-  std::int32_t CalculerLargeursNaturelles();
-  void AjusterLargeursColonnes();
-  // The natural-width cache is cleared when the row count changes.
-  void ViderLargeursNaturelles() { FLargeursNaturelles.clear(); }
+  // Adds a button to a bar (vertical or horizontal) at APosition; nullptr without the bar.
   TKVSkinListeBoutonImage* AjouterBouton(bool AVertical, std::int32_t APosition);
-  bool AscenseurVerticalVisible() const;
-  bool AscenseurHorizontalVisible() const;
   std::int32_t GetLargeurCadre() const { return 1; }
-  std::int32_t XAbsolu(std::int32_t X);
 
-  // ==== Fixed bottom rows and fixed right columns ====
-  // A cell of a fixed area: its content and its title part, in panel coordinates once
-  // painted; empty when not shown.
-  struct TypeFixedCell
-  {
-    TRect Rect{};
-    TRect TitleRect{};
-  };
-  class TypeFixedBottomRow
-  {
-  public:
-    explicit TypeFixedBottomRow(TKVCustomSkinListe* ASkinListe);
-    // The default follows the grid's DefaultRowHeight and zoom; a set one is scaled.
-    std::int32_t RowHeight() const;
-    void SetRowHeight(std::int32_t AValeur);
-    bool HauteurParDefaut() const { return FDefaultRowHeight; }
-    std::vector<TypeFixedCell> Cells;
-
-  private:
-    friend class TKVCustomSkinListe;
-    TKVCustomSkinListe* FSkinListe;
-    std::int32_t FRowHeight = 0;  // at 96 DPI
-    bool FDefaultRowHeight = true;
-  };
-  class TypeFixedRightCol
-  {
-  public:
-    TypeFixedRightCol(TKVCustomSkinListe* ASkinListe, TAbstractInfoColonne* AInfoColonne);
-    std::int32_t ColWidth() const;
-    void SetColWidth(std::int32_t AValeur);
-    bool LargeurParDefaut() const { return FDefaultColWidth; }
-    TAbstractInfoColonne* InfoColonne() const { return FInfoColonne; }
-    // The fixed bottom rows that get a cell in this column, under the grid.
-    std::int32_t FooterCellCnt() const { return FFooterCellCnt; }
-    void SetFooterCellCnt(std::int32_t AValeur);
-    std::vector<TypeFixedCell> Cells;
-
-  private:
-    friend class TKVCustomSkinListe;
-    TKVCustomSkinListe* FSkinListe;
-    TAbstractInfoColonne* FInfoColonne;  // borrowed from the grid's columns
-    std::int32_t FColWidth = 0;
-    std::int32_t FFooterCellCnt = 0;
-    bool FDefaultColWidth = true;
-  };
-  std::int32_t NombreFixedBottomRows() const { return static_cast<std::int32_t>(FFixedBottomRows.size()); }
-  std::int32_t NombreFixedRightCols() const { return static_cast<std::int32_t>(FFixedRightCols.size()); }
-  TypeFixedBottomRow& FixedBottomRow(std::int32_t AIndex) { return *FFixedBottomRows.at(static_cast<std::size_t>(AIndex)); }
-  TypeFixedRightCol& FixedRightCol(std::int32_t AIndex) { return *FFixedRightCols.at(static_cast<std::size_t>(AIndex)); }
-  // Appends a right column drawn by AColonne (a column of the grid); the panel owns it.
-  TypeFixedRightCol& AjouterFixedRightCol(TAbstractInfoColonne* AColonne);
-  void SetNombreFixedBottomRows(std::int32_t N);
-  void AjusterCellulesFixedBottomRows();
-  void AjusterCellulesFixedRightCols();
-  std::int32_t ColonnesTitreFixedBottomRows() const { return FColonnesTitreBas; }
-  void SetColonnesTitreFixedBottomRows(std::int32_t F);
-  bool EstFixedRightCol(const TAbstractInfoColonne* AColonne) const;
-  void ReinitialiserFixedBottomRows();
-  void ReinitialiserFixedRightCols();
-  TAbstractInfoColonne* FixedBottomRowEn(TPoint APoint, TListCoord& ACoord);
-  TAbstractInfoColonne* FixedRightColEn(TPoint APoint, TListCoord& ACoord);
-  void RedessinerZonesFixes();
-  std::int32_t DessinerZonesFixes(TCanvas& ACanvas);
-  TPoint OrigineFixedRightCols() const;
-  TPoint OrigineFixedBottomRows() const;
-  std::int32_t GetLargeurFixedRightCols() const;
-  std::int32_t GetHauteurFixedBottomRows() const;
-  bool ZonesFixesSales() const { return FZonesFixesSales; }
-  void MarquerZonesFixesSales() { FZonesFixesSales = true; }
-  // The two pictures: 0 the fixed bottom rows, 1 the fixed right columns; each has its
-  // place in the list (setting the place sizes the picture). Drawn controls of surfaces
-  // 2 and 3 are painted into them.
-  TBitmap& BitmapZoneFixe(std::int32_t AZone);
-  TRect ZoneFixe(std::int32_t AZone) const { return FZonesFixes.at(static_cast<std::size_t>(AZone)); }
-  void SetZoneFixe(std::int32_t AZone, const TRect& ARect);
-  // The DPI changed from AM to AD: set sizes of the fixed areas follow.
-  void ChangeScale(std::int32_t AM, std::int32_t AD);
+  // ==== Fixed bottom rows and fixed right columns (KVZonesFixesListe) ====
+  TZonesFixesListe& ZonesFixes() { return FZonesFixes; }
+  const TZonesFixesListe& ZonesFixes() const { return FZonesFixes; }
+  using TypeFixedCell = TZonesFixesListe::TypeFixedCell;
+  using TypeFixedBottomRow = TZonesFixesListe::TypeFixedBottomRow;
+  using TypeFixedRightCol = TZonesFixesListe::TypeFixedRightCol;
+  // The height a default row shows at the grid's zoom; a set height at the zoom.
+  std::int32_t HauteurParDefautZoomee() const;
+  std::int32_t HauteurZoomee(std::int32_t AHauteur) const;
 
   // ==== Bars: their buttons' clicks, scrolling phases, sort cursors (KVSkinListeBarres.cpp) ====
   // A built-in button of the vertical bar was clicked: its event with the panel as
@@ -867,41 +703,11 @@ private:
   TPossede<TMenuContextuel> FMenuContextuel;
 
   // ==== Layout ====
-  std::int32_t FHauteurZoneLibre = 0;
-  std::vector<std::int32_t> FLargeursNaturelles;
-  // The panel's canvas while it paints (the free zone is drawn on it).
-  TCanvas* FCanvasPanneau = nullptr;
-  void DisposerUneFois();
-  bool AscenseurHorizontalActif() const;
-  // The effective widths of the lines between columns and between rows.
-  std::int32_t EpaisseurLignesVerticales() const;
-  std::int32_t EpaisseurLignesHorizontales() const;
+  TDispositionListe FDisposition{*this};
 
   // ==== Fixed areas ====
-  std::vector<std::unique_ptr<TypeFixedBottomRow>> FFixedBottomRows;
-  std::vector<std::unique_ptr<TypeFixedRightCol>> FFixedRightCols;
-  std::int32_t FColonnesTitreBas = 0;
-  bool FZonesFixesSales = true;
-  std::array<std::unique_ptr<TBitmap>, 2> FBitmapsZones;
-  std::array<TRect, 2> FZonesFixes{};
-  // Places area AZone (ALargeur × AHauteur at AOrigine), fills its picture with the panel's
-  // colour and makes it the grid's canvas; its canvas.
-  TCanvas& PreparerZoneFixe(std::int32_t AZone, TPoint AOrigine, std::int32_t ALargeur, std::int32_t AHauteur);
-  // The height a default row shows at the grid's zoom; a set height at the zoom.
-  std::int32_t HauteurParDefautZoomee() const;
-  std::int32_t HauteurZoomee(std::int32_t AHauteur) const;
-  void RedessinerFixedBottomRows();
-  void RedessinerFixedRightCols();
-  bool LignesVerticalesAbsentes() const;
-  bool LignesHorizontalesAbsentes() const;
-  // What the grid's text export reads of the fixed areas; installed with the first one.
-  class TExportZonesFixes;
-  struct TSuppresseurExport
-  {
-    void operator()(TExportZonesFixes* AExport) const;
-  };
-  std::unique_ptr<TExportZonesFixes, TSuppresseurExport> FExportZonesFixes;
-  void InstallerExportZonesFixes();
+  friend class TZonesFixesListe;
+  TZonesFixesListe FZonesFixes{*this};
   std::int32_t FPPIConnu = 0;  // the density the set sizes were last scaled for
   TListCoord FCelluleFixeSurvolee{-1, -1};
   TDrawControl* FControleFixeSurvole = nullptr;

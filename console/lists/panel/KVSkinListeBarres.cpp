@@ -21,7 +21,7 @@ void TKVCustomSkinListe::ClicBoutonInterne(TypeBoutonInterne ABouton, TKVFlatBou
   };
   switch (ABouton)
   {
-    case bRecherche: OuvrirRecherche(); break;
+    case bRecherche: FRecherche.OuvrirRecherche(); break;
     case bCle:
       if (FOnBoutonCleClick)
         FOnBoutonCleClick(this);
@@ -89,4 +89,19 @@ TCurseurTri* TKVCustomSkinListe::GetCurseurTri(std::int32_t AIdxTri)
     c->Init(AIdxTri, this);
   }
   return c.get();
+}
+
+TKVSkinListeBoutonImage* TKVCustomSkinListe::AjouterBouton(bool AVertical, std::int32_t APosition)
+{
+  TKVAscenseurListe* barre = AVertical ? static_cast<TKVAscenseurListe*>(FAscenseurV)
+                                       : static_cast<TKVAscenseurListe*>(FAscenseurH);
+  if (!barre) return nullptr;
+  // Tag 0, and the grid does not take the focus after its click.
+  auto bouton = std::make_unique<TKVSkinListeBoutonImage>(this, false, barre);
+  bouton->SetTag(0);
+  bouton->setFocusPolicy(Qt::NoFocus);
+  TKVSkinListeBoutonImage* b = bouton.get();
+  barre->AjouterBoutonSupplementaire(std::move(bouton), APosition);
+  barre->Disposer();
+  return b;
 }

@@ -208,7 +208,7 @@ std::vector<TypeDescriptifColonne> TKVCustomSkinListe::ConstruireDescriptifs(
     d.Visible = g.EstAffichee(numero);
     d.Fixe = numero - 1 < g.FixedCols() || NomDansListe(AFixes, c->Nom);
     d.ToujoursVisible = d.Fixe || c->ToujoursVisible;
-    d.FixedRight = EstFixedRightCol(c);
+    d.FixedRight = FZonesFixes.EstFixedRightCol(c);
     d.Cachee = NomDansListe(AEnsemble2, c->Nom);
     d.AvecImgPaletteCouleur = NomDansListe(AEnsemble3, c->Nom);
     d.Cumulable = NomDansListe(AEnsemble4, c->Nom);

@@ -78,7 +78,7 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
   g.SetOnColWidthsChanged([this] {
     if (AscenseurH()) AscenseurH()->MettreAJourBornes();
     if (FOnColWidthsChanged) FOnColWidthsChanged(this);
-    ReinitialiserFixedRightCols();
+    FZonesFixes.ReinitialiserFixedRightCols();
     Disposer();
   });
   g.SetSurTailleColonneChangee([this](std::int32_t ANumero) {
@@ -98,7 +98,7 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
   });
   g.SetOnTopLeftChanged([this] {
     // The fixed areas follow the rows and columns shown.
-    if (NombreFixedBottomRows() > 0 || NombreFixedRightCols() > 0) Disposer();
+    if (FZonesFixes.NombreFixedBottomRows() > 0 || FZonesFixes.NombreFixedRightCols() > 0) Disposer();
     if (AscenseurV()) AscenseurV()->SynchroniserPosition();
     if (AscenseurH()) AscenseurH()->SynchroniserPosition();
     if (FOnTopLeftChanged) FOnTopLeftChanged(this);
@@ -109,7 +109,7 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
     if (AAncienColCount != FGrille->ColCount())
     {
       if (AscenseurH()) AscenseurH()->MettreAJourBornes();
-      ReinitialiserFixedRightCols();
+      FZonesFixes.ReinitialiserFixedRightCols();
       Disposer();
     }
     if (AAncienRowCount == FGrille->RowCount()) return;
@@ -120,11 +120,11 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
       AscenseurV()->MettreAJourBornes();
       AscenseurV()->SynchroniserPosition();
     }
-    ViderLargeursNaturelles();
+    FDisposition.ViderLargeursNaturelles();
     if (FOnRowCountChanged) FOnRowCountChanged(this);
   });
   g.SetOnRowHeightsChanged([this] {
-    ReinitialiserFixedBottomRows();
+    FZonesFixes.ReinitialiserFixedBottomRows();
     Disposer();
     if (AscenseurV()) AscenseurV()->MettreAJourBornes();
     if (FOnRowHeightsChanged) FOnRowHeightsChanged(this);
@@ -170,7 +170,7 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
       FSurContinuerEdition(FGrille, ACell, ATouche, ADecalage);
     else
       FGrille->DecalageSuivant(ACell, ATouche, ADecalage);
-    ActiverRelanceRecherche();
+    FRecherche.ActiverRelanceRecherche();
   });
   g.SetSurTerminerEdition([this] {
     if (FSurTerminerEdition) FSurTerminerEdition(FGrille);
@@ -191,12 +191,12 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
       [this](TListCoord ACell) { return !FSurRequeteModification || FSurRequeteModification(this, ACell); });
   g.SetSurRequeteSuppression([this](TListCoord ACell) {
     const bool r = !FSurRequeteSuppression || FSurRequeteSuppression(this, ACell);
-    ActiverRelanceRecherche();
+    FRecherche.ActiverRelanceRecherche();
     return r;
   });
   // No creation while rows are hidden by a search: the new line would not show.
   g.SetSurRequeteCreation([this](TListCoord ACell) {
-    if (RechercheVisible()) return false;
+    if (FRecherche.RechercheVisible()) return false;
     return !FSurRequeteCreation || FSurRequeteCreation(this, ACell);
   });
   g.SetSurDeploiement([this](bool ADeployer) { DoDeploiement(ADeployer); });
@@ -224,7 +224,7 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
     if (FOnKeyDown) FOnKeyDown(this, AKey, AShift);
     if (AKey != 0 && RaccourciClavier(AKey, AShift)) AKey = 0;
   });
-  g.SetSurFermerRecherche([this] { FermerRecherche(true); });
+  g.SetSurFermerRecherche([this] { FRecherche.FermerRecherche(true); });
   g.SetSurAutoriserTri([this](std::int32_t X, std::int32_t Y, const std::string& ANom, bool& AAccepte) {
     if (FSurAutoriserTri) FSurAutoriserTri(this, X, Y, ANom, AAccepte);
   });
@@ -403,8 +403,8 @@ bool TKVCustomSkinListe::RaccourciClavier(std::int32_t AKey, Qt::KeyboardModifie
   }
   if (AKey == 'F')
   {
-    if (!utilisable(bRecherche) || RechercheVisible()) return false;
-    OuvrirRecherche();
+    if (!utilisable(bRecherche) || FRecherche.RechercheVisible()) return false;
+    FRecherche.OuvrirRecherche();
     return true;
   }
   return false;
@@ -438,7 +438,7 @@ void TKVCustomSkinListe::OublierControleFixeSurvole()
   if (!FControleFixeSurvole) return;
   // The areas painted again show the control without its hover.
   FControleFixeSurvole = nullptr;
-  MarquerZonesFixesSales();
+  FZonesFixes.MarquerZonesFixesSales();
   update();
 }
 
@@ -466,9 +466,9 @@ void TKVCustomSkinListe::SourisEnfoncee(Qt::MouseButton AButton, TKovalinListe::
   if (double_)
   {
     TListCoord cellule;
-    if (TAbstractInfoColonne* colonne = FixedBottomRowEn(TPoint{X, Y}, cellule))
+    if (TAbstractInfoColonne* colonne = FZonesFixes.FixedBottomRowEn(TPoint{X, Y}, cellule))
       colonne->DoubleClickFixedBottomRow(cellule.X, cellule.Y);
-    else if (TAbstractInfoColonne* droite = FixedRightColEn(TPoint{X, Y}, cellule))
+    else if (TAbstractInfoColonne* droite = FZonesFixes.FixedRightColEn(TPoint{X, Y}, cellule))
       droite->DoubleClickFixedRightCol(cellule.X, cellule.Y);
     DonnerFocusSiPossible(FGrille);
   }
@@ -514,8 +514,8 @@ void TKVCustomSkinListe::mouseMoveEvent(QMouseEvent* AEvenement)
   TListCoord cellule;
   // Bottom rows first. The descriptor's cursor is asked when the pointer enters a cell
   // and kept while it stays there.
-  TAbstractInfoColonne* bas = FixedBottomRowEn(TPoint{X, Y}, cellule);
-  TAbstractInfoColonne* droite = bas ? nullptr : FixedRightColEn(TPoint{X, Y}, cellule);
+  TAbstractInfoColonne* bas = FZonesFixes.FixedBottomRowEn(TPoint{X, Y}, cellule);
+  TAbstractInfoColonne* droite = bas ? nullptr : FZonesFixes.FixedRightColEn(TPoint{X, Y}, cellule);
   if (!bas && !droite)
   {
     FCelluleFixeSurvolee = TListCoord{-1, -1};
@@ -543,16 +543,16 @@ void TKVCustomSkinListe::mouseReleaseEvent(QMouseEvent* AEvenement)
   // A title of a right column sorts like the grid's titles (not after the press that
   // opened the sort menu from an arrow).
   const bool apresMenu = std::exchange(FRelachementApresMenuTri, false);
-  for (std::int32_t i = 0; i < NombreFixedRightCols() && !apresMenu; ++i)
+  for (std::int32_t i = 0; i < FZonesFixes.NombreFixedRightCols() && !apresMenu; ++i)
   {
-    TypeFixedRightCol& colonne = FixedRightCol(i);
+    TypeFixedRightCol& colonne = FZonesFixes.FixedRightCol(i);
     const std::int32_t n = std::min<std::int32_t>(FixedRows(), static_cast<std::int32_t>(colonne.Cells.size()));
     for (std::int32_t r = 0; r < n; ++r)
       if (colonne.InfoColonne() && Contient(colonne.Cells[static_cast<std::size_t>(r)].TitleRect, X, Y))
       {
         FGrille->CliquerTitre(colonne.InfoColonne()->Nom, X, Y);
         r = n;
-        i = NombreFixedRightCols();
+        i = FZonesFixes.NombreFixedRightCols();
       }
   }
   if (FOnMouseUp)

@@ -166,7 +166,7 @@ TKVCustomSkinListe::TypeHintPanneau TKVCustomSkinListe::HintPanneau(TPoint APoin
     for (std::int32_t zone = 0; zone < 2 && hint.Texte.empty(); ++zone)
     {
       // The fixed areas' hint zones are recorded in their own pictures' coordinates.
-      const TRect z = ZoneFixe(zone);
+      const TRect z = FZonesFixes.ZoneFixe(zone);
       if (APoint.X >= z.Left && APoint.X < z.Right && APoint.Y >= z.Top && APoint.Y < z.Bottom)
         hint.Texte = g.HintZoneDessinee(TPoint{APoint.X - z.Left, APoint.Y - z.Top});
     }
@@ -175,9 +175,9 @@ TKVCustomSkinListe::TypeHintPanneau TKVCustomSkinListe::HintPanneau(TPoint APoin
     g.PreparerPoliceCellule();
     TListCoord coord{-1, -1};
     std::string texte;
-    if (TAbstractInfoColonne* c = FixedBottomRowEn(APoint, coord))
+    if (TAbstractInfoColonne* c = FZonesFixes.FixedBottomRowEn(APoint, coord))
       texte = c->HintFixedBottomRow(coord.Y);
-    else if (TAbstractInfoColonne* c = FixedRightColEn(APoint, coord))
+    else if (TAbstractInfoColonne* c = FZonesFixes.FixedRightColEn(APoint, coord))
       texte = c->HintFixedRightCol(coord.Y);
     if (!texte.empty()) hint.Texte = g.ConstruireHtmlCellule(texte, cHintSansCouleurs, 0);
   }

@@ -45,7 +45,7 @@ void TKVCustomSkinListe::SetNombreTris(std::int32_t AValeur)
   {
     FNombreTris = AValeur;
     for (std::int32_t k = 1; k <= AValeur; ++k) GetCurseurTri(k);
-    MarquerZonesFixesSales();
+    FZonesFixes.MarquerZonesFixesSales();
     Invalidate();
   }
   ConstruireMenuTri();
@@ -81,10 +81,10 @@ void TKVCustomSkinListe::AppliquerTri(TCurseurTri& ACurseur, std::int32_t ANumer
   FGrille->ViderCacheRecherche();
   // The rows' heights by line, to follow the lines to their new rows.
   const std::int32_t donnees = RowCount() - FixedRows();
-  const std::vector<std::uint32_t> avant = NumerosEnOrdreAffichage();
+  const std::vector<std::uint32_t> avant = FRecherche.NumerosEnOrdreAffichage();
   auto correspond = [&](const std::vector<std::uint32_t>& N) {
     return static_cast<std::int32_t>(N.size()) == donnees &&
-           (!RechercheVisible() || FHauteursSauvees.size() == N.size());
+           (!FRecherche.RechercheVisible() || FRecherche.HauteursSauvees().size() == N.size());
   };
   std::map<std::uint32_t, std::int32_t> hauteurs;
   std::vector<std::uint32_t> selection;
@@ -108,8 +108,8 @@ void TKVCustomSkinListe::AppliquerTri(TCurseurTri& ACurseur, std::int32_t ANumer
     const bool inversion = FNombreTris == 2 && (c1->InversionPopup() || c2->InversionPopup());
     FSurTrierColonnes(this, inversion ? TypeTrisChanges{0b11} : static_cast<TypeTrisChanges>(1u << (ACurseur.NumeroTri() - 1)));
   }
-  MarquerZonesFixesSales();
-  const std::vector<std::uint32_t> apres = suivre ? NumerosEnOrdreAffichage() : std::vector<std::uint32_t>();
+  FZonesFixes.MarquerZonesFixesSales();
+  const std::vector<std::uint32_t> apres = suivre ? FRecherche.NumerosEnOrdreAffichage() : std::vector<std::uint32_t>();
   if (suivre && correspond(apres))
   {
     const bool ouvert = BeginUpdate();
@@ -120,21 +120,21 @@ void TKVCustomSkinListe::AppliquerTri(TCurseurTri& ACurseur, std::int32_t ANumer
       FGrille->SetRowHeight(FixedRows() + i, h == hauteurs.end() ? 0 : h->second);
     }
     // The heights from before the search follow their lines to their new rows.
-    if (RechercheVisible())
+    if (FRecherche.RechercheVisible())
     {
       std::map<std::uint32_t, std::int32_t> sauvees;
-      for (const TypeRowHeight& h : FHauteursSauvees) sauvees[h.Numero] = h.Height;
+      for (const TRechercheListe::TypeRowHeight& h : FRecherche.HauteursSauvees()) sauvees[h.Numero] = h.Height;
       for (std::int32_t i = 0; i < donnees; ++i)
       {
         const std::uint32_t n = apres[static_cast<std::size_t>(i)];
-        if (const auto h = sauvees.find(n); h != sauvees.end()) FHauteursSauvees[static_cast<std::size_t>(i)] = TypeRowHeight{n, h->second};
+        if (const auto h = sauvees.find(n); h != sauvees.end()) FRecherche.HauteursSauvees()[static_cast<std::size_t>(i)] = TRechercheListe::TypeRowHeight{n, h->second};
       }
     }
     FGrille->SelectionnerNumeros(selection);
     if (ouvert) EndUpdate();
   }
-  else if (RechercheVisible())
-    RelancerRecherche();
+  else if (FRecherche.RechercheVisible())
+    FRecherche.RelancerRecherche();
   Invalidate();
   // A list not shown yet (being set up) has no view to move.
   if (isVisible()) FGrille->AfficherSelection();

@@ -26,7 +26,7 @@ void TContenuSelec::AppliquerEtatCoche(TListeSelec* AListeSelec, TypeEtatCoche A
   {
     bool autoriser = AutoriserChangementCoche(AListeSelec, l, -1);
     AvantChangementCoche(AListeSelec, l, -1, autoriser);
-    if (autoriser) AListeSelec->SetEtatCoche(l, AEtat, 1, true);
+    if (autoriser) AListeSelec->ModeleCoches().SetEtatCoche(l, AEtat, 1, true);
   }
 }
 
@@ -49,13 +49,13 @@ std::vector<std::int32_t> TContenuSelec::GetLignesLiees(std::int32_t ALigne) { r
 void TContenuSelec::SurAffichageInitialise(TListeSelec*) {}
 bool TContenuSelec::AjusterCoches(TListeSelec*, std::vector<std::int32_t>&, std::vector<std::int32_t>&) { return false; }
 TypeEtatCoche TContenuSelec::GetEtatCocheInitial(TListeSelec*, std::int32_t) { return cEtatDecoche; }
-TypeEtatCoche TContenuSelec::GetEtatCocheTitre(TListeSelec* AListeSelec) { return AListeSelec->CalculerEtatCocheTitre(); }
+TypeEtatCoche TContenuSelec::GetEtatCocheTitre(TListeSelec* AListeSelec) { return AListeSelec->ModeleCoches().CalculerEtatCocheTitre(); }
 bool TContenuSelec::EstCochable(std::int32_t) { return true; }
 bool TContenuSelec::EstCocheModifiable(std::int32_t ALigne) { return EstCochable(ALigne) && !EstCocheBloquee(ALigne); }
 bool TContenuSelec::GetLignesACocherDepuisTitre(TListeSelec* AListeSelec, TypeEtatCoche AEtatTitre,
                                                 std::vector<std::int32_t>& ALignes)
 {
-  return AListeSelec->LignesACocherDepuisTitreParDefaut(AEtatTitre, ALignes);
+  return AListeSelec->ModeleCoches().LignesACocherDepuisTitreParDefaut(AEtatTitre, ALignes);
 }
 bool TContenuSelec::DessinerCochePersonnalise(TListeSelec*, std::int32_t, const TRect&, TypeEtatCoche, TCanvas&)
 {

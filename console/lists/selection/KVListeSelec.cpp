@@ -307,8 +307,8 @@ bool TListeSelec::Charger(TContenuSelec* AContenu, std::uint32_t AOptions)
     if (const std::int32_t col = ColonneContenuVersListe(c); col >= 0 && col < FListeChoix->ColCount())
       FListeChoix->SetColWidths(col, 0);
   FNbLignes = std::max(0, nb);
-  FCoches = std::set<std::int32_t>(coches.begin(), coches.end());
-  FDecoches = std::set<std::int32_t>(decoches.begin(), decoches.end());
+  FModeleCoches.Cochees() = std::set<std::int32_t>(coches.begin(), coches.end());
+  FModeleCoches.Decochees() = std::set<std::int32_t>(decoches.begin(), decoches.end());
   InitialiserAffichage();
   AfficherIndicateursTri();
   return true;
@@ -330,7 +330,7 @@ void TListeSelec::InitialiserAffichage()
       if (FContenu->EstCochable(l)) FEtatsInitiaux[l] = FContenu->GetEtatCocheInitial(this, l);
 
   // 2. Where the total rows' title goes.
-  FListeChoix->SetColonnesTitreFixedBottomRows(GetColonneTitreTotaux());
+  FListeChoix->ZonesFixes().SetColonnesTitreFixedBottomRows(GetColonneTitreTotaux());
 
   // 3. Buttons and events by option.
   const bool fleches = AOption(BoutonsFleches);
@@ -369,7 +369,7 @@ void TListeSelec::InitialiserAffichage()
   {
     lo.Inclure(goCellSelect);
     FListeChoix->SetOnSelectKind([this](TKVCustomSkinListe* S, std::int32_t C, std::int32_t R, TypeCellSelectKind& K) {
-      ListeChoixSelectKind(S, C, R, K);
+      FModeleCoches.ListeChoixSelectKind(S, C, R, K);
     });
   }
   else
@@ -502,7 +502,8 @@ void TListeSelec::CreerBoutonDebug()
 bool TListeSelec::Actualiser(std::uint8_t AMode)
 {
   if (!FContenu) return false;
-  std::vector<std::int32_t> coches(FCoches.begin(), FCoches.end()), decoches(FDecoches.begin(), FDecoches.end());
+  std::vector<std::int32_t> coches(FModeleCoches.Cochees().begin(), FModeleCoches.Cochees().end()),
+      decoches(FModeleCoches.Decochees().begin(), FModeleCoches.Decochees().end());
   LibererControlesParesseux();
   if (AMode == 0)
   {
@@ -512,7 +513,7 @@ bool TListeSelec::Actualiser(std::uint8_t AMode)
   std::int32_t nb = FNbLignes;
   if (FContenu->Charger(this, coches, decoches, nb, AMode)) return false;
   AppliquerChargement(nb, coches, decoches);
-  NotifierChangementCoche(true);
+  FModeleCoches.NotifierChangementCoche(true);
   Redimensionner(0);
   return true;
 }
@@ -521,8 +522,8 @@ void TListeSelec::AppliquerChargement(std::int32_t ANbLignes, const std::vector<
                                       const std::vector<std::int32_t>& ADecoches)
 {
   FNbLignes = std::max(0, ANbLignes);
-  FCoches = std::set<std::int32_t>(ACoches.begin(), ACoches.end());
-  FDecoches = std::set<std::int32_t>(ADecoches.begin(), ADecoches.end());
+  FModeleCoches.Cochees() = std::set<std::int32_t>(ACoches.begin(), ACoches.end());
+  FModeleCoches.Decochees() = std::set<std::int32_t>(ADecoches.begin(), ADecoches.end());
   FListeChoix->SetRowCount(FListeChoix->FixedRows() + FNbLignes);
 }
 
@@ -537,7 +538,8 @@ std::int32_t TListeSelec::Valider()
   try
   {
     if (!FContenu) return 0;
-    std::vector<std::int32_t> coches(FCoches.begin(), FCoches.end()), decoches(FDecoches.begin(), FDecoches.end());
+    std::vector<std::int32_t> coches(FModeleCoches.Cochees().begin(), FModeleCoches.Cochees().end()),
+      decoches(FModeleCoches.Decochees().begin(), FModeleCoches.Decochees().end());
     if (FContenu->Valider(this, coches, decoches))
       resultat = 0;
     else
@@ -550,7 +552,7 @@ std::int32_t TListeSelec::Valider()
       {
         resultat = 2;
         AppliquerChargement(nb, coches, decoches);
-        NotifierChangementCoche(true);
+        FModeleCoches.NotifierChangementCoche(true);
         Redimensionner(0);
       }
     }
@@ -588,91 +590,28 @@ void TListeSelec::AfficherIndicateursTri()
 // ---------------------------------------------------------------------------
 // Checks, read side.
 
-TypeEtatCoche TListeSelec::GetEtatCoche(std::int32_t ALigne)
-{
-  if (!FContenu) return cEtatDecoche;
-  if (ALigne < 0) return FContenu->GetEtatCocheTitre(this);
-  if (FCoches.contains(ALigne)) return cEtatCoche;
-  if (FDecoches.contains(ALigne)) return cEtatDecoche;
-  return FContenu->GetEtatCocheInitial(this, ALigne);
-}
-
 std::vector<std::int32_t> TListeSelec::GetLignesCochees()
 {
   std::vector<std::int32_t> v;
-  if (!AOption(OptionsListeSelec::ColonneCoche) || !FContenu) return {FCoches.begin(), FCoches.end()};
+  if (!AOption(OptionsListeSelec::ColonneCoche) || !FContenu) return {FModeleCoches.Cochees().begin(), FModeleCoches.Cochees().end()};
   for (std::int32_t l = 0; l < FNbLignes; ++l)
-    if (FCoches.contains(l) || (!FDecoches.contains(l) && FContenu->GetEtatCocheInitial(this, l) == cEtatCoche))
+    if (FModeleCoches.Cochees().contains(l) || (!FModeleCoches.Decochees().contains(l) && FContenu->GetEtatCocheInitial(this, l) == cEtatCoche))
       v.push_back(l);
   return v;
 }
 
 bool TListeSelec::AuMoinsUneLigneCochee()
 {
-  if (!FCoches.empty()) return true;
+  if (!FModeleCoches.Cochees().empty()) return true;
   if (!AOption(OptionsListeSelec::ColonneCoche) || !FContenu) return false;
   for (std::int32_t l = 0; l < FNbLignes; ++l)
-    if (!FDecoches.contains(l) && FContenu->GetEtatCocheInitial(this, l) != cEtatDecoche) return true;
+    if (!FModeleCoches.Decochees().contains(l) && FContenu->GetEtatCocheInitial(this, l) != cEtatDecoche) return true;
   return false;
-}
-
-std::int32_t TListeSelec::GetNbChoix()
-{
-  if (!FContenu) return 0;
-  std::int32_t n = 0;
-  for (std::int32_t l = 0; l < FNbLignes; ++l)
-    if (FContenu->EstCocheModifiable(l)) ++n;
-  return n;
-}
-
-std::vector<std::int32_t> TListeSelec::GetLignesAvecCoche()
-{
-  std::vector<std::int32_t> v;
-  if (!FContenu) return v;
-  for (std::int32_t l = 0; l < FNbLignes; ++l)
-    if (FContenu->EstCochable(l)) v.push_back(l);
-  return v;
-}
-
-std::vector<std::int32_t> TListeSelec::GetLignesCochesEditables()
-{
-  std::vector<std::int32_t> v;
-  if (!FContenu) return v;
-  for (std::int32_t l = 0; l < FNbLignes; ++l)
-    if (FContenu->EstCocheModifiable(l)) v.push_back(l);
-  return v;
-}
-
-std::vector<std::int32_t> TListeSelec::GetLignesCocheesNonEditables()
-{
-  std::vector<std::int32_t> v;
-  if (!FContenu) return v;
-  for (const auto& [l, e] : FEtatsInitiaux)
-    if (e == cEtatCoche && FContenu->EstCochable(l) && !FContenu->EstCocheModifiable(l)) v.push_back(l);
-  return v;
-}
-
-std::vector<std::int32_t> TListeSelec::GetLignesDEtatCocheInitial(TypeEtatCoche AEtatInitial)
-{
-  std::vector<std::int32_t> v;
-  if (!FContenu) return v;
-  for (const auto& [l, e] : FEtatsInitiaux)
-    if (e == AEtatInitial && FContenu->EstCochable(l)) v.push_back(l);
-  return v;
-}
-
-std::vector<std::int32_t> TListeSelec::GetLignesDEtatsCoches(TypeEtatsCoche AEtats)
-{
-  std::vector<std::int32_t> v;
-  if (!FContenu) return v;
-  for (std::int32_t l = 0; l < FNbLignes; ++l)
-    if (FContenu->EstCochable(l) && AEtats.Contient(GetEtatCoche(l))) v.push_back(l);
-  return v;
 }
 
 std::vector<std::int32_t> TListeSelec::FiltrerLignesVisibles(const std::vector<std::int32_t>& ALignes)
 {
-  if (!FListeChoix->RechercheVisible()) return ALignes;
+  if (!FListeChoix->Recherche().RechercheVisible()) return ALignes;
   std::vector<std::int32_t> v;
   for (const std::int32_t l : ALignes)
   {
@@ -682,41 +621,70 @@ std::vector<std::int32_t> TListeSelec::FiltrerLignesVisibles(const std::vector<s
   return v;
 }
 
-TypeEtatCoche TListeSelec::CalculerEtatCocheTitre()
+void TListeSelec::CocherLignes(const std::vector<std::int32_t>& ALignes) { FModeleCoches.CocherLignes(ALignes); }
+
+std::vector<std::int32_t> TListeSelec::GetLignesSelectionnees()
 {
-  const TypeEtatsCoche coches{cEtatCoche, cEtatMixte, cEtatPseudoCoche, cEtatPseudoMixte};
-  const auto cochees = FiltrerLignesVisibles(GetLignesDEtatsCoches(coches));
-  if (cochees.empty()) return cEtatDecoche;
-  return cochees == FiltrerLignesVisibles(GetLignesAvecCoche()) ? cEtatCoche : cEtatMixte;
+  if (!FSelectionPilotee) return GetLignesCochees();
+  std::vector<std::int32_t> v;
+  for (const std::uint32_t r : FListeChoix->Grille().LignesSelectionnees())
+    if (static_cast<std::int32_t>(r) <= FNbLignes) v.push_back(static_cast<std::int32_t>(r) - 1);
+  return v;
 }
 
-bool TListeSelec::LignesACocherDepuisTitreParDefaut(TypeEtatCoche AEtatTitre, std::vector<std::int32_t>& ALignes)
+std::vector<std::int32_t> TListeSelec::GetLignesAutorisees()
 {
-  if (AOption(OptionsListeSelec::SansCocheTitre)) return false;
-  const auto toutes = [this] {
-    auto v = GetLignesCochesEditables();
-    const auto b = GetLignesCocheesNonEditables();
-    v.insert(v.end(), b.begin(), b.end());
+  std::vector<std::int32_t> v;
+  if (!FContenu || FColonneCourante < 0 ||
+      FColonneCourante >= static_cast<std::int32_t>(FColonnes.RangsColonnesVisibles.size()))
     return v;
-  };
-  switch (AEtatTitre)
-  {
-    case cEtatDecoche:
-      ALignes = GetLignesDEtatCocheInitial(cEtatCoche);
-      if (ALignes.empty()) ALignes = toutes();
-      break;
-    case cEtatCoche:
-      ALignes = GetLignesCocheesNonEditables();
-      break;
-    case cEtatMixte:
-      ALignes = toutes();
-      break;
-    default:
-      break;
-  }
-  ALignes = FiltrerLignesVisibles(ALignes);
-  return true;
+  const std::int32_t colonne = FColonnes.RangsColonnesVisibles[static_cast<std::size_t>(FColonneCourante)];
+  for (std::int32_t l = 0; l < FNbLignes; ++l)
+    if (FContenu->AutoriserChangementCoche(this, l, colonne)) v.push_back(l);
+  return FiltrerLignesVisibles(v);
 }
+
+void TListeSelec::SelectionnerLignes(const std::vector<std::int32_t>& ALignes)
+{
+  if (FSelectionPilotee) SelectionnerRangsSansRequete(ALignes);
+}
+
+void TListeSelec::SelectionnerLignesGrille(const std::vector<std::int32_t>& ALignes)
+{
+  SelectionnerRangsSansRequete(ALignes);
+  MettreAJourBoutons();
+  if (FConteneur) FConteneur->SurChangementSelection(this);
+}
+
+void TListeSelec::SelectionnerRangsSansRequete(const std::vector<std::int32_t>& ALignes)
+{
+  // The frame selects these rows itself: no selection request reaches the provider.
+  std::vector<std::int32_t> rangs;
+  rangs.reserve(ALignes.size());
+  for (const std::int32_t l : ALignes)
+    if (l >= 0 && l < FNbLignes) rangs.push_back(l + 1);
+  const bool avant = std::exchange(FSelectionProgrammee, true);
+  FListeChoix->Grille().SelectionnerLignes(rangs);
+  FSelectionProgrammee = avant;
+  FListeChoix->Invalidate();
+}
+
+TListeSelec::TCelluleSouris TListeSelec::CelluleSouris(std::int32_t X, std::int32_t Y) const
+{
+  TCelluleSouris r;
+  const TListCoord c = FListeChoix->MouseCoord(X, Y);
+  r.Col = c.X;
+  r.Rang = c.Y;
+  if (c.X < 0 || c.Y < 0) return r;
+  r.Valide = true;
+  r.Colonne = ColonneListeVersContenu(c.X);
+  r.Ligne = GetLigneDeRang(c.Y);
+  if (c.Y < NbLignesTitre()) r.LigneTitre = c.Y - NbLignesTitre();
+  return r;
+}
+
+void TListeSelec::ListeChoixMouseUp(TObject*, Qt::MouseButton, TKovalinListe::TEtatTouches, std::int32_t, std::int32_t) {}
+
 
 bool TListeSelec::PeutValider()
 {
@@ -724,7 +692,7 @@ bool TListeSelec::PeutValider()
   if (AOption(OptionsListeSelec::LectureSeule)) return false;
   if (!AOption(OptionsListeSelec::ValidationSansContenu) && FContenu)
   {
-    const std::vector<std::int32_t> c(FCoches.begin(), FCoches.end()), d(FDecoches.begin(), FDecoches.end());
+    const std::vector<std::int32_t> c(FModeleCoches.Cochees().begin(), FModeleCoches.Cochees().end()), d(FModeleCoches.Decochees().begin(), FModeleCoches.Decochees().end());
     return FContenu->PeutValider(this, c, d);
   }
   return true;

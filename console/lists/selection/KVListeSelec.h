@@ -18,6 +18,8 @@
 #include "console/lists/Type_ListeSelec.h"
 #include "console/lists/grid/KVDragControlKovalin.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
+#include "console/lists/selection/KVCochesListeSelec.h"
+#include "console/lists/selection/KVTaillesListeSelec.h"
 #include "console/lists/selection/TypesListeSelec.h"
 #include "console/ui/panels/KVFrame.h"
 #include "framework/core/ObjetInterfacable.h"
@@ -419,24 +421,11 @@ class TListeSelec : public TKVSkinFrame, public virtual IListeSelec
   // The selected cells forgotten, the grid's too.
   void ViderCellulesSelectionnees();
 
-  // ==== The check model, read side ====
-  // A negative line asks the provider for the title's state.
-  TypeEtatCoche GetEtatCoche(std::int32_t ALigne);
-  std::int32_t GetNbChoix();
+  // ==== The check model (KVCochesListeSelec) ====
+  TCochesListeSelec& ModeleCoches() { return FModeleCoches; }
   const std::map<std::int32_t, TypeEtatCoche>& EtatsInitiaux() const { return FEtatsInitiaux; }
-  // Lines with a check box; with a modifiable one; checked at display initialisation and
-  // locked; of an initial state; whose current state is one of AEtats. Increasing order.
-  std::vector<std::int32_t> GetLignesAvecCoche();
-  std::vector<std::int32_t> GetLignesCochesEditables();
-  std::vector<std::int32_t> GetLignesCocheesNonEditables();
-  std::vector<std::int32_t> GetLignesDEtatCocheInitial(TypeEtatCoche AEtatInitial);
-  std::vector<std::int32_t> GetLignesDEtatsCoches(TypeEtatsCoche AEtats);
   // While the search panel shows, only the lines whose rows are shown.
   std::vector<std::int32_t> FiltrerLignesVisibles(const std::vector<std::int32_t>& ALignes);
-  // The title box's state when the provider does not decide it.
-  TypeEtatCoche CalculerEtatCocheTitre();
-  // What a click on the title box checks when the provider does not decide it.
-  bool LignesACocherDepuisTitreParDefaut(TypeEtatCoche AEtatTitre, std::vector<std::int32_t>& ALignes);
 
   // ==== IListeSelec ====
   std::vector<std::int32_t> GetLignesCochees() override;
@@ -444,8 +433,8 @@ class TListeSelec : public TKVSkinFrame, public virtual IListeSelec
   std::vector<std::int32_t> GetLignesSelectionnees() override;
   bool AuMoinsUneLigneCochee() override;
   std::vector<std::int32_t> GetLignesAutorisees() override;
-  std::set<std::int32_t> GetCoches() override { return FCoches; }
-  std::set<std::int32_t> GetDecoches() override { return FDecoches; }
+  std::set<std::int32_t> GetCoches() override { return FModeleCoches.Cochees(); }
+  std::set<std::int32_t> GetDecoches() override { return FModeleCoches.Decochees(); }
   std::vector<TypeCoordListeSelec> GetCellulesSelectionnees() override { return FCellulesSelectionnees; }
   void SelectionnerLignes(const std::vector<std::int32_t>& ALignes) override;
   bool PeutValider() override;
@@ -476,16 +465,9 @@ class TListeSelec : public TKVSkinFrame, public virtual IListeSelec
   virtual void DessinerTitre(TypeLigneTitre ALigneTitre, std::int32_t AColonne, TCanvas& ACanvas, const TRect& ARect);
   void KVSkinFramePostInitSkinData(TObject* ASender);
 
-  // ==== Checks, selection and actions (KVListeSelecCoches.cpp, KVListeSelecActions.cpp) ====
+  // ==== Selection and actions (KVListeSelec.cpp, KVListeSelecActions.cpp) ====
   // Binds the list events that these units handle; called once by the constructor.
   void BrancherCochesEtActions();
-  // AMode: 0 a click, 1 programmatic, 2 internal (no notification).
-  void SetEtatCoche(std::int32_t ALigne, TypeEtatCoche AEtat, std::uint8_t AMode, bool APropager);
-  void ClicCoche(std::int32_t ALigne, std::uint8_t AMode);
-  void DecocherIncompatibles(std::int32_t ALigne);
-  // The change of checks told to the provider, the grid, the container and the buttons;
-  // the result is AjusterCoches'.
-  bool NotifierChangementCoche(bool AAjout, bool AParCoche = true);
   void SelectionnerLignesGrille(const std::vector<std::int32_t>& ALignes);
   void MettreAJourBoutons();
   bool EstCelluleEditable(std::int32_t AColonne, std::int32_t ALigne);
@@ -503,17 +485,11 @@ class TListeSelec : public TKVSkinFrame, public virtual IListeSelec
   void BoutonFlecheClick(TObject* ASender, std::intptr_t ATag);
   // The arrows' states: a single selected row that its neighbour may swap with.
   void SurUpdateEtatBoutonsFleches(TObject* ASender, bool& ABas, bool& AHaut);
-  void ListeChoixMouseDown(TObject* ASender, Qt::MouseButton AButton, TKovalinListe::TEtatTouches AShift,
-                           std::int32_t X, std::int32_t Y);
   void ListeChoixMouseUp(TObject* ASender, Qt::MouseButton AButton, TKovalinListe::TEtatTouches AShift,
                          std::int32_t X, std::int32_t Y);
   void ListeChoixDblClick(TObject* ASender);
   void ListeChoixKeyDown(TObject* ASender, std::int32_t& AKey, Qt::KeyboardModifiers AShift);
-  void ListeChoixSurSelection(TObject* ASender);
-  bool ListeChoixSurRequeteSelection(TObject* ASender, TListCoord ACellule);
   void ListeChoixSurRequeteSelectionBloc(TObject* ASender);
-  void ListeChoixSelectKind(TKVCustomSkinListe* ASender, std::int32_t ACol, std::int32_t ARow,
-                            TypeCellSelectKind& AKind);
   bool ListeChoixSurRequeteSuppression(TObject* ASender, TListCoord ACellule);
   bool ListeChoixSurRequeteCreation(TObject* ASender, TListCoord ACellule);
   bool ListeChoixSurRequeteModification(TObject* ASender, TListCoord ACellule);
@@ -558,15 +534,10 @@ private:
     std::int32_t LigneTitre = 0; // -1 the title row nearest the data, 0 not a title row
   };
   TCelluleSouris CelluleSouris(std::int32_t X, std::int32_t Y) const;
-  // After one line's change: reloads when the provider asks, else repaints; the caption.
-  void NotifierChangementLigne(bool AAjout);
-  void MettreAJourLibelleCoches();
-  void ClicTitreCoche();
   // Selects those lines' rows without asking the provider.
   void SelectionnerRangsSansRequete(const std::vector<std::int32_t>& ALignes);
   void TraiterDoubleClic();
   TypeCoordListeSelec CoordContenu(TListCoord ACellule) const;
-  void EchangerEtatsCoches(std::int32_t ALigne1, std::int32_t ALigne2);
   bool ReordonnementParGlisser() const;
   bool FSelectionProgrammee = false;
   bool FDansProcedureEdition = false;
@@ -584,13 +555,10 @@ public:
   void DefinirColonnesEditables(const std::vector<std::int32_t>& AEditables, const std::vector<std::int32_t>& ACreation);
   std::int32_t GetColonneParNomInterne(const std::string& ANom) const;
   std::string GetNomInterneColonne(std::int32_t AColonne) const;
-  void RepartirLargeursColonnes(std::int32_t ALargeur, std::int32_t ALargeurDonnee, std::int32_t ALargeurMin);
   void SauverColonnes();
   // True when something was restored.
   bool RestaurerColonnes();
   void RelireColonnesDeLaGrille(bool AAvecLargeurs);
-  void AjusterHauteurLigne(std::int32_t ALigne, bool ACacher);
-  void AjusterHauteursLignes();
   std::int32_t GetColonneTitreTotaux() const;
   // The "Check" column first, then the described columns in order.
   void CreerColonnesListe();
@@ -618,16 +586,11 @@ public:
   void ListeChoixSurAfficherInfos(TObject* ASender);
   bool ListeChoixSurAutoriserTri(TObject* ASender, std::int32_t ACol, const TPoint& APoint);
   bool ListeChoixSurAutoriserDeplacementColonne(TObject* ASender, std::int32_t ACol, std::int32_t APosColDest);
-  bool ListeChoixActionPersoColonne(TObject* ASender, TActionPersoColonne AAction);
-  void ListeChoixCalcColWidth(TObject* ASender, std::int32_t ACol, std::int32_t& AColWidth, bool& AAccept);
   // The grid changed its sort keys (bit 0 key 1, bit 1 key 2).
   void ListeChoixSurTrierColonnes(TObject* ASender, std::uint8_t ATrisChanges);
-  // The grid's widths changed: taken as the user's while a column border is dragged.
-  void ListeChoixColWidthsChanged(TObject* ASender);
-  // The user's widths read into the column record (a column border was dragged).
-  void LireLargeursUtilisateur();
   void ListeChoixColumnMoved(TObject* ASender, std::int32_t AFrom, std::int32_t ATo);
-  bool ListeChoixSurAutoriserChangerTailleColonne(std::int32_t ACol);
+  // The widths and row heights (KVTaillesListeSelec).
+  TTaillesListeSelec& Tailles() { return FTailles; }
   // The screen's column settings, before the columns are defined.
   void SetColonnesCachees(const std::set<std::int32_t>& AColonnes) { FColonnes.ColonnesCachees = AColonnes; }
   void SetColonnesTriNonAutorise(const std::set<std::int32_t>& AColonnes) { FColonnes.ColonnesTriNonAutorise = AColonnes; }
@@ -687,8 +650,10 @@ private:
   std::int32_t FNbLignes = 0;
 
   // ==== Checks and selection ====
-  std::set<std::int32_t> FCoches;
-  std::set<std::int32_t> FDecoches;
+  friend class TCochesListeSelec;
+  TCochesListeSelec FModeleCoches{*this};
+  friend class TTaillesListeSelec;
+  TTaillesListeSelec FTailles{*this};
   std::map<std::int32_t, TypeEtatCoche> FEtatsInitiaux;
   std::vector<TypeCoordListeSelec> FCellulesSelectionnees;
   std::vector<std::int32_t> FColonnesEditables;
@@ -709,9 +674,6 @@ private:
   // ==== Pointer ====
   std::int32_t FLigneCourante = -1;
   std::int32_t FColonneCourante = -1;
-  std::int32_t FLigneAncre = -1;
-  std::int64_t FInstantDernierClic = 0;
-  bool FPremierChangement = false;
   bool FValidationDoubleClic = true;
 
   // ==== Captions, lazy controls, click zones ====

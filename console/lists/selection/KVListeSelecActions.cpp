@@ -35,15 +35,15 @@ void TListeSelec::BrancherCochesEtActions()
 {
   TKVSkinListe* l = FListeChoix;
   l->SetOnMouseDown([this](TObject* S, Qt::MouseButton B, TKovalinListe::TEtatTouches E, std::int32_t X, std::int32_t Y) {
-    ListeChoixMouseDown(S, B, E, X, Y);
+    FModeleCoches.ListeChoixMouseDown(S, B, E, X, Y);
   });
   l->SetOnMouseUp([this](TObject* S, Qt::MouseButton B, TKovalinListe::TEtatTouches E, std::int32_t X, std::int32_t Y) {
     ListeChoixMouseUp(S, B, E, X, Y);
   });
   l->SetOnDblClick([this](TObject* S) { ListeChoixDblClick(S); });
   l->SetOnKeyDown([this](TObject* S, std::int32_t& K, Qt::KeyboardModifiers M) { ListeChoixKeyDown(S, K, M); });
-  l->SetSurSelection([this](TObject* S) { ListeChoixSurSelection(S); });
-  l->SetSurRequeteSelection([this](TObject* S, TListCoord C) { return ListeChoixSurRequeteSelection(S, C); });
+  l->SetSurSelection([this](TObject* S) { FModeleCoches.ListeChoixSurSelection(S); });
+  l->SetSurRequeteSelection([this](TObject* S, TListCoord C) { return FModeleCoches.ListeChoixSurRequeteSelection(S, C); });
   l->SetSurRequeteSelectionBloc([this](TObject* S) { ListeChoixSurRequeteSelectionBloc(S); });
   l->SetSurRequeteSuppression([this](TObject* S, TListCoord C) { return ListeChoixSurRequeteSuppression(S, C); });
   l->SetSurRequeteCreation([this](TObject* S, TListCoord C) { return ListeChoixSurRequeteCreation(S, C); });
@@ -113,7 +113,7 @@ bool TListeSelec::EditerCellule(std::int32_t& ALigne, std::int32_t AColonne, con
 {
   if (!FContenu || EstLigneCreation(ALigne) || !Contient(FColonnesEditables, AColonne)) return false;
   if (FConteneur) FConteneur->SurEdition(this, true);
-  FInstantDernierClic = TickCountActuel();
+  FModeleCoches.NoterEdition();
   const std::int32_t l0 = ALigne;
   bool resultat = false;
   try
@@ -124,8 +124,8 @@ bool TListeSelec::EditerCellule(std::int32_t& ALigne, std::int32_t AColonne, con
       if (FConteneur) FConteneur->SurModification(this, 1, l0);
       if (ALigne > l0 + 1)
       {
-        FCoches = {ALigne};
-        FDecoches.clear();
+        FModeleCoches.Cochees() = {ALigne};
+        FModeleCoches.Decochees().clear();
       }
       if (isVisible()) Actualiser(1);
     }
@@ -204,15 +204,15 @@ void TListeSelec::EditerCelluleEnPlace(TListCoord ACellule, bool& AToucheFinale,
     }
     if (ligne <= avant + 1) break;
     // Moved further down: that line is chosen, then edited again.
-    FCoches = {ligne};
-    FDecoches.clear();
-    NotifierChangementCoche(true);
+    FModeleCoches.Cochees() = {ligne};
+    FModeleCoches.Decochees().clear();
+    FModeleCoches.NotifierChangementCoche(true);
     Actualiser(1);
   }
-  if (AOption(HauteursVariables)) AjusterHauteurLigne(ligne, false);
+  if (AOption(HauteursVariables)) FTailles.AjusterHauteurLigne(ligne, false);
   if (FListeChoix->Grille().EnEdition())
     FValidationDoubleClic = !AContinuerEdition && !AOption(SansSelectionParClic);
-  NotifierChangementCoche(true);
+  FModeleCoches.NotifierChangementCoche(true);
 }
 
 void TInfoColonneListeSelec::AppliquerProcedureEdition(std::int32_t ACol, std::int32_t ARow, TypeToucheDeValidation& AKind,
@@ -401,17 +401,6 @@ TypeCoordListeSelec TListeSelec::CoordContenu(TListCoord ACellule) const
   return TypeCoordListeSelec::Create(colonne, GetLigneDeRang(ACellule.Y));
 }
 
-void TListeSelec::EchangerEtatsCoches(std::int32_t ALigne1, std::int32_t ALigne2)
-{
-  for (std::set<std::int32_t>* e : {&FCoches, &FDecoches})
-  {
-    const bool a = e->contains(ALigne1), b = e->contains(ALigne2);
-    if (a == b) continue;
-    e->erase(a ? ALigne1 : ALigne2);
-    e->insert(a ? ALigne2 : ALigne1);
-  }
-}
-
 void TListeSelec::BoutonFlecheClick(TObject*, std::intptr_t ATag)
 {
   if (!FContenu || FColonnes.RangsColonnesVisibles.empty()) return;
@@ -425,7 +414,7 @@ void TListeSelec::BoutonFlecheClick(TObject*, std::intptr_t ATag)
   const std::int32_t k = d.Rang < 0 ? -1 : FContenu->Deplacer(this, o, d);
   if (k >= 0)
   {
-    EchangerEtatsCoches(o.Rang, k);
+    FModeleCoches.EchangerEtatsCoches(o.Rang, k);
     SelectionnerRangsSansRequete({k});
   }
   Actualiser(1);
@@ -444,7 +433,7 @@ void TListeSelec::SurUpdateEtatBoutonsFleches(TObject*, bool& ABas, bool& AHaut)
   std::int32_t precedente = -1, suivante = -1;
   FContenu->GetVoisins(this, o.Rang, precedente, suivante);
   // While a search shows only some lines, neighbours may be hidden: no move then.
-  if (FListeChoix->RechercheVisible()) return;
+  if (FListeChoix->Recherche().RechercheVisible()) return;
   ABas = o.Rang < FNbLignes - 1 && suivante != -1 &&
          FContenu->AutoriserDepot(this, o, TypeCoordListeSelec::Create(premiere, suivante), true);
   AHaut = o.Rang > 0 && precedente != -1 &&
@@ -491,7 +480,7 @@ void TListeSelec::ListeChoixOnDropInfos(TObject*, TDragControlKovalin& ADragInfo
     const std::int32_t k = FContenu->Deplacer(this, o, d);
     if (k >= 0)
     {
-      EchangerEtatsCoches(o.Rang, k);
+      FModeleCoches.EchangerEtatsCoches(o.Rang, k);
       SelectionnerRangsSansRequete({k});
     }
     if (FConteneur) FConteneur->SurEdition(this, false);
@@ -568,16 +557,12 @@ void TListeSelec::TraiterDoubleClic()
 {
   using namespace OptionsListeSelec;
   if (!FContenu) return;
-  if (FInstantDernierClic != 0)
-  {
-    // An edit just happened.
-    FInstantDernierClic = 0;
-    return;
-  }
+  // An edit just happened.
+  if (FModeleCoches.OublierEdition()) return;
   const TCelluleSouris c = CelluleSouris(FPointDernierAppui.X, FPointDernierAppui.Y);
   if (!c.Valide || c.Ligne < 0 || c.Ligne >= FNbLignes || c.LigneTitre < 0) return;
   const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-  if (FCoches.contains(c.Ligne) && !FDecoches.contains(c.Ligne) && !AOption(ColonneCoche) && FValidationDoubleClic &&
+  if (FModeleCoches.Cochees().contains(c.Ligne) && !FModeleCoches.Decochees().contains(c.Ligne) && !AOption(ColonneCoche) && FValidationDoubleClic &&
       !(mods & (Qt::ShiftModifier | Qt::ControlModifier)) &&
       (!AOption(EditionCellules) || !Contient(FColonnesEditables, c.Colonne)) && PeutValider())
     Valider();
@@ -686,7 +671,7 @@ void TListeSelec::ListeChoixSurDeploiement(TObject*, bool ADeployer)
   TKovalinListe& g = FListeChoix->Grille();
   const TListCoord courante = g.CelluleCourante();
   FContenu->SurDeploiement(this, ADeployer);
-  if (AOption(OptionsListeSelec::HauteursVariables)) AjusterHauteursLignes();
+  if (AOption(OptionsListeSelec::HauteursVariables)) FTailles.AjusterHauteursLignes();
   Actualiser(1);
   if (courante.Y >= 0 && courante.Y < g.RowCount()) g.DeplacerCourante(courante.X, courante.Y, false);
 }

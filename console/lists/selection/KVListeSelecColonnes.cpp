@@ -154,130 +154,6 @@ std::int32_t TListeSelec::GetColonneTitreTotaux() const
 // ---------------------------------------------------------------------------
 // Widths.
 
-void TListeSelec::RepartirLargeursColonnes(std::int32_t ALargeur, std::int32_t ALargeurDonnee, std::int32_t ALargeurMin)
-{
-  if (!FOptionsDefinies) return;
-  const bool utilisateur = AOption(OptionsListeSelec::ColonnesModifiables);
-  const auto& d = FColonnes;
-  const auto poids = [&](std::int32_t c) {
-    const auto i = utilisateur ? d.LargeursColonnes.find(c) : d.LargeursInitialesColonnes.find(c);
-    const auto fin = utilisateur ? d.LargeursColonnes.end() : d.LargeursInitialesColonnes.end();
-    if (i == fin) return 0;
-    return utilisateur || i->second >= 0 ? i->second : -ScaleToDPI(-i->second);
-  };
-  std::int64_t P = 0, F = 0;
-  for (const std::int32_t c : d.RangsColonnesVisibles)
-  {
-    const std::int32_t w = poids(c);
-    if (w > 0) P += w;
-    else F -= w;
-  }
-  const std::int32_t fixe = GetLargeurFixe();
-  std::int64_t A = ALargeur - (ALargeurDonnee ? 0 : fixe);
-  A = std::max<std::int64_t>(A, std::max(ALargeurMin, minimumWidth()) - fixe);
-  A = std::max<std::int64_t>(A, F);
-  A -= F;
-  if (P <= 0) return;
-
-  std::int64_t reste = A, donne = 0;
-  std::int32_t derniere = -1;
-  for (const std::int32_t c : d.RangsColonnesVisibles)
-  {
-    const auto i = d.LargeursInitialesColonnes.find(c);
-    if (i == d.LargeursInitialesColonnes.end() || i->second <= 0) continue;
-    const std::int32_t w = poids(c);
-    auto s = static_cast<std::int64_t>(std::llround(static_cast<double>(A) * w / static_cast<double>(P)));
-    // Below the narrowest column the spreading stops: the rest keep their widths.
-    if (s < FLargeurMinColonne) break;
-    s = std::min(s, reste);
-    reste -= s;
-    donne += s;
-    derniere = c;
-    FColonnes.LargeursColonnes[c] = static_cast<std::int32_t>(s);
-    if (const std::int32_t col = ColonneContenuVersListe(c); col >= 0 && col < FListeChoix->ColCount())
-      FListeChoix->SetColWidths(col, static_cast<std::int32_t>(s));
-  }
-  if (derniere >= 0 && donne != A)
-  {
-    // What rounding left goes to the last flexible column.
-    std::int32_t& w = FColonnes.LargeursColonnes[derniere];
-    w += static_cast<std::int32_t>(A - donne);
-    if (const std::int32_t col = ColonneContenuVersListe(derniere); col >= 0 && col < FListeChoix->ColCount())
-      FListeChoix->SetColWidths(col, std::max(1, w));
-  }
-}
-
-void TListeSelec::ListeChoixColWidthsChanged(TObject*)
-{
-  // Only a border dragged by the user: the frame's own widths come through here too.
-  if (FListeChoix->Grille().EtatGeste() != 2) return;
-  LireLargeursUtilisateur();
-}
-
-void TListeSelec::LireLargeursUtilisateur()
-{
-  TKVSkinListe& l = *FListeChoix;
-  l.SetOnColWidthsChanged(nullptr);
-  const auto& visibles = FColonnes.RangsColonnesVisibles;
-  const bool propres = AOption(OptionsListeSelec::LargeursPropres);
-  if (!visibles.empty())
-  {
-    const std::int32_t derniere = visibles.back();
-    std::int32_t T = 0, R = 0;
-    for (const std::int32_t c : visibles) T += std::abs(FColonnes.LargeursColonnes[c]);
-    for (const std::int32_t c : visibles)
-    {
-      const std::int32_t col = ColonneContenuVersListe(c);
-      if (col < 0 || col >= l.ColCount()) continue;
-      const bool flexible = FColonnes.LargeursInitialesColonnes[c] >= 0;
-      if (c == derniere && !propres) continue;
-      if (flexible) FColonnes.LargeursColonnes[c] = l.GetColWidths(col);
-      if (c != derniere) R += l.GetColWidths(col);
-    }
-    if (propres)
-      Redimensionner(0);
-    else if (const std::int32_t col = ColonneContenuVersListe(derniere); col >= 0 && col < l.ColCount())
-    {
-      // The last column absorbs the change; when it has no room left it keeps 20 pixels
-      // and the frame grows.
-      const std::int32_t actuelle = l.GetColWidths(col);
-      std::int32_t w = T - R;
-      const bool grandir = w < std::min(20, actuelle);
-      if (grandir) w = 20;
-      FColonnes.LargeursColonnes[derniere] = w;
-      l.SetColWidths(col, w);
-      if (grandir) Redimensionner(0);
-    }
-  }
-  l.SetOnColWidthsChanged([this](TObject* S) { ListeChoixColWidthsChanged(S); });
-  if (FSurChangementColonnes) FSurChangementColonnes(this);
-  SauverColonnes();
-}
-
-bool TListeSelec::ListeChoixSurAutoriserChangerTailleColonne(std::int32_t ACol)
-{
-  const std::int32_t c = ColonneListeVersContenu(ACol);
-  if (c < 0) return false;
-  const auto i = FColonnes.LargeursInitialesColonnes.find(c);
-  return i == FColonnes.LargeursInitialesColonnes.end() || i->second >= 0;
-}
-
-bool TListeSelec::ListeChoixActionPersoColonne(TObject*, TActionPersoColonne AAction)
-{
-  if (!AOption(OptionsListeSelec::ColonnesModifiables) || AAction != pcParDefaut) return true;
-  for (auto& [c, w] : FColonnes.LargeursColonnes) w = EchelleSignee(FColonnes.LargeursInitialesColonnes[c]);
-  for (const std::int32_t c : FColonnes.RangsColonnesVisibles)
-    if (const std::int32_t col = ColonneContenuVersListe(c); col >= 0 && col < FListeChoix->ColCount())
-      FListeChoix->SetColWidths(col, std::max(1, std::abs(FColonnes.LargeursColonnes[c])));
-  return false;
-}
-
-void TListeSelec::ListeChoixCalcColWidth(TObject*, std::int32_t ACol, std::int32_t&, bool& AAccept)
-{
-  const std::int32_t c = ColonneListeVersContenu(ACol);
-  AAccept = c >= 0 && FContenu && FContenu->AutoriserCalculLargeurColonne(c);
-}
-
 // ---------------------------------------------------------------------------
 // Moves.
 
@@ -308,7 +184,7 @@ void TListeSelec::ListeChoixColumnMoved(TObject*, std::int32_t AFrom, std::int32
       if (const std::int32_t c = ColonneListeVersContenu(p); c >= 0) cumuls.push_back(c);
     FOnChangeCumuls(this, cumuls);
   }
-  if (!AOption(OptionsListeSelec::LargeursPropres)) RepartirLargeursColonnes(FListeChoix->width(), 0, 0);
+  if (!AOption(OptionsListeSelec::LargeursPropres)) FTailles.RepartirLargeursColonnes(FListeChoix->width(), 0, 0);
   AfficherIndicateursTri();
   if (FSurChangementColonnes) FSurChangementColonnes(this);
   SauverColonnes();
@@ -344,11 +220,11 @@ void TListeSelec::RelireColonnesDeLaGrille(bool AAvecLargeurs)
     }
     if (AAvecLargeurs) d.LargeursColonnes[c] = col->Largeur;
   }
-  if (d.NombreLignesTotal > 0) FListeChoix->SetColonnesTitreFixedBottomRows(GetColonneTitreTotaux());
+  if (d.NombreLignesTotal > 0) FListeChoix->ZonesFixes().SetColonnesTitreFixedBottomRows(GetColonneTitreTotaux());
   if (d.NombreColonnesFixes > 0)
     FListeChoix->SetFixedCols(std::min(d.NombreColonnesFixes, static_cast<std::int32_t>(d.RangsColonnesVisibles.size()) - 1) +
                               (AOption(OptionsListeSelec::ColonneCoche) ? 1 : 0));
-  if (d.NombreLignesTotal > 0) FListeChoix->SetNombreFixedBottomRows(premiereTotal >= 0 ? d.NombreLignesTotal : 0);
+  if (d.NombreLignesTotal > 0) FListeChoix->ZonesFixes().SetNombreFixedBottomRows(premiereTotal >= 0 ? d.NombreLignesTotal : 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -459,62 +335,3 @@ void TListeSelec::ListeChoixSurTrierColonnes(TObject*, std::uint8_t ATrisChanges
 // ---------------------------------------------------------------------------
 // Row heights.
 
-void TListeSelec::AjusterHauteurLigne(std::int32_t ALigne, bool ACacher)
-{
-  if (!FContenu) return;
-  TKVSkinListe& l = *FListeChoix;
-  TKovalinListe& g = l.Grille();
-  std::int32_t h = FContenu->GetHauteurLigne(this, ALigne);
-  std::int32_t E = 0;
-  const std::int32_t rang = GetRangDansListe(ALigne);
-  if (rang < 0 || rang >= l.RowCount()) return;
-  for (const std::int32_t c : FColonnes.RangsColonnes)
-  {
-    TypeOptionsAffichageCellule o(&g, ALigne, false);
-    bool ligneEntiere = false;
-    if (std::uint32_t numero = 0; FContenu->LigneVersNumero(ALigne, numero) && g.Interfaceur())
-    {
-      TypeInfoCumul cumul;
-      if (g.Interfaceur()->GetInfoCumul(numero, cumul) &&
-          (cumul.DessinCumul == dcLigne || cumul.DessinCumul == dcLigneCustom))
-        ligneEntiere = true;
-    }
-    o.FusionLigneEntiere = ligneEntiere;
-    if (!FContenu->GetOptionsAffichageCellule(this, c, ALigne, o)) continue;
-    // A block of merged rows is measured on its first row only.
-    const auto [premiere, derniere] = o.RowsViewAFusionner;
-    if (premiere != derniere && ALigne != premiere) continue;
-    std::int32_t col = ColonneContenuVersListe(c);
-    if (col < 0) continue;
-    auto* colonne = dynamic_cast<TInfoColonneListeSelec*>(g.ColonneAffichee(col));
-    if (!colonne) continue;
-    const TRect cellule = colonne->RectangleFusionne(o, rang, g.CellRect(col, rang, false), col);
-    std::int32_t hauteurFusion = 0;
-    if (premiere != derniere)
-    {
-      for (std::int32_t x = premiere; x <= derniere; ++x) hauteurFusion += FContenu->GetHauteurLigne(this, x);
-      E = std::max(E, hauteurFusion - g.RowHeight(rang));
-    }
-    if (!o.AppliquerHauteurLigneDefaut)
-    {
-      const std::int32_t largeur = std::max(1, cellule.Width() - o.MargeGauche);
-      const std::string texte = FContenu->GetTexteCellule(this, c, ALigne);
-      const std::int32_t t = o.AfficherEnHtml() ? g.GetHauteurHtml(largeur, texte) : g.GetHauteurTexte(largeur, texte);
-      h = std::max(h, t);
-    }
-    h = std::max(h, hauteurFusion);
-  }
-  if (h - E != g.RowHeight(rang))
-  {
-    if (ACacher) l.setUpdatesEnabled(false);
-    l.SetRowHeights(rang, h - E);
-    if (ACacher) l.setUpdatesEnabled(true);
-  }
-}
-
-void TListeSelec::AjusterHauteursLignes()
-{
-  for (std::int32_t ligne = 0; ligne < FNbLignes; ++ligne) AjusterHauteurLigne(ligne, true);
-  FListeChoix->show();
-  if (FListeChoix->isVisible() && FListeChoix->isEnabled()) FListeChoix->Grille().setFocus();
-}

@@ -42,14 +42,14 @@ constexpr TColor COULEUR_AUCUNE_COCHE = 0x808080;  // clGray
 void TListeSelec::BrancherColonnesEtDisposition()
 {
   TKVSkinListe& l = *FListeChoix;
-  l.SetOnColWidthsChanged([this](TObject* S) { ListeChoixColWidthsChanged(S); });
+  l.SetOnColWidthsChanged([this](TObject* S) { FTailles.ListeChoixColWidthsChanged(S); });
   l.SetOnColumnMoved([this](TObject* S, std::int32_t De, std::int32_t Vers) { ListeChoixColumnMoved(S, De, Vers); });
   l.SetSurAutoriserChangerTailleColonne(
-      [this](TObject*, std::int32_t ACol, bool& AAccept) { AAccept = AAccept && ListeChoixSurAutoriserChangerTailleColonne(ACol); });
+      [this](TObject*, std::int32_t ACol, bool& AAccept) { AAccept = AAccept && FTailles.ListeChoixSurAutoriserChangerTailleColonne(ACol); });
   l.SetSurAutoriserDeplacementColonne(
       [this](TObject* S, std::int32_t ACol, std::int32_t ADest) { return ListeChoixSurAutoriserDeplacementColonne(S, ACol, ADest); });
-  l.SetOnActionPersoColonne([this](TObject* S, TActionPersoColonne A) { return ListeChoixActionPersoColonne(S, A); });
-  l.SetOnCalcColWidth([this](TObject* S, std::int32_t C, std::int32_t& W, bool& A) { ListeChoixCalcColWidth(S, C, W, A); });
+  l.SetOnActionPersoColonne([this](TObject* S, TActionPersoColonne A) { return FTailles.ListeChoixActionPersoColonne(S, A); });
+  l.SetOnCalcColWidth([this](TObject* S, std::int32_t C, std::int32_t& W, bool& A) { FTailles.ListeChoixCalcColWidth(S, C, W, A); });
   l.SetSurTrierColonnes([this](TObject* S, TypeTrisChanges T) { ListeChoixSurTrierColonnes(S, T); });
   l.SetSurAutoriserTri([this](TObject* S, std::int32_t X, std::int32_t Y, const std::string& ANom, bool& AAccept) {
     const std::int32_t c = ANom == "Check" ? -1 : GetColonneParNomInterne(ANom);
@@ -77,7 +77,7 @@ std::int32_t TListeSelec::GetLargeurFixe()
   for (const std::int32_t c : FColonnes.RangsColonnesVisibles)
     if (!FColonnes.ColonnesCachees.contains(c)) ++n;
   std::int32_t f = n * l.ListLineWidth();
-  f += FListeChoix->AscenseurVerticalVisible() ? l.GetVerticalBarThickness() + 3 : 2;
+  f += FListeChoix->Disposition().AscenseurVerticalVisible() ? l.GetVerticalBarThickness() + 3 : 2;
   if (AOption(OptionsListeSelec::SansLignesVerticales)) f -= 1;
   if (AOption(OptionsListeSelec::ColonneCoche) && l.ColCount() > 0) f += l.GetColWidths(0) + l.ListLineWidth();
   return f;
@@ -101,7 +101,7 @@ std::int32_t TListeSelec::GetHauteurPreferee()
   TKovalinListe::TInfosDessin info;
   g.CalculerInfosDessin(info);
   const bool bandeau = FComboBoxTri->count() > 0;
-  std::int32_t h = l.GetHauteurTotale() + (bandeau ? FPanelTri->height() : 0);
+  std::int32_t h = l.Disposition().GetHauteurTotale() + (bandeau ? FPanelTri->height() : 0);
   const std::int32_t max = FColonnes.NbLignesAfficheesMax;
   const std::int32_t donnees = l.RowCount() - l.FixedRows();
   if (max != INT32_MAX && donnees > max)
@@ -166,11 +166,11 @@ void TListeSelec::Redimensionner(std::int32_t AHauteur)
     l.SetLibelleCreationLong(FLibelleCreationLong);
   }
   l.SetRowCount(l.FixedRows() + FNbLignes);
-  if (FNbLignes > 0 && AOption(HauteursVariables)) AjusterHauteursLignes();
+  if (FNbLignes > 0 && AOption(HauteursVariables)) FTailles.AjusterHauteursLignes();
   if (!AOption(ColonneCoche))
   {
     std::set<std::uint32_t> rangs;
-    for (const std::int32_t c : FCoches)
+    for (const std::int32_t c : FModeleCoches.Cochees())
       if (c >= 0 && c < FNbLignes) rangs.insert(static_cast<std::uint32_t>(c) + 1);
     g.DefinirSelection(std::move(rangs));
   }
@@ -199,7 +199,7 @@ void TListeSelec::Redimensionner(std::int32_t AHauteur)
     resize(largeur, height());
   else if (Align() != alClient)
     resize(largeur, hauteur);
-  if (!AOption(LargeursPropres)) RepartirLargeursColonnes(width(), 0, 0);
+  if (!AOption(LargeursPropres)) FTailles.RepartirLargeursColonnes(width(), 0, 0);
 
   FEnRedimensionnement = dejaEnCours;
   if (!g.LignesSelectionnees().empty())
@@ -229,14 +229,14 @@ void TListeSelec::ListeChoixResize(TObject*)
   if (FEnRedimensionnement) return;
   // The frame's new width is spread over its columns once it is loaded and shown.
   if (FContenu && isVisible() && !AOption(OptionsListeSelec::LargeursPropres))
-    RepartirLargeursColonnes(FListeChoix->width(), 0, 0);
-  if (FContenu && AOption(OptionsListeSelec::HauteursVariables)) AjusterHauteursLignes();
+    FTailles.RepartirLargeursColonnes(FListeChoix->width(), 0, 0);
+  if (FContenu && AOption(OptionsListeSelec::HauteursVariables)) FTailles.AjusterHauteursLignes();
 }
 
 void TListeSelec::CMShowingChanged()
 {
   if (FOptionsDefinies && !AOption(OptionsListeSelec::LargeursPropres) && !FEnRedimensionnement)
-    RepartirLargeursColonnes(FListeChoix->width(), 0, 0);
+    FTailles.RepartirLargeursColonnes(FListeChoix->width(), 0, 0);
 }
 
 void TListeSelec::ListeChoixRowHeightsChanged(TObject*)
@@ -314,7 +314,7 @@ std::string TListeSelec::GetLibelleSelectionAvecCheck()
 {
   std::int32_t n = 0;
   for (std::int32_t l = 0; l < FNbLignes; ++l)
-    switch (GetEtatCoche(l))
+    switch (FModeleCoches.GetEtatCoche(l))
     {
       case cEtatCoche:
       case cEtatMixte:
@@ -357,7 +357,7 @@ void TListeSelec::ListeChoixSurAfficherInfos(TObject*)
     bool aucune = true;
     for (std::int32_t l = 0; l < FNbLignes && aucune; ++l)
     {
-      const TypeEtatCoche e = GetEtatCoche(l);
+      const TypeEtatCoche e = FModeleCoches.GetEtatCoche(l);
       aucune = !(e == cEtatCoche || e == cEtatMixte || e == cEtatPseudoCoche || e == cEtatPseudoMixte);
     }
     TKVLabel* label = selection->Label();

@@ -273,7 +273,7 @@ void TInfoColonneListeSelec::DessinerCocheCellule(std::int32_t ALigne, const TRe
     r.Top = ARect.Top - (g.CellRect(0, proche, false).Top - g.CellRect(0, 0, false).Top);
     g.GetCanvasCourant().DefinirClip(r);
   }
-  const TypeEtatCoche etat = f.GetEtatCoche(ALigne);
+  const TypeEtatCoche etat = f.ModeleCoches().GetEtatCoche(ALigne);
   TypeOptionsAffichageCellule o(&g, ALigne, false);
   if (ALigne >= 0 && !f.DescriptionColonnes().RangsColonnes.empty())
     p->GetOptionsAffichageCellule(&f, f.DescriptionColonnes().RangsColonnes[0], ALigne, o);

@@ -194,7 +194,7 @@ void TKVSelec::resizeEvent(QResizeEvent* AEvenement)
   FRedimensionneParUtilisateur = true;
   if (FListe->height() != hauteurAvant) FListe->CalculerNbLignesAfficheesMax();
   if (!FListe->AOption(OptionsListeSelec::LargeursPropres))
-    FListe->RepartirLargeursColonnes(width() - LargeurHorsListe(), width() - LargeurHorsListe(), 0);
+    FListe->Tailles().RepartirLargeursColonnes(width() - LargeurHorsListe(), width() - LargeurHorsListe(), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -326,9 +326,9 @@ TEST(AscenseursListe, BoutonsInternesGlyphesHintsBasculesEtClics)
     if (c.Bouton == bRecherche)
     {
       // The search it opened shows: the button stays down until it closes.
-      EXPECT_TRUE(l.RechercheVisible());
+      EXPECT_TRUE(l.Recherche().RechercheVisible());
       EXPECT_TRUE(b->GetDown());
-      l.FermerRecherche(false);
+      l.Recherche().FermerRecherche(false);
     }
     EXPECT_EQ(b->GetDown(), c.Bascule) << "une bascule s'enfonce";
     if (c.Bascule)
@@ -667,7 +667,7 @@ TEST(CurseursTri, NomsDeColonnesEtColonnesFixesADroite)
   TKovalinListe& g = l.Liste.Grille();
   g.AfficherColonne("e", false);
   EXPECT_FALSE(c2.ColonneAcceptable(5, 1));
-  l.Liste.AjouterFixedRightCol(g.ColonneParNumero(5));
+  l.Liste.ZonesFixes().AjouterFixedRightCol(g.ColonneParNumero(5));
   EXPECT_TRUE(c2.ColonneAcceptable(5, 1));
   EXPECT_FALSE(c2.ColonneAcceptable(5, 5)) << "jamais la colonne de l'autre clé";
   c2.SetNumeroColonne(5);
@@ -731,14 +731,14 @@ TEST(DefilementListe, EtendueVisibleEtBornesSelonLaListe)
   EXPECT_EQ(h.GetEtendueVisible(), 400 - (t + 1) - 31);
   EXPECT_EQ(v.GetEtendueVisible(), 300 - (l.GetHorizontalBarThickness() + 1) - 21);
   // Fixed right columns and fixed bottom rows take their part; a hidden bar leaves 2.
-  l.AjouterFixedRightCol(g.ColonneParNumero(9));
-  l.SetNombreFixedBottomRows(2);
-  ASSERT_GT(l.GetLargeurFixedRightCols(), 0);
-  ASSERT_GT(l.GetHauteurFixedBottomRows(), 0);
+  l.ZonesFixes().AjouterFixedRightCol(g.ColonneParNumero(9));
+  l.ZonesFixes().SetNombreFixedBottomRows(2);
+  ASSERT_GT(l.ZonesFixes().GetLargeurFixedRightCols(), 0);
+  ASSERT_GT(l.ZonesFixes().GetHauteurFixedBottomRows(), 0);
   v.hide();
   h.hide();
-  EXPECT_EQ(h.GetEtendueVisible(), 400 - 2 - 31 - l.GetLargeurFixedRightCols());
-  EXPECT_EQ(v.GetEtendueVisible(), 300 - 2 - 21 - l.GetHauteurFixedBottomRows());
+  EXPECT_EQ(h.GetEtendueVisible(), 400 - 2 - 31 - l.ZonesFixes().GetLargeurFixedRightCols());
+  EXPECT_EQ(v.GetEtendueVisible(), 300 - 2 - 21 - l.ZonesFixes().GetHauteurFixedBottomRows());
   // The range: the rows' extent against that page; a list that fits disables the bar.
   v.MettreAJourBornes();
   const std::int32_t page = v.GetEtendueVisible();

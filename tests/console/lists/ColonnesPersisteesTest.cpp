@@ -337,7 +337,7 @@ TEST(ColonnesPersistees, DescriptifsDonnesAuChoix)
   g.DefinirGroupeTitre("b", 8, 1);
   g.DeplacerColonneNom("d", 2);
   g.AfficherColonne("c", false);
-  l.Liste.AjouterFixedRightCol(g.ColonneRangParNom("d"));
+  l.Liste.ZonesFixes().AjouterFixedRightCol(g.ColonneRangParNom("d"));
   emplacement.Fiche().Reponse = 2;
   std::int32_t valeur = 1;
   EXPECT_FALSE(l.Liste.ConfigurerColonnes({"b"}, {"c"}, {"a"}, {"b", "d"}, 3, valeur, 4, 0, false));

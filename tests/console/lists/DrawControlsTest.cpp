@@ -275,8 +275,8 @@ struct TListeBanc
   TListeBanc()
   {
     Liste.resize(400, 240);
-    Liste.SetZoneFixe(0, Rect(0, 200, 300, 240));
-    Liste.SetZoneFixe(1, Rect(300, 0, 400, 200));
+    Liste.ZonesFixes().SetZoneFixe(0, Rect(0, 200, 300, 240));
+    Liste.ZonesFixes().SetZoneFixe(1, Rect(300, 0, 400, 200));
     Liste.show();
   }
 };

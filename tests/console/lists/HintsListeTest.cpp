@@ -215,11 +215,11 @@ TEST(HintsListe, PiedsEtDelaiDeReaffichage)
 {
   TListeHints l;
   l.Texte->HintPied = "Total des absences";
-  l.Liste.SetNombreFixedBottomRows(1);
+  l.Liste.ZonesFixes().SetNombreFixedBottomRows(1);
   // The footer's cells take their place when the fixed areas are drawn.
-  l.Liste.RedessinerZonesFixes();
-  ASSERT_EQ(l.Liste.NombreFixedBottomRows(), 1);
-  const std::vector<TKVCustomSkinListe::TypeFixedCell>& cellules = l.Liste.FixedBottomRow(0).Cells;
+  l.Liste.ZonesFixes().RedessinerZonesFixes();
+  ASSERT_EQ(l.Liste.ZonesFixes().NombreFixedBottomRows(), 1);
+  const std::vector<TKVCustomSkinListe::TypeFixedCell>& cellules = l.Liste.ZonesFixes().FixedBottomRow(0).Cells;
   ASSERT_GE(cellules.size(), 2u);
   auto centre = [](const TRect& R) { return TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2}; };
   const TKVCustomSkinListe::TypeHintPanneau pied = l.Liste.HintPanneau(centre(cellules[0].Rect));

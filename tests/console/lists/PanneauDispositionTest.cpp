@@ -96,11 +96,11 @@ TEST(PanneauDisposition, BarreVerticaleAuBordOuApresLaDerniereColonne)
     if (cas.Droite > 0)
     {
       droite = TInfoColonne::CreateNom("droite", cas.Droite, "");
-      l.AjouterFixedRightCol(droite.get()).SetColWidth(cas.Droite);
+      l.ZonesFixes().AjouterFixedRightCol(droite.get()).SetColWidth(cas.Droite);
     }
-    l.SetNombreFixedBottomRows(cas.Bas);
+    l.ZonesFixes().SetNombreFixedBottomRows(cas.Bas);
     l.Disposer();
-    ASSERT_TRUE(l.AscenseurVerticalVisible()) << cas.Nom;
+    ASSERT_TRUE(l.Disposition().AscenseurVerticalVisible()) << cas.Nom;
     EXPECT_EQ(p.BarreV().width(), l.GetVerticalBarThickness()) << cas.Nom;
     EXPECT_EQ(p.Grille().topLeft(), QPoint(1, 1)) << cas.Nom;
     if (cas.AuBord)
@@ -118,8 +118,8 @@ TEST(PanneauDisposition, BarreVerticaleAuBordOuApresLaDerniereColonne)
       // The horizontal bar right under the bottom rows, which sit under the last row.
       const QRect rg = p.Grille();
       p.Image();
-      EXPECT_EQ(p.BarreH().y(), rg.y() + rg.height() + l.GetHauteurFixedBottomRows()) << cas.Nom;
-      EXPECT_EQ(l.ZoneFixe(0).Top, rg.y() + rg.height()) << cas.Nom;
+      EXPECT_EQ(p.BarreH().y(), rg.y() + rg.height() + l.ZonesFixes().GetHauteurFixedBottomRows()) << cas.Nom;
+      EXPECT_EQ(l.ZonesFixes().ZoneFixe(0).Top, rg.y() + rg.height()) << cas.Nom;
     }
     else
       EXPECT_EQ(p.BarreH().y() + p.BarreH().height(), l.height()) << cas.Nom;
@@ -136,22 +136,22 @@ TEST(PanneauDisposition, ZoneLibre)
   // Empty, or hidden: no zone.
   zone.SetVisible(true);
   l.Disposer();
-  EXPECT_EQ(l.HauteurZoneLibre(), 0) << "vide";
+  EXPECT_EQ(l.Disposition().HauteurZoneLibre(), 0) << "vide";
   zone.SetVisible(false);
   zone.SetCaption("  Trois élèves absents  ");
   EXPECT_EQ(zone.Caption(), "Trois élèves absents") << "sans les blancs autour";
   l.Disposer();
-  EXPECT_EQ(l.HauteurZoneLibre(), 0) << "cachée";
+  EXPECT_EQ(l.Disposition().HauteurZoneLibre(), 0) << "cachée";
 
   // One line: centred, one and a half rows high at least.
   zone.SetVisible(true);
   l.Disposer();
   ASSERT_EQ(l.DefaultRowHeight(), 18);
-  EXPECT_EQ(l.HauteurZoneLibre(), 27);
+  EXPECT_EQ(l.Disposition().HauteurZoneLibre(), 27);
   EXPECT_EQ(p.Grille().height(), hauteurSans - 27) << "la grille laisse la place";
   QImage image = p.Image();
   const std::int32_t y0 = p.Grille().y() + p.Grille().height() + 1;
-  auto [gauche, droite] = TPanneauDispose::EtendueTexte(image, y0, y0 + l.HauteurZoneLibre(), p.Grille().width());
+  auto [gauche, droite] = TPanneauDispose::EtendueTexte(image, y0, y0 + l.Disposition().HauteurZoneLibre(), p.Grille().width());
   ASSERT_GE(gauche, 0) << "le texte est peint";
   const std::int32_t milieu = (p.Grille().x() + p.Grille().width()) / 2;
   EXPECT_NEAR((gauche + droite) / 2, milieu, 4) << "centré";
@@ -160,10 +160,10 @@ TEST(PanneauDisposition, ZoneLibre)
   zone.SetCaption("Les absences de la semaine sont saisies par les professeurs principaux avant vendredi midi, "
                   "puis validées par la vie scolaire.");
   l.Disposer();
-  EXPECT_GT(l.HauteurZoneLibre(), 27);
+  EXPECT_GT(l.Disposition().HauteurZoneLibre(), 27);
   image = p.Image();
   const std::int32_t y1 = p.Grille().y() + p.Grille().height() + 1;
-  std::tie(gauche, droite) = TPanneauDispose::EtendueTexte(image, y1, y1 + l.HauteurZoneLibre(), p.Grille().width());
+  std::tie(gauche, droite) = TPanneauDispose::EtendueTexte(image, y1, y1 + l.Disposition().HauteurZoneLibre(), p.Grille().width());
   EXPECT_GE(gauche, p.G().MargeCellule()) << "à gauche";
   EXPECT_LE(gauche, p.G().MargeCellule() + 3) << "à gauche";
 }
@@ -179,8 +179,8 @@ TEST(PanneauDisposition, AjusterLargeursColonnes)
     AWidth = naturelles[static_cast<std::size_t>(ACol)];
   });
   p.Colonnes[0]->NombreMinChar = 10;
-  l.AjusterLargeursColonnes();
-  const std::int32_t a = l.width() - l.GetLargeurHorsColonnes();
+  l.Disposition().AjusterLargeursColonnes();
+  const std::int32_t a = l.width() - l.Disposition().GetLargeurHorsColonnes();
   const std::int32_t mini = g.LimiterLargeurColonne(0, 0);
   EXPECT_EQ(g.ColWidth(0) + g.ColWidth(1) + g.ColWidth(2), a) << "la largeur est toute répartie";
   EXPECT_EQ(g.ColWidth(1), (a - mini) / 2) << "les autres se partagent le reste";
@@ -191,14 +191,14 @@ TEST(PanneauDisposition, AjusterLargeursColonnes)
   // a first column at its maximum passes it on to the next.
   p.Colonnes[0]->NombreMinChar = 3;
   naturelles = {200, 200, 200};
-  l.ViderLargeursNaturelles();
-  l.AjusterLargeursColonnes();
+  l.Disposition().ViderLargeursNaturelles();
+  l.Disposition().AjusterLargeursColonnes();
   const std::int32_t part = a / 3;
   EXPECT_EQ(g.ColWidth(1), part);
   EXPECT_EQ(g.ColWidth(2), part);
   EXPECT_EQ(g.ColWidth(0), a - 2 * part);
   p.Colonnes[0]->NombreMaxChar = 4;
-  l.AjusterLargeursColonnes();
+  l.Disposition().AjusterLargeursColonnes();
   const std::int32_t maxi = g.LimiterLargeurColonne(0, 100000);
   EXPECT_EQ(g.ColWidth(0), maxi);
   EXPECT_EQ(g.ColWidth(2), part);
@@ -209,11 +209,11 @@ TEST(PanneauDisposition, LargeurPourRemplir)
 {
   TPanneauDispose p(3, 60, 400, 200);
   TKVCustomSkinListe& l = *p.Liste;
-  EXPECT_EQ(l.GetLargeurPourRemplirParNom("inconnue"), 0);
-  const std::int32_t w = l.GetLargeurPourRemplirParNom("c1");
-  EXPECT_EQ(w, l.width() + l.GetLargeurColonne("c1") - l.GetLargeurTotale());
+  EXPECT_EQ(l.Disposition().GetLargeurPourRemplirParNom("inconnue"), 0);
+  const std::int32_t w = l.Disposition().GetLargeurPourRemplirParNom("c1");
+  EXPECT_EQ(w, l.width() + l.GetLargeurColonne("c1") - l.Disposition().GetLargeurTotale());
   l.SetLargeurColonne("c1", w);
-  EXPECT_EQ(l.GetLargeurTotale(), l.width()) << "les colonnes remplissent le panneau";
+  EXPECT_EQ(l.Disposition().GetLargeurTotale(), l.width()) << "les colonnes remplissent le panneau";
 }
 
 TEST(PanneauDisposition, CadreEtCoinDesBarres)
@@ -223,11 +223,11 @@ TEST(PanneauDisposition, CadreEtCoinDesBarres)
   TPanneauDispose p(4, 50, 400, 300);
   TKVCustomSkinListe& l = *p.Liste;
   auto droite = TInfoColonne::CreateNom("droite", 40, "");
-  l.AjouterFixedRightCol(droite.get()).SetColWidth(40);
-  l.SetNombreFixedBottomRows(2);
+  l.ZonesFixes().AjouterFixedRightCol(droite.get()).SetColWidth(40);
+  l.ZonesFixes().SetNombreFixedBottomRows(2);
   l.Disposer();
-  ASSERT_TRUE(l.AscenseurVerticalVisible());
-  ASSERT_TRUE(l.AscenseurHorizontalVisible());
+  ASSERT_TRUE(l.Disposition().AscenseurVerticalVisible());
+  ASSERT_TRUE(l.Disposition().AscenseurHorizontalVisible());
   const QImage image = p.Image();
   const QColor trait = EnQColor(p.G().CouleurLignes());
   const QRect v = p.BarreV(), h = p.BarreH();

@@ -113,11 +113,11 @@ TEST(PanneauEvenements, RequetesSansGestionnaireEtCreationPendantLaRecherche)
   EXPECT_TRUE(g.RequeteDeplacement(TListCoord{0, 2}));
   std::int32_t demandes = 0;
   p.Liste->SetSurRequeteCreation([&](TObject*, TListCoord) { return ++demandes > 0; });
-  p.Liste->OuvrirRecherche();
-  ASSERT_TRUE(p.Liste->RechercheVisible());
+  p.Liste->Recherche().OuvrirRecherche();
+  ASSERT_TRUE(p.Liste->Recherche().RechercheVisible());
   EXPECT_FALSE(g.RequeteCreation(TListCoord{0, 1}));
   EXPECT_EQ(demandes, 0);
-  p.Liste->FermerRecherche(false);
+  p.Liste->Recherche().FermerRecherche(false);
   EXPECT_TRUE(g.RequeteCreation(TListCoord{0, 1}));
   EXPECT_EQ(demandes, 1);
 }
@@ -242,8 +242,8 @@ TEST(PanneauEvenements, DoubleClicsEtCurseursDesZonesFixes)
   auto moyenne = std::make_unique<TColonneSourisFixe>("m", "m", "m", 50, "", false, nullptr);
   l->Grille().SetRowCount(4);
   l->Grille().SetFixedCols(0);
-  l->SetNombreFixedBottomRows(1);
-  l->AjouterFixedRightCol(moyenne.get());
+  l->ZonesFixes().SetNombreFixedBottomRows(1);
+  l->ZonesFixes().AjouterFixedRightCol(moyenne.get());
   l->SetNormalCursor(-2);
   l->Grille().ReinitialiserPosition();
   fenetre.resize(400, 220);
@@ -252,9 +252,9 @@ TEST(PanneauEvenements, DoubleClicsEtCurseursDesZonesFixes)
   QApplication::processEvents();
   l->Disposer();
   l->grab();
-  const TRect bas = l->FixedBottomRow(0).Cells[1].Rect;
+  const TRect bas = l->ZonesFixes().FixedBottomRow(0).Cells[1].Rect;
   ASSERT_FALSE(bas.IsEmpty());
-  const TRect droite = l->FixedRightCol(0).Cells[2].Rect;
+  const TRect droite = l->ZonesFixes().FixedRightCol(0).Cells[2].Rect;
   ASSERT_FALSE(droite.IsEmpty());
   auto centre = [](const TRect& R) { return QPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
 
@@ -299,10 +299,10 @@ TEST(PanneauEvenements, CtrlCEtCtrlF)
   QTest::keyClick(&g, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(copies, 1);
   QTest::keyClick(&g, Qt::Key_F, Qt::ControlModifier);
-  EXPECT_FALSE(l.RechercheVisible()) << "sans bouton de recherche";
+  EXPECT_FALSE(l.Recherche().RechercheVisible()) << "sans bouton de recherche";
   l.SetAvecBouton(bRecherche, true);
   QTest::keyClick(&g, Qt::Key_F, Qt::ControlModifier);
-  EXPECT_TRUE(l.RechercheVisible());
+  EXPECT_TRUE(l.Recherche().RechercheVisible());
 }
 
 // The captions follow the grid: a click selection and rows added by the screen.

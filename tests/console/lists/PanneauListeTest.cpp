@@ -279,10 +279,10 @@ TEST(PanneauListe, InformationsDeDebogage)
   EXPECT_FALSE(dico->TryGetValue(dgInfosColonnes, texte) && texte.find("<th>Titre</th>") != std::string::npos);
   EXPECT_FALSE(dico->TryGetValue(dgInfosMenu, texte)) << "un menu sans article ne montre rien";
 
-  l.SetNombreFixedBottomRows(2);
+  l.ZonesFixes().SetNombreFixedBottomRows(2);
   TAbstractInfoColonne* b = l.GetColonneParNom("b");
   ASSERT_NE(b, nullptr);
-  l.AjouterFixedRightCol(b).SetColWidth(55);
+  l.ZonesFixes().AjouterFixedRightCol(b).SetColWidth(55);
   TKVPopupMenu* menu = l.GetPopupMenu();
   menu->SetOnInitBeforePopup([menu](QObject*) {
     if (menu->Count() > 0) return;

@@ -17,17 +17,17 @@ using TTextes = std::vector<std::string>;
 
 void TaperRecherche(TPanneauEssai& P, const QString& ATexte)
 {
-  P.Liste->EditRecherche()->setFocus();
-  QTest::keyClicks(P.Liste->EditRecherche(), ATexte);
+  P.Liste->Recherche().EditRecherche()->setFocus();
+  QTest::keyClicks(P.Liste->Recherche().EditRecherche(), ATexte);
 }
 
 TEST(PanneauRecherche, UneListeDeTitresSeulsNeSOuvrePas)
 {
   TPanneauEssai p({});
   ASSERT_EQ(p.G().RowCount(), 1);
-  p.Liste->OuvrirRecherche();
-  EXPECT_FALSE(p.Liste->RechercheVisible());
-  EXPECT_EQ(p.Liste->PanneauRecherche(), nullptr);
+  p.Liste->Recherche().OuvrirRecherche();
+  EXPECT_FALSE(p.Liste->Recherche().RechercheVisible());
+  EXPECT_EQ(p.Liste->Recherche().PanneauRecherche(), nullptr);
 }
 
 // Words in any order, case and accents ignored; an empty text shows every row.
@@ -49,14 +49,14 @@ TEST(PanneauRecherche, LesLignesQuiNeCorrespondentPasSontCachees)
   {
     SCOPED_TRACE(c.Tape);
     TPanneauEssai p(lignes);
-    p.Liste->OuvrirRecherche();
-    ASSERT_TRUE(p.Liste->RechercheVisible());
+    p.Liste->Recherche().OuvrirRecherche();
+    ASSERT_TRUE(p.Liste->Recherche().RechercheVisible());
     TaperRecherche(p, QString::fromUtf8(c.Tape));
     KV_ATTENDRE_EGAL(p.LignesMontrees(), c.Montrees, 2000);
     EXPECT_FALSE(p.Liste->EnMiseAJour());
     // Cleared: every row again.
-    p.Liste->EditRecherche()->selectAll();
-    QTest::keyClick(p.Liste->EditRecherche(), Qt::Key_Backspace);
+    p.Liste->Recherche().EditRecherche()->selectAll();
+    QTest::keyClick(p.Liste->Recherche().EditRecherche(), Qt::Key_Backspace);
     KV_ATTENDRE_EGAL(p.LignesMontrees().size(), lignes.size(), 2000);
   }
 }
@@ -65,7 +65,7 @@ TEST(PanneauRecherche, UnArbreGardeLesParentsDesLignesTrouvees)
 {
   TPanneauEssai p({{"Classe A"}, {"Martin", 0}, {"Durand", 0}, {"Classe B"}, {"Petit", 3}, {"Roux", 3}});
   ASSERT_EQ(p.G().RowCount(), 7);
-  p.Liste->OuvrirRecherche();
+  p.Liste->Recherche().OuvrirRecherche();
   TaperRecherche(p, "petit");
   KV_ATTENDRE_EGAL(p.LignesMontrees(), (TTextes{"Classe B", "Petit"}), 2000);
   TaperRecherche(p, " x");
@@ -78,7 +78,7 @@ TEST(PanneauRecherche, UnParentReplieEstDeploye)
   TPanneauEssai p({{"Classe A"}, {"Martin", 0}, {"Classe B"}, {"Petit", 2}});
   p.G().ToutDeployer(false);
   ASSERT_EQ(p.G().RowCount(), 3);
-  p.Liste->OuvrirRecherche();
+  p.Liste->Recherche().OuvrirRecherche();
   ASSERT_EQ(p.G().RowCount(), 5);
   TaperRecherche(p, "martin");
   KV_ATTENDRE_EGAL(p.LignesMontrees(), (TTextes{"Classe A", "Martin"}), 2000);
@@ -97,7 +97,7 @@ TEST(PanneauRecherche, EchapRendHauteursLigneDeCreationEtSelection)
     const std::int32_t creation = g.RowHeight(1);
     ASSERT_GT(creation, 0);
     g.DefinirSelection({2, 4});
-    p.Liste->OuvrirRecherche();
+    p.Liste->Recherche().OuvrirRecherche();
     EXPECT_EQ(g.RowHeight(1), 0) << "la ligne de création est cachée";
     TaperRecherche(p, "o");
     KV_ATTENDRE_EGAL(p.LignesMontrees(), (TTextes{"Léo", "Hugo"}), 2000);
@@ -108,8 +108,8 @@ TEST(PanneauRecherche, EchapRendHauteursLigneDeCreationEtSelection)
       QTest::keyClick(&g, Qt::Key_Escape);
     }
     else
-      QTest::keyClick(p.Liste->EditRecherche(), Qt::Key_Escape);
-    EXPECT_FALSE(p.Liste->RechercheVisible());
+      QTest::keyClick(p.Liste->Recherche().EditRecherche(), Qt::Key_Escape);
+    EXPECT_FALSE(p.Liste->Recherche().RechercheVisible());
     EXPECT_EQ(g.RowHeight(1), creation);
     EXPECT_EQ(g.RowHeight(3), 31);
     EXPECT_EQ(p.LignesMontrees().size(), 4u);
@@ -123,11 +123,11 @@ TEST(PanneauRecherche, UneSelectionFaitePendantLaRechercheReste)
 {
   TPanneauEssai p({{"Ana"}, {"Léo"}, {"Inès"}});
   p.G().DefinirSelection({1});
-  p.Liste->OuvrirRecherche();
+  p.Liste->Recherche().OuvrirRecherche();
   TaperRecherche(p, "in");
   KV_ATTENDRE_EGAL(p.LignesMontrees(), TTextes{"Inès"}, 2000);
   p.G().DefinirSelection({3});
-  p.Liste->FermerRecherche(true);
+  p.Liste->Recherche().FermerRecherche(true);
   EXPECT_EQ(p.G().LignesSelectionnees(), std::set<std::uint32_t>{3});
 }
 
@@ -135,15 +135,15 @@ TEST(PanneauRecherche, UneSelectionFaitePendantLaRechercheReste)
 TEST(PanneauRecherche, RelancerSansTexteNeLaissePasDeLotOuvert)
 {
   TPanneauEssai p({{"Ana"}, {"Léo"}});
-  p.Liste->OuvrirRecherche();
-  ASSERT_TRUE(p.Liste->EditRecherche()->text().isEmpty());
-  p.Liste->RelancerRecherche();
+  p.Liste->Recherche().OuvrirRecherche();
+  ASSERT_TRUE(p.Liste->Recherche().EditRecherche()->text().isEmpty());
+  p.Liste->Recherche().RelancerRecherche();
   QTest::qWait(50);
   EXPECT_FALSE(p.Liste->EnMiseAJour());
   // With a text, the results end it.
   TaperRecherche(p, "ana");
   KV_ATTENDRE_EGAL(p.LignesMontrees(), TTextes{"Ana"}, 2000);
-  p.Liste->RelancerRecherche();
+  p.Liste->Recherche().RelancerRecherche();
   KV_ATTENDRE_VRAI(!p.Liste->EnMiseAJour(), 2000);
   EXPECT_EQ(p.LignesMontrees(), TTextes{"Ana"});
 }
@@ -153,10 +153,10 @@ TEST(PanneauRecherche, RelancerSansTexteNeLaissePasDeLotOuvert)
 TEST(PanneauRecherche, LaRelanceChercheAussiLesNouvellesLignes)
 {
   TPanneauEssai p({{"Ana"}, {"Léo"}});
-  p.Liste->OuvrirRecherche();
+  p.Liste->Recherche().OuvrirRecherche();
   TaperRecherche(p, "a");
   KV_ATTENDRE_EGAL(p.LignesMontrees(), TTextes{"Ana"}, 2000);
-  EXPECT_FALSE(p.Liste->BoutonRelanceRecherche()->isEnabled());
+  EXPECT_FALSE(p.Liste->Recherche().BoutonRelanceRecherche()->isEnabled());
   panneau_essai::TLignePanneau l;
   l.Cle = 5;
   const std::uint32_t n = p.Table.Ajouter(l);
@@ -164,10 +164,10 @@ TEST(PanneauRecherche, LaRelanceChercheAussiLesNouvellesLignes)
   p.Table.GetMajValeurTri()->Actualiser();
   p.Table.GetMajVisibilite()->MettreAJour();
   p.Liste->MajNombreLignes(p.Table.GetNombreLignes(), 0, 0);
-  EXPECT_TRUE(p.Liste->BoutonRelanceRecherche()->isEnabled());
-  QTest::mouseClick(p.Liste->BoutonRelanceRecherche(), Qt::LeftButton);
+  EXPECT_TRUE(p.Liste->Recherche().BoutonRelanceRecherche()->isEnabled());
+  QTest::mouseClick(p.Liste->Recherche().BoutonRelanceRecherche(), Qt::LeftButton);
   KV_ATTENDRE_EGAL(p.LignesMontrees(), (TTextes{"Ana", "Paul"}), 2000);
-  p.Liste->FermerRecherche(true);
+  p.Liste->Recherche().FermerRecherche(true);
   EXPECT_EQ(p.LignesMontrees().size(), 3u);
 }
 
@@ -182,10 +182,10 @@ TEST(PanneauRecherche, BoutonsDeLaBarrePendantLaRecherche)
     p.Liste->SetAvecBouton(b, true);
   TKVAscenseurVListe* barre = p.Liste->AscenseurV();
   QTest::mouseClick(barre->GetBouton(bRecherche), Qt::LeftButton);
-  ASSERT_TRUE(p.Liste->RechercheVisible());
+  ASSERT_TRUE(p.Liste->Recherche().RechercheVisible());
   for (TypeBoutonInterne b : utilisables) EXPECT_TRUE(barre->GetBouton(b)->isEnabled()) << static_cast<int>(b);
   for (TypeBoutonInterne b : enAttente) EXPECT_FALSE(barre->GetBouton(b)->isEnabled()) << static_cast<int>(b);
-  p.Liste->FermerRecherche(true);
+  p.Liste->Recherche().FermerRecherche(true);
   for (TypeBoutonInterne b : enAttente) EXPECT_TRUE(barre->GetBouton(b)->isEnabled()) << static_cast<int>(b);
 }
 
@@ -193,14 +193,14 @@ TEST(PanneauRecherche, BoutonsDeLaBarrePendantLaRecherche)
 TEST(PanneauRecherche, PlaceEnHautADroite)
 {
   TPanneauEssai p({{"Ana"}, {"Léo"}});
-  p.Liste->OuvrirRecherche();
-  TKVSkinPanel* panneau = p.Liste->PanneauRecherche();
+  p.Liste->Recherche().OuvrirRecherche();
+  TKVSkinPanel* panneau = p.Liste->Recherche().PanneauRecherche();
   EXPECT_EQ(panneau->y(), 0);
-  EXPECT_GT(panneau->width(), p.Liste->EditRecherche()->width());
+  EXPECT_GT(panneau->width(), p.Liste->Recherche().EditRecherche()->width());
   EXPECT_LE(panneau->geometry().right(), p.Liste->width() - 1);
   EXPECT_GE(panneau->x(), 0);
-  EXPECT_EQ(panneau->height(), p.Liste->EditRecherche()->height() + 2);
-  KV_ATTENDRE_VRAI(p.Liste->EditRecherche()->hasFocus(), 1000);
+  EXPECT_EQ(panneau->height(), p.Liste->Recherche().EditRecherche()->height() + 2);
+  KV_ATTENDRE_VRAI(p.Liste->Recherche().EditRecherche()->hasFocus(), 1000);
 }
 // The search button shows down while the search panel is open (disabled, as the bar's
 // other waiting buttons), up again once it closes; by state and by its face's colour.
@@ -217,7 +217,7 @@ TEST(PanneauRecherche, BoutonDeRechercheEnfonceTantQueLaRechercheEstOuverte)
   };
   const QColor repos = fond();
   QTest::mouseClick(bouton, Qt::LeftButton);
-  ASSERT_TRUE(p.Liste->RechercheVisible());
+  ASSERT_TRUE(p.Liste->Recherche().RechercheVisible());
   EXPECT_TRUE(bouton->GetDown());
   EXPECT_FALSE(bouton->isEnabled());
   // Typing: the rows change under a batch whose end updates the buttons.
@@ -228,14 +228,14 @@ TEST(PanneauRecherche, BoutonDeRechercheEnfonceTantQueLaRechercheEstOuverte)
   const QColor enfonce = fond();
   EXPECT_EQ(enfonce.rgb() & 0xFFFFFF, 0xC5C5C5u) << enfonce.name().toStdString() << " au repos " << repos.name().toStdString();
   EXPECT_NE(enfonce, repos);
-  p.Liste->FermerRecherche(true);
+  p.Liste->Recherche().FermerRecherche(true);
   EXPECT_FALSE(bouton->GetDown());
   EXPECT_TRUE(bouton->isEnabled());
   EXPECT_EQ(fond(), repos);
   // Ctrl+F shows it the same way.
   p.G().setFocus();
   QTest::keyClick(&p.G(), Qt::Key_F, Qt::ControlModifier);
-  ASSERT_TRUE(p.Liste->RechercheVisible());
+  ASSERT_TRUE(p.Liste->Recherche().RechercheVisible());
   EXPECT_TRUE(bouton->GetDown());
 }
 }  // namespace

@@ -277,9 +277,9 @@ TEST(PanneauTri, TrierPendantUneRecherche)
   p.Liste->SetColonneTri(1, "texte");
   const std::uint32_t ines = p.Numeros[2], hugo = p.Numeros[3];
   g.SetRowHeight(p.RangeeDe(ines), 31);
-  p.Liste->OuvrirRecherche();
-  p.Liste->EditRecherche()->setFocus();
-  QTest::keyClicks(p.Liste->EditRecherche(), "o");
+  p.Liste->Recherche().OuvrirRecherche();
+  p.Liste->Recherche().EditRecherche()->setFocus();
+  QTest::keyClicks(p.Liste->Recherche().EditRecherche(), "o");
   KV_ATTENDRE_EGAL(p.LignesMontrees(), (std::vector<std::string>{"Léo", "Hugo"}), 2000);
   g.DefinirSelection({static_cast<std::uint32_t>(p.RangeeDe(hugo) - g.FixedRows() + 1)});
   p.ClicTitre("texte");
@@ -287,7 +287,7 @@ TEST(PanneauTri, TrierPendantUneRecherche)
   EXPECT_EQ(p.LignesMontrees(), (std::vector<std::string>{"Hugo", "Léo"}));
   EXPECT_EQ(g.GetNumerosSelectionnes(), std::vector<std::uint32_t>{hugo});
   EXPECT_FALSE(p.Liste->EnMiseAJour());
-  p.Liste->FermerRecherche(true);
+  p.Liste->Recherche().FermerRecherche(true);
   EXPECT_EQ(p.LignesMontrees(), (std::vector<std::string>{"Paul", "Hugo", "Inès", "Léo", "Ana"}));
   EXPECT_EQ(g.RowHeight(p.RangeeDe(ines)), 31);
   EXPECT_EQ(g.RowHeight(p.RangeeDe(p.Numeros[0])), 20);

@@ -111,28 +111,28 @@ TEST(PanneauZonesFixes, LignesDuBasCreeesPuisRetirees)
 {
   TPanneauFixe p;
   TKVCustomSkinListe& l = *p.Liste;
-  l.SetNombreFixedBottomRows(2);
-  ASSERT_EQ(l.NombreFixedBottomRows(), 2);
-  for (std::int32_t i = 0; i < 2; ++i) EXPECT_EQ(static_cast<std::int32_t>(l.FixedBottomRow(i).Cells.size()), 5);
+  l.ZonesFixes().SetNombreFixedBottomRows(2);
+  ASSERT_EQ(l.ZonesFixes().NombreFixedBottomRows(), 2);
+  for (std::int32_t i = 0; i < 2; ++i) EXPECT_EQ(static_cast<std::int32_t>(l.ZonesFixes().FixedBottomRow(i).Cells.size()), 5);
   QImage image = p.Image();
-  const TBitmap& bas = l.BitmapZoneFixe(0);
+  const TBitmap& bas = l.ZonesFixes().BitmapZoneFixe(0);
   EXPECT_EQ(bas.Height(), 2 * l.DefaultRowHeight()) << "deux lignes de la hauteur par défaut";
   TKovalinListe::TInfosDessin info;
   p.G().CalculerInfosDessin(info);
   EXPECT_EQ(bas.Width(), info.Horz.LimiteGrille + info.Horz.EpaisseurLigne) << "les colonnes tiennent: pas de pixel de plus";
-  EXPECT_EQ(l.GetHauteurFixedBottomRows(), 2 * l.DefaultRowHeight());
+  EXPECT_EQ(l.ZonesFixes().GetHauteurFixedBottomRows(), 2 * l.DefaultRowHeight());
   // Row 1 of column "c", under the grid.
-  const TRect c = l.FixedBottomRow(1).Cells[2].Rect;
+  const TRect c = l.ZonesFixes().FixedBottomRow(1).Cells[2].Rect;
   ASSERT_FALSE(c.IsEmpty());
   EXPECT_GT(c.Top, p.G().geometry().bottom()) << "sous la grille";
   EXPECT_EQ(TPanneauFixe::Pixel(image, c.Right - 3, TPanneauFixe::Centre(c).Y), EnQColor(cFondBas));
 
-  l.SetNombreFixedBottomRows(0);
-  EXPECT_EQ(l.NombreFixedBottomRows(), 0);
+  l.ZonesFixes().SetNombreFixedBottomRows(0);
+  EXPECT_EQ(l.ZonesFixes().NombreFixedBottomRows(), 0);
   image = p.Image();
-  EXPECT_EQ(l.BitmapZoneFixe(0).Width(), 0);
-  EXPECT_EQ(l.BitmapZoneFixe(0).Height(), 0);
-  EXPECT_EQ(l.GetHauteurFixedBottomRows(), 0);
+  EXPECT_EQ(l.ZonesFixes().BitmapZoneFixe(0).Width(), 0);
+  EXPECT_EQ(l.ZonesFixes().BitmapZoneFixe(0).Height(), 0);
+  EXPECT_EQ(l.ZonesFixes().GetHauteurFixedBottomRows(), 0);
   // Nothing painted under the grid any more.
   for (std::int32_t y = p.G().geometry().bottom() + 2; y < p.G().geometry().bottom() + 2 * l.DefaultRowHeight(); ++y)
     ASSERT_NE(TPanneauFixe::Pixel(image, c.Right - 3, y), EnQColor(cFondBas)) << y;
@@ -143,9 +143,9 @@ TEST(PanneauZonesFixes, HauteurParDefautSuitLaGrilleHauteurFixeeALEchelle)
   TPanneauFixe p;
   TKVCustomSkinListe& l = *p.Liste;
   TKovalinListe& g = p.G();
-  l.SetNombreFixedBottomRows(2);
-  TKVCustomSkinListe::TypeFixedBottomRow& r0 = l.FixedBottomRow(0);
-  TKVCustomSkinListe::TypeFixedBottomRow& r1 = l.FixedBottomRow(1);
+  l.ZonesFixes().SetNombreFixedBottomRows(2);
+  TKVCustomSkinListe::TypeFixedBottomRow& r0 = l.ZonesFixes().FixedBottomRow(0);
+  TKVCustomSkinListe::TypeFixedBottomRow& r1 = l.ZonesFixes().FixedBottomRow(1);
   EXPECT_TRUE(r0.HauteurParDefaut());
   EXPECT_EQ(r0.RowHeight(), 18);
   l.SetDefaultRowHeight(24);
@@ -176,28 +176,28 @@ TEST(PanneauZonesFixes, CellulesSuiventColCount)
 {
   TPanneauFixe p;
   TKVCustomSkinListe& l = *p.Liste;
-  l.SetNombreFixedBottomRows(2);
+  l.ZonesFixes().SetNombreFixedBottomRows(2);
   l.SetColCount(3);
-  l.AjusterCellulesFixedBottomRows();
-  for (std::int32_t i = 0; i < 2; ++i) EXPECT_EQ(static_cast<std::int32_t>(l.FixedBottomRow(i).Cells.size()), 3);
+  l.ZonesFixes().AjusterCellulesFixedBottomRows();
+  for (std::int32_t i = 0; i < 2; ++i) EXPECT_EQ(static_cast<std::int32_t>(l.ZonesFixes().FixedBottomRow(i).Cells.size()), 3);
   l.SetColCount(7);
-  l.AjusterCellulesFixedBottomRows();
-  for (std::int32_t i = 0; i < 2; ++i) EXPECT_EQ(static_cast<std::int32_t>(l.FixedBottomRow(i).Cells.size()), 7);
+  l.ZonesFixes().AjusterCellulesFixedBottomRows();
+  for (std::int32_t i = 0; i < 2; ++i) EXPECT_EQ(static_cast<std::int32_t>(l.ZonesFixes().FixedBottomRow(i).Cells.size()), 7);
 }
 
 TEST(PanneauZonesFixes, TestsDePointSurLeTitreEtLesCellules)
 {
   TPanneauFixe p;
   TKVCustomSkinListe& l = *p.Liste;
-  l.SetNombreFixedBottomRows(2);
-  l.SetColonnesTitreFixedBottomRows(2);  // columns a and b make the title part
+  l.ZonesFixes().SetNombreFixedBottomRows(2);
+  l.ZonesFixes().SetColonnesTitreFixedBottomRows(2);  // columns a and b make the title part
   const QImage image = p.Image();
   TListCoord coord;
   // The title part of row 1: drawn on cell 2, it covers columns a and b.
-  const TRect t = l.FixedBottomRow(1).Cells[2].TitleRect;
+  const TRect t = l.ZonesFixes().FixedBottomRow(1).Cells[2].TitleRect;
   ASSERT_FALSE(t.IsEmpty());
   EXPECT_EQ(TPanneauFixe::Pixel(image, TPanneauFixe::Centre(t).X, TPanneauFixe::Centre(t).Y + 3), EnQColor(cFondTitreBas));
-  EXPECT_EQ(l.FixedBottomRowEn(TPanneauFixe::Centre(t), coord), p.Colonnes[1]) << "le descripteur en F - 1";
+  EXPECT_EQ(l.ZonesFixes().FixedBottomRowEn(TPanneauFixe::Centre(t), coord), p.Colonnes[1]) << "le descripteur en F - 1";
   EXPECT_EQ(coord, (TListCoord{1, 1}));
   // Cell j: the descriptor at display index j, coordinate (j - F, row).
   struct TCas
@@ -206,15 +206,15 @@ TEST(PanneauZonesFixes, TestsDePointSurLeTitreEtLesCellules)
   };
   for (const TCas cas : {TCas{0, 2}, TCas{0, 4}, TCas{1, 3}})
   {
-    const TRect c = l.FixedBottomRow(cas.Ligne).Cells[static_cast<std::size_t>(cas.Cellule)].Rect;
+    const TRect c = l.ZonesFixes().FixedBottomRow(cas.Ligne).Cells[static_cast<std::size_t>(cas.Cellule)].Rect;
     ASSERT_FALSE(c.IsEmpty()) << cas.Cellule;
-    EXPECT_EQ(l.FixedBottomRowEn(TPanneauFixe::Centre(c), coord), p.Colonnes[static_cast<std::size_t>(cas.Cellule)]);
+    EXPECT_EQ(l.ZonesFixes().FixedBottomRowEn(TPanneauFixe::Centre(c), coord), p.Colonnes[static_cast<std::size_t>(cas.Cellule)]);
     EXPECT_EQ(coord, (TListCoord{cas.Cellule - 2, cas.Ligne})) << cas.Cellule;
   }
   // Cells 0 and 1 carry no rectangle of their own.
-  EXPECT_TRUE(l.FixedBottomRow(0).Cells[0].Rect.IsEmpty());
+  EXPECT_TRUE(l.ZonesFixes().FixedBottomRow(0).Cells[0].Rect.IsEmpty());
   // Outside every cell.
-  EXPECT_EQ(l.FixedBottomRowEn(TPoint{2, 2}, coord), nullptr);
+  EXPECT_EQ(l.ZonesFixes().FixedBottomRowEn(TPoint{2, 2}, coord), nullptr);
   EXPECT_EQ(coord, (TListCoord{-1, -1}));
 }
 
@@ -223,22 +223,22 @@ TEST(PanneauZonesFixes, CelluleNonPeinteSansTestDePoint)
   // Narrow: the last columns are beyond the last fully visible one.
   TPanneauFixe p(220, 260);
   TKVCustomSkinListe& l = *p.Liste;
-  l.SetNombreFixedBottomRows(1);
+  l.ZonesFixes().SetNombreFixedBottomRows(1);
   p.Image();
   TKovalinListe::TInfosDessin info;
   p.G().CalculerInfosDessin(info);
   ASSERT_LT(info.Horz.DerniereEntiere, 4);
   for (std::int32_t j = info.Horz.DerniereEntiere + 1; j < 5; ++j)
-    EXPECT_TRUE(l.FixedBottomRow(0).Cells[static_cast<std::size_t>(j)].Rect.IsEmpty()) << j;
-  const TRect vue = l.FixedBottomRow(0).Cells[1].Rect;
+    EXPECT_TRUE(l.ZonesFixes().FixedBottomRow(0).Cells[static_cast<std::size_t>(j)].Rect.IsEmpty()) << j;
+  const TRect vue = l.ZonesFixes().FixedBottomRow(0).Cells[1].Rect;
   ASSERT_FALSE(vue.IsEmpty());
   // Scrolled by one column: column 1 is no longer shown, its old place is column 2's.
   p.G().SetLeftCol(2);
   l.Invalidate();
   p.Image();
-  EXPECT_TRUE(l.FixedBottomRow(0).Cells[1].Rect.IsEmpty());
+  EXPECT_TRUE(l.ZonesFixes().FixedBottomRow(0).Cells[1].Rect.IsEmpty());
   TListCoord coord;
-  EXPECT_EQ(l.FixedBottomRowEn(TPanneauFixe::Centre(vue), coord), p.Colonnes[2]);
+  EXPECT_EQ(l.ZonesFixes().FixedBottomRowEn(TPanneauFixe::Centre(vue), coord), p.Colonnes[2]);
   EXPECT_EQ(coord, (TListCoord{2, 0}));
 }
 
@@ -246,30 +246,30 @@ TEST(PanneauZonesFixes, ColonnesDeDroiteEtCellulesDePied)
 {
   TPanneauFixe p;
   TKVCustomSkinListe& l = *p.Liste;
-  EXPECT_EQ(l.GetLargeurFixedRightCols(), 0);
+  EXPECT_EQ(l.ZonesFixes().GetLargeurFixedRightCols(), 0);
   TColonneZonesFixes* moyenne = p.Moyenne.get();
   l.AjouterColonne(std::move(p.Moyenne));
   l.SetColonneVisible("moyenne", false);
-  TKVCustomSkinListe::TypeFixedRightCol& droite = l.AjouterFixedRightCol(moyenne);
-  EXPECT_TRUE(l.EstFixedRightCol(moyenne));
-  EXPECT_FALSE(l.EstFixedRightCol(p.Colonnes[0]));
+  TKVCustomSkinListe::TypeFixedRightCol& droite = l.ZonesFixes().AjouterFixedRightCol(moyenne);
+  EXPECT_TRUE(l.ZonesFixes().EstFixedRightCol(moyenne));
+  EXPECT_FALSE(l.ZonesFixes().EstFixedRightCol(p.Colonnes[0]));
   EXPECT_TRUE(droite.LargeurParDefaut());
   EXPECT_EQ(droite.ColWidth(), l.DefaultColWidth());
   droite.SetColWidth(50);
-  EXPECT_EQ(l.GetLargeurFixedRightCols(), 50);
+  EXPECT_EQ(l.ZonesFixes().GetLargeurFixedRightCols(), 50);
   // A change of density scales a set width; the default one follows DefaultColWidth.
-  l.ChangeScale(144, 96);
+  l.ZonesFixes().ChangeScale(144, 96);
   EXPECT_EQ(droite.ColWidth(), 75);
-  l.ChangeScale(96, 144);
+  l.ZonesFixes().ChangeScale(96, 144);
   EXPECT_EQ(droite.ColWidth(), 50);
-  l.SetNombreFixedBottomRows(2);
+  l.ZonesFixes().SetNombreFixedBottomRows(2);
   droite.SetFooterCellCnt(1);
   EXPECT_EQ(static_cast<std::int32_t>(droite.Cells.size()), l.RowCount() + 1);
 
   const QImage image = p.Image();
   const QRect rg = p.G().geometry();
-  EXPECT_EQ(l.BitmapZoneFixe(1).Width(), 50);
-  EXPECT_EQ(l.BitmapZoneFixe(1).Height(), l.height() - 1);
+  EXPECT_EQ(l.ZonesFixes().BitmapZoneFixe(1).Width(), 50);
+  EXPECT_EQ(l.ZonesFixes().BitmapZoneFixe(1).Height(), l.height() - 1);
   // The title beside the title row, a data cell beside each row, right of the grid.
   const TRect titre = droite.Cells[0].Rect;
   ASSERT_FALSE(titre.IsEmpty());
@@ -282,14 +282,14 @@ TEST(PanneauZonesFixes, ColonnesDeDroiteEtCellulesDePied)
   const TRect pied = droite.Cells[static_cast<std::size_t>(l.RowCount())].Rect;
   ASSERT_FALSE(pied.IsEmpty());
   EXPECT_GT(pied.Top, rg.y() + rg.height() - 1);
-  EXPECT_EQ(pied.Top, l.FixedBottomRow(0).Cells[0].Rect.Top) << "à la hauteur de la première ligne du bas";
+  EXPECT_EQ(pied.Top, l.ZonesFixes().FixedBottomRow(0).Cells[0].Rect.Top) << "à la hauteur de la première ligne du bas";
   EXPECT_EQ(TPanneauFixe::Pixel(image, pied.Right - 3, TPanneauFixe::Centre(pied).Y), EnQColor(cFondPied));
   TListCoord coord;
-  EXPECT_EQ(l.FixedRightColEn(TPanneauFixe::Centre(pied), coord), moyenne);
+  EXPECT_EQ(l.ZonesFixes().FixedRightColEn(TPanneauFixe::Centre(pied), coord), moyenne);
   EXPECT_EQ(coord, (TListCoord{0, l.RowCount()}));
-  EXPECT_EQ(l.FixedRightColEn(TPanneauFixe::Centre(ligne2), coord), moyenne);
+  EXPECT_EQ(l.ZonesFixes().FixedRightColEn(TPanneauFixe::Centre(ligne2), coord), moyenne);
   EXPECT_EQ(coord, (TListCoord{0, 2}));
-  EXPECT_EQ(l.FixedRightColEn(TPoint{2, 2}, coord), nullptr);
+  EXPECT_EQ(l.ZonesFixes().FixedRightColEn(TPoint{2, 2}, coord), nullptr);
   EXPECT_EQ(coord, (TListCoord{-1, -1}));
   // Two footer cells asked, one given: no more than bottom rows... and not beyond them.
   droite.SetFooterCellCnt(3);
@@ -305,9 +305,9 @@ TEST(PanneauZonesFixes, ExportLitLesLignesDuBasEtLesColonnesDeDroite)
   TColonneZonesFixes* moyenne = p.Moyenne.get();
   l.AjouterColonne(std::move(p.Moyenne));
   l.SetColonneVisible("moyenne", false);
-  l.AjouterFixedRightCol(moyenne);
-  l.SetNombreFixedBottomRows(1);
-  l.SetColonnesTitreFixedBottomRows(1);
+  l.ZonesFixes().AjouterFixedRightCol(moyenne);
+  l.ZonesFixes().SetNombreFixedBottomRows(1);
+  l.ZonesFixes().SetColonnesTitreFixedBottomRows(1);
   std::vector<std::string> lignes;
   std::int32_t colonnes = 0;
   p.G().ConstruireLignesTexte(lignes, '\t', nullptr, {}, colonnes, nullptr);

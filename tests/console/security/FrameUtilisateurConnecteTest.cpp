@@ -254,7 +254,7 @@ TEST_F(FrameUtilisateurConnecte, ColonnesEtLargeurs)
     for (const std::string& n : NomsColonnes(Liste())) avant[n] = Liste().GetLargeurColonne(n);
     Frame->resize(1200, 300);
     Frame->KVSkinFramePostResize();
-    std::int32_t total = Liste().GetLargeurHorsColonnes();
+    std::int32_t total = Liste().Disposition().GetLargeurHorsColonnes();
     for (const std::string& n : NomsColonnes(Liste()))
     {
       const std::int32_t l = Liste().GetLargeurColonne(n);

@@ -362,7 +362,7 @@ TEST_F(JournalEvenements, FicheModaleLargeurDesColonnes)
   EXPECT_EQ(fiche->BtnFermer()->Caption(), "Fermer");
   fiche->Preparer(source.get(), {"HIST"}, {}, nullptr, nullptr, nullptr);
   TKVSkinListe& l = *fiche->Journal()->ListeEvenements();
-  std::int32_t naturelle = l.GetLargeurHorsColonnes();
+  std::int32_t naturelle = l.Disposition().GetLargeurHorsColonnes();
   for (std::int32_t c = 0; c < l.ColCount(); ++c) naturelle += l.Grille().ColWidth(c);
   EXPECT_EQ(fiche->ClientWidth(), naturelle);
   EXPECT_EQ(fiche->Journal()->NombreEvenements(), 5);

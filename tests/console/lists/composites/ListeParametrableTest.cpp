@@ -252,7 +252,7 @@ TEST_F(ListeParametrable, ParentRecuDefinitLesColonnes)
   QApplication::processEvents();
   EXPECT_EQ(org->Liste().GetColonne(1)->Largeur, 100);
   // The client height holds the list, the band and three rows.
-  EXPECT_GT(org->height(), org->Liste().GetHauteurTotale() + org->PanelZoneImprimee()->height());
+  EXPECT_GT(org->height(), org->Liste().Disposition().GetHauteurTotale() + org->PanelZoneImprimee()->height());
 }
 
 TEST_F(ListeParametrable, ColonneDeplaceeEtTriVontAuGestionnaireOuAuxEvenements)

@@ -301,13 +301,13 @@ TEST_F(SkinTransfert, AucunImpossiblePendantLaRechercheDeLaDestination)
 {
   Clic(T->BoutonTous());
   ASSERT_TRUE(T->BoutonAucun()->isEnabled());
-  T->ListeDestination()->OuvrirRecherche();
-  ASSERT_TRUE(T->ListeDestination()->RechercheVisible());
+  T->ListeDestination()->Recherche().OuvrirRecherche();
+  ASSERT_TRUE(T->ListeDestination()->Recherche().RechercheVisible());
   T->MettreAJourBoutons();
   EXPECT_FALSE(T->BoutonAucun()->isEnabled());
   T->TransfererToutVersOrigine();
   EXPECT_EQ(Destination(*T), (V{10, 20, 30, 40}));
-  T->ListeDestination()->FermerRecherche(false);
+  T->ListeDestination()->Recherche().FermerRecherche(false);
   T->MettreAJourBoutons();
   EXPECT_TRUE(T->BoutonAucun()->isEnabled());
 }
@@ -557,7 +557,7 @@ TEST_F(SkinTransfert, ColonnesTitresEtHints)
   // Equal shares, the remainder to the last column.
   T->ListeDestination()->resize(T->ListeDestination()->width() + 1, T->ListeDestination()->height());
   T->AjusterColonnes();
-  const std::int32_t place = T->ListeDestination()->width() - T->ListeDestination()->GetLargeurHorsColonnes();
+  const std::int32_t place = T->ListeDestination()->width() - T->ListeDestination()->Disposition().GetLargeurHorsColonnes();
   EXPECT_EQ(T->ListeDestination()->GetColWidths(0), place / 2);
   EXPECT_EQ(T->ListeDestination()->GetColWidths(1), place / 2 + place % 2);
 

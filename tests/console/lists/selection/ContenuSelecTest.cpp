@@ -44,9 +44,9 @@ TEST(ContenuSelec, UnContenuMinimalALesCochesLibresEtNeSupprimeRien)
     EXPECT_TRUE(c.EstCochable(i));
     EXPECT_FALSE(c.EstCocheBloquee(i));
     EXPECT_TRUE(c.EstCocheModifiable(i));
-    EXPECT_EQ(l->GetEtatCoche(i), cEtatDecoche);
+    EXPECT_EQ(l->ModeleCoches().GetEtatCoche(i), cEtatDecoche);
   }
-  EXPECT_EQ(l->GetNbChoix(), 6);
+  EXPECT_EQ(l->ModeleCoches().GetNbChoix(), 6);
   EXPECT_FALSE(l->AuMoinsUneLigneCochee());
   EXPECT_FALSE(c.ConfirmerSuppression(l, {1}));
   EXPECT_TRUE(c.AutoriserChangementCoche(l, 2, 0));
@@ -125,19 +125,19 @@ TEST(ContenuSelec, EtatDeLaCaseDeTitre)
 {
   TFenetreSelec f(5);
   ASSERT_TRUE(f.Charger(OptionsListeSelec::ColonneCoche));
-  EXPECT_EQ(f.Liste->GetEtatCoche(-1), cEtatDecoche);
-  f.Liste->SetEtatCoche(1, cEtatCoche, 2, false);
-  EXPECT_EQ(f.Liste->GetEtatCoche(-1), cEtatMixte);
-  for (const std::int32_t l : {0, 2, 3, 4}) f.Liste->SetEtatCoche(l, cEtatCoche, 2, false);
-  EXPECT_EQ(f.Liste->GetEtatCoche(-1), cEtatCoche);
+  EXPECT_EQ(f.Liste->ModeleCoches().GetEtatCoche(-1), cEtatDecoche);
+  f.Liste->ModeleCoches().SetEtatCoche(1, cEtatCoche, 2, false);
+  EXPECT_EQ(f.Liste->ModeleCoches().GetEtatCoche(-1), cEtatMixte);
+  for (const std::int32_t l : {0, 2, 3, 4}) f.Liste->ModeleCoches().SetEtatCoche(l, cEtatCoche, 2, false);
+  EXPECT_EQ(f.Liste->ModeleCoches().GetEtatCoche(-1), cEtatCoche);
   // A line without a check box does not count.
   f.Contenu->Cochable = [](std::int32_t l) { return l != 2; };
-  f.Liste->SetEtatCoche(2, cEtatDecoche, 2, false);
-  EXPECT_EQ(f.Liste->GetEtatCoche(-1), cEtatCoche);
+  f.Liste->ModeleCoches().SetEtatCoche(2, cEtatDecoche, 2, false);
+  EXPECT_EQ(f.Liste->ModeleCoches().GetEtatCoche(-1), cEtatCoche);
   // A pseudo-checked line counts as checked.
-  f.Liste->SetEtatCoche(4, cEtatMixte, 2, false);
+  f.Liste->ModeleCoches().SetEtatCoche(4, cEtatMixte, 2, false);
   f.Contenu->EtatsInitiaux[4] = cEtatPseudoCoche;
-  EXPECT_EQ(f.Liste->GetEtatCoche(-1), cEtatCoche);
+  EXPECT_EQ(f.Liste->ModeleCoches().GetEtatCoche(-1), cEtatCoche);
 }
 
 TEST(ContenuSelec, LignesACocherDepuisLeTitre)

@@ -353,7 +353,7 @@ TEST(ActionsSelec, EtatDesFleches)
     }
     QApplication::processEvents();
     ASSERT_EQ(f.G().LignesSelectionnees().size(), c.Lignes.size()) << c.Nom;
-    if (c.Recherche) f.Liste->ListeChoix()->OuvrirRecherche();
+    if (c.Recherche) f.Liste->ListeChoix()->Recherche().OuvrirRecherche();
     bool haut = false, bas = false;
     f.Liste->SurUpdateEtatBoutonsFleches(nullptr, bas, haut);
     EXPECT_EQ(haut, c.Haut) << c.Nom;

@@ -96,7 +96,7 @@ TEST(CochesSelec, CyclesDesClicsSelonLEtatInitial)
     for (std::size_t i = 0; i < c.Apres.size(); ++i)
     {
       f.Clic(3);
-      EXPECT_EQ(f.Liste->GetEtatCoche(3), c.Apres[i]) << Nom(c.Initial) << ", clic " << i + 1;
+      EXPECT_EQ(f.Liste->ModeleCoches().GetEtatCoche(3), c.Apres[i]) << Nom(c.Initial) << ", clic " << i + 1;
       const bool listee = f.Liste->GetLignesCochees() == std::vector<std::int32_t>{3};
       EXPECT_EQ(listee, c.Apres[i] == cEtatCoche) << Nom(c.Initial) << ", clic " << i + 1;
       // Pseudo states count as checked.
@@ -116,7 +116,7 @@ TEST(CochesSelec, LignesIncompatiblesDecocheesEtAnnoncees)
   f.Clic(2);
   EXPECT_EQ(f.C->Incompatibles, (std::vector<std::int32_t>{7, 9}));
   EXPECT_EQ(f.Liste->GetLignesCochees(), std::vector<std::int32_t>{2});
-  EXPECT_EQ(f.Liste->GetEtatCoche(9), cEtatDecoche);
+  EXPECT_EQ(f.Liste->ModeleCoches().GetEtatCoche(9), cEtatDecoche);
   f.C->Incompatibles.clear();
   f.Clic(4);
   EXPECT_EQ(f.C->Incompatibles, std::vector<std::int32_t>{2});
@@ -164,7 +164,7 @@ TEST(CochesSelec, PlagesAvecShift)
     ASSERT_TRUE(f.Charger(OptionsListeSelec::ColonneCoche));
     // The click that sets the anchor toggles it; a mixed one is clicked round to mixed.
     for (int i = 0; i < (c.ClicAncre ? 1 : 3); ++i) f.Clic(10);
-    ASSERT_EQ(f.Liste->GetEtatCoche(10), c.ClicAncre ? (c.Initial == cEtatDecoche ? cEtatCoche : cEtatDecoche)
+    ASSERT_EQ(f.Liste->ModeleCoches().GetEtatCoche(10), c.ClicAncre ? (c.Initial == cEtatDecoche ? cEtatCoche : cEtatDecoche)
                                                      : cEtatMixte)
         << c.Nom;
     f.Clic(13, 0, Qt::ShiftModifier);
@@ -182,13 +182,13 @@ TEST(CochesSelec, CycleDeLaCaseDuTitre)
   f.C->EtatsInitiaux[4] = cEtatCoche;
   f.C->Bloquee = [](std::int32_t L) { return L == 4; };
   ASSERT_TRUE(f.Charger(OptionsListeSelec::ColonneCoche));
-  ASSERT_EQ(f.Liste->GetEtatCoche(-1), cEtatMixte);
+  ASSERT_EQ(f.Liste->ModeleCoches().GetEtatCoche(-1), cEtatMixte);
   f.ClicTitre();  // mixed → every line
   EXPECT_EQ(f.Liste->GetLignesCochees(), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
-  EXPECT_EQ(f.Liste->GetEtatCoche(-1), cEtatCoche);
+  EXPECT_EQ(f.Liste->ModeleCoches().GetEtatCoche(-1), cEtatCoche);
   f.ClicTitre();  // all → the locked ones
   EXPECT_EQ(f.Liste->GetLignesCochees(), std::vector<std::int32_t>{4});
-  EXPECT_EQ(f.Liste->GetEtatCoche(-1), cEtatMixte);
+  EXPECT_EQ(f.Liste->ModeleCoches().GetEtatCoche(-1), cEtatMixte);
   f.ClicTitre();
   EXPECT_EQ(f.Liste->GetLignesCochees().size(), 6u);
 
@@ -198,7 +198,7 @@ TEST(CochesSelec, CycleDeLaCaseDuTitre)
   g.C->EtatsInitiaux[2] = cEtatCoche;
   ASSERT_TRUE(g.Charger(OptionsListeSelec::ColonneCoche));
   g.Clic(2);
-  ASSERT_EQ(g.Liste->GetEtatCoche(-1), cEtatDecoche);
+  ASSERT_EQ(g.Liste->ModeleCoches().GetEtatCoche(-1), cEtatDecoche);
   g.ClicTitre();
   EXPECT_EQ(g.Liste->GetLignesCochees(), std::vector<std::int32_t>{2});
 }

@@ -87,7 +87,7 @@ TEST(ListeSelecColonnes, RepartitionDesLargeurs)
     std::vector<std::int32_t> colonnes;
     for (std::size_t i = 0; i < c.Largeurs.size(); ++i) colonnes.push_back(static_cast<std::int32_t>(i));
     f.Liste->DefinirColonnes(colonnes, c.Largeurs);
-    f.Liste->RepartirLargeursColonnes(c.Disponible, 1, 0);
+    f.Liste->Tailles().RepartirLargeursColonnes(c.Disponible, 1, 0);
     auto attendu = c.Attendu;
     if (std::string(c.Nom) == "part trop etroite")
       for (auto& [k, w] : attendu) w = ScaleToDPI(w);
@@ -111,7 +111,7 @@ TEST(ListeSelecColonnes, ElargissementTropGrandAgranditLeCadre)
   const std::int32_t total = l.GetColWidths(0) + l.GetColWidths(1);
   // The user widened the first column past the whole space of the last one.
   l.SetColWidths(0, total + 60);
-  f.Liste->LireLargeursUtilisateur();
+  f.Liste->Tailles().LireLargeursUtilisateur();
   EXPECT_EQ(LargeursDe(*f.Liste).at(0), total + 60);
   EXPECT_GT(f.Liste->width(), avant) << "le cadre grandit";
   EXPECT_GE(l.GetColWidths(1), 20);
@@ -150,9 +150,9 @@ TEST(ListeSelecColonnes, ColonneDesCochesNiDeplaceeNiRetailleeNiTriee)
   };
   for (const Cas& c : {Cas{0, 2, false}, Cas{2, 0, false}, Cas{1, 3, true}})
     EXPECT_EQ(s.ListeChoixSurAutoriserDeplacementColonne(nullptr, c.De, c.Vers), c.Permis) << c.De << " -> " << c.Vers;
-  EXPECT_FALSE(s.ListeChoixSurAutoriserChangerTailleColonne(0)) << "coches";
-  EXPECT_TRUE(s.ListeChoixSurAutoriserChangerTailleColonne(1)) << "poids";
-  EXPECT_FALSE(s.ListeChoixSurAutoriserChangerTailleColonne(2)) << "largeur fixe";
+  EXPECT_FALSE(s.Tailles().ListeChoixSurAutoriserChangerTailleColonne(0)) << "coches";
+  EXPECT_TRUE(s.Tailles().ListeChoixSurAutoriserChangerTailleColonne(1)) << "poids";
+  EXPECT_FALSE(s.Tailles().ListeChoixSurAutoriserChangerTailleColonne(2)) << "largeur fixe";
   EXPECT_FALSE(s.ListeChoixSurAutoriserTri(nullptr, 0, TPoint{}));
 }
 

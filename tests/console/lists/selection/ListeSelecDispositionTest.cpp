@@ -183,7 +183,7 @@ TEST(ListeSelecDisposition, LibelleDeSelectionCompteLesQuatreEtatsCoches)
   ASSERT_TRUE(f.Charger(OptionsListeSelec::ColonneCoche));
   TInfosLibelle* libelle = f.Liste->ListeChoix()->LibelleSelection();
   libelle->SetVisible(true);
-  f.Liste->SetEtatCoche(7, cEtatCoche, 2, false);
+  f.Liste->ModeleCoches().SetEtatCoche(7, cEtatCoche, 2, false);
   f.Liste->ListeChoix()->MettreAJourLibelles();
   EXPECT_EQ(libelle->Caption(), "4");
   EXPECT_NE(libelle->Label()->Color(), 0x808080);

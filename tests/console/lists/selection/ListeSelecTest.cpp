@@ -174,7 +174,7 @@ TEST(ListeSelec, EtatsInitiauxPrisALaPremiereAffichage)
   f.Contenu->EtatsInitiaux[5] = cEtatCoche;
   EXPECT_EQ(f.Liste->EtatsInitiaux().at(5), cEtatDecoche);
   EXPECT_EQ(f.Liste->GetLignesCochees(), (std::vector<std::int32_t>{1, 5}));
-  EXPECT_EQ(f.Liste->GetEtatCoche(2), cEtatMixte);
+  EXPECT_EQ(f.Liste->ModeleCoches().GetEtatCoche(2), cEtatMixte);
   EXPECT_TRUE(f.Liste->AuMoinsUneLigneCochee());
 }
 
@@ -210,7 +210,7 @@ TEST(ListeSelec, ActualiserGardeLesCochesEnAttente)
 {
   TFenetreSelec f(40);
   ASSERT_TRUE(f.Charger(OptionsListeSelec::ColonneCoche));
-  f.Liste->SetEtatCoche(3, cEtatCoche, 2, false);
+  f.Liste->ModeleCoches().SetEtatCoche(3, cEtatCoche, 2, false);
   f.Contenu->Remplir(45);
   ASSERT_TRUE(f.Liste->Actualiser(1));
   EXPECT_EQ(f.Liste->NbLignes(), 45);
@@ -266,7 +266,7 @@ TEST(ListeSelec, ValiderRapporteSonResultatAuConteneur)
     SCOPED_TRACE(c.Nom);
     TFenetreSelec f(20);
     ASSERT_TRUE(f.Charger(OptionsListeSelec::ColonneCoche));
-    f.Liste->SetEtatCoche(4, cEtatCoche, 2, false);
+    f.Liste->ModeleCoches().SetEtatCoche(4, cEtatCoche, 2, false);
     f.Contenu->AccepterValidation = c.Accepter;
     f.Contenu->EchecRechargementApresRefus = c.EchecRechargement;
     f.Contenu->Remplir(25);

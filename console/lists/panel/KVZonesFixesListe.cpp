@@ -1,7 +1,4 @@
-// The fixed bottom rows and fixed right columns of the panel: their model, their two
-// pictures painted with the help of the column descriptors, the copy next to the grid,
-// the hit tests, and what the grid's text export reads of them.
-#include <QEvent>
+#include "console/lists/panel/KVZonesFixesListe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,148 +41,120 @@ std::int32_t MulDivArrondi(std::int32_t A, std::int32_t M, std::int32_t D)
 // ---------------------------------------------------------------------------
 // The rows and columns.
 
-TKVCustomSkinListe::TypeFixedBottomRow::TypeFixedBottomRow(TKVCustomSkinListe* ASkinListe)
+TZonesFixesListe::TypeFixedBottomRow::TypeFixedBottomRow(TKVCustomSkinListe* ASkinListe)
     : FSkinListe(ASkinListe), FRowHeight(ASkinListe->DefaultRowHeight())
 {
 }
 
-std::int32_t TKVCustomSkinListe::TypeFixedBottomRow::RowHeight() const
+std::int32_t TZonesFixesListe::TypeFixedBottomRow::RowHeight() const
 {
   if (FDefaultRowHeight) return FSkinListe->HauteurParDefautZoomee();
   return ScaleToGivenDPI(FSkinListe->HauteurZoomee(FRowHeight), FSkinListe->Grille().PPI());
 }
 
-void TKVCustomSkinListe::TypeFixedBottomRow::SetRowHeight(std::int32_t AValeur)
+void TZonesFixesListe::TypeFixedBottomRow::SetRowHeight(std::int32_t AValeur)
 {
   FDefaultRowHeight = false;
   FRowHeight = AValeur;
   FSkinListe->Disposer();
 }
 
-TKVCustomSkinListe::TypeFixedRightCol::TypeFixedRightCol(TKVCustomSkinListe* ASkinListe,
+TZonesFixesListe::TypeFixedRightCol::TypeFixedRightCol(TKVCustomSkinListe* ASkinListe,
                                                          TAbstractInfoColonne* AInfoColonne)
     : FSkinListe(ASkinListe), FInfoColonne(AInfoColonne), FColWidth(ASkinListe->DefaultColWidth())
 {
 }
 
-std::int32_t TKVCustomSkinListe::TypeFixedRightCol::ColWidth() const
+std::int32_t TZonesFixesListe::TypeFixedRightCol::ColWidth() const
 {
   return FDefaultColWidth ? FSkinListe->DefaultColWidth() : FColWidth;
 }
 
-void TKVCustomSkinListe::TypeFixedRightCol::SetColWidth(std::int32_t AValeur)
+void TZonesFixesListe::TypeFixedRightCol::SetColWidth(std::int32_t AValeur)
 {
   FDefaultColWidth = false;
   FColWidth = AValeur;
   FSkinListe->Disposer();
 }
 
-void TKVCustomSkinListe::TypeFixedRightCol::SetFooterCellCnt(std::int32_t AValeur)
+void TZonesFixesListe::TypeFixedRightCol::SetFooterCellCnt(std::int32_t AValeur)
 {
   FFooterCellCnt = std::max(0, AValeur);
-  FSkinListe->AjusterCellulesFixedRightCols();
+  FSkinListe->ZonesFixes().AjusterCellulesFixedRightCols();
 }
 
-std::int32_t TKVCustomSkinListe::HauteurParDefautZoomee() const
-{
-  const TKovalinListe& g = *FGrille;
-  // Without rows of their own height the grid zooms its default height itself.
-  if (g.FNiveauZoom <= 1 || g.FHauteursSauvees.empty()) return g.FDefaultRowHeight;
-  return static_cast<std::int32_t>(std::lround(g.FDefaultRowHeight * g.FRatioHauteur));
-}
-
-std::int32_t TKVCustomSkinListe::HauteurZoomee(std::int32_t AHauteur) const
-{
-  const TKovalinListe& g = *FGrille;
-  if (g.FNiveauZoom <= 1) return AHauteur;
-  const double r = AHauteur < g.FSeuilHauteur ? g.FRatioHauteur : g.FRatioSecond;
-  return static_cast<std::int32_t>(std::lround(AHauteur * r));
-}
-
-TBitmap& TKVCustomSkinListe::BitmapZoneFixe(std::int32_t AZone)
+TBitmap& TZonesFixesListe::BitmapZoneFixe(std::int32_t AZone)
 {
   std::unique_ptr<TBitmap>& b = FBitmapsZones.at(static_cast<std::size_t>(AZone));
   if (!b) b = std::make_unique<TBitmap>();
   return *b;
 }
 
-void TKVCustomSkinListe::SetZoneFixe(std::int32_t AZone, const TRect& ARect)
+void TZonesFixesListe::SetZoneFixe(std::int32_t AZone, const TRect& ARect)
 {
   FZonesFixes.at(static_cast<std::size_t>(AZone)) = ARect;
   TBitmap& b = BitmapZoneFixe(AZone);
-  const double ratio = devicePixelRatioF();
+  const double ratio = FListe.devicePixelRatioF();
   if (b.DevicePixelRatio() != ratio) b.SetDevicePixelRatio(ratio);
   if (b.Width() != ARect.Width() || b.Height() != ARect.Height()) b.SetSize(ARect.Width(), ARect.Height());
-  b.SetPixelsPerInch(FGrille ? FGrille->PPI() : 96);
+  b.SetPixelsPerInch(FListe.Grille().PPI());
 }
 
-TCanvas& TKVCustomSkinListe::PreparerZoneFixe(std::int32_t AZone, TPoint AOrigine, std::int32_t ALargeur,
+TCanvas& TZonesFixesListe::PreparerZoneFixe(std::int32_t AZone, TPoint AOrigine, std::int32_t ALargeur,
                                                std::int32_t AHauteur)
 {
   SetZoneFixe(AZone, TRect{AOrigine.X, AOrigine.Y, AOrigine.X + ALargeur, AOrigine.Y + AHauteur});
   TCanvas& canvas = BitmapZoneFixe(AZone).Canvas();
   canvas.Brush().Style = bsSolid;
-  canvas.Brush().Color = Color();
+  canvas.Brush().Color = FListe.Color();
   canvas.FillRect(TRect{0, 0, ALargeur, AHauteur});
-  FGrille->SetCanvasExterne(&canvas);
+  FListe.Grille().SetCanvasExterne(&canvas);
   return canvas;
-}
-
-bool TKVCustomSkinListe::event(QEvent* AEvenement)
-{
-  // A move to a screen of another logical density scales the set sizes once.
-  if (AEvenement->type() == QEvent::ScreenChangeInternal || AEvenement->type() == QEvent::Show)
-  {
-    const std::int32_t ppi = CurrentPPI();
-    if (FPPIConnu != 0 && ppi != FPPIConnu) ChangeScale(ppi, FPPIConnu);
-    FPPIConnu = ppi;
-  }
-  return TKVCustomSkinPanel::event(AEvenement);
 }
 
 // ---------------------------------------------------------------------------
 // The panel's operations.
 
-TKVCustomSkinListe::TypeFixedRightCol& TKVCustomSkinListe::AjouterFixedRightCol(TAbstractInfoColonne* AColonne)
+TZonesFixesListe::TypeFixedRightCol& TZonesFixesListe::AjouterFixedRightCol(TAbstractInfoColonne* AColonne)
 {
-  FFixedRightCols.push_back(std::make_unique<TypeFixedRightCol>(this, AColonne));
+  FFixedRightCols.push_back(std::make_unique<TypeFixedRightCol>(&FListe, AColonne));
   InstallerExportZonesFixes();
   AjusterCellulesFixedRightCols();
-  Disposer();
+  FListe.Disposer();
   return *FFixedRightCols.back();
 }
 
-void TKVCustomSkinListe::SetNombreFixedBottomRows(std::int32_t N)
+void TZonesFixesListe::SetNombreFixedBottomRows(std::int32_t N)
 {
   N = std::max(0, N);
   while (static_cast<std::int32_t>(FFixedBottomRows.size()) < N)
-    FFixedBottomRows.push_back(std::make_unique<TypeFixedBottomRow>(this));
+    FFixedBottomRows.push_back(std::make_unique<TypeFixedBottomRow>(&FListe));
   while (static_cast<std::int32_t>(FFixedBottomRows.size()) > N) FFixedBottomRows.pop_back();
   if (N > 0) InstallerExportZonesFixes();
   AjusterCellulesFixedBottomRows();
 }
 
-void TKVCustomSkinListe::AjusterCellulesFixedBottomRows()
+void TZonesFixesListe::AjusterCellulesFixedBottomRows()
 {
-  const std::size_t n = static_cast<std::size_t>(std::max(0, ColCount()));
+  const std::size_t n = static_cast<std::size_t>(std::max(0, FListe.ColCount()));
   for (auto& r : FFixedBottomRows) r->Cells.resize(n);
-  Disposer();
+  FListe.Disposer();
 }
 
-void TKVCustomSkinListe::AjusterCellulesFixedRightCols()
+void TZonesFixesListe::AjusterCellulesFixedRightCols()
 {
   for (auto& c : FFixedRightCols)
-    c->Cells.resize(static_cast<std::size_t>(std::max(0, RowCount() + c->FFooterCellCnt)));
+    c->Cells.resize(static_cast<std::size_t>(std::max(0, FListe.RowCount() + c->FFooterCellCnt)));
   FZonesFixesSales = true;
 }
 
-void TKVCustomSkinListe::SetColonnesTitreFixedBottomRows(std::int32_t F)
+void TZonesFixesListe::SetColonnesTitreFixedBottomRows(std::int32_t F)
 {
   FColonnesTitreBas = std::max(0, F);
-  Disposer();
+  FListe.Disposer();
 }
 
-bool TKVCustomSkinListe::EstFixedRightCol(const TAbstractInfoColonne* AColonne) const
+bool TZonesFixesListe::EstFixedRightCol(const TAbstractInfoColonne* AColonne) const
 {
   if (!AColonne) return false;
   for (const auto& c : FFixedRightCols)
@@ -193,21 +162,21 @@ bool TKVCustomSkinListe::EstFixedRightCol(const TAbstractInfoColonne* AColonne) 
   return false;
 }
 
-void TKVCustomSkinListe::ReinitialiserFixedBottomRows()
+void TZonesFixesListe::ReinitialiserFixedBottomRows()
 {
   for (auto& r : FFixedBottomRows)
-    if (r->FDefaultRowHeight) r->FRowHeight = DefaultRowHeight();
-  Invalidate();
+    if (r->FDefaultRowHeight) r->FRowHeight = FListe.DefaultRowHeight();
+  FListe.Invalidate();
 }
 
-void TKVCustomSkinListe::ReinitialiserFixedRightCols()
+void TZonesFixesListe::ReinitialiserFixedRightCols()
 {
   for (auto& c : FFixedRightCols)
-    if (c->FDefaultColWidth) c->FColWidth = DefaultColWidth();
+    if (c->FDefaultColWidth) c->FColWidth = FListe.DefaultColWidth();
   FZonesFixesSales = true;
 }
 
-std::int32_t TKVCustomSkinListe::GetLargeurFixedRightCols() const
+std::int32_t TZonesFixesListe::GetLargeurFixedRightCols() const
 {
   std::int32_t s = 0;
   for (const auto& c : FFixedRightCols)
@@ -215,20 +184,20 @@ std::int32_t TKVCustomSkinListe::GetLargeurFixedRightCols() const
   return s;
 }
 
-std::int32_t TKVCustomSkinListe::GetHauteurFixedBottomRows() const
+std::int32_t TZonesFixesListe::GetHauteurFixedBottomRows() const
 {
   std::int32_t s = 0;
   for (const auto& r : FFixedBottomRows) s += r->RowHeight();
   return s;
 }
 
-TPoint TKVCustomSkinListe::OrigineFixedRightCols() const { return TPoint{FGrille->width() + 1, 0}; }
-TPoint TKVCustomSkinListe::OrigineFixedBottomRows() const { return TPoint{0, FGrille->height() + 1}; }
+TPoint TZonesFixesListe::OrigineFixedRightCols() const { return TPoint{FListe.Grille().width() + 1, 0}; }
+TPoint TZonesFixesListe::OrigineFixedBottomRows() const { return TPoint{0, FListe.Grille().height() + 1}; }
 
 // ---------------------------------------------------------------------------
 // Hit tests.
 
-TAbstractInfoColonne* TKVCustomSkinListe::FixedBottomRowEn(TPoint APoint, TListCoord& ACoord)
+TAbstractInfoColonne* TZonesFixesListe::FixedBottomRowEn(TPoint APoint, TListCoord& ACoord)
 {
   ACoord = TListCoord{-1, -1};
   const std::int32_t f = FColonnesTitreBas;
@@ -238,19 +207,19 @@ TAbstractInfoColonne* TKVCustomSkinListe::FixedBottomRowEn(TPoint APoint, TListC
     if (static_cast<std::int32_t>(cells.size()) > f && Dans(cells[static_cast<std::size_t>(f)].TitleRect, APoint))
     {
       ACoord = TListCoord{f - 1, static_cast<std::int32_t>(i)};
-      return FGrille->ColonneAffichee(f - 1);
+      return FListe.Grille().ColonneAffichee(f - 1);
     }
     for (std::size_t j = 0; j < cells.size(); ++j)
       if (Dans(cells[j].Rect, APoint))
       {
         ACoord = TListCoord{static_cast<std::int32_t>(j) - f, static_cast<std::int32_t>(i)};
-        return FGrille->ColonneAffichee(static_cast<std::int32_t>(j));
+        return FListe.Grille().ColonneAffichee(static_cast<std::int32_t>(j));
       }
   }
   return nullptr;
 }
 
-TAbstractInfoColonne* TKVCustomSkinListe::FixedRightColEn(TPoint APoint, TListCoord& ACoord)
+TAbstractInfoColonne* TZonesFixesListe::FixedRightColEn(TPoint APoint, TListCoord& ACoord)
 {
   ACoord = TListCoord{-1, -1};
   for (std::size_t c = 0; c < FFixedRightCols.size(); ++c)
@@ -269,12 +238,12 @@ TAbstractInfoColonne* TKVCustomSkinListe::FixedRightColEn(TPoint APoint, TListCo
 // ---------------------------------------------------------------------------
 // Painting.
 
-void TKVCustomSkinListe::RedessinerZonesFixes()
+void TZonesFixesListe::RedessinerZonesFixes()
 {
-  TKovalinListe& g = *FGrille;
+  TKovalinListe& g = FListe.Grille();
   // Controls of the fixed areas show again only where this paint places them.
   for (const TDrawControlPossede& c : g.DrawControls())
-    if (TDrawControl* d = c.get(); d && d->Owner() == this) d->SetVisible(false);
+    if (TDrawControl* d = c.get(); d && d->Owner() == &FListe) d->SetVisible(false);
   // The descriptors draw through the grid's current canvas: it is the area's picture
   // while they draw.
   TCanvas* externe = g.CanvasExterne();
@@ -287,19 +256,19 @@ void TKVCustomSkinListe::RedessinerZonesFixes()
   RedessinerFixedRightCols();
   RedessinerFixedBottomRows();
   for (const TDrawControlPossede& c : g.DrawControls())
-    if (TDrawControl* d = c.get(); d && d->Owner() == this && d->GetVisible())
+    if (TDrawControl* d = c.get(); d && d->Owner() == &FListe && d->GetVisible())
     {
-      if (!isEnabled()) d->SetEnabled(false);
+      if (!FListe.isEnabled()) d->SetEnabled(false);
       d->PaintHot(false);
     }
   FZonesFixesSales = false;
 }
 
-void TKVCustomSkinListe::RedessinerFixedBottomRows()
+void TZonesFixesListe::RedessinerFixedBottomRows()
 {
-  TKovalinListe& g = *FGrille;
+  TKovalinListe& g = FListe.Grille();
   const TPoint origine{LignesVerticalesAbsentes() ? 1 : 0, g.height() + 1};
-  if (FFixedBottomRows.empty() || ColCount() <= 0)
+  if (FFixedBottomRows.empty() || FListe.ColCount() <= 0)
   {
     for (auto& r : FFixedBottomRows)
       for (TypeFixedCell& c : r->Cells) c = TypeFixedCell{};
@@ -313,7 +282,7 @@ void TKVCustomSkinListe::RedessinerFixedBottomRows()
   const std::int32_t derniereEntiere = info.Horz.DerniereEntiere;
   const bool titreCoupe = derniereEntiere < f;
   const std::int32_t bw =
-      BorneBitmap(info.Horz.LimiteGrille + lh + (info.Horz.DerniereVisible != ColCount() - 1 ? 1 : 0));
+      BorneBitmap(info.Horz.LimiteGrille + lh + (info.Horz.DerniereVisible != FListe.ColCount() - 1 ? 1 : 0));
   std::int32_t hauteur = 0;
   for (const auto& r : FFixedBottomRows) hauteur += r->RowHeight();
   const std::int32_t bh = BorneBitmap(hauteur);
@@ -360,14 +329,14 @@ void TKVCustomSkinListe::RedessinerFixedBottomRows()
             t.Right = bw;
           }
           canvas.Brush().Style = bsSolid;
-          canvas.Brush().Color = GetCouleurEtat(etat);
+          canvas.Brush().Color = FListe.GetCouleurEtat(etat);
           canvas.Rectangle(t);
           cell.TitleRect = Retreci(t, lh, lv);
         }
         if (!titreCoupe)
         {
           canvas.Brush().Style = bsSolid;
-          canvas.Brush().Color = GetCouleurEtat(etat);
+          canvas.Brush().Color = FListe.GetCouleurEtat(etat);
           canvas.Rectangle(c);
         }
         canvas.Brush().Style = bsClear;
@@ -392,9 +361,9 @@ void TKVCustomSkinListe::RedessinerFixedBottomRows()
     }
 }
 
-void TKVCustomSkinListe::RedessinerFixedRightCols()
+void TZonesFixesListe::RedessinerFixedRightCols()
 {
-  TKovalinListe& g = *FGrille;
+  TKovalinListe& g = FListe.Grille();
   for (auto& c : FFixedRightCols)
     for (TypeFixedCell& cell : c->Cells) cell = TypeFixedCell{};
   const TPoint origine{g.width() + 1, LignesHorizontalesAbsentes() ? 1 : 0};
@@ -405,13 +374,13 @@ void TKVCustomSkinListe::RedessinerFixedRightCols()
   }
   std::int32_t largeur = 0;
   for (const auto& c : FFixedRightCols) largeur += c->ColWidth();
-  const std::int32_t bw = BorneBitmap(largeur), bh = BorneBitmap(height() - 1);
+  const std::int32_t bw = BorneBitmap(largeur), bh = BorneBitmap(FListe.height() - 1);
   TCanvas& canvas = PreparerZoneFixe(1, origine, bw, bh);
   TKovalinListe::TInfosDessin info;
   g.CalculerInfosDessin(info);
   const std::int32_t lh = info.Horz.EpaisseurLigne, lv = info.Vert.EpaisseurLigne;
   const TColor trait = g.CouleurLignes();
-  const bool creation = ORBOptions().Contient(AvecCreation);
+  const bool creation = FListe.ORBOptions().Contient(AvecCreation);
   const TListORBDrawState etatFixe{gdFixed, gdNotEditable};
   const std::int32_t basGrille = g.height();
   canvas.Font() = g.PoliceListe();
@@ -450,7 +419,7 @@ void TKVCustomSkinListe::RedessinerFixedRightCols()
         cadrer(rect, g.CouleurCreation());
       else
       {
-        cadrer(rect, GetCouleurEtat(etatFixe));
+        cadrer(rect, FListe.GetCouleurEtat(etatFixe));
         const TRect contenu = Retreci(rect, lh, lv);
         if (TypeFixedCell* cell = cellule(r)) cell->Rect = cell->TitleRect = contenu;
         colonne->DessinerFixedRightColTitre(index, r, contenu, etatFixe);
@@ -466,7 +435,7 @@ void TKVCustomSkinListe::RedessinerFixedRightCols()
       const std::int32_t h = g.RowHeight(r);
       if (h <= 0) continue;
       TRect rect{x, y, x + cw + lh, y + h + 2 * lv};
-      cadrer(rect, GetCouleurEtat(etatFixe));
+      cadrer(rect, FListe.GetCouleurEtat(etatFixe));
       TRect contenu = Retreci(rect, lh, lv);
       colonne->DessinerFixedRightCol(index, r, contenu, etatFixe);
       if (rect.Bottom > basGrille)
@@ -488,9 +457,9 @@ void TKVCustomSkinListe::RedessinerFixedRightCols()
     {
       const std::int32_t hr = FFixedBottomRows[static_cast<std::size_t>(i)]->RowHeight();
       const TRect rect{x, yPied, x + cw + lh, yPied + hr + lv};
-      cadrer(rect, GetCouleurEtat(etatFixe));
+      cadrer(rect, FListe.GetCouleurEtat(etatFixe));
       const TRect contenu = Retreci(rect, lh, lv);
-      const std::int32_t r = RowCount() + i;
+      const std::int32_t r = FListe.RowCount() + i;
       colonne->DessinerFixedRightCol(index, r, contenu, etatFixe);
       if (TypeFixedCell* cell = cellule(r)) cell->Rect = contenu;
       yPied += hr;
@@ -507,11 +476,11 @@ void TKVCustomSkinListe::RedessinerFixedRightCols()
         canvas.FillRect(TRect{rectDerniereTitre.Left - lh, rectDerniereTitre.Bottom, rectDerniereTitre.Right + lh,
                               rectDerniereTitre.Bottom + e});
       }
-      for (std::int32_t cle = 1; cle <= NombreTris(); ++cle)
-        if (!colonne->Nom.empty() && GetColonneTri(cle) == colonne->Nom)
+      for (std::int32_t cle = 1; cle <= FListe.NombreTris(); ++cle)
+        if (!colonne->Nom.empty() && FListe.GetColonneTri(cle) == colonne->Nom)
         {
           const TRect f = g.DessinerFlecheTri(canvas, rectDerniereTitre, cle);
-          GetCurseurTri(cle)->SetArrowRect(TRect{f.Left + origine.X, f.Top + origine.Y, f.Right + origine.X, f.Bottom + origine.Y});
+          FListe.GetCurseurTri(cle)->SetArrowRect(TRect{f.Left + origine.X, f.Top + origine.Y, f.Right + origine.X, f.Bottom + origine.Y});
         }
     }
     x += cw;
@@ -525,51 +494,51 @@ void TKVCustomSkinListe::RedessinerFixedRightCols()
     }
 }
 
-std::int32_t TKVCustomSkinListe::DessinerZonesFixes(TCanvas& ACanvas)
+std::int32_t TZonesFixesListe::DessinerZonesFixes(TCanvas& ACanvas)
 {
-  const TKovalinListe& g = *FGrille;
+  const TKovalinListe& g = FListe.Grille();
   TBitmap& droite = BitmapZoneFixe(1);
   if (!droite.Empty()) ACanvas.Draw(ZoneFixe(1).Left, ZoneFixe(1).Top, droite);
   TBitmap& bas = BitmapZoneFixe(0);
   if (!bas.Empty()) ACanvas.Draw(ZoneFixe(0).Left, ZoneFixe(0).Top, bas);
   std::int32_t y = g.height() + 1;
-  if (!FFixedBottomRows.empty()) y += bas.Height() + FEpaisseurH;
+  if (!FFixedBottomRows.empty()) y += bas.Height() + FListe.GetHorizontalBarThickness();
   return y;
 }
 
-bool TKVCustomSkinListe::LignesVerticalesAbsentes() const
+bool TZonesFixesListe::LignesVerticalesAbsentes() const
 {
-  const TListOptions o = FGrille->Options();
+  const TListOptions o = FListe.Grille().Options();
   return !o.Contient(goFixedVertLine) && !o.Contient(goVertLine);
 }
 
-bool TKVCustomSkinListe::LignesHorizontalesAbsentes() const
+bool TZonesFixesListe::LignesHorizontalesAbsentes() const
 {
-  const TListOptions o = FGrille->Options();
+  const TListOptions o = FListe.Grille().Options();
   return !o.Contient(goFixedHorzLine) && !o.Contient(goHorzLine);
 }
 
-void TKVCustomSkinListe::ChangeScale(std::int32_t AM, std::int32_t AD)
+void TZonesFixesListe::ChangeScale(std::int32_t AM, std::int32_t AD)
 {
   if (AM == AD || AD == 0) return;
   // Set heights of the bottom rows are read at the screen's density already: only the
   // right columns' set widths follow here.
   for (auto& c : FFixedRightCols)
     if (!c->FDefaultColWidth) c->FColWidth = MulDivArrondi(c->FColWidth, AM, AD);
-  if (FAscenseurV) FAscenseurV->Disposer();
-  if (FAscenseurH) FAscenseurH->Disposer();
-  Disposer();
+  if (FListe.AscenseurV()) FListe.AscenseurV()->Disposer();
+  if (FListe.AscenseurH()) FListe.AscenseurH()->Disposer();
+  FListe.Disposer();
 }
 
 // ---------------------------------------------------------------------------
 // The fixed areas as the grid's text export reads them.
 
-class TKVCustomSkinListe::TExportZonesFixes : public IZonesFixesExport
+class TZonesFixesListe::TExportZonesFixes : public IZonesFixesExport
 {
 public:
-  explicit TExportZonesFixes(TKVCustomSkinListe& AListe) : FListe(AListe) {}
-  std::int32_t NombreLignesFixesBas() override { return FListe.NombreFixedBottomRows(); }
-  std::int32_t NombreColonnesTitresBas() override { return FListe.FColonnesTitreBas; }
+  explicit TExportZonesFixes(TZonesFixesListe& AZones) : FZones(AZones), FListe(AZones.FListe) {}
+  std::int32_t NombreLignesFixesBas() override { return FZones.NombreFixedBottomRows(); }
+  std::int32_t NombreColonnesTitresBas() override { return FZones.FColonnesTitreBas; }
   bool AvecDescripteurBas(std::int32_t ACol) override { return FListe.Grille().ColonneAffichee(ACol) != nullptr; }
   bool DessinerFixedBottomRowTitre(std::int32_t ACol, std::int32_t AIndex, std::int32_t ALigne, const TRect& ARect) override
   {
@@ -585,7 +554,7 @@ public:
     c->DessinerFixedBottomRow(AIndex, ALigne, ARect, TListORBDrawState{gdNotEditable});
     return true;
   }
-  std::int32_t NombreColonnesFixesDroite() override { return FListe.NombreFixedRightCols(); }
+  std::int32_t NombreColonnesFixesDroite() override { return FZones.NombreFixedRightCols(); }
   bool AvecDescripteurDroite(std::int32_t ACol) override { return Colonne(ACol) && Colonne(ACol)->FInfoColonne; }
   std::int32_t NombreCellulesSupDroite(std::int32_t ACol) override
   {
@@ -609,16 +578,19 @@ public:
 private:
   TypeFixedRightCol* Colonne(std::int32_t ACol)
   {
-    return ACol >= 0 && ACol < FListe.NombreFixedRightCols() ? &FListe.FixedRightCol(ACol) : nullptr;
+    return ACol >= 0 && ACol < FZones.NombreFixedRightCols() ? &FZones.FixedRightCol(ACol) : nullptr;
   }
+  TZonesFixesListe& FZones;
   TKVCustomSkinListe& FListe;
 };
 
-void TKVCustomSkinListe::TSuppresseurExport::operator()(TExportZonesFixes* AExport) const { delete AExport; }
+TZonesFixesListe::TZonesFixesListe(TKVCustomSkinListe& AListe) : FListe(AListe) {}
 
-void TKVCustomSkinListe::InstallerExportZonesFixes()
+TZonesFixesListe::~TZonesFixesListe() = default;
+
+void TZonesFixesListe::InstallerExportZonesFixes()
 {
   if (FExportZonesFixes) return;
-  FExportZonesFixes.reset(new TExportZonesFixes(*this));
-  FGrille->SetZonesFixesExport(FExportZonesFixes.get());
+  FExportZonesFixes = std::make_unique<TExportZonesFixes>(*this);
+  FListe.Grille().SetZonesFixesExport(FExportZonesFixes.get());
 }

@@ -1,7 +1,7 @@
-// The search in the displayed lines: a small panel at the top right of the list, whose
-// smart search edit is given one text per data row; the rows that do not match are
-// hidden (height 0) until the search closes. The heights, the creation line and the
-// selection from before the search are kept aside and given back on close.
+// The heights, the creation line and the selection from before the search are kept
+// aside and given back on close.
+#include "console/lists/panel/KVRechercheListe.h"
+
 #include <QFontMetrics>
 #include <QKeyEvent>
 
@@ -26,7 +26,7 @@ std::int32_t LigneDObjet(const TObject* AObjet)
 bool TexteVide(const std::string& ATexte) { return ATexte.find_first_not_of(" \t") == std::string::npos; }
 }  // namespace
 
-void TKVCustomSkinListe::TListeSmartSearch::keyPressEvent(QKeyEvent* AEvent)
+void TRechercheListe::TListeSmartSearch::keyPressEvent(QKeyEvent* AEvent)
 {
   if (AEvent->key() == Qt::Key_Escape && FSurEchap)
   {
@@ -37,12 +37,12 @@ void TKVCustomSkinListe::TListeSmartSearch::keyPressEvent(QKeyEvent* AEvent)
   TKVSmartSearch::keyPressEvent(AEvent);
 }
 
-bool TKVCustomSkinListe::RechercheVisible() const { return FPanneauRecherche && !FPanneauRecherche->isHidden(); }
+bool TRechercheListe::RechercheVisible() const { return FPanneauRecherche && !FPanneauRecherche->isHidden(); }
 
-std::vector<std::uint32_t> TKVCustomSkinListe::NumerosEnOrdreAffichage() const
+std::vector<std::uint32_t> TRechercheListe::NumerosEnOrdreAffichage() const
 {
   std::vector<std::uint32_t> numeros;
-  IInterfaceurListe* source = FGrille->Interfaceur();
+  IInterfaceurListe* source = FListe.Grille().Interfaceur();
   TIndexComparaison_* index = source ? source->GetIndexAffichage() : nullptr;
   if (!index) return numeros;
   const std::int32_t n = index->Nombre();
@@ -51,9 +51,9 @@ std::vector<std::uint32_t> TKVCustomSkinListe::NumerosEnOrdreAffichage() const
   return numeros;
 }
 
-void TKVCustomSkinListe::CreerRecherche()
+void TRechercheListe::CreerRecherche()
 {
-  FPanneauRecherche = new TKVSkinPanel(this);
+  FPanneauRecherche = new TKVSkinPanel(&FListe);
   FPanneauRecherche->setObjectName(QStringLiteral("PanneauRecherche"));
   FPanneauRecherche->SetParentColor(false);
   FPanneauRecherche->SetColor(CouleurTexteSecondaire());
@@ -82,39 +82,39 @@ void TKVCustomSkinListe::CreerRecherche()
     // A chosen result: its row on top, its line selected.
     if (!FEditRecherche->ObjetSelectionne()) return;
     const std::int32_t r = LigneDObjet(FEditRecherche->ObjetSelectionne());
-    if (r < FixedRows() || r >= RowCount()) return;
-    FGrille->SetTopRow(r);
-    FGrille->SelectionnerLigneSeule(TListCoord{1, FGrille->CelluleHautGauche().Y});
+    if (r < FListe.FixedRows() || r >= FListe.RowCount()) return;
+    FListe.Grille().SetTopRow(r);
+    FListe.Grille().SelectionnerLigneSeule(TListCoord{1, FListe.Grille().CelluleHautGauche().Y});
   });
   FEditRecherche->SetOnInfoZoneUp([this](TObject*) { FermerRecherche(true); });
   FEditRecherche->SetSurEchap([this] { FermerRecherche(true); });
   FEditRecherche->SetOnKillFocus([this](TObject*) {
-    if (FEditRecherche->text().isEmpty() && !FGrille->hasFocus()) FermerRecherche(true);
+    if (FEditRecherche->text().isEmpty() && !FListe.Grille().hasFocus()) FermerRecherche(true);
   });
 }
 
-bool TKVCustomSkinListe::PreparerRecherche()
+bool TRechercheListe::PreparerRecherche()
 {
-  if (RowCount() == 0 || RowCount() == FixedRows()) return false;
+  if (FListe.RowCount() == 0 || FListe.RowCount() == FListe.FixedRows()) return false;
   // Zoomed rows would be searched at their zoomed heights; a tree shows all its lines.
-  FGrille->AnnulerZoom();
-  if (IInterfaceurListe* source = FGrille->Interfaceur(); source && source->GetModeArbre()) FGrille->ToutDeployer(true);
+  FListe.Grille().AnnulerZoom();
+  if (IInterfaceurListe* source = FListe.Grille().Interfaceur(); source && source->GetModeArbre()) FListe.Grille().ToutDeployer(true);
 
   std::vector<std::string> lignes;
   std::int32_t colonnes = 0;
-  FGrille->ConstruireLignesTexte(lignes, ' ', this, FSurAccederHint, colonnes, nullptr);
+  FListe.Grille().ConstruireLignesTexte(lignes, ' ', &FListe, FListe.FSurAccederHint, colonnes, nullptr);
   if (lignes.empty()) return false;
   // The export leaves out rows of no height and the creation line: which row each line is.
   std::vector<std::int32_t> rangees;
-  const bool creation = ORBOptions().Contient(AvecCreation);
-  for (std::int32_t r = 0; r < RowCount(); ++r)
-    if (FGrille->RowHeight(r) > 0 && !(creation && r == FixedRows() - 1)) rangees.push_back(r);
+  const bool creation = FListe.ORBOptions().Contient(AvecCreation);
+  for (std::int32_t r = 0; r < FListe.RowCount(); ++r)
+    if (FListe.Grille().RowHeight(r) > 0 && !(creation && r == FListe.FixedRows() - 1)) rangees.push_back(r);
 
   if (!FPanneauRecherche) CreerRecherche();
 
-  FEditRecherche->Font().SetSize(FGrille->TaillePoliceListe());
+  FEditRecherche->Font().SetSize(FListe.Grille().TaillePoliceListe());
   FEditRecherche->AppliquerFont();
-  const std::int32_t largeurTexte = QFontMetrics(FGrille->PoliceListe().EnQFont())
+  const std::int32_t largeurTexte = QFontMetrics(FListe.Grille().PoliceListe().EnQFont())
                                         .horizontalAdvance(QString::fromStdString(FEditRecherche->EmptyText()));
   const std::int32_t hauteurEdit = FEditRecherche->height();
   FPanneauRecherche->resize(largeurTexte + 2 * FEditRecherche->LargeurBordure() + 3 * hauteurEdit,
@@ -123,26 +123,26 @@ bool TKVCustomSkinListe::PreparerRecherche()
   FLargeurMaxRecherche = std::max(FPanneauRecherche->width() - FBoutonRelance->width() - mb.Left - mb.Right,
                                   hauteurEdit) +
                          me.Left + me.Right + FBoutonRelance->width() + mb.Left + mb.Right;
-  FEditRecherche->SetMaxResults(RowCount());
+  FEditRecherche->SetMaxResults(FListe.RowCount());
   PlacerRecherche();
 
   // The heights before the search, by line number when rows and lines match one to one.
   FHauteursSauvees.clear();
-  const std::int32_t donnees = RowCount() - FixedRows();
+  const std::int32_t donnees = FListe.RowCount() - FListe.FixedRows();
   FHauteursSauvees.reserve(static_cast<std::size_t>(donnees));
   const std::vector<std::uint32_t> numeros = NumerosEnOrdreAffichage();
   const bool parNumeros = static_cast<std::int32_t>(numeros.size()) == donnees;
   for (std::int32_t i = 0; i < donnees; ++i)
   {
-    const std::int32_t r = FixedRows() + i;
+    const std::int32_t r = FListe.FixedRows() + i;
     FHauteursSauvees.push_back(
-        TypeRowHeight{parNumeros ? numeros[static_cast<std::size_t>(i)] : static_cast<std::uint32_t>(r), FGrille->RowHeight(r)});
+        TypeRowHeight{parNumeros ? numeros[static_cast<std::size_t>(i)] : static_cast<std::uint32_t>(r), FListe.Grille().RowHeight(r)});
   }
-  FSelectionSauvee.assign(FGrille->LignesSelectionnees().begin(), FGrille->LignesSelectionnees().end());
-  if (FixedRows() > 0 && creation)
+  FSelectionSauvee.assign(FListe.Grille().LignesSelectionnees().begin(), FListe.Grille().LignesSelectionnees().end());
+  if (FListe.FixedRows() > 0 && creation)
   {
-    FHauteurLigneCreation = FGrille->RowHeight(FixedRows() - 1);
-    FGrille->SetRowHeight(FixedRows() - 1, 0);
+    FHauteurLigneCreation = FListe.Grille().RowHeight(FListe.FixedRows() - 1);
+    FListe.Grille().SetRowHeight(FListe.FixedRows() - 1, 0);
   }
 
   // The edit's texts, one per data row; no search runs while they are given.
@@ -153,7 +153,7 @@ bool TKVCustomSkinListe::PreparerRecherche()
     FEditRecherche->setText(QString());
   }
   for (std::size_t k = 0; k < lignes.size() && k < rangees.size(); ++k)
-    if (rangees[k] >= FixedRows()) FEditRecherche->AjouterElement(lignes[k], ObjetDeLigne(rangees[k]));
+    if (rangees[k] >= FListe.FixedRows()) FEditRecherche->AjouterElement(lignes[k], ObjetDeLigne(rangees[k]));
   FEditRecherche->SetOnResultats([this](TObject* ASender, const std::string& ATexte, const TSearchResults& AResultats) {
     AppliquerResultatsRecherche(ASender, ATexte, AResultats);
   });
@@ -161,10 +161,10 @@ bool TKVCustomSkinListe::PreparerRecherche()
   return true;
 }
 
-void TKVCustomSkinListe::PlacerRecherche()
+void TRechercheListe::PlacerRecherche()
 {
   if (!RechercheVisible()) return;
-  const std::int32_t droite = AscenseurV() && !AscenseurV()->isHidden() ? AscenseurV()->geometry().right() + 1 : width();
+  const std::int32_t droite = FListe.AscenseurV() && !FListe.AscenseurV()->isHidden() ? FListe.AscenseurV()->geometry().right() + 1 : FListe.width();
   const std::int32_t gauche = std::max(0, droite - FLargeurMaxRecherche);
   const TMargins m = FEditRecherche->Margins();
   FPanneauRecherche->setGeometry(gauche, 0, droite - gauche, FEditRecherche->height() + m.Top + m.Bottom);
@@ -172,106 +172,106 @@ void TKVCustomSkinListe::PlacerRecherche()
   TKVControle::AlignerControles(FPanneauRecherche);
 }
 
-void TKVCustomSkinListe::OuvrirRecherche()
+void TRechercheListe::OuvrirRecherche()
 {
   if (!PreparerRecherche()) return;
-  FGrille->SetRecherche(true, std::string());
+  FListe.Grille().SetRecherche(true, std::string());
   FPanneauRecherche->show();
   FBoutonRelance->setEnabled(false);
   PlacerRecherche();
-  if (TKVAscenseurVListe* barre = AscenseurV())
+  if (TKVAscenseurVListe* barre = FListe.AscenseurV())
   {
     barre->DesactiverBoutons();
     if (barre->BoutonExiste(bRecherche)) barre->GetBouton(bRecherche)->SetDownSansClic(true);
   }
-  FGrille->Invalider();
+  FListe.Grille().Invalider();
   DonnerFocusSiPossible(FEditRecherche);
 }
 
-void TKVCustomSkinListe::RestaurerHauteurs(bool AAvecLigneCreation)
+void TRechercheListe::RestaurerHauteurs(bool AAvecLigneCreation)
 {
-  std::int32_t r = FixedRows();
+  std::int32_t r = FListe.FixedRows();
   for (const TypeRowHeight& h : FHauteursSauvees)
   {
-    if (r >= RowCount()) break;
-    FGrille->SetRowHeight(r++, h.Height);
+    if (r >= FListe.RowCount()) break;
+    FListe.Grille().SetRowHeight(r++, h.Height);
   }
-  if (AAvecLigneCreation && FixedRows() > 0 && ORBOptions().Contient(AvecCreation) && FHauteurLigneCreation >= 0)
+  if (AAvecLigneCreation && FListe.FixedRows() > 0 && FListe.ORBOptions().Contient(AvecCreation) && FHauteurLigneCreation >= 0)
   {
-    FGrille->SetRowHeight(FixedRows() - 1, FHauteurLigneCreation);
+    FListe.Grille().SetRowHeight(FListe.FixedRows() - 1, FHauteurLigneCreation);
     FHauteurLigneCreation = -1;
   }
 }
 
-void TKVCustomSkinListe::AppliquerResultatsRecherche(TObject*, const std::string& ATexte, const TSearchResults& AResultats)
+void TRechercheListe::AppliquerResultatsRecherche(TObject*, const std::string& ATexte, const TSearchResults& AResultats)
 {
-  BeginUpdate();
-  if (FGrille->GetNbLignesSelectionnees() > 0 || !FGrille->CellulesSelectionnees().empty())
+  FListe.BeginUpdate();
+  if (FListe.Grille().GetNbLignesSelectionnees() > 0 || !FListe.Grille().CellulesSelectionnees().empty())
   {
-    FGrille->DeselectionnerTout();
-    SelectionChangee();
+    FListe.Grille().DeselectionnerTout();
+    FListe.SelectionChangee();
   }
   RestaurerHauteurs(false);
-  FGrille->SetRecherche(true, ATexte);
+  FListe.Grille().SetRecherche(true, ATexte);
   if (!ATexte.empty())
   {
-    std::vector<bool> montree(static_cast<std::size_t>(RowCount()), false);
-    IInterfaceurListe* source = FGrille->Interfaceur();
+    std::vector<bool> montree(static_cast<std::size_t>(FListe.RowCount()), false);
+    IInterfaceurListe* source = FListe.Grille().Interfaceur();
     TIndexComparaison_* index = source ? source->GetIndexAffichage() : nullptr;
     for (const TResultInfo& resultat : AResultats)
     {
       const std::int32_t r = LigneDObjet(resultat.FObject);
-      if (r < 0 || r >= RowCount()) continue;
+      if (r < 0 || r >= FListe.RowCount()) continue;
       montree[static_cast<std::size_t>(r)] = true;
       // A matching line keeps its parents shown.
-      const std::uint32_t numero = FGrille->LigneEnNumero(r);
+      const std::uint32_t numero = FListe.Grille().LigneEnNumero(r);
       if (numero == 0 || !index) continue;
       for (std::uint32_t pere = source->GetPere(numero); pere != 0; pere = source->GetPere(pere))
       {
-        const std::int32_t rp = index->RangDeNumero(pere) + FixedRows() - 1;
-        if (rp >= FixedRows() && rp < RowCount()) montree[static_cast<std::size_t>(rp)] = true;
+        const std::int32_t rp = index->RangDeNumero(pere) + FListe.FixedRows() - 1;
+        if (rp >= FListe.FixedRows() && rp < FListe.RowCount()) montree[static_cast<std::size_t>(rp)] = true;
       }
     }
-    for (std::int32_t r = FixedRows(); r < RowCount(); ++r)
-      if (!montree[static_cast<std::size_t>(r)]) FGrille->SetRowHeight(r, 0);
+    for (std::int32_t r = FListe.FixedRows(); r < FListe.RowCount(); ++r)
+      if (!montree[static_cast<std::size_t>(r)]) FListe.Grille().SetRowHeight(r, 0);
   }
-  EndUpdate();
+  FListe.EndUpdate();
 }
 
-void TKVCustomSkinListe::FermerRecherche(bool ARestaurerSelection)
+void TRechercheListe::FermerRecherche(bool ARestaurerSelection)
 {
   if (!RechercheVisible()) return;
   FPanneauRecherche->hide();
   FEditRecherche->SetOnResultats(nullptr);
-  FGrille->SetRecherche(false, std::string());
-  BeginUpdate();
+  FListe.Grille().SetRecherche(false, std::string());
+  FListe.BeginUpdate();
   RestaurerHauteurs(true);
-  EndUpdate();
+  FListe.EndUpdate();
   if (ARestaurerSelection)
   {
-    if (FGrille->GetNbLignesSelectionnees() == 0 && FGrille->CellulesSelectionnees().empty() && !FSelectionSauvee.empty())
+    if (FListe.Grille().GetNbLignesSelectionnees() == 0 && FListe.Grille().CellulesSelectionnees().empty() && !FSelectionSauvee.empty())
     {
-      FGrille->DefinirSelection(std::set<std::uint32_t>(FSelectionSauvee.begin(), FSelectionSauvee.end()));
-      SelectionChangee();
+      FListe.Grille().DefinirSelection(std::set<std::uint32_t>(FSelectionSauvee.begin(), FSelectionSauvee.end()));
+      FListe.SelectionChangee();
     }
     else
-      FGrille->AfficherSelection();
+      FListe.Grille().AfficherSelection();
   }
-  if (TKVAscenseurVListe* barre = AscenseurV())
+  if (TKVAscenseurVListe* barre = FListe.AscenseurV())
   {
     barre->RestaurerBoutons();
     if (barre->BoutonExiste(bRecherche)) barre->GetBouton(bRecherche)->SetDownSansClic(false);
   }
-  DonnerFocusSiPossible(FGrille);
-  MettreAJourBoutons();
+  DonnerFocusSiPossible(&FListe.Grille());
+  FListe.MettreAJourBoutons();
 }
 
-void TKVCustomSkinListe::RelancerRecherche()
+void TRechercheListe::RelancerRecherche()
 {
   if (!RechercheVisible()) return;
   const QString texte = FEditRecherche->text();
   const int curseur = FEditRecherche->cursorPosition();
-  const bool ouvert = BeginUpdate();
+  const bool ouvert = FListe.BeginUpdate();
   RestaurerHauteurs(true);
   PreparerRecherche();
   // The text given back makes the edit search again; its results end the batch.
@@ -279,10 +279,10 @@ void TKVCustomSkinListe::RelancerRecherche()
   FEditRecherche->setCursorPosition(curseur);
   // An empty text brings no results: the batch would stay open, the layout and the
   // bars frozen.
-  if (ouvert && TexteVide(texte.toStdString())) EndUpdate();
+  if (ouvert && TexteVide(texte.toStdString())) FListe.EndUpdate();
 }
 
-void TKVCustomSkinListe::ActiverRelanceRecherche()
+void TRechercheListe::ActiverRelanceRecherche()
 {
   if (RechercheVisible() && !FEditRecherche->text().isEmpty()) FBoutonRelance->setEnabled(true);
 }
