@@ -6,7 +6,7 @@
 // Blocks of this header follow the areas of the panel, each in its own units:
 // construction, properties, batches, buttons, captions, copy and painting
 // (KVCustomSkinListe.cpp). The panel composes its grid (Grille()) and objects of its own:
-// the layout (Disposition(), KVDispositionListe), the fixed areas (ZonesFixes(),
+// the layout (Disposition(), KVDispositionPanneau), the fixed areas (ZonesFixes(),
 // KVZonesFixesListe) and the search (Recherche(), KVRechercheListe); the bars are in
 // console/lists/grid.
 // Main thread only.
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "console/lists/KVSkinListe.h"
-#include "console/lists/panel/KVDispositionListe.h"
+#include "console/lists/panel/KVDispositionPanneau.h"
 #include "console/lists/panel/KVRechercheListe.h"
 #include "console/lists/panel/KVZonesFixesListe.h"
 #include "console/ui/panels/KVSkinPanel.h"
@@ -467,11 +467,11 @@ public:
   std::unique_ptr<TypeDicoDebug> GetInfosDebug() override;
   std::unique_ptr<TDbgCommandList> GetCommandesDebug() override;
 
-  // ==== Layout (KVDispositionListe) ====
+  // ==== Layout (KVDispositionPanneau) ====
   // Places the children; while updating it only asks for a layout at the batch's end.
   virtual void Disposer();
-  TDispositionListe& Disposition() { return FDisposition; }
-  const TDispositionListe& Disposition() const { return FDisposition; }
+  TDispositionPanneau& Disposition() { return FDisposition; }
+  const TDispositionPanneau& Disposition() const { return FDisposition; }
   TInfosZoneLibre& GetZoneLibre() { return FZoneLibre; }
   // Adds a button to a bar (vertical or horizontal) at APosition; nullptr without the bar.
   TKVSkinListeBoutonImage* AjouterBouton(bool AVertical, std::int32_t APosition);
@@ -703,7 +703,7 @@ private:
   TPossede<TMenuContextuel> FMenuContextuel;
 
   // ==== Layout ====
-  TDispositionListe FDisposition{*this};
+  TDispositionPanneau FDisposition{*this};
 
   // ==== Fixed areas ====
   friend class TZonesFixesListe;

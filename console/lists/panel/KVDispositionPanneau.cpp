@@ -1,4 +1,4 @@
-#include "console/lists/panel/KVDispositionListe.h"
+#include "console/lists/panel/KVDispositionPanneau.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -21,17 +21,17 @@ std::int32_t PartLargeur(std::int32_t AWeight, std::int32_t A, std::int32_t ATot
 }
 }  // namespace
 
-bool TDispositionListe::AscenseurVerticalVisible() const { return FListe.AscenseurV() && !FListe.AscenseurV()->isHidden(); }
+bool TDispositionPanneau::AscenseurVerticalVisible() const { return FListe.AscenseurV() && !FListe.AscenseurV()->isHidden(); }
 
-bool TDispositionListe::AscenseurHorizontalVisible() const { return FListe.AscenseurH() && !FListe.AscenseurH()->isHidden(); }
+bool TDispositionPanneau::AscenseurHorizontalVisible() const { return FListe.AscenseurH() && !FListe.AscenseurH()->isHidden(); }
 
-bool TDispositionListe::AscenseurHorizontalActif() const
+bool TDispositionPanneau::AscenseurHorizontalActif() const
 {
   return AscenseurHorizontalVisible() && FListe.AscenseurH()->Ascenseur() && !FListe.AscenseurH()->Ascenseur()->isHidden() &&
          FListe.AscenseurH()->Ascenseur()->isEnabled();
 }
 
-void TDispositionListe::DisposerUneFois()
+void TDispositionPanneau::DisposerUneFois()
 {
   TKovalinListe& g = FListe.Grille();
   if (g.ListeDeroulanteVisible()) g.ListeDeroulante()->Hide();
@@ -120,7 +120,7 @@ void TDispositionListe::DisposerUneFois()
 // ---------------------------------------------------------------------------
 // The free zone.
 
-void TDispositionListe::CalculerHauteurZoneLibre(std::int32_t ALargeur)
+void TDispositionPanneau::CalculerHauteurZoneLibre(std::int32_t ALargeur)
 {
   FHauteurZoneLibre = 0;
   if (FListe.GetZoneLibre().Caption().empty() || !FListe.GetZoneLibre().Visible()) return;
@@ -132,7 +132,7 @@ void TDispositionListe::CalculerHauteurZoneLibre(std::int32_t ALargeur)
                                static_cast<std::int32_t>(FListe.Grille().DefaultRowHeight() * 1.5));
 }
 
-void TDispositionListe::DessinerZoneLibre(TCanvas& ACanvas, std::int32_t AY)
+void TDispositionPanneau::DessinerZoneLibre(TCanvas& ACanvas, std::int32_t AY)
 {
   if (FHauteurZoneLibre <= 0) return;
   TCanvas& canvas = ACanvas;
@@ -163,31 +163,31 @@ void TDispositionListe::DessinerZoneLibre(TCanvas& ACanvas, std::int32_t AY)
 // ---------------------------------------------------------------------------
 // Sizing queries.
 
-std::int32_t TDispositionListe::EpaisseurLignesVerticales() const
+std::int32_t TDispositionPanneau::EpaisseurLignesVerticales() const
 {
   const TListOptions o = FListe.Grille().Options();
   return o.Contient(goFixedVertLine) || o.Contient(goVertLine) ? FListe.Grille().ListLineWidth() : 0;
 }
 
-std::int32_t TDispositionListe::EpaisseurLignesHorizontales() const
+std::int32_t TDispositionPanneau::EpaisseurLignesHorizontales() const
 {
   const TListOptions o = FListe.Grille().Options();
   return o.Contient(goFixedHorzLine) || o.Contient(goHorzLine) ? FListe.Grille().ListLineWidth() : 0;
 }
 
-std::int32_t TDispositionListe::GetLargeurHorsColonnes()
+std::int32_t TDispositionPanneau::GetLargeurHorsColonnes()
 {
   return (FListe.ColCount() - 1) * EpaisseurLignesVerticales() +
          (AscenseurVerticalVisible() ? FListe.AscenseurV()->width() + 1 : 2);
 }
 
-std::int32_t TDispositionListe::GetHauteurHorsLignes()
+std::int32_t TDispositionPanneau::GetHauteurHorsLignes()
 {
   return (FListe.RowCount() - 1) * EpaisseurLignesHorizontales() +
          (AscenseurHorizontalVisible() ? FListe.AscenseurH()->height() + 1 : 2);
 }
 
-std::int32_t TDispositionListe::GetHauteurMinAscenseur()
+std::int32_t TDispositionPanneau::GetHauteurMinAscenseur()
 {
   if (!AscenseurVerticalVisible()) return 0;
   const QWidget* barre = FListe.AscenseurV()->Ascenseur();
@@ -195,14 +195,14 @@ std::int32_t TDispositionListe::GetHauteurMinAscenseur()
   return 2 * barre->width() + barre->y();
 }
 
-std::int32_t TDispositionListe::GetLargeurTotale()
+std::int32_t TDispositionPanneau::GetLargeurTotale()
 {
   std::int32_t s = GetLargeurHorsColonnes() + FListe.ZonesFixes().GetLargeurFixedRightCols();
   for (std::int32_t c = 0; c < FListe.ColCount(); ++c) s += FListe.Grille().ColWidth(c);
   return s;
 }
 
-std::int32_t TDispositionListe::GetHauteurMinimale()
+std::int32_t TDispositionPanneau::GetHauteurMinimale()
 {
   const std::int32_t m = GetHauteurMinAscenseur() + (AscenseurHorizontalVisible() ? FListe.AscenseurH()->height() : 0);
   std::int32_t a = GetHauteurHorsLignes();
@@ -214,31 +214,31 @@ std::int32_t TDispositionListe::GetHauteurMinimale()
   return std::max(a + FListe.ZonesFixes().GetHauteurFixedBottomRows(), m);
 }
 
-std::int32_t TDispositionListe::GetHauteurTotale()
+std::int32_t TDispositionPanneau::GetHauteurTotale()
 {
   std::int32_t s = GetHauteurHorsLignes() + FListe.ZonesFixes().GetHauteurFixedBottomRows();
   for (std::int32_t r = 0; r < FListe.RowCount(); ++r) s += FListe.Grille().RowHeight(r);
   return std::max(s, GetHauteurMinimale());
 }
 
-std::int32_t TDispositionListe::GetHauteurPourNbLignes(std::int32_t N)
+std::int32_t TDispositionPanneau::GetHauteurPourNbLignes(std::int32_t N)
 {
   return (N - 1) * EpaisseurLignesHorizontales() + N * FListe.DefaultRowHeight() + 1 +
          (AscenseurHorizontalVisible() ? FListe.AscenseurH()->height() : 1);
 }
 
-std::int32_t TDispositionListe::GetLargeurPourRemplir(std::int32_t ANumero)
+std::int32_t TDispositionPanneau::GetLargeurPourRemplir(std::int32_t ANumero)
 {
   return FListe.width() + FListe.Grille().LargeurColonne(ANumero) - GetLargeurTotale();
 }
 
-std::int32_t TDispositionListe::GetLargeurPourRemplirParNom(const std::string& ANom)
+std::int32_t TDispositionPanneau::GetLargeurPourRemplirParNom(const std::string& ANom)
 {
   const std::int32_t n = FListe.Grille().NumeroColonne(ANom);
   return n > 0 ? GetLargeurPourRemplir(n) : 0;
 }
 
-std::int32_t TDispositionListe::CalculerLargeursNaturelles()
+std::int32_t TDispositionPanneau::CalculerLargeursNaturelles()
 {
   const std::int32_t n = std::max(0, FListe.ColCount());
   FLargeursNaturelles.assign(static_cast<std::size_t>(n), 0);
@@ -255,7 +255,7 @@ std::int32_t TDispositionListe::CalculerLargeursNaturelles()
   return std::max(GetLargeurHorsColonnes() + somme, 2 * pouce + gaucheBarre + FListe.GetVerticalBarThickness());
 }
 
-void TDispositionListe::AjusterLargeursColonnes()
+void TDispositionPanneau::AjusterLargeursColonnes()
 {
   const std::int32_t n = FListe.ColCount();
   if (n <= 0) return;
@@ -320,7 +320,7 @@ void TDispositionListe::AjusterLargeursColonnes()
   if (ouvert) FListe.EndUpdate();
 }
 
-std::int32_t TDispositionListe::XAbsolu(std::int32_t X)
+std::int32_t TDispositionPanneau::XAbsolu(std::int32_t X)
 {
   TKovalinListe::TInfosDessin info;
   FListe.Grille().CalculerInfosDessin(info);

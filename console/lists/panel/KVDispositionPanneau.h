@@ -11,12 +11,12 @@
 class TKVCustomSkinListe;
 class TCanvas;
 
-class TDispositionListe
+class TDispositionPanneau
 {
 public:
-  explicit TDispositionListe(TKVCustomSkinListe& AListe) : FListe(AListe) {}
-  TDispositionListe(const TDispositionListe&) = delete;
-  TDispositionListe& operator=(const TDispositionListe&) = delete;
+  explicit TDispositionPanneau(TKVCustomSkinListe& AListe) : FListe(AListe) {}
+  TDispositionPanneau(const TDispositionPanneau&) = delete;
+  TDispositionPanneau& operator=(const TDispositionPanneau&) = delete;
 
   // One layout pass: the grid, the bars and the free zone placed for the panel's size.
   void DisposerUneFois();

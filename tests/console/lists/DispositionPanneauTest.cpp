@@ -1,4 +1,4 @@
-// The layout the panel owns (TDispositionListe): a panel given the total width and height
+// The layout the panel owns (TDispositionPanneau): a panel given the total width and height
 // it asks for shows every column and every row whole, fixed bottom rows and a right
 // column included, without scrolling.
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 namespace
 {
-TEST(DispositionListe, LaTailleTotaleMontreToutSansDefiler)
+TEST(DispositionPanneau, LaTailleTotaleMontreToutSansDefiler)
 {
   struct TCas
   {
@@ -45,7 +45,7 @@ TEST(DispositionListe, LaTailleTotaleMontreToutSansDefiler)
     l->setGeometry(0, 0, 300, 120);
     fenetre.show();
     QApplication::processEvents();
-    TDispositionListe& d = l->Disposition();
+    TDispositionPanneau& d = l->Disposition();
     l->setGeometry(0, 0, d.GetLargeurTotale(), d.GetHauteurTotale());
     QApplication::processEvents();
     l->Disposer();
