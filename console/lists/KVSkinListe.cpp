@@ -24,9 +24,6 @@ KV_CLASSE_IMPL(TAbstractInfoColonne)
 KV_CLASSE_IMPL(TInfoColonne)
 KV_CLASSE_IMPL(TKovalinListe)
 
-KV_RESOURCESTRING(Grille_RS_IndexHorsLimites, "Index de grille hors limites")
-KV_RESOURCESTRING(Grille_RS_TropSupprimees, "Trop de lignes ou colonnes supprimées")
-KV_RESOURCESTRING(Grille_RS_TropGrande, "Grille trop grande pour l'opération")
 KV_RESOURCESTRING(Grille_RS_IndiceHorsLimites, "Indice de grille hors limites")
 
 // ---------------------------------------------------------------------------
@@ -140,45 +137,6 @@ std::vector<std::string> FusionnerOrdreColonnes(const std::vector<std::string>& 
 }
 
 // ---------------------------------------------------------------------------
-// Extents.
-
-void TKovalinListe::ModifierEtendues(TEtendues& AEtendues, std::int32_t APosition, std::int32_t AQuantite,
-                                     std::int32_t ADefaut)
-{
-  if (AQuantite == 0) return;
-  const std::int64_t n = AEtendues.empty() ? 0 : AEtendues[0];
-  if (APosition < 0 || APosition > n) throw EInvalidListOperation(Grille_RS_IndexHorsLimites);
-  const std::int64_t nouveau = n + AQuantite;
-  if (nouveau < 0) throw EInvalidListOperation(Grille_RS_TropSupprimees);
-  if (nouveau > cMaxEtendues) throw EInvalidListOperation(Grille_RS_TropGrande);
-  if (nouveau == 0)
-  {
-    AEtendues.clear();
-    return;
-  }
-  AEtendues.resize(static_cast<std::size_t>(nouveau) + 1, ADefaut);
-  for (std::int64_t i = APosition + 1; i <= nouveau; ++i)
-    if (i > n) AEtendues[static_cast<std::size_t>(i)] = ADefaut;
-  AEtendues[0] = static_cast<std::int32_t>(nouveau);
-}
-
-void TKovalinListe::AjusterEtendues(TEtendues& AEtendues, std::int32_t ANouveauNombre, std::int32_t ADefaut)
-{
-  const std::int32_t n = AEtendues.empty() ? 0 : AEtendues[0];
-  ModifierEtendues(AEtendues, n, ANouveauNombre - n, ADefaut);
-}
-
-void TKovalinListe::DeplacerEtendue(TEtendues& AEtendues, std::int32_t ADe, std::int32_t AVers)
-{
-  if (AEtendues.empty()) return;
-  const auto n = static_cast<std::int32_t>(AEtendues.size()) - 1;
-  if (ADe < 1 || ADe > n || AVers < 1 || AVers > n) return;
-  const std::int32_t v = AEtendues[static_cast<std::size_t>(ADe)];
-  AEtendues.erase(AEtendues.begin() + ADe);
-  AEtendues.insert(AEtendues.begin() + AVers, v);
-}
-
-// ---------------------------------------------------------------------------
 // Creation.
 
 TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(this), FBitmap(std::make_unique<TBitmap>())
@@ -225,179 +183,6 @@ TFont TKovalinListe::PoliceListe() const
 TSize TKovalinListe::ExtentZero() const { return TextExtentDPI(PoliceListe(), "0", PPI()); }
 
 // ---------------------------------------------------------------------------
-// Layout.
-
-void TKovalinListe::CalculerAxe(TInfosAxe& A, bool AHorz, std::int32_t AEtendue)
-{
-  const bool lignes = AHorz ? (FOptions.Contient(goFixedVertLine) || FOptions.Contient(goVertLine))
-                            : (FOptions.Contient(goFixedHorzLine) || FOptions.Contient(goHorzLine));
-  A = TInfosAxe();
-  A.EpaisseurLigne = lignes ? FListLineWidth : 0;
-  A.NombreFixes = AHorz ? FFixedCols : FFixedRows;
-  A.Nombre = AHorz ? FColCount : FRowCount;
-  A.Premiere = AHorz ? FHautGauche.X : FHautGauche.Y;
-  const std::int32_t h = height();
-  std::int32_t x = 0;
-  for (std::int32_t i = 0; i < A.NombreFixes && i < A.Nombre; ++i)
-  {
-    const std::int32_t t = Taille(AHorz, i);
-    if (!AHorz && t == 0) continue;
-    if (AHorz && i < static_cast<std::int32_t>(FAffichage.size())) FAffichage[static_cast<std::size_t>(i)]->SetDisplayRect(TRect{x, 0, x + t, h});
-    x += t + A.EpaisseurLigne;
-  }
-  A.LimiteFixe = x;
-  A.Etendue = AEtendue;
-  A.Limite = AEtendue + A.EpaisseurLigne;
-  std::int32_t b = A.LimiteFixe;
-  A.LimiteGrille = A.LimiteEntiere = b;
-  A.DerniereVisible = A.DerniereEntiere = A.Premiere - 1;
-  for (std::int32_t i = A.Premiere; i < A.Nombre; ++i)
-  {
-    const std::int32_t t = Taille(AHorz, i);
-    if (!AHorz && t == 0) continue;
-    if (AHorz && i < static_cast<std::int32_t>(FAffichage.size())) FAffichage[static_cast<std::size_t>(i)]->SetDisplayRect(TRect{b, 0, b + t, h});
-    const std::int32_t suivante = b + t + A.EpaisseurLigne;
-    if (suivante > A.Limite)
-    {
-      A.LimiteGrille = AEtendue;
-      if (AHorz && A.Limite - b > A.EpaisseurLigne) A.DerniereVisible = i;
-      break;
-    }
-    b = suivante;
-    A.LimiteGrille = A.LimiteEntiere = b;
-    A.DerniereVisible = A.DerniereEntiere = i;
-  }
-}
-
-void TKovalinListe::CalculerInfosDessin(TInfosDessin& AInfo) { CalculerInfosDessin(AInfo, width(), height()); }
-
-void TKovalinListe::CalculerInfosDessin(TInfosDessin& AInfo, std::int32_t W, std::int32_t H)
-{
-  CalculerAxe(AInfo.Horz, true, W);
-  CalculerAxe(AInfo.Vert, false, H);
-}
-
-std::int32_t TKovalinListe::Bord(const TInfosAxe& A, bool AHorz, std::int32_t AIndex, bool AVisibleOnly) const
-{
-  std::int32_t r = 0;
-  auto somme = [&](std::int32_t ADe, std::int32_t AA) {
-    std::int32_t s = 0;
-    for (std::int32_t j = ADe; j < AA; ++j)
-    {
-      const std::int32_t t = Taille(AHorz, j);
-      if (!AHorz && t == 0) continue;
-      s += t + A.EpaisseurLigne;
-    }
-    return s;
-  };
-  if (AIndex < A.NombreFixes)
-    r = somme(0, AIndex);
-  else if (AIndex >= A.Nombre)
-    r = A.LimiteGrille;
-  else if (AIndex < A.Premiere)
-    r = 0;
-  else
-    r = A.LimiteFixe + somme(A.Premiere, AIndex);
-  if (AVisibleOnly && r > A.LimiteGrille) r = 0;
-  return r;
-}
-
-TRect TKovalinListe::BoxRect(std::int32_t L, std::int32_t T, std::int32_t R, std::int32_t B, bool AVisibleOnly)
-{
-  if (R < L || B < T) return TRect{};
-  TInfosDessin info;
-  CalculerInfosDessin(info);
-  if (AVisibleOnly && (L > info.Horz.DerniereEntiere + 1 || T > info.Vert.DerniereEntiere + 1)) return TRect{};
-  auto borner = [&](const TInfosAxe& A, std::int32_t& ADebut, std::int32_t& AFin, bool ACouperFin) {
-    if (ADebut >= A.NombreFixes && ADebut < A.Premiere)
-    {
-      if (AFin < A.Premiere) return false;
-      ADebut = A.Premiere;
-    }
-    if (ACouperFin && AFin > A.DerniereEntiere && AFin >= A.Premiere)
-      AFin = A.DerniereVisible > A.DerniereEntiere ? A.DerniereEntiere + 1 : A.DerniereEntiere;
-    return AFin >= ADebut;
-  };
-  if (!borner(info.Horz, L, R, true) || !borner(info.Vert, T, B, AVisibleOnly)) return TRect{};
-  auto intervalle = [&](const TInfosAxe& A, bool AHorz, std::int32_t ADebut, std::int32_t AFin, std::int32_t& AMin,
-                        std::int32_t& AMax) {
-    AMin = Bord(A, AHorz, ADebut, AVisibleOnly);
-    const std::int32_t fin = Bord(A, AHorz, AFin, AVisibleOnly);
-    AMax = fin == 0 && AFin != 0 ? AMin + Taille(AHorz, ADebut) : fin + Taille(AHorz, AFin);
-    if (AVisibleOnly) AMax = std::min(AMax, A.LimiteGrille);
-  };
-  TRect r;
-  intervalle(info.Horz, true, L, R, r.Left, r.Right);
-  intervalle(info.Vert, false, T, B, r.Top, r.Bottom);
-  return r;
-}
-
-TRect TKovalinListe::CellRect(std::int32_t ACol, std::int32_t ARow, bool AVisibleOnly)
-{
-  return BoxRect(ACol, ARow, ACol, ARow, AVisibleOnly);
-}
-
-TListCoord TKovalinListe::MouseCoord(std::int32_t X, std::int32_t Y)
-{
-  TInfosDessin info;
-  CalculerInfosDessin(info);
-  return MouseCoord(X, Y, info);
-}
-
-TListCoord TKovalinListe::MouseCoord(std::int32_t X, std::int32_t Y, const TInfosDessin& AInfo)
-{
-  auto chercher = [this](const TInfosAxe& A, bool AHorz, std::int32_t P) -> std::int32_t {
-    if (P < 0 || P > A.Etendue) return -1;
-    auto essayer = [&](std::int32_t ADe, std::int32_t AA, std::int32_t ABord) -> std::int32_t {
-      for (std::int32_t i = ADe; i < AA; ++i)
-      {
-        const std::int32_t t = Taille(AHorz, i);
-        if (!AHorz && t == 0) continue;
-        ABord += t + A.EpaisseurLigne;
-        if (ABord > P) return i;
-      }
-      return -1;
-    };
-    if (P < A.LimiteFixe) return essayer(0, std::min(A.NombreFixes, A.Nombre), 0);
-    if (AHorz && P >= A.Limite) return essayer(A.Nombre - 1, A.Nombre, A.Limite);
-    return essayer(A.Premiere, A.Nombre, A.LimiteFixe);
-  };
-  const std::int32_t c = chercher(AInfo.Horz, true, X);
-  const std::int32_t r = chercher(AInfo.Vert, false, Y);
-  if (c < 0 || r < 0) return TListCoord{-1, -1};
-  return TListCoord{c, r};
-}
-
-TListCoord TKovalinListe::CalculerHautGaucheMax(TListCoord ACoord, const TInfosDessin& AInfo)
-{
-  auto axe = [this](const TInfosAxe& A, bool AHorz, std::int32_t C) {
-    if (C < A.NombreFixes) return C;
-    std::int32_t place = A.Etendue - A.LimiteFixe;
-    std::int32_t r = C;
-    for (std::int32_t i = C; i >= A.NombreFixes; --i)
-    {
-      const std::int32_t t = Taille(AHorz, i);
-      if (!AHorz && t == 0)
-      {
-        r = i;
-        continue;
-      }
-      place -= t + A.EpaisseurLigne;
-      if (place < 0 && i != C) break;
-      r = i;
-    }
-    return r;
-  };
-  return TListCoord{axe(AInfo.Horz, true, ACoord.X), axe(AInfo.Vert, false, ACoord.Y)};
-}
-
-std::pair<std::int32_t, std::int32_t> TKovalinListe::CalculerTaillePage(const TInfosDessin& AInfo)
-{
-  return {std::max(1, AInfo.Horz.DerniereEntiere - AInfo.Horz.Premiere),
-          AInfo.Vert.DerniereEntiere - AInfo.Vert.Premiere + 1};
-}
-
-// ---------------------------------------------------------------------------
 // Sizes.
 
 std::int32_t TKovalinListe::ColWidth(std::int32_t I) const
@@ -424,15 +209,15 @@ void TKovalinListe::ChangerTaille(std::int32_t ANewColCount, std::int32_t ANewRo
   if (FFixedRows > ANewRowCount) FFixedRows = ANewRowCount;
   try
   {
-    if (!FLargeurs.empty()) AjusterEtendues(FLargeurs, ANewColCount, FDefaultColWidth);
-    if (!FHauteurs.empty()) AjusterEtendues(FHauteurs, ANewRowCount, FDefaultRowHeight);
+    if (!FLargeurs.empty()) TDispositionListe::AjusterEtendues(FLargeurs, ANewColCount, FDefaultColWidth);
+    if (!FHauteurs.empty()) TDispositionListe::AjusterEtendues(FHauteurs, ANewRowCount, FDefaultRowHeight);
   }
   catch (...)
   {
     FColCount = ancienC;
     FRowCount = ancienR;
-    if (!FLargeurs.empty()) AjusterEtendues(FLargeurs, ancienC, FDefaultColWidth);
-    if (!FHauteurs.empty()) AjusterEtendues(FHauteurs, ancienR, FDefaultRowHeight);
+    if (!FLargeurs.empty()) TDispositionListe::AjusterEtendues(FLargeurs, ancienC, FDefaultColWidth);
+    if (!FHauteurs.empty()) TDispositionListe::AjusterEtendues(FHauteurs, ancienR, FDefaultRowHeight);
     throw;
   }
   // Lines that no longer exist leave the selection.
@@ -480,7 +265,7 @@ void TKovalinListe::SetFixedRows(std::int32_t N)
 void TKovalinListe::SetColWidth(std::int32_t I, std::int32_t W)
 {
   if (I < 0 || I >= FColCount) throw EInvalidListOperation(Grille_RS_IndiceHorsLimites);
-  if (FLargeurs.empty()) AjusterEtendues(FLargeurs, FColCount, FDefaultColWidth);
+  if (FLargeurs.empty()) TDispositionListe::AjusterEtendues(FLargeurs, FColCount, FDefaultColWidth);
   FLargeurs[static_cast<std::size_t>(I) + 1] = std::max(W, FDefaultMinColWidth);
   if (FEnMiseAJour)
     FMarques |= 1;
@@ -494,7 +279,7 @@ void TKovalinListe::SetColWidth(std::int32_t I, std::int32_t W)
 void TKovalinListe::SetRowHeight(std::int32_t I, std::int32_t H)
 {
   if (I < 0 || I >= FRowCount) throw EInvalidListOperation(Grille_RS_IndiceHorsLimites);
-  if (FHauteurs.empty()) AjusterEtendues(FHauteurs, FRowCount, FDefaultRowHeight);
+  if (FHauteurs.empty()) TDispositionListe::AjusterEtendues(FHauteurs, FRowCount, FDefaultRowHeight);
   AnnulerZoom();
   FHauteurs[static_cast<std::size_t>(I) + 1] = H;
   if (FEnMiseAJour)
@@ -531,7 +316,7 @@ void TKovalinListe::SetDefaultMinColWidth(std::int32_t M)
 {
   if (M == FDefaultMinColWidth) return;
   if (FDefaultColWidth < FDefaultMinColWidth) FDefaultColWidth = FDefaultMinColWidth;
-  if (FLargeurs.empty() && FColCount > 0) AjusterEtendues(FLargeurs, FColCount, FDefaultColWidth);
+  if (FLargeurs.empty() && FColCount > 0) TDispositionListe::AjusterEtendues(FLargeurs, FColCount, FDefaultColWidth);
   FDefaultMinColWidth = M;
   for (std::size_t i = 1; i < FLargeurs.size(); ++i) FLargeurs[i] = std::max(FLargeurs[i], M);
   MemoriserLargeursColonnes();
@@ -1148,37 +933,6 @@ void TKovalinListe::SetOrdreColonnes(const std::vector<std::int32_t>& ANumeros, 
   SetColCount(static_cast<std::int32_t>(FAffichage.size()));
 }
 
-std::string TKovalinListe::NomColonneEnX(std::int32_t X) const
-{
-  if (X < 0 || FAffichage.empty()) return {};
-  const bool lignes = FOptions.Contient(goFixedVertLine) || FOptions.Contient(goVertLine);
-  const std::int32_t w = lignes ? FListLineWidth : 0;
-  std::int32_t somme = 0;
-  for (std::size_t i = 0; i < FAffichage.size(); ++i)
-  {
-    somme += ColWidth(static_cast<std::int32_t>(i)) + w;
-    if (somme >= X) return FAffichage[i]->Nom;
-  }
-  return FAffichage.back()->Nom;
-}
-
-std::int32_t TKovalinListe::PositionColonne(const std::string& ANom)
-{
-  const bool lignes = FOptions.Contient(goFixedVertLine) || FOptions.Contient(goVertLine);
-  const std::int32_t w = lignes ? FListLineWidth : 0;
-  std::int32_t r = w;
-  for (std::size_t i = 0; i < FAffichage.size() && FAffichage[i]->Nom != ANom; ++i)
-    r += ColWidth(static_cast<std::int32_t>(i)) + w;
-  return r;
-}
-
-std::int32_t TKovalinListe::NombreColonnesVisibles()
-{
-  TInfosDessin info;
-  CalculerInfosDessin(info);
-  return info.Horz.DerniereVisible - info.Horz.Premiere + 1;
-}
-
 void TKovalinListe::LargeursParDefaut()
 {
   DebuterMiseAJour();
@@ -1199,81 +953,6 @@ void TKovalinListe::DefinirColonneCreation(std::int32_t ANumero, std::int32_t AP
 {
   if (APosition >= 1 && static_cast<std::size_t>(APosition) <= FColonnesCreation.size())
     FColonnesCreation[static_cast<std::size_t>(APosition) - 1] = ANumero;
-}
-
-void TKovalinListe::EtatRedimensionnement(std::int32_t X, std::int32_t Y, std::int32_t& AKind, std::int32_t& ANumero,
-                                          std::int32_t& APos, std::int32_t& AOffset)
-{
-  AKind = 0;
-  ANumero = -1;
-  APos = AOffset = 0;
-  if (!FOptions.Contient(goRowSizing) && !FOptions.Contient(goColSizing)) return;
-  TInfosDessin info;
-  CalculerInfosDessin(info, width(), height());
-  const TInfosAxe& h = info.Horz;
-  const TInfosAxe& v = info.Vert;
-  std::int32_t limiteTitres = v.LimiteFixe;
-  if (FORBOptions.Contient(AvecCreation) && FFixedRows > 0)
-    limiteTitres -= RowHeight(FFixedRows - 1) + v.EpaisseurLigne;
-  if (X > 0 && X < h.Limite && FOptions.Contient(goColSizing) && Y < limiteTitres)
-  {
-    const std::int32_t w = h.EpaisseurLigne;
-    const std::int32_t m = w <= 9 ? (10 - w) / 2 : 0;
-    const bool defile = X > h.LimiteFixe;
-    std::int32_t bord = defile ? h.LimiteFixe : 0;
-    const std::int32_t de = defile ? h.Premiere : 0, a = defile ? FColCount : h.Premiere;
-    for (std::int32_t c = de; c < a; ++c)
-    {
-      const std::int32_t x = bord + ColWidth(c);
-      bool touche = false;
-      std::int32_t pos = x;
-      if (x > h.Limite)
-      {
-        touche = X >= h.Limite - m && X <= h.Limite;
-        pos = width();
-      }
-      else
-        touche = X >= x - m && X <= x + std::max(w, 10) - m;
-      if (touche)
-      {
-        bool accepte = defile;
-        if (FSurAutoriserChangerTailleColonne) FSurAutoriserChangerTailleColonne(c, accepte);
-        if (accepte)
-        {
-          AKind = 2;
-          ANumero = c;
-          APos = pos;
-          AOffset = APos - X;
-        }
-        return;
-      }
-      if (x > h.Limite) return;
-      bord = x + w;
-    }
-    return;
-  }
-  if (Y > v.LimiteFixe && FOptions.Contient(goRowSizing) && X < h.LimiteFixe)
-  {
-    const std::int32_t e = v.EpaisseurLigne;
-    std::int32_t bord = v.LimiteFixe;
-    for (std::int32_t r = v.Premiere; r < FRowCount; ++r)
-    {
-      const std::int32_t t = RowHeight(r);
-      if (t == 0) continue;
-      const std::int32_t y = bord + t;
-      if (y > height()) return;
-      const bool touche = e <= 6 ? (Y >= y - (7 - e) / 2 && Y <= y - (7 - e) / 2 + 7) : (Y >= y && Y <= y + e);
-      if (touche)
-      {
-        AKind = 1;
-        ANumero = r;
-        APos = y;
-        AOffset = y - Y;
-        return;
-      }
-      bord = y + e;
-    }
-  }
 }
 
 std::vector<std::string> TKovalinListe::NomsColonnesOrdre() const
@@ -1391,50 +1070,6 @@ std::uint32_t TKovalinListe::GetGroupeTitre(const std::string& ANom, std::int32_
 {
   auto i = FGroupesTitres.find(CleGroupeTitre(ALigne, ANom));
   return i == FGroupesTitres.end() ? 0 : i->second;
-}
-
-std::uint32_t TKovalinListe::RectangleTitreGroupe(const std::string& ANom, std::int32_t APosition, TRect& ARect,
-                                                  std::int32_t ALigne, bool AForcer, bool AVisiblesSeulement)
-{
-  std::int32_t f = 0;
-  for (std::int32_t n = 1; n <= FFixedCols; ++n) f += LargeurColonne(n);
-  TInfosDessin info;
-  CalculerInfosDessin(info);
-  const std::int32_t w = info.Horz.EpaisseurLigne;
-  const std::uint32_t g = GetGroupeTitre(ANom, ALigne);
-  if (g != 0)
-  {
-    std::int32_t dernier = APosition;
-    for (std::int32_t p = APosition - 1; p >= 1; --p)
-    {
-      TAbstractInfoColonne* c = ColonneAffichee(p - 1);
-      if (!c || GetGroupeTitre(c->Nom, ALigne) != g) break;
-      ARect.Left -= ColWidth(p - 1) + w;
-      dernier = p;
-    }
-    if (FFixedCols > 0 && dernier - 1 >= FFixedCols && ARect.Left < f) ARect.Left = FFixedCols * w + f;
-    const std::int32_t fin = AVisiblesSeulement ? info.Horz.DerniereVisible + 1 : FColCount;
-    for (std::int32_t p = APosition + 1; p <= fin; ++p)
-    {
-      TAbstractInfoColonne* c = ColonneAffichee(p - 1);
-      if (!c || GetGroupeTitre(c->Nom, ALigne) != g) break;
-      ARect.Right += ColWidth(p - 1) + w;
-    }
-    return g;
-  }
-  const std::int32_t v = info.Vert.EpaisseurLigne;
-  const std::int32_t dernierTitre = FFixedRows - 1 - (FORBOptions.Contient(AvecCreation) ? 1 : 0);
-  std::vector<std::int32_t> l;
-  for (std::int32_t r = 0; r <= dernierTitre; ++r)
-    if (GetGroupeTitre(ANom, r) != 0) l.push_back(r);
-  if ((AForcer || l.empty()) && std::none_of(l.begin(), l.end(), [ALigne](std::int32_t r) { return r >= ALigne; }))
-  {
-    const std::int32_t bas = l.empty() ? 0 : l.back() + 1;
-    for (std::int32_t r = ALigne - 1; r >= bas; --r) ARect.Top -= RowHeight(r) + v;
-    const std::int32_t m = FFixedRows - 1 - (FORBOptions.Contient(AvecCreation) ? 1 : 0);
-    for (std::int32_t r = ALigne; r <= m - 1; ++r) ARect.Bottom += RowHeight(r) + v;
-  }
-  return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -1578,7 +1213,7 @@ void TKovalinListe::Present(TCanvas& ACanvas)
   {
     TInfosDessin info;
     CalculerInfosDessin(info);
-    const std::int32_t gauche = Bord(info.Horz, true, FRetourIndex, false);
+    const std::int32_t gauche = FDisposition.Bord(info.Horz, true, FRetourIndex, false);
     const TRect r{gauche, 0, FRetourPos, height()};
     TCanvasHelper::FillRectAlpha(canvas, 30, r, FCouleurCadreSaisie, FCouleurCadreSaisie);
     // Two arrows of the height of "0" (half as wide), pointing at the sizing position.

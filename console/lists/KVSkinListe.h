@@ -30,6 +30,7 @@ class QPixmap;
 #include "console/lists/XiTableAffListe.h"
 #include "console/lists/grid/KVCellDrawControls.h"
 #include "console/lists/grid/KVControleurListe.h"
+#include "console/lists/grid/KVDispositionListe.h"
 #include "console/lists/grid/KVDragControlKovalin.h"
 #include "console/lists/grid/KVPeintureCellules.h"
 #include "console/lists/grid/KVRechercheTapee.h"
@@ -263,41 +264,27 @@ class TKovalinListe : public QWidget,
   // IInfoDebug: the displayed columns, then the others of the user order.
   std::unique_ptr<TypeDicoDebug> GetInfosDebug() override;
 
-  // Extent blocks: element 0 is the count, 1..n the sizes; empty for an absent block.
-  using TEtendues = std::vector<std::int32_t>;
-  static constexpr std::int32_t cMaxEtendues = 134217725;
-  static void ModifierEtendues(TEtendues& AEtendues, std::int32_t APosition, std::int32_t AQuantite, std::int32_t ADefaut);
-  static void AjusterEtendues(TEtendues& AEtendues, std::int32_t ANouveauNombre, std::int32_t ADefaut);
-  static void DeplacerEtendue(TEtendues& AEtendues, std::int32_t ADe, std::int32_t AVers);
-
-  // What is drawn where, for a width and a height.
-  struct TInfosAxe
+  // The layout (TDispositionListe) answers the geometry; the grid keeps its names.
+  TDispositionListe& Disposition() { return FDisposition; }
+  using TEtendues = TDispositionListe::TEtendues;
+  static constexpr std::int32_t cMaxEtendues = TDispositionListe::cMaxEtendues;
+  static void ModifierEtendues(TEtendues& AEtendues, std::int32_t APosition, std::int32_t AQuantite, std::int32_t ADefaut)
   {
-    std::int32_t EpaisseurLigne = 0;
-    std::int32_t LimiteFixe = 0;     // the fixed boundary
-    std::int32_t Etendue = 0;        // the grid extent
-    std::int32_t Limite = 0;         // extent + line width
-    std::int32_t LimiteGrille = 0;   // end of the last drawn cell
-    std::int32_t DerniereVisible = 0;
-    std::int32_t DerniereEntiere = 0;  // last fully visible
-    std::int32_t LimiteEntiere = 0;
-    std::int32_t Premiere = 0;         // left column, top row
-    std::int32_t NombreFixes = 0;
-    std::int32_t Nombre = 0;
-  };
-  struct TInfosDessin
+    TDispositionListe::ModifierEtendues(AEtendues, APosition, AQuantite, ADefaut);
+  }
+  static void DeplacerEtendue(TEtendues& AEtendues, std::int32_t ADe, std::int32_t AVers)
   {
-    TInfosAxe Horz;
-    TInfosAxe Vert;
-  };
-  void CalculerInfosDessin(TInfosDessin& AInfo);
-  void CalculerInfosDessin(TInfosDessin& AInfo, std::int32_t W, std::int32_t H);
-  TRect CellRect(std::int32_t ACol, std::int32_t ARow, bool AVisibleOnly = true);
-  TRect BoxRect(std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom, bool AVisibleOnly);
-  TListCoord MouseCoord(std::int32_t X, std::int32_t Y);
-  TListCoord MouseCoord(std::int32_t X, std::int32_t Y, const TInfosDessin& AInfo);
-  TListCoord CalculerHautGaucheMax(TListCoord ACoord, const TInfosDessin& AInfo);
-  std::pair<std::int32_t, std::int32_t> CalculerTaillePage(const TInfosDessin& AInfo);
+    TDispositionListe::DeplacerEtendue(AEtendues, ADe, AVers);
+  }
+  using TInfosAxe = TDispositionListe::TInfosAxe;
+  using TInfosDessin = TDispositionListe::TInfosDessin;
+  void CalculerInfosDessin(TInfosDessin& AInfo) { FDisposition.CalculerInfosDessin(AInfo); }
+  void CalculerInfosDessin(TInfosDessin& AInfo, std::int32_t W, std::int32_t H) { FDisposition.CalculerInfosDessin(AInfo, W, H); }
+  TRect CellRect(std::int32_t ACol, std::int32_t ARow, bool AVisibleOnly = true) { return FDisposition.CellRect(ACol, ARow, AVisibleOnly); }
+  TListCoord MouseCoord(std::int32_t X, std::int32_t Y) { return FDisposition.MouseCoord(X, Y); }
+  TListCoord MouseCoord(std::int32_t X, std::int32_t Y, const TInfosDessin& AInfo) { return FDisposition.MouseCoord(X, Y, AInfo); }
+  TListCoord CalculerHautGaucheMax(TListCoord ACoord, const TInfosDessin& AInfo) { return FDisposition.CalculerHautGaucheMax(ACoord, AInfo); }
+  static std::pair<std::int32_t, std::int32_t> CalculerTaillePage(const TInfosDessin& AInfo) { return TDispositionListe::CalculerTaillePage(AInfo); }
 
   // Geometry.
   std::int32_t ColCount() const { return FColCount; }
@@ -414,22 +401,20 @@ class TKovalinListe : public QWidget,
   void ReconstruireColonnes();
   void ViderColonnes();
   void SetOrdreColonnes(const std::vector<std::int32_t>& ANumeros, const std::vector<bool>& AAffichees);
-  // The displayed column at a client x counted from column 0's left edge, without
-  // scrolling; the last one beyond them; empty for x < 0 or without columns.
-  std::string NomColonneEnX(std::int32_t X) const;
-  // The line width plus width and line width of each displayed column before ANom.
-  std::int32_t PositionColonne(const std::string& ANom);
-  std::int32_t NombreColonnesVisibles();
+  std::string NomColonneEnX(std::int32_t X) const { return FDisposition.NomColonneEnX(X); }
+  std::int32_t PositionColonne(const std::string& ANom) const { return FDisposition.PositionColonne(ANom); }
+  std::int32_t NombreColonnesVisibles() { return FDisposition.NombreColonnesVisibles(); }
   // Each displayed column back to its own default width, in one batch.
   void LargeursParDefaut();
   // The creation line's editing order: entry APosition (from 1) when the list has it.
   void DefinirColonneCreation(std::int32_t ANumero, std::int32_t APosition);
   void SetColonnesCreation(std::vector<std::int32_t> ANumeros) { FColonnesCreation = std::move(ANumeros); }
   const std::vector<std::int32_t>& ColonnesCreation() const { return FColonnesCreation; }
-  // The line border under a point for sizing by the mouse: AKind 0 none, 1 a row's
-  // lower border, 2 a column's right border; ANumero -1 when none.
   void EtatRedimensionnement(std::int32_t X, std::int32_t Y, std::int32_t& AKind, std::int32_t& ANumero,
-                             std::int32_t& APos, std::int32_t& AOffset);
+                             std::int32_t& APos, std::int32_t& AOffset)
+  {
+    FDisposition.EtatRedimensionnement(X, Y, FSurAutoriserChangerTailleColonne, AKind, ANumero, APos, AOffset);
+  }
   // Asked for a column border under the pointer; AAccept comes with the grid's default.
   void SetSurAutoriserChangerTailleColonne(std::function<void(std::int32_t ACol, bool& AAccept)> AEvenement)
   {
@@ -462,7 +447,10 @@ class TKovalinListe : public QWidget,
     return true;
   }
   std::uint32_t RectangleTitreGroupe(const std::string& ANom, std::int32_t APosition, TRect& ARect, std::int32_t ALigne,
-                                     bool AForcer, bool AVisiblesSeulement);
+                                     bool AForcer, bool AVisiblesSeulement)
+  {
+    return FDisposition.RectangleTitreGroupe(ANom, APosition, ARect, ALigne, AForcer, AVisiblesSeulement);
+  }
   void SetAvecGroupesTitres(bool AValeur) { FAvecGroupesTitres = AValeur; }
 
   // Batch of changes: widths, heights and the rebuild applied at the end.
@@ -973,9 +961,6 @@ private:
   bool FBoutonsGroupesSansFils = false;
   void PeindreTitres();
   void Present(TCanvas& ACanvas);
-  void CalculerAxe(TInfosAxe& AAxe, bool AHorz, std::int32_t AEtendue);
-  std::int32_t Bord(const TInfosAxe& AAxe, bool AHorz, std::int32_t AIndex, bool AVisibleOnly) const;
-  std::int32_t Taille(bool AHorz, std::int32_t AIndex) const { return AHorz ? ColWidth(AIndex) : RowHeight(AIndex); }
   void TopLeftChanged();
   void RowHeightsChanged();
   std::int32_t IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const;
@@ -1012,6 +997,7 @@ private:
   std::int32_t FColCount = 5, FRowCount = 5, FFixedCols = 1, FFixedRows = 1;
   std::int32_t FDefaultColWidth = 64, FDefaultMinColWidth = 5, FDefaultRowHeight = 18, FListLineWidth = 1;
   TEtendues FLargeurs, FHauteurs;
+  TDispositionListe FDisposition{*this};
   TListOptions FOptions = OptionsListeParDefaut;
   TORBOptions FORBOptions{AvecMultiSelec};
   bool FEditable = true;
@@ -1081,7 +1067,6 @@ private:
   void DessinerInviteCreation(const TInfosDessin& AInfo);
   void PlacerBoutonsDebugHtml();
   void DessinerDecorationsTitres(const TInfosDessin& AInfo, std::int32_t ADroite);
-  std::int32_t DebutColonnesCreation(const TInfosDessin& AInfo) const;
   void DessinerCelluleGardee(TAbstractInfoColonne& AColonne, bool ATitre, std::int32_t ACol, std::int32_t ARow,
                              const TRect& ARect, TListORBDrawState AState);
   void DessinerImageCellule(TCanvas& ACanvas, const TPictureInfo& AImage, const TRect& ARect);

@@ -136,13 +136,6 @@ void TKovalinListe::Paint()
 
 void TKovalinListe::PeindreImage() { PeindreGrille(); }
 
-std::int32_t TKovalinListe::DebutColonnesCreation(const TInfosDessin& AInfo) const
-{
-  if (FColonnesCreation.empty()) return FAvecColonneNiveau ? Bord(AInfo.Horz, true, 1, false) : 0;
-  const std::int32_t p = PositionAffichage(FColonnesCreation.front());
-  return p > 0 ? Bord(AInfo.Horz, true, p - 1, false) : 0;
-}
-
 std::int32_t TKovalinListe::PremiereColonneCreation() const
 {
   if (FColonnesCreation.empty()) return FAvecColonneNiveau ? 1 : 0;
@@ -236,11 +229,11 @@ void TKovalinListe::PeindreGrille()
   canvas.FillRect(TRect{droite, 0, w, v.LimiteGrille});
   canvas.FillRect(TRect{0, v.LimiteGrille, lw, lh});
   const bool creation = FORBOptions.Contient(AvecCreation) && FFixedRows > 0;
-  if (creation && (DebutColonnesCreation(info) > 0 || FAvecColonneNiveau))
+  if (creation && (FDisposition.DebutColonnesCreation(info, FAvecColonneNiveau) > 0 || FAvecColonneNiveau))
   {
     const TRect ligne = CellRect(0, FFixedRows - 1, false);
     canvas.Brush().Color = fond;
-    canvas.FillRect(TRect{0, ligne.Top, DebutColonnesCreation(info) - h.EpaisseurLigne, ligne.Bottom});
+    canvas.FillRect(TRect{0, ligne.Top, FDisposition.DebutColonnesCreation(info, FAvecColonneNiveau) - h.EpaisseurLigne, ligne.Bottom});
   }
   if (FAvecColonneNiveau && FColCount > 0)
   {
@@ -334,7 +327,7 @@ void TKovalinListe::DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereC
   const std::int32_t largeurCanvas = sansDevice ? 65535 : FBitmap->Width();
   const std::int32_t hauteurCanvas = sansDevice ? 65535 : FBitmap->Height();
   const bool creation = FORBOptions.Contient(AvecCreation) && FFixedRows > 0;
-  const std::int32_t debutCreation = creation ? DebutColonnesCreation(AInfo) : 0;
+  const std::int32_t debutCreation = creation ? FDisposition.DebutColonnesCreation(AInfo, FAvecColonneNiveau) : 0;
   bool donnees = false;
   TypeInfosCell scratch;
   FAlterne = 3;
@@ -751,7 +744,7 @@ void TKovalinListe::DessinerInviteCreation(const TInfosDessin& AInfo)
 {
   if (FLibelleCreationLong.empty() && FLibelleCreationCourt.empty()) return;
   const TRect ligne = CellRect(0, FFixedRows - 1, false);
-  TRect zone{DebutColonnesCreation(AInfo), ligne.Top, AInfo.Horz.LimiteGrille - 1, ligne.Bottom};
+  TRect zone{FDisposition.DebutColonnesCreation(AInfo, FAvecColonneNiveau), ligne.Top, AInfo.Horz.LimiteGrille - 1, ligne.Bottom};
   if (zone.Bottom <= zone.Top || CanvasSansHandle()) return;
   TCanvas& canvas = GetCanvasCourant();
   canvas.Brush().Style = bsSolid;
