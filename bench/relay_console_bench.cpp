@@ -1,6 +1,7 @@
 // A console call to a relay: `ponteral -svc` started in an isolated HOME, the test console
-// on its local socket, one call of a service open before login per iteration (the smallest
-// answer the relay gives: the state of its users' base).
+// on its local socket (/0) or on its TCP listener on loopback (/1, opened by the machine's
+// console logged in without password), one call of a service open before login per
+// iteration (the smallest answer the relay gives: the state of its users' base).
 //   build/bench/bench_relay_console --benchmark_repetitions=10
 // PONTERAL=<program> runs another build of the relay (a before/after comparison keeps a copy
 // of both programs).
@@ -15,15 +16,20 @@
 #include <memory>
 #include <string>
 
+#include "framework/administration/I_ServiceASAdministrationDistance.h"
+#include "framework/application/ImplInformationApplication.h"
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Exceptions.h"
 #include "framework/security/I_ServiceASAuthentification.h"
+#include "framework/security/UtilitaireInfoProtection.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/transport/PortLibre.h"
+#include "tests/relay/login/PosteConsoleEssai.h"
 #include "tests/support/RelaisSousEssai.h"
 #include "tools/ConsoleEssai.h"
+#include "tools/LoginConsoleEssai.h"
 
 namespace
 {
@@ -72,6 +78,22 @@ bool SocketOuvert(const std::string& ARacine)
   return false;
 }
 
+// The machine's console, logged in without password, opens the relay's TCP listener on
+// loopback at APort; it stays connected for the listener's sake.
+std::unique_ptr<TConsoleEssai> OuvrirTcp(IAttente* AAttente, const std::string& ATube, std::uint16_t APort)
+{
+  auto information = NouveauRef<TInformationApplication>("CONSORAL", PKV_MIRELTO, GAI_AdminZororo, TypeVersion{1, 0, 0, 0}, win64,
+                                                         FRANCE, SEN_Aucune);
+  TPosteEssai poste("poste1");
+  TRef<IDOMDocument> identite = TUtilitaireInfoProtection::ConstruireInfoStd(information.get(), poste);
+  auto locale = TConsoleEssai::SurTube(AAttente, ATube, identite.get());
+  if (!locale->Connecter(30000) || !essai::LoguerConsoleSansMotDePasse(*locale).Reussi) return nullptr;
+  TRef<IServiceASAdministrationDistance> admin = locale->Service<IServiceASAdministrationDistance>();
+  admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.1")});
+  admin->SetParametresAdministration(true, "127.0.0.1", APort);
+  return locale;
+}
+
 void BM_AppelConsoleRelais(benchmark::State& AEtat)
 {
   TInstanceIsolee instance;
@@ -90,6 +112,7 @@ void BM_AppelConsoleRelais(benchmark::State& AEtat)
     essai::LancementRelais options;
     if (const char* programme = ::getenv("PONTERAL")) options.Programme = programme;
     relais.Lancer(instance.Racine, options);
+    std::unique_ptr<TConsoleEssai> locale;
     std::unique_ptr<TConsoleEssai> console;
     std::string erreur = "the relay did not say it was ready";
     // The servers list is written before the local socket opens.
@@ -99,8 +122,16 @@ void BM_AppelConsoleRelais(benchmark::State& AEtat)
       if (essai::AttendreQue([&] { return !relais.Tube().empty() && SocketOuvert(instance.Racine); }, 30000))
       {
         erreur = "the relay's endpoint was not seen";
-        console = TConsoleEssai::SurTube(attente.get(), relais.Tube());
-        if (!console->Connecter(30000)) console.reset();
+        if (AEtat.range(0) == 0)
+          console = TConsoleEssai::SurTube(attente.get(), relais.Tube());
+        else
+        {
+          const std::uint16_t port = outils::PortLibre();
+          locale = OuvrirTcp(attente.get(), relais.Tube(), port);
+          if (locale) console = TConsoleEssai::SurTcp(attente.get(), "127.0.0.1", port);
+          else erreur = "the machine's console did not open TCP";
+        }
+        if (console && !console->Connecter(30000)) console.reset();
       }
     }
     TRef<IServiceASAuthentification> service = console ? console->Service<IServiceASAuthentification>() : nullptr;
@@ -119,11 +150,12 @@ void BM_AppelConsoleRelais(benchmark::State& AEtat)
       }
     service = nullptr;
     console.reset();
+    locale.reset();
     lances.Tuer();
   }
   TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
 }
-BENCHMARK(BM_AppelConsoleRelais)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppelConsoleRelais)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
