@@ -1,10 +1,7 @@
 #include "framework/peers/IntermediaireServiceCommunication.h"
 
-#include <cstring>
-
 #include "framework/core/Exceptions.h"
 #include "framework/core/JournalException.h"
-#include "framework/core/OctetsLE.h"
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/peers/Interlocuteur.h"
 #include "framework/peers/ServiceInvocable.h"
@@ -15,20 +12,6 @@ KV_CLASSE_IMPL(TPrmDiffusionServiceCommunication)
 
 namespace
 {
-// Fixed marks of the older peers' frames and request bodies.
-constexpr TGUID MARQUE_TRAME_ANCIENNE = TGUID::Parse("{7ADC2E09-730C-4963-8A5E-92A1C1D75FB8}");
-constexpr TGUID MARQUE_REQUETE_ANCIENNE = TGUID::Parse("{1776CAEA-EAFE-41E1-B08C-067413C03608}");
-
-[[noreturn]] void LeverFormat() { throw Exception(LoadResString(InterlocuteurServiceCommunication_RS_FormatIncorrect)); }
-[[noreturn]] void LeverInterne() { throw Exception(LoadResString(InterlocuteurServiceCommunication_RS_ErreurInterne)); }
-
-void AjouterOctetsGuid(TBytes& A, const TGUID& G)
-{
-  std::uint8_t b[16];
-  G.VersOctets(b);
-  A.insert(A.end(), b, b + 16);
-}
-
 // The service's events reach the intermediary while it lives, through the indirect reference.
 class TAbonneServiceCommunicationPourIntermediaire : public TObjetInterfacable, public virtual IAbonneServiceCommunication
 {
@@ -148,24 +131,6 @@ void TIntermediaireServiceCommunication::SetCleCanal(const TBytes& ACle)
   if (FConnecteur && FCanal != CanalAucun) FConnecteur->AuthentifierCanal(FCanal, !ACle.empty());
 }
 
-TBytes TIntermediaireServiceCommunication::Chiffrer(const TBytes& AClair, std::int32_t AAutorisations)
-{
-  IChiffreur* c = (AAutorisations & AUT_ChiffrementParDefaut) ? FChiffreurParDefaut.get() : FChiffreur.get();
-  if (!c) throw Exception(LoadResString(ChiffreurCommunication_RS_CleChiffrementNonDefinie));
-  return c->Chiffrer(AClair);
-}
-
-TBytes TIntermediaireServiceCommunication::Dechiffrer(std::span<const std::uint8_t> AChiffre, std::int32_t AAutorisations)
-{
-  IChiffreur* c = (AAutorisations & AUT_ChiffrementParDefaut) ? FChiffreurParDefaut.get() : FChiffreur.get();
-  if (!c)
-  {
-    if (AAutorisations & AUT_Notification) return {};
-    throw Exception(LoadResString(ChiffreurCommunication_RS_CleChiffrementNonDefinie));
-  }
-  return c->Dechiffrer(AChiffre);
-}
-
 void TIntermediaireServiceCommunication::Transmettre(IIntermediaire*, const TGUID& AIdSource, const TGUID& AIdCible,
                                                      std::int32_t AIdEchange, std::int32_t AAutorisations,
                                                      const TBytes& ADonnees)
@@ -185,27 +150,9 @@ void TIntermediaireServiceCommunication::Transmettre(IIntermediaire*, const TGUI
     connecteur->DiffuserParametre(FCanal, static_cast<IPrmDiffusionServiceCommunication*>(prm.get()));
     return;
   }
-  TBytes trame;
   const std::int32_t version = connecteur->GetVersionTrame();
-  if (version == VERSION_TRAME_CANAL)
+  if (version == VERSION_TRAME_CANAL_ANCIENNE)
   {
-    TBytes clair;
-    clair.reserve(ADonnees.size() + 32);
-    clair = ADonnees;
-    AjouterOctetsGuid(clair, AIdSource);
-    AjouterOctetsGuid(clair, AIdCible);
-    const TBytes chiffre = Chiffrer(clair, AAutorisations);
-    trame.reserve(ENTETE_TRAME_CANAL + chiffre.size());
-    AjouterU32LE(trame, VERSION_TRAME_CANAL);
-    AjouterU32LE(trame, static_cast<std::uint32_t>(AAutorisations));
-    AjouterU32LE(trame, static_cast<std::uint32_t>(AIdEchange));
-    AjouterU32LE(trame, static_cast<std::uint32_t>(chiffre.size()));
-    trame.insert(trame.end(), chiffre.begin(), chiffre.end());
-  }
-  else if (version == VERSION_TRAME_CANAL_ANCIENNE)
-  {
-    TBytes corps;
-    std::uint8_t reponse = 0;
     if (AAutorisations & AUT_DeclarationConnectes)
     {
       // The older peer declares nothing: it is seen at once as one endpoint of its own.
@@ -220,36 +167,9 @@ void TIntermediaireServiceCommunication::Transmettre(IIntermediaire*, const TGUI
       return;
     }
     if (AAutorisations & AUT_RetraitConnectes) return;
-    if (AAutorisations & AUT_Requete)
-    {
-      FIdSourceDerniereRequete = AIdSource;
-      AjouterOctetsGuid(corps, MARQUE_REQUETE_ANCIENNE);
-      corps.insert(corps.end(), ADonnees.begin(), ADonnees.end());
-    }
-    else if (AAutorisations & AUT_Reponse)
-    {
-      // [status][length][payload] becomes [length][status][3 filler bytes][payload].
-      if (ADonnees.size() < 5) LeverInterne();
-      corps.insert(corps.end(), ADonnees.begin() + 1, ADonnees.begin() + 5);
-      corps.push_back(ADonnees[0]);
-      corps.insert(corps.end(), 3, 0);
-      corps.insert(corps.end(), ADonnees.begin() + 5, ADonnees.end());
-      reponse = 1;
-    }
-    else
-      LeverInterne();
-    const TBytes chiffre = Chiffrer(corps, AAutorisations | AUT_ChiffrementParDefaut);
-    AjouterU32LE(trame, VERSION_TRAME_CANAL_ANCIENNE);
-    AjouterU32LE(trame, static_cast<std::uint32_t>(AAutorisations));
-    AjouterU32LE(trame, static_cast<std::uint32_t>(AIdEchange));
-    AjouterU32LE(trame, static_cast<std::uint32_t>(chiffre.size()));
-    trame.push_back(reponse);
-    trame.insert(trame.end(), 3, 0);
-    AjouterOctetsGuid(trame, MARQUE_TRAME_ANCIENNE);
-    trame.insert(trame.end(), chiffre.begin(), chiffre.end());
+    if (AAutorisations & AUT_Requete) FIdSourceDerniereRequete = AIdSource;
   }
-  else
-    LeverInterne();
+  const TBytes trame = EcrireTrameCanal(version, {AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees}, Chiffreurs());
   connecteur->EnvoyerDonnees(FCanal, trame, (AAutorisations & AUT_FermetureNegociee) ? -1 : AIdEchange);
 }
 
@@ -286,58 +206,15 @@ void TIntermediaireServiceCommunication::RecevoirTrame(const TBytes& ATrame)
 void TIntermediaireServiceCommunication::LireTrame(const TBytes& ATrame)
 {
   const std::int32_t version = FConnecteur ? FConnecteur->GetVersionTrame() : 0;
-  if (ATrame.size() < 4 || LireI32LE(ATrame.data()) != version) LeverFormat();
-  TGUID source, cible;
-  std::int32_t autorisations = 0, echange = 0;
-  TBytes corps;
-  if (version == VERSION_TRAME_CANAL)
+  std::optional<TMessageTrameCanal> m = LireTrameCanal(version, ATrame, Chiffreurs());
+  if (!m) return;
+  if (version == VERSION_TRAME_CANAL_ANCIENNE)
   {
-    if (ATrame.size() < ENTETE_TRAME_CANAL) LeverFormat();
-    autorisations = LireI32LE(ATrame.data() + 4);
-    echange = LireI32LE(ATrame.data() + 8);
-    const std::uint32_t l = LireU32LE(ATrame.data() + 12);
-    if (ATrame.size() - ENTETE_TRAME_CANAL != l) LeverFormat();
-    TBytes clair = Dechiffrer(std::span(ATrame).subspan(ENTETE_TRAME_CANAL), autorisations);
-    if (clair.empty()) return;
-    if (clair.size() < 32) LeverFormat();
-    const std::size_t n = clair.size() - 32;
-    source = TGUID::DepuisOctets(clair.data() + n);
-    cible = TGUID::DepuisOctets(clair.data() + n + 16);
-    clair.resize(n);
-    corps = std::move(clair);
+    m->Source = FIdPairAncien;
+    m->Cible = (m->Autorisations & AUT_Reponse) ? FIdSourceDerniereRequete : FIdInterlocuteurLocal;
   }
-  else if (version == VERSION_TRAME_CANAL_ANCIENNE)
-  {
-    if (ATrame.size() < ENTETE_TRAME_CANAL_ANCIENNE) LeverFormat();
-    autorisations = LireI32LE(ATrame.data() + 4) | AUT_ChiffrementParDefaut;
-    echange = LireI32LE(ATrame.data() + 8);
-    const std::uint32_t l = LireU32LE(ATrame.data() + 12);
-    if (ATrame.size() - ENTETE_TRAME_CANAL_ANCIENNE != l) LeverFormat();
-    const bool reponse = ATrame[16] != 0;
-    TBytes clair = Dechiffrer(std::span(ATrame).subspan(ENTETE_TRAME_CANAL_ANCIENNE), autorisations);
-    source = FIdPairAncien;
-    if (reponse)
-    {
-      autorisations |= AUT_Reponse;
-      cible = FIdSourceDerniereRequete;
-      if (clair.size() < 5) LeverFormat();
-      // [length][status][3 filler bytes][payload] back to [status][length][payload].
-      corps.push_back(clair[4]);
-      corps.insert(corps.end(), clair.begin(), clair.begin() + 4);
-      if (clair.size() > 8) corps.insert(corps.end(), clair.begin() + 8, clair.end());
-    }
-    else
-    {
-      autorisations |= AUT_Requete;
-      cible = FIdInterlocuteurLocal;
-      if (clair.size() < 16) LeverFormat();
-      corps.assign(clair.begin() + 16, clair.end());
-    }
-  }
-  else
-    LeverFormat();
   TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
-  if (interlocuteur) interlocuteur->Transmettre(this, source, cible, echange, autorisations, corps);
+  if (interlocuteur) interlocuteur->Transmettre(this, m->Source, m->Cible, m->IdEchange, m->Autorisations, m->Donnees);
 }
 
 void TIntermediaireServiceCommunication::TraiterEnvoi(std::int32_t AIdEchange)

@@ -1,8 +1,8 @@
 // The intermediary of one open channel of a communication service: it turns its
-// endpoint's messages into enciphered frames handed to the communication thread and
-// received frames back into messages. Frames of version 14 carry the routing
-// identifiers; version 3 is the older peers' frame, which has none: such a peer is
-// seen as one endpoint of its own. Main thread only.
+// endpoint's messages into enciphered frames (TrameCanal) handed to the communication
+// thread and received frames back into messages. Version 3 is the older peers' frame,
+// which has no routing identifiers: such a peer is seen as one endpoint of its own.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -10,20 +10,14 @@
 
 #include "framework/peers/I_ServiceCommunication.h"
 #include "framework/peers/ReferenceIndirecte.h"
+#include "framework/peers/TrameCanal.h"
 
 class IChiffreur;
 class TIntermediaireServiceCommunication;
 
-KV_RESOURCESTRING(InterlocuteurServiceCommunication_RS_FormatIncorrect, "Les données reçues ont un format incorrect")
 KV_RESOURCESTRING(InterlocuteurServiceCommunication_RS_FermetureNegociee, "Fermeture négociée du canal de communication.")
 KV_RESOURCESTRING(InterlocuteurServiceCommunication_RS_ConnexionRejetee,
                   "Le processus distant a rejeté la connexion (le canal de communication a été ouvert et fermé aussitôt).")
-KV_RESOURCESTRING(InterlocuteurServiceCommunication_RS_ErreurInterne, "Erreur interne")
-
-inline constexpr std::int32_t VERSION_TRAME_CANAL = 14;
-inline constexpr std::int32_t VERSION_TRAME_CANAL_ANCIENNE = 3;
-inline constexpr std::size_t ENTETE_TRAME_CANAL = 16;
-inline constexpr std::size_t ENTETE_TRAME_CANAL_ANCIENNE = 36;
 
 class TIntermediaireServiceCommunication : public TObjetInterfacable, public virtual IIntermediaireCommunication
 {
@@ -54,8 +48,7 @@ class TIntermediaireServiceCommunication : public TObjetInterfacable, public vir
   void Fermer();
 
 private:
-  TBytes Chiffrer(const TBytes& AClair, std::int32_t AAutorisations);
-  TBytes Dechiffrer(std::span<const std::uint8_t> AChiffre, std::int32_t AAutorisations);
+  TChiffreursCanal Chiffreurs() const { return {FChiffreur.get(), FChiffreurParDefaut.get()}; }
   void LireTrame(const TBytes& ATrame);
   void LacherAutoReference();
 
