@@ -6,6 +6,9 @@
 // withdrawals the relay sends the main server: the relay's CPU time (the run time of
 // all its threads) and the wall time, both per closed program. A close that walked
 // every connection would cost ten times more per program at 10,000 than at 1,000.
+// The greeting before (connect, identifiers, host record, declaration passed on to the
+// main server) is timed too, per program, with the relay's CPU: a walk per new
+// subscription would make it grow with the count.
 //
 //   charge_fermetures [--clients N[,N...]] [--repetitions R] [--ponteral CHEMIN] [--pause-avant-fermeture MS]
 //
@@ -45,6 +48,7 @@ struct TMesureFermeture
 {
   bool Ok = false;
   double SecondesMiseEnPlace = 0;
+  double CpuMiseEnPlace = 0;     // the relay's CPU seconds while the programs were greeted
   double SecondesFermeture = 0;  // wall
   double CpuFermeture = 0;       // the relay's CPU seconds
 };
@@ -119,6 +123,7 @@ TMesureFermeture Mesurer(const std::string& AChemin, int AClients, int APauseMs)
 
   // Ready: every program declared and its endpoint passed on to the main server.
   const auto t0 = Horloge::now();
+  const double cpuAvantMiseEnPlace = SecondesCpuFinesProcessus(pid);
   const std::size_t declaresAvant = simulateur.DeclaresRecus().size();
   if (!clients.Ouvrir(portTcp, AClients, true)) return r;
   const bool prets = Attendre(
@@ -128,6 +133,7 @@ TMesureFermeture Mesurer(const std::string& AChemin, int AClients, int APauseMs)
       },
       60000 + 100 * AClients);
   r.SecondesMiseEnPlace = Depuis(t0);
+  r.CpuMiseEnPlace = SecondesCpuFinesProcessus(pid) - cpuAvantMiseEnPlace;
   if (!prets || clients.Perdus() > 0)
   {
     std::fprintf(stderr, "clients: %d identifiés, %d déclarés, %d perdus sur %d en %.1f s\n", clients.Identifies(),
@@ -175,7 +181,7 @@ std::vector<int> Comptes(const char* ATexte)
   std::stringstream s(ATexte);
   std::string t;
   while (std::getline(s, t, ','))
-    if (const int n = std::atoi(t.c_str()); n > 0) r.push_back(std::min(n, 10000));
+    if (const int n = std::atoi(t.c_str()); n > 0) r.push_back(std::min(n, 30000));
   return r;
 }
 }  // namespace
@@ -200,6 +206,8 @@ int main(int argc, char** argv)
   std::printf("%8s %14s %12s %12s %16s %16s\n", "clients", "mise en place s", "fermeture s", "CPU relais s",
               "CPU µs/client", "durée µs/client");
   std::vector<double> parClient(comptes.size(), 0);
+  // Greeting (set-up) wall time per program, each run, by count.
+  std::vector<std::vector<double>> accueils(comptes.size());
   for (std::size_t c = 0; c < comptes.size(); ++c)
   {
     std::vector<double> mesures;
@@ -215,10 +223,13 @@ int main(int argc, char** argv)
       const double n = comptes[c];
       std::printf("%8d %14.1f %12.3f %12.3f %16.1f %16.1f\n", comptes[c], r.SecondesMiseEnPlace, r.SecondesFermeture,
                   r.CpuFermeture, r.CpuFermeture * 1e6 / n, r.SecondesFermeture * 1e6 / n);
-      std::printf("RESULTAT clients=%d cpu_us_par_client=%.1f duree_us_par_client=%.1f mise_en_place_s=%.1f\n", comptes[c],
-                  r.CpuFermeture * 1e6 / n, r.SecondesFermeture * 1e6 / n, r.SecondesMiseEnPlace);
+      std::printf("RESULTAT clients=%d cpu_us_par_client=%.1f duree_us_par_client=%.1f mise_en_place_s=%.1f "
+                  "mise_en_place_us_par_client=%.1f cpu_mise_en_place_us_par_client=%.1f\n",
+                  comptes[c], r.CpuFermeture * 1e6 / n, r.SecondesFermeture * 1e6 / n, r.SecondesMiseEnPlace,
+                  r.SecondesMiseEnPlace * 1e6 / n, r.CpuMiseEnPlace * 1e6 / n);
       std::fflush(stdout);
       mesures.push_back(r.CpuFermeture * 1e6 / n);
+      accueils[c].push_back(r.SecondesMiseEnPlace * 1e6 / n);
     }
     if (!mesures.empty())
     {
@@ -229,6 +240,15 @@ int main(int argc, char** argv)
   if (comptes.size() >= 2 && parClient.front() > 0 && parClient.back() > 0)
     std::printf("rapport CPU par client (médianes) %d / %d: %.2f\n", comptes.back(), comptes.front(),
                 parClient.back() / parClient.front());
+  if (comptes.size() >= 2 && !accueils.front().empty() && !accueils.back().empty())
+  {
+    auto mediane = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    std::printf("rapport mise en place par client (médianes) %d / %d: %.2f\n", comptes.back(), comptes.front(),
+                mediane(accueils.back()) / mediane(accueils.front()));
+  }
   {
     std::ifstream f("/proc/loadavg");
     std::string charge;

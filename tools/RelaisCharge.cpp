@@ -94,8 +94,9 @@ bool TRelais::Lancer(const std::string& AChemin, std::uint16_t APortTcp, const s
          "<JoindreGroupeMulticastV4>false</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>"
       << PortLibre(SOCK_DGRAM)
       << "</PortUdp></ServeurSignalementUdp>"
-         // The load comes from one address: past the cap an address has by default.
-         "<LimitesConnexions><ConnexionsMaxParAdresse>100000</ConnexionsMaxParAdresse></LimitesConnexions>"
+         // The load comes from one address, and may pass the default cap of all connections.
+         "<LimitesConnexions><ConnexionsMax>100000</ConnexionsMax><ConnexionsMaxParAdresse>100000</ConnexionsMaxParAdresse>"
+         "</LimitesConnexions>"
          "</ParametresConnexionServeur>\n"
          // The load comes from one address: privileged, so that the blacklisting lets it in.
          "<ParametresSecuriteClientServeur VERSION=\"2\"><AdressesIPBlacklistage>"

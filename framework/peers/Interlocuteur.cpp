@@ -913,13 +913,26 @@ TypeInfoInterlocuteursConnectes TInterlocuteur::GetInfosConnectes(IIntermediaire
       isolationPair = pair->FIdIsolation;
     }
   }
-  FRoutesParcourues += FRoutage.size();
-  for (const auto& [id, r] : FRoutage)
+  auto ajouter = [&](const TGUID& AId, const TRoute& R) {
+    ++FRoutesParcourues;
+    infos.push_back({AId, TRef<IInterlocuteur>(CibleDe(R)), R.IdIsolation, R.InfoItineraire, false});
+  };
+  if (!restreint)
+    for (const auto& [id, r] : FRoutage) ajouter(id, r);
+  else
   {
-    if (restreint && !r.IdIsolation.EstNul() && r.IdIsolation != FIdIsolation && r.IdIsolation != isolationPair &&
-        (!isolations || isolations->count(r.IdIsolation) == 0))
-      continue;
-    infos.push_back({id, TRef<IInterlocuteur>(CibleDe(r)), r.IdIsolation, r.InfoItineraire, false});
+    // Only the routes of the isolations the intermediary may see: a new program's channel
+    // is told what it reaches without the other programs' routes being read.
+    auto ajouterIsolation = [&](const TGUID& AIsolation) {
+      if (auto it = FRoutesParIsolation.find(AIsolation); it != FRoutesParIsolation.end())
+        for (const TGUID& id : it->second) ajouter(id, FRoutage.at(id));
+    };
+    ajouterIsolation(TGUID{});
+    if (!FIdIsolation.EstNul()) ajouterIsolation(FIdIsolation);
+    if (!isolationPair.EstNul() && isolationPair != FIdIsolation) ajouterIsolation(isolationPair);
+    if (isolations)
+      for (const auto& [g, n] : *isolations)
+        if (!g.EstNul() && g != FIdIsolation) ajouterIsolation(g);
   }
   if (AAjouterEtape)
   {
@@ -1155,6 +1168,7 @@ void TInterlocuteur::ViderRoutes()
   FEtatsIntermediaires.clear();
   FIntermediairesNonRestreints.clear();
   FIntermediairesParIsolation.clear();
+  FRoutesParIsolation.clear();
   FInterlocuteursConnectes.clear();
   FIdentifiantsImage.clear();
   FPlacesPairs.clear();
@@ -1169,6 +1183,14 @@ void TInterlocuteur::SignalerFermetureAuxRouteurs()
 
 void TInterlocuteur::CompterRoute(const TRoute& ARoute, const TGUID& AId, int ASens)
 {
+  if (FIsolation)
+  {
+    if (ASens > 0)
+      FRoutesParIsolation[ARoute.IdIsolation].insert(AId);
+    else if (auto g = FRoutesParIsolation.find(ARoute.IdIsolation);
+             g != FRoutesParIsolation.end() && g->second.erase(AId) && g->second.empty())
+      FRoutesParIsolation.erase(g);
+  }
   // Through an intermediary: its routes and the isolations they carry.
   if (IIntermediaire* i = ARoute.Intermediaire.get())
   {

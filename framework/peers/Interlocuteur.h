@@ -126,9 +126,10 @@ class TInterlocuteur : public TObjetInterfacable,
     auto it = FRoutage.find(AIdCible);
     return it != FRoutage.end() && (it->second.Intermediaire || AIdCible == FIdentifiant);
   }
-  // Routes read by walks over the whole table (declaring to a new channel, connecting two
+  // Routes read to tell what the table holds (declaring to a new channel, connecting two
   // endpoints), counted since creation: adding or withdrawing the routes of one channel
-  // walks nothing, so this count says whether a change cost grew with the table.
+  // reads none, and a channel restricted by isolation reads only the routes it may see,
+  // so this count says whether a change cost grew with the table.
   std::uint64_t RoutesParcourues() const { return FRoutesParcourues; }
   TypeClasseFormatSerialisation ClasseFiltre() const { return FClasseFiltre; }
   bool Isolation() const { return FIsolation; }
@@ -246,6 +247,8 @@ private:
   std::unordered_map<IIntermediaire*, TEtatIntermediaire> FEtatsIntermediaires;
   std::unordered_set<IIntermediaire*> FIntermediairesNonRestreints;
   std::unordered_map<TGUID, std::unordered_set<IIntermediaire*>, THachageGUID> FIntermediairesParIsolation;
+  // With isolation: the routes by the isolation they carry (none: the null identifier).
+  std::unordered_map<TGUID, std::unordered_set<TGUID, THachageGUID>, THachageGUID> FRoutesParIsolation;
   // The endpoints of this process that route to this one (with their count of routes),
   // and those of its targets that became unroutable since its last withdrawal; pointers
   // only as keys, the routes hold the references.

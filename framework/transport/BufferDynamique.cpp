@@ -26,6 +26,13 @@ bool TBufferDynamique::Put(const void* ABuf, std::int64_t ACount)
     if (dernier.capacity() < TAILLE_PETIT_BLOC) dernier.reserve(TAILLE_PETIT_BLOC);
     dernier.insert(dernier.end(), o, o + n);
   }
+  else if (FLibre.capacity() >= n)
+  {
+    // The block read last lends its memory: a connection's steady reads allocate nothing.
+    FLibre.assign(o, o + n);
+    FBlocs.push_back(std::move(FLibre));
+    FLibre = TBytes();
+  }
   else
     FBlocs.emplace_back(o, o + n);
   FNonLus += ACount;
@@ -72,6 +79,13 @@ bool TBufferDynamique::Get(TBytes& AOctets, std::int64_t ACount)
 
 void TBufferDynamique::OublierLus()
 {
+  if (FPremier == 0) return;
+  // The last block read whole is kept, emptied, for the next copy, when it is small.
+  if (TBytes& lu = FBlocs[FPremier - 1]; lu.capacity() <= TAILLE_BLOC_GARDE && lu.capacity() > FLibre.capacity())
+  {
+    lu.clear();
+    FLibre.swap(lu);
+  }
   FBlocs.erase(FBlocs.begin(), FBlocs.begin() + static_cast<std::ptrdiff_t>(FPremier));
   FPremier = 0;
 }
@@ -102,6 +116,7 @@ void TBufferDynamique::ReInitSauvegarde()
 void TBufferDynamique::Clear()
 {
   FBlocs.clear();
+  TBytes().swap(FLibre);
   FPremier = 0;
   FSrc = 0;
   FNonLus = 0;

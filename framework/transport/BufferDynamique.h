@@ -48,9 +48,12 @@ public:
 
 private:
   static constexpr std::size_t TAILLE_PETIT_BLOC = 4096;
+  // The largest emptied block kept for reuse (a connection holds at most one).
+  static constexpr std::size_t TAILLE_BLOC_GARDE = 16384;
   void OublierLus();
 
   std::deque<TBytes> FBlocs;  // FBlocs[0] is the oldest block kept
+  TBytes FLibre;              // a block read whole, emptied, its memory kept
   std::size_t FPremier = 0;   // block that holds the read position
   std::size_t FSrc = 0;       // read position inside it
   bool FSauve = false;

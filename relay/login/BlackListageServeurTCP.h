@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,7 +152,8 @@ private:
   std::unique_ptr<TStockageParametresSecurite> FStockage;
   std::unique_ptr<TGestionLogBlackListage> FLog;
   TypeAbonnementsBlacklistage FAbonnements;
-  std::map<std::string, TypeInfoCanal> FCanaux;
+  // Found by name at every read: hashed, so the look-up does not grow with the connections.
+  std::unordered_map<std::string, TypeInfoCanal> FCanaux;
   std::vector<std::uint64_t> FAbonnementsLogin;
   // The accepted connection's address, read into the same value each time (no allocation).
   TypeAdresseIP FAdresseOuverture;

@@ -536,3 +536,36 @@ TEST(InterlocuteurReseauIsole, FermetureDUnCanalNeParcourtPasLaTable)
   pair->FermerIntermediaires();
   pair->SetRoutable(false);
 }
+
+// A new channel beside many, as each program greeted by a relay: it is told what its
+// isolation lets it reach (the peer itself) without the others' routes being read, so
+// greeting the ten-thousandth program costs what the first did.
+TEST(InterlocuteurReseauIsole, NouveauCanalNeParcourtPasLaTable)
+{
+  auto connecteur = NouveauRef<TConnecteurFactice>();
+  auto pair = NouveauRef<TInterlocuteurReseau>(0, connecteur.get(), nullptr, true);
+  constexpr std::int32_t N = 300;
+  for (std::int32_t i = 1; i <= N; ++i)
+  {
+    const TGUID id = TKVFactoryGUID::NouveauGUID();
+    connecteur->Propager(i, "canal " + std::to_string(i));
+    ASSERT_TRUE(connecteur->Livrer(i, id, ID_DESTINATAIRE_DECLARATIONS, AUT_DECLARATION, DeclarationDe(id)));
+  }
+  const std::uint64_t parcourues = pair->RoutesParcourues();
+  connecteur->Envois.clear();
+  connecteur->Propager(N + 1, "canal nouveau");
+  const TGUID nouveau = TKVFactoryGUID::NouveauGUID();
+  ASSERT_TRUE(connecteur->Livrer(N + 1, nouveau, ID_DESTINATAIRE_DECLARATIONS, AUT_DECLARATION, DeclarationDe(nouveau)));
+  EXPECT_LE(pair->RoutesParcourues() - parcourues, 4u) << "a few routes read, not the " << N << " others";
+  EXPECT_TRUE(pair->Route(nouveau));
+  ASSERT_FALSE(connecteur->Envois.empty());
+  const TEnvoi& e = connecteur->Envois[0];
+  EXPECT_EQ(e.Ident, N + 1);
+  const auto d = LireInfoConnectesPortable(ChiffreurCanalParDefaut()->Dechiffrer(e.Octets));
+  ASSERT_EQ(d.InfoConnectes.size(), 1u);
+  EXPECT_EQ(d.InfoConnectes[0].Identifiant, pair->GetIdentifiant());
+  for (const TEnvoi& autre : connecteur->Envois) EXPECT_EQ(autre.Ident, N + 1) << "no other channel is told";
+
+  pair->FermerIntermediaires();
+  pair->SetRoutable(false);
+}

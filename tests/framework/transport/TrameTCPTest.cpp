@@ -372,4 +372,32 @@ TEST(BufferDynamique, SaveRestoreAndCommit)
   EXPECT_EQ(std::string(t, 3), "efg");
   EXPECT_TRUE(f.EstVide());
 }
+
+// A block read whole lends its memory to the next copy: the bytes are the new ones,
+// whatever the sizes before, and a restored read still finds the block it saved.
+TEST(BufferDynamique, BlocReutiliseNeRendQueLesNouveauxOctets)
+{
+  TBufferDynamique f;
+  std::uint8_t n = 0;
+  for (const std::size_t taille : {5000u, 6000u, 4500u, 20000u, 4200u, 7000u})
+  {
+    std::vector<std::uint8_t> entree(taille);
+    for (auto& o : entree) o = n++;
+    ASSERT_TRUE(f.Put(entree.data(), static_cast<std::int64_t>(taille)));
+    f.Sauver();
+    std::vector<std::uint8_t> sortie(taille);
+    ASSERT_TRUE(f.Get(sortie.data(), static_cast<std::int64_t>(taille / 2)));
+    f.Restaurer();
+    ASSERT_TRUE(f.Get(sortie.data(), static_cast<std::int64_t>(taille)));
+    EXPECT_EQ(sortie, entree) << taille;
+    EXPECT_TRUE(f.EstVide());
+  }
+  // Two blocks queued at once, the first taking the kept memory.
+  std::vector<std::uint8_t> a(8000, 0xA1), b(9000, 0xB2), lus(17000);
+  ASSERT_TRUE(f.Put(a.data(), 8000));
+  ASSERT_TRUE(f.Put(b.data(), 9000));
+  ASSERT_TRUE(f.Get(lus.data(), 17000));
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), lus.begin()));
+  EXPECT_TRUE(std::equal(b.begin(), b.end(), lus.begin() + 8000));
+}
 }  // namespace trame_tcp_test
