@@ -1,7 +1,8 @@
 // Ponteral started with "-maj": no relaying. The program connects to the update service,
 // then to the main server the relay last worked with; when that server needs a newer
 // program, the update service installs the server's version; with no server remembered,
-// the latest version it knows. Every step goes to "MisesAJour.traces". Main thread only.
+// the latest version it knows. Every step goes to "Journaux/TracesMaj/MisesAJour.traces"
+// when started with "-traces". Main thread only.
 #pragma once
 
 #include <cstdint>

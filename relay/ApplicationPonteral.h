@@ -1,5 +1,7 @@
-// The relay program's application object and the factory that chooses what the
-// command line asks for.
+// The relay program's application object and the factory that chooses what the command
+// line asks for: the command line checked first (--help, --version, an unknown option
+// refused with the usage), then the hosted installation, the update-client mode ("-maj"),
+// the refusal outside the service, the sibling-closing mode, and the relay itself.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,10 @@
-// The relay's application object: one running copy per execution context, run
-// as a service, its operations written to the administration journal.
+// The relay's application object: one running copy per execution context, run as a
+// service, its operations written to the administration journal. Its build switches
+// translation on first, then makes every component in dependency order (HTTP sessions,
+// update client, error reports, sessions and security, user base, login, transport, link
+// cycle, blacklisting, administration channel) and its finish removes them in reverse; the
+// main settings file "config.xcfg" takes over the versioned level's old one once. A start
+// from a network file system is refused.
 #pragma once
 
 #include <cstdint>

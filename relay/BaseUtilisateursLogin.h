@@ -1,5 +1,8 @@
 // The relay's user base as its login sees it: the users table followed across the
-// bases the manager holds, and the bytes the main server gives loaded into it.
+// bases the manager holds, and the bytes the main server gives loaded into it (updates
+// locked from before the stream is asked for to the end of its read, the copy bound again
+// to its publisher, its initial rows then found in what was read or asked of the main
+// server).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
-// The relay's fixed configuration: the program's constant, never read from a file.
+// The relay's fixed configuration (default ports, accepted products, client kind): the
+// program's constant, never read from a file, handed by the program to the application
+// object and by the application to the transport.
 #pragma once
 
 #include <cstdint>

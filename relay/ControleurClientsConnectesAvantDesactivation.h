@@ -1,6 +1,7 @@
 // The check a server runs before it lets itself be deactivated: it watches one server's
-// deactivation query; a variant refuses by raising from Verifier. The base refuses nothing.
-// Main thread only.
+// deactivation query; a variant refuses by raising from Verifier. The base refuses nothing;
+// the relay's variant refuses while users, HTTP servers or relays are connected, unless
+// asked not to check the clients. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,9 @@
-// The relay's link cycle: choose the main server, connect, load its services, log in,
-// declare the relay as login gateway and put the relay in service; one transition per
-// idle pass, each written to the trace "Etats". The link's events move it back.
-// Main thread only.
+// The relay's link cycle: choose the main server, connect (one attempt per 15 s), load its
+// services, log in, declare the relay as login gateway and put the relay in service; one
+// transition per idle pass (states 0-10), each written to the trace "Etats". A login or a
+// declaration the main server refuses is tried again after 1 s, then twice as late up to
+// 15 s, only the first refusal of a run told; its waits run on a replaceable clock. The
+// link's events move it back. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The connection state machine of a program that connects to a server as a client: nine
-// states, and operations that move between them only when the current state permits.
-// The update-client mode derives from it. Main thread only.
+// states, and operations that move between them only when the current state permits; the
+// transitions are held during a blocking wait. The update-client mode derives from it.
+// Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // The link memory the relay's link cycle, its client module and its login handling
-// share, and the main server's endpoint as the relay reaches it.
+// share (where, with which login, whether the link is wanted, the re-establishment and its
+// attempts' timing on a replaceable monotonic clock), and the main server's endpoint as the
+// relay reaches it.
 #pragma once
 
 #include <cstdint>

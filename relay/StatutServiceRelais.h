@@ -1,6 +1,7 @@
-// What systemd shows of the relay while it runs (STATUS=): linked and listening, linked,
-// waiting for the main server (and why), waiting for a console to ask for the first link,
-// or the main server's address missing.
+// What systemd shows of the relay while it runs (STATUS=), kept true from the link's
+// state, its last failure and the listening port: linked and listening, linked, waiting
+// for the main server (and why), waiting for a console to ask for the first link, or the
+// main server's address missing.
 #pragma once
 
 #include <cstdint>

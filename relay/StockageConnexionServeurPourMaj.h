@@ -1,7 +1,8 @@
 // The main server the update-client mode asks about compatibility: the relay remembers
-// the last main server of its own version in the settings file, one entry per executable
-// location; the update-client mode reads it back and forgets it when the server proves
-// incompatible. Main thread only.
+// the last main server of its own version (from the link's verified host records) in the
+// versioned settings file, node "PARAMETRESCONNEXIONCLIENTPOURMAJ", one "EXECUTABLE"
+// entry per exact executable path, the delay date in ISO 8601; the update-client mode reads
+// it back and forgets it when the server proves incompatible. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,11 @@
 // The relay's transport, assembled in one place: the server towards the client
-// programs and the link to the main server as a pair, the network peer that routes
-// the programs' peer messages over them, the server module (announce, host records,
-// disconnection notices to the programs), and the trace of the server's connections.
-// Main thread only.
+// programs and the link to the main server as a pair, the two network peers that route
+// the programs' peer messages over them (towards the programs: isolation on, one
+// intermediary per program; towards the main server: the link's intermediary, closed
+// whenever the link deactivates), linked, published and sharing one invoker factory, the
+// server module (announce, host records, disconnection notices to the programs), the
+// subscriptions by function to what the client-facing peer reaches, and the trace of the
+// server's connections. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The relay's main settings file ("config.xcfg") as the operator wrote it, checked before
-// any part of the relay reads or writes it: a port that is no port stops the start with the
-// file untouched, and a node the relay does not know (a misspelt PARAMETRESSERVICENT) is
-// named to the operator, not silently skipped.
+// any part of the relay reads or writes it (ports, the traces' rotation, nodes): a port
+// that is no port stops the start (status 78) with the file untouched, and a node the
+// relay does not know (a misspelt PARAMETRESSERVICENT) is named to the operator, not
+// silently skipped.
 #pragma once
 
 #include <string>

@@ -4,8 +4,9 @@
 // machine-wide service: the lists are always empty and every change raises the
 // message that sends the user to a Windows machine. What does not depend on the
 // service is real: the display texts of a binding, the display order of
-// reservations, the readable text of an SDDL and the check of a port's bindings.
-// Main thread only.
+// reservations, the readable text of an SDDL (accounts by their SID text, aliases such
+// as "BU" given as "S-1-5-32-545"; an unreadable text gives an empty description) and
+// the check of a port's bindings. Main thread only.
 #pragma once
 
 #include <sys/socket.h>

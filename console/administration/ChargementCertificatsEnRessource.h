@@ -1,9 +1,11 @@
 // Certificates compiled into the console as password-protected PFX files: the Qt
 // resource ":/certificats/C<40 hexadecimal digits of the SHA-1 thumbprint>", made by
-// the build. Those imported for the process alone with a key that cannot be exported
-// are kept, by thumbprint, until the cache is emptied or the process ends. The
-// password is the console's setting "MotDePasseCertificatsRessource" (the enciphered
-// hexadecimal form) or, when it is empty, the build's value. Main thread only.
+// the build with openssl (cmake/CertificatsRessource.cmake, once per build tree). Those
+// imported for the process alone with a key that cannot be exported are kept, by
+// thumbprint, until the cache is emptied or the process ends. The password is the
+// console's setting "MotDePasseCertificatsRessource" (the enciphered hexadecimal form) or,
+// when it is empty, the build's value (CMake cache KV_MOT_DE_PASSE_PFX_RESSOURCE). Main
+// thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
-// Ciphers keyed by a certificate (RSA: public key to encipher, private key to
-// decipher) with their padding policy, the cipher keyed by a password, and the
-// start-up self-test of certificate ciphers over the resource certificate.
+// Ciphers keyed by a certificate (RSA OAEP over SHA-1: public key to encipher, private key
+// to decipher; a certificate whose key usages allow no encipherment is refused), the cipher
+// keyed by a password (AES-256-CBC from its UTF-8 bytes), and the start-up self-test of
+// certificate ciphers over the resource certificate (on failure, PFX imports stop asking
+// for the next-generation key storage). One OpenSSL path serves both original key
+// providers.
 #pragma once
 
 #include <string_view>

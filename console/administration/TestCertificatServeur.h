@@ -1,7 +1,9 @@
-// Whether a certificate can identify an HTTPS server on this machine (role, private
-// key, validity, a chain verified up to a trusted root, every issuer installed where
-// the system's services see it), and a real TLS exchange in memory between a client
-// and a server context on it. Every check raises a plain Exception with its reason.
+// Whether a certificate can identify an HTTPS server on this machine (role "server
+// authentication", private key, validity in the user's short date format, a chain verified
+// by OpenSSL up to "ROOT", the system's roots, through the machine's and user's "CA" stores;
+// an issuer missing from them is installed when running as root, told otherwise), and a
+// real TLS exchange in memory between a client and a server context on it, both greetings
+// checked. Every check raises a plain Exception with its reason.
 #pragma once
 
 #include <string>

@@ -1,8 +1,12 @@
 // The targets that send a finished report out of the console: the printer (the process's
 // CUPS queue through QPrinter, document by document, with copies, collation, quality,
-// colour mode, paper and a page range), PDF files (one, or one per document), and postal
-// letters (one PDF letter per recipient wrapped in an "ObjMaileva" document; an abstract
-// target whose service calls a descendant supplies). GUI thread only.
+// colour mode, paper and a page range; the queue's settings are given back after the job
+// unless another queue was chosen meanwhile; a page of the other orientation is turned a
+// quarter onto the printable area), PDF files (one, or one per document "<chosen>_<document>",
+// never in the current folder; an unwritable file is told and fails the run), and postal
+// letters (one PDF letter per recipient wrapped in an "ObjMaileva" document, countries
+// outside the nine accepted refused, the billed sending confirmed; an abstract target whose
+// service calls a descendant supplies). GUI thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
-// Targets whose pages are sized by a document format (A5, A4, A3 or a custom size) rather
-// than by a printer's paper: the image target, and the PDF-generation target that writes a
-// document's pages into a PDF file or stream through TPDFKovalin. The report uses the
-// latter for its documents' PDF streams; the PDF-file and postal targets derive from it.
-// GUI thread only.
+// Targets whose pages are sized by a document format (A5, A4, A3 or a custom size; 600 dpi
+// without a printer) rather than by a printer's paper: the image target, and the
+// PDF-generation target that writes a document's pages into a PDF file or stream through
+// TPDFKovalin (a document whose engine error was handled answers false: nothing usable was
+// written). The report uses the latter for its documents' PDF streams; the PDF-file and
+// postal targets derive from it. GUI thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,11 @@
 // The PDF writer of the PDF targets: pages (pictures recorded in device pixels) are drawn
-// into a QPdfWriter, then the document goes through libqpdf for what QPdfWriter cannot do
-// itself: the producer and author, the protection (AES-256, a random owner password, the
-// user password in UTF-8, the permissions) and the ASCII-hexadecimal encoding of streams.
-// The result goes to a file, to a stream given by the caller or stays in memory.
+// into a QPdfWriter (font subsets embedded), then the document goes through libqpdf for what
+// QPdfWriter cannot do itself: producer and author "Kovalin" (Qt's XMP packet dropped), the
+// protection (AES-256 revision 6, a fresh owner password of ten digits and capitals, the
+// user password in UTF-8, the permissions: printing as asked, accessibility always, the
+// rest refused) and, on request, the ASCII-hexadecimal encoding of streams. The result goes
+// to a file (opened at BeginDoc, so an unwritable file fails at once), to a stream given by
+// the caller or stays in memory; Abandonner drops a failed document and its file.
 // Main thread only.
 #pragma once
 

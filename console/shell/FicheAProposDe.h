@@ -1,7 +1,10 @@
 // The about box: which application and version run, and how to reach the maker's
 // support in the distribution country (company, address, telephone, fax, e-mail and
-// web links), with a link to the credits of the open-source components. Modal and of
-// fixed size; the caller creates it, calls Initialiser, shows it modally and frees it.
+// web links; blank address lines hidden, the country's flag at the top right, none for
+// France), with a link to the credits of the open-source components; links open through
+// OuvrirUrl. Laid out in logical pixels at every scale, its pictures (Qt resources of the
+// library, drawn at 1x and 2x) at the screen's ratio. Modal and of fixed size; the caller
+// creates it, calls Initialiser, shows it modally and frees it.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,10 @@
 // The options editor: one or more option sets in a list, one row per option grouped
-// under one row per set. Values are changed, reset to their defaults, and each set's
-// saved copy written or deleted; in the selection mode (a server's options) saving and
-// deleting only record the set names for the caller.
+// under one row per set (tree, or flat with the option rows under a hidden top row; the
+// grid's selection is of display lines, mapped to rows through its table). Values are
+// changed, reset to their defaults, and each set's saved copy written or deleted; in the
+// selection mode (a server's options, modal) saving and deleting only record the set names
+// for the caller. The free editor is not modal: each edit is validated, and it frees
+// itself and the sets on close.
 #pragma once
 
 #include <array>

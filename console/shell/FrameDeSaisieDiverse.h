@@ -1,7 +1,9 @@
 // Input of one value of a given kind (integer, unsigned, 64-bit integer, real, text,
-// set of bytes or date) with a combo or check boxes when the values have labels, the
-// modal value input built on it, and the bridge from typed property values that the
-// options editor uses.
+// set of at most 32 bytes or date) with a combo or check boxes when the values have labels,
+// the modal value input built on it (Cancel, OK; Enter in the edits confirms), and the
+// bridge from typed property values that the options editor uses (Booleans, nested sets and
+// blobs answer false without asking). An invalid entry, or a set size outside 1-32, is
+// refused.
 #pragma once
 
 #include <cstdint>

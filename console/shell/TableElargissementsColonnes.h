@@ -1,6 +1,6 @@
 // Spare width of a list shared among chosen columns in proportion to coefficients,
-// each column possibly capped. A screen declares its rules once and applies them on
-// every resize with the width still free.
+// each column possibly capped (capped columns served first). A screen declares its rules
+// once and applies them on every resize with the width still free.
 #pragma once
 
 #include <cstdint>

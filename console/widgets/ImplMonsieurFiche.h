@@ -1,6 +1,8 @@
 // The help-message service: the title of a described message and the message shown
-// modally. The application registers one in its extension dictionary; title panels
-// given a message name find it there.
+// modally (the closing button's modal result, 0 when nothing could be shown). The title
+// of a missing description is empty, so that a form naming an absent help text still
+// opens; no description ships with the program yet. The application registers one in its
+// extension dictionary; title panels given a message name find it there.
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 // dialog, 2 information, 3 confirmation, 4 assistant; any other: none), the width of the
 // laid-out text at 96 DPI ("width", 800) and the buttons ("boutons", a typed variable
 // holding the set of buttons as an unsigned decimal, bit n for the button of ordinal n;
-// "Fermer" when absent). The panel reads one description and owns the viewer and the
-// box it builds. GUI thread only.
+// "Fermer" when absent). The panel reads one description and owns the viewer (at most 768
+// design pixels high, then it scrolls) and the box it builds. GUI thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,12 @@
-// The console's file-system dialogs: a file name to save under (Qt's save dialog), files
-// of a type saved into a folder made on demand and removed again when the user does not
-// use it, an existing file deleted, a folder shown in the desktop's file manager. Paths
-// use "/". Main thread only; the dialogs are modal.
+// The console's file-system dialogs: a file name to save under (Qt's save dialog: Qt's own
+// under the offscreen platform or AA_DontUseNativeDialogs, the desktop's otherwise), files
+// of a type saved into a folder made on demand, an existing file deleted, a folder shown in
+// the desktop's file manager. The class library's filter and options are kept; where Qt has
+// no counterpart the console acts itself (it asks before overwriting when the file must
+// exist; a file this user may not write is refused and the dialog stays open). Every folder
+// level a save made is removed again when the user cancels or saves outside it; a folder
+// that holds anything, or existed before, is never touched. Paths use "/". Main thread
+// only; the dialogs are modal.
 #pragma once
 
 #include <cstdint>

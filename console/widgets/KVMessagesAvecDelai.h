@@ -1,6 +1,8 @@
 // The message boxes with check boxes that also close by themselves once a delay has run
 // out (IDelai): no countdown is shown, no button is recorded, so the box's Executer
-// answers 0, which callers read as a close without cancellation. GUI thread only.
+// answers 0, which callers read as a close without cancellation. SetDelai starts the
+// countdown again, 0 cancels it; the countdown stops when it runs out and whenever the box
+// closes, so a closed box is never touched again. GUI thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Message boxes whose content is a message with check boxes, radio buttons and choice
-// buttons added by name: a general dialog, a confirmation and an information box, each
-// filled and read through INCheckBoxable. The caller creates the box, fills it, shows
-// it, reads the states back and frees it. GUI thread only.
+// buttons added by name: a general dialog, a confirmation and an information box (always
+// with "Fermer"), each filled and read through INCheckBoxable. The caller creates the box,
+// fills it, shows it, reads the states back and frees it. GUI thread only.
 #pragma once
 
 #include <cstdint>

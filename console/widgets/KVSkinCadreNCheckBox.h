@@ -1,7 +1,9 @@
 // The content of the message boxes with check boxes: the message (title, text, question
-// title, question text) in an HTML viewer, under it the check boxes, radio buttons and
-// choice buttons added by name, and at the bottom one optional check box. GUI thread
-// only.
+// title, question text) in an HTML viewer, its texts escaped unless DisplayHTML (which
+// acts at the next text change), under it the check boxes, radio buttons and choice
+// buttons added by name (a position outside the list appends, a level indents by 3 design
+// pixels, the first of equal names wins, case ignored), and at the bottom one optional
+// check box. GUI thread only.
 #pragma once
 
 #include <array>

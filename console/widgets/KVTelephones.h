@@ -1,8 +1,10 @@
 // The editor of a person's phone numbers: one line per kind asked for (home, mobile,
 // office, fax), each with the kind's pictogram, a masked edit for the international
 // dialling prefix and one for the number, and on the mobile line an "SMS" box telling
-// whether the number takes text messages. The numbers are kept digits only; the editor
-// lays itself out and sizes itself to its lines at its next paint. GUI thread only.
+// whether the number takes text messages (enabled once a number is typed). The numbers are
+// kept digits only, their last 12; the editor lays itself out and sizes itself to its lines
+// at its next paint. The user's edits are reported, values set in code are not. GUI thread
+// only.
 #pragma once
 
 #include <array>

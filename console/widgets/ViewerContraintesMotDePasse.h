@@ -1,6 +1,7 @@
 // The rules a new password must follow, as an HTML list under the password field: first
 // without marks, then, after each check of the typed password, a green tick or a red
-// cross before each rule.
+// cross before each rule (the image cache's "CocheVerte" and "CocheCroixRouge"). The texts
+// are escaped, their line breaks kept.
 #pragma once
 
 #include <cstdint>

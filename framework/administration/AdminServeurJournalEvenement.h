@@ -1,7 +1,9 @@
-// The relay's operations journal: dated events with categories, a status and a
-// message, in "Journaux/JournalOperations/JournalOperations.xml" of the data folder,
-// rotated into numbered archives listed in the current file; read back page by page,
-// filtered by categories, by the administration console.
+// The relay's operations journal: dated events (local dates with their offset) with
+// categories, a status and a message, in "Journaux/JournalOperations/JournalOperations.xml"
+// of the data folder; the 500 oldest events, or the oldest half past 512,000 bytes, rotate
+// into numbered archives "JournalOperations_<n>.xml" listed newest first in the current file
+// (49 kept). Read back page by page, filtered by categories, by the administration console;
+// another program's journal opens read-only. A failed write never raises: it goes to syslog.
 // Main thread only: it takes no lock.
 #pragma once
 

@@ -1,6 +1,8 @@
 // Refusals of putting a server in or out of service. They cross to the administration
-// console as serialisable exceptions; the side that gets one calls GererErreur, which
-// shows it and may relax one check of the context so that the operation is tried again.
+// console as serialisable exceptions (title and recoverable flag on the wire); the side
+// that gets one calls GererErreur, which shows it and may relax one check of the context
+// (the base's location on activation, the connected clients on deactivation) so that the
+// operation is tried again.
 #pragma once
 
 #include <cstdint>

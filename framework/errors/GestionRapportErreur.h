@@ -1,7 +1,9 @@
-// The program's handler of the exceptions that reach the application level: it
-// journals them and, when the stored policy allows it, posts an error report, counting
-// repeats of one error instead of reporting each (at most one report an hour, or
-// after 1000 repeats, or as soon as another error comes). Main thread only.
+// The program's handler of the exceptions that reach the application level while it
+// lives: it journals them ("TRACE" entries, standard output) and, when the stored policy
+// allows it ("TypeParamRapportErreur"/"ActiveAuto" of a settings file, read again only
+// when the file changed on disk), posts an error report with what the registered providers
+// add, counting repeats of one error instead of reporting each (at most one report an hour,
+// or after 1000 repeats, or as soon as another error comes). Main thread only.
 #pragma once
 
 #include <cstdint>

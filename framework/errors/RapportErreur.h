@@ -1,6 +1,8 @@
 // The error report: one XML document describing an error, the program and the
 // machine, posted over HTTPS on a secondary thread through the program's HTTP
-// sessions. The answer is not read; a report that cannot be delivered is lost.
+// sessions, only to an "https://" address: the built-in one (settings "RAPPORTSERREUR"
+// "ADRESSE", or "HOTE" and the report page) or the common product options' active test
+// address. The answer is not read; a report that cannot be delivered is lost.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,9 @@
 // Work that must not run inside the code that asks for it (a reaction that would
 // destroy its own caller, a command triggered from a notification, a clean-up after
 // an exception) is queued here and run later from the application's services, one
-// treatment per pass: one queue from the idle runs, the other from the main loop.
+// treatment per pass: one queue from the idle runs, the other from the main loop, on a
+// 500 ms loop timer armed only while work waits (a program at rest keeps no pace for
+// them). What a treatment does not handle goes to the program's exception handler.
 // Named actions can be run by name, at once or deferred. Main thread only.
 #pragma once
 

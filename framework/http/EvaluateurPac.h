@@ -1,7 +1,8 @@
-// Runs an automatic-configuration (PAC) script in the separate, limited evaluator
-// process and turns its answer into a proxy list. The evaluator is killed when it
-// outlives its time or when the caller cancels; its crash or hang is a failure of
-// that evaluation only.
+// Runs an automatic-configuration (PAC) script in the separate evaluator process
+// (evaluateur_pac, on libpacparser: libproxy would need WebKit's JavaScript engine here),
+// without privilege and under CPU, memory and 10 s limits, and turns its answer into a
+// proxy list. The evaluator is killed when it outlives its time or when the caller
+// cancels; its crash or hang is a failure of that evaluation only.
 #pragma once
 
 #include <atomic>

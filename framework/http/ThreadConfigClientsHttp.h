@@ -1,8 +1,9 @@
 // The single owner of the live HTTP clients configuration of the process: a thread
-// that reads "ConfigClientsHttp.xcfg", reads it again when another writer changes
-// it (inotify on its folder), follows the machine's default proxy, writes the file
-// after each change and runs the background treatments. Callers keep copies and
-// change the configuration through the operations below, which refresh their copy.
+// that reads "ConfigClientsHttp.xcfg" (created 0600), reads it again when another writer
+// changes it (inotify on its folder; a damaged outside edit is journalled and left aside),
+// follows the machine's default proxy (checked every 50 s), writes the file after each
+// change and runs the background treatments. Callers keep copies and change the
+// configuration through the operations below, which refresh their copy.
 //
 // Thread safety: every operation may be called from any thread; the live
 // configuration, the treatment list and the file state are guarded by one lock.

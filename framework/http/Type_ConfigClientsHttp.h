@@ -7,7 +7,8 @@
 // Texts are trimmed before use; every list stays sorted, without duplicates and
 // without blanks under the locale's case-insensitive comparison; the revision
 // moves only when something actually changed. Copies handed out (Dupliquer)
-// never carry credentials.
+// never carry credentials. Digest is chosen whenever a proxy offers it, and a stored
+// Digest is never turned into Basic.
 #pragma once
 
 #include <cstdint>

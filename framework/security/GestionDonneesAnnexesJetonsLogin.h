@@ -1,6 +1,8 @@
 // The annex data that carries the login token of each request: the calling side writes the
-// token it remembers, the serving side makes the token's session current during the call.
-// Both programs run it (the relay sends its manager to the console by its class name).
+// token it remembers, the serving side makes the token's session current during the call,
+// and only when the request comes from the endpoint the session belongs to (a token serves
+// only the endpoint it was given to). Both programs run it (the relay sends its manager to
+// the console by its class name).
 #pragma once
 
 #include <cstdint>

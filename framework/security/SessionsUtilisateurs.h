@@ -1,5 +1,12 @@
-// The user sessions of the relay: a session, the current-session holder, the two session
-// notifiers, the sessions manager and the base of session-bound services.
+// The user sessions of the relay: a session with its lasting and cache extensions, the
+// current-session holder, the two session notifiers (over multicast invokers), the sessions
+// manager and the base of session-bound services. The manager keeps the sessions ordered
+// by GUID, switches the current one (impersonation sections, deferred closing of the
+// current session), closes sessions on a disconnection and on the loss of the main-server
+// link, and answers the TCP trace's user names. Its trace "DebugSessions"
+// ("SessionsUtilisateurs/Sessions.traces" in the journals' folder, while the option "Traces
+// des sessions utilisateurs" is on) names a session by a digest of its identifier, never by
+// the token itself.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,9 @@
 // The identity document a program hands its network peers: which application it is
-// (product, kind, version, platform, country) and on which machine and session it runs,
-// with two digests of the machine. The element names are part of the exchange with the
-// other programs of the system.
+// (product, kind, version, platform, country) and on which machine and session it runs
+// (host and DNS domain, session id, effective account, executable, arguments, first
+// hardware address, read from the system), with two MD5 digests of the machine. Read
+// back with defaults, the namespace compared by URI. The element names are part of the
+// exchange with the other programs of the system.
 #pragma once
 
 #include <cstdint>

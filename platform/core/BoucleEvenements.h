@@ -1,5 +1,7 @@
-// The event loop that the main thread runs (and that waits sleep on). The relay and
-// the tests use the Asio implementation; a graphical program provides its own.
+// The event loop that the main thread runs (and that waits sleep on): tasks posted from any
+// thread, one-step runs, timers. The relay and the tests use the Asio implementation (no
+// single-thread hint, so that a task waiting on the loop runs what it posted); a graphical
+// program provides its own.
 #pragma once
 
 #include <cstdint>

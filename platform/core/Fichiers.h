@@ -1,5 +1,10 @@
-// File helpers over POSIX calls. They report failures by their result (errno set),
-// never by exceptions: the framework above turns them into its own errors.
+// File helpers over POSIX calls: flock, exclusive appends, sharing modes as
+// open-file-description locks, and atomic writes (a temporary file
+// "<name>.~tmp<pid>.<six characters>", fsync, rename, the folder's fsync). The temporary
+// file is born owner-only when it replaces a file or is private, else 0666 under the
+// kernel's umask, which is never changed; those whose writer no longer runs are removed
+// without following a link. They report failures by their result (errno set), never by
+// exceptions: the framework above turns them into its own errors.
 #pragma once
 
 #include <cstdint>

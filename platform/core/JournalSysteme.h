@@ -1,5 +1,6 @@
-// The system journal (syslog; journald collects it). The writer is replaceable so
-// that tests, or a program without a syslog socket, can take the lines.
+// The system journal (syslog; journald collects it), and the one-line writer on the
+// standard error that a service manager shows. The writer is replaceable so that tests,
+// or a program without a syslog socket, can take the lines.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,5 @@
-// The process's heap as the system sees it.
+// The process's heap as the system sees it: free pages given back (malloc_trim) after
+// large frees.
 #pragma once
 
 // Gives the free pages of the heap back to the system. After a large buffer is freed, the

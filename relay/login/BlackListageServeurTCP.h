@@ -1,7 +1,8 @@
 // The follower of the relay's TCP channels: one record per channel, and what happens on
 // them (a connection opening, data arriving, a bad format, a client's login stages, its
-// peer's identity) turned into points of the blacklisting engine. It applies the security
-// level, keeps the security settings, and writes the connection follow-up.
+// peer's identity, version and kind) turned into points of the blacklisting engine. It
+// applies the security level, keeps the security settings, and writes the connection
+// follow-up.
 #pragma once
 
 #include <cstdint>

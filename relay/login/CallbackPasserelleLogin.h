@@ -1,8 +1,10 @@
 // The relay as login gateway: the main server reports on this callback each stage of
-// the login of a program behind the relay. Each report becomes a login event (the TCP
-// trace and the blacklisting of client channels subscribe); a granted login gets a
-// token and a session on the relay, which go when the main server reports the logout
-// or the session closes otherwise (the program's endpoint going away).
+// the login of a program behind the relay; calls from any endpoint but the main server's
+// one it was declared to are ignored. Each report becomes a login event (the TCP trace and
+// the blacklisting of client channels subscribe); a granted login gets a token and a
+// session on the relay, which go when the main server reports the logout or the session
+// closes otherwise (the program's endpoint going away: the session is watched on the
+// client-facing peer).
 #pragma once
 
 #include <set>

@@ -1,6 +1,8 @@
 // The relay's own login to the main server: the identification and authentication
-// challenges, the channel's encryption with the secret received, the login proper, the
-// loading of the user base, the local session, and the login events.
+// challenges (framework/security's ChiffreursDefiLogin), the channel's encryption with the
+// secret received, the login proper, the loading of the user base, the local session, and
+// the login events. A login the main server granted but the relay cannot open is given
+// back.
 #pragma once
 
 #include <cstdint>

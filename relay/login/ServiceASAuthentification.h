@@ -1,8 +1,18 @@
 // The console's login on the administration channel: the four-step challenge dialogue
-// against the relay's own users, whose whole state travels in an opaque block that only
-// this service can read (valid 10 s after each issue, bound to the caller's endpoint, good
-// for one step); each failed step counts in the console-login blacklisting, each wrong
-// password against its account too. Main thread only.
+// against the relay's own users, whose whole state travels in an opaque 72-byte block that
+// only this service can read (enciphered under a key drawn per instance, behind 16 bytes
+// fixed for the relay and derived from its secret; valid 10 s after each issue, bound to the
+// caller's endpoint, good for one step). Each endpoint holds one live block, at most 1024
+// endpoints at once; a block used again, replaced, expired or of another endpoint blocks
+// that endpoint for good. The caller is the first remote endpoint of its route, and on the
+// local socket the user the kernel names (SO_PEERCRED). Each attempt passes the console-login
+// blacklisting and each checked password its account's count (a suspended account's
+// password is not checked; the attempt still counts). An unknown login is answered a salt
+// derived from the relay's secret, like a real one and the same at each asking. The session
+// and token open only for a checked password, and only super-administrators are admitted;
+// the password-less entry of a base without super-administrator is offered to the local
+// socket's callers only, never a hosted unlock; while the relay awaits its base from the
+// main server every login is refused. Main thread only.
 #pragma once
 
 #include <array>

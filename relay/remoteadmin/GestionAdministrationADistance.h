@@ -1,7 +1,14 @@
-// The administration channel: the local socket every console of the machine reaches and,
-// when switched on, a TCP listener for remote consoles; the services published on them,
-// the check each call passes before its service runs, the record of the server in the
-// machine's list and the announce of its start to the consoles listening on the machine.
+// The administration channel: the local socket every console of the machine reaches (mode
+// 0660 to the administration group, peers named by the kernel, re-armed every 4 s) and,
+// when switched on, a TCP listener for remote consoles (its address filter replaced on
+// each change; an empty list refuses every address). Both endpoints share one identifier,
+// one set of services, the same annex data and the same check: a call runs in its token's
+// session, or without a token in the session its endpoint opened at login, and that session
+// must hold the administration right; only the login services and the peers' own are open.
+// Also the record of the server in the machine's list, the announce of its start to the
+// consoles listening on the machine, the "CommunicationAdmin" log (a file a month), and the
+// update and server-message events passed on to the consoles (the stop for an update on
+// the local socket only). A change whose settings file cannot be written raises.
 // Main thread only.
 #pragma once
 

@@ -1,5 +1,6 @@
-// What a console asks of the program itself: stop it, rename it (the name and description
-// the consoles list it under), the automatic error reports, and a test error.
+// What a console asks of the program itself: stop it (with the stop right), rename it (the
+// name and description the consoles list it under), the automatic error reports, and a test
+// error (posted as a deferred treatment).
 #pragma once
 
 #include <string>

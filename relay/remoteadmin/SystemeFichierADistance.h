@@ -1,8 +1,12 @@
 // The file system of the relay's machine as an administration client explores and changes
 // it: every request names a call identifier and its answer comes later as a notification
-// of the same interface. Requests with a target are passed on to the connected clients.
-// Everything is confined to one root folder (a setting): no path leaves it, no symbolic
-// link is followed; sizes and the long treatments running at once are bounded.
+// of the same interface, to the calling endpoint only. Requests with a target are passed on
+// to the connected clients. Everything is confined to one root folder (a setting; by default
+// "FichiersADistance" of the data folder, owner-only): every path is opened beneath the
+// root's descriptor, no symbolic link followed at any level, and acted on through
+// descriptors, never looked up again by name; the relay's own folders are refused whatever
+// the root and left out of listings. A file's size and the long treatments running at once
+// are bounded (settings; beyond, the request is refused at once).
 // Main thread only, but for the worker thread of each long treatment.
 #pragma once
 

@@ -1,8 +1,12 @@
 // The blacklisting of the relay's TCP clients: each login stage of a client adds points
 // to (or takes points from) its address and, once its machine is known, that machine; an
 // entity whose points reach its limit is refused for a delay, then comes back with fewer
-// points. It also holds the address rules (privileged, allowed, forbidden addresses) and
-// the application filter. Everything lives in memory, on the main thread.
+// points. Entities are kept by (address, machine identifier) with a key order and an age
+// order, up to a record limit. It also holds the address rules (privileged, allowed,
+// forbidden addresses, stored as blocks) and the application filter, and checks them
+// before the server is put in service. Its trace goes to "Journaux/BlacklistageServeur/"
+// while the common option ActiverTraceBlacklistage is on; refusals are "SECURITE" events.
+// Everything lives in memory, on the main thread.
 #pragma once
 
 #include <cstdint>

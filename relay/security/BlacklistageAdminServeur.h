@@ -1,7 +1,9 @@
 // The console-login blacklisting: a console machine (known by the identifier its
 // identity document carries) and the network address it calls from each get a count of
 // failed logins; over its threshold either one refuses the attempt for a delay that
-// doubles at each new blacklisting, up to 30 minutes. Kept in memory only.
+// doubles at each new blacklisting, from 3 up to 30 minutes, and a record idle for 30
+// minutes is forgotten. Kept in memory only. Each blacklisting is one "SECURITE" event;
+// the detail goes to "Journaux/BlacklistageAdmin/". Consulted at every console login.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,11 @@
 // Failed console logins counted per account, apart for the consoles of the machine (the
-// local socket) and for those of the network: past a threshold the account's password is
-// no longer checked from that side for a delay that doubles at each further failure. The
-// callers' own blacklisting counts the same attempts by machine, address or local user;
-// this count holds against guesses spread over many of them. Kept in memory, at most one
-// record per account and side. Main thread only.
+// local socket) and for those of the network: after five failures the account's password
+// is no longer checked from that side for 1 minute, a delay that doubles at each further
+// failure up to 30; a success or a day without failure clears the count, and each
+// suspension is one "SECURITE" event. The callers' own blacklisting counts the same
+// attempts by machine, address or local user; this count holds against guesses spread
+// over many of them. Kept in memory, at most one record per account and side. Main
+// thread only.
 #pragma once
 
 #include <cstdint>

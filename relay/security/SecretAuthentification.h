@@ -1,6 +1,8 @@
 // A user's login and password secret, the double-authentication state and the
 // account-securing records exchanged at login. The password is never kept in clear:
-// only its salted digest, and the initial password enciphered until it is masked.
+// only its salted SHA-256 digest (an older secret, salted by MD5 of "ident-password", is
+// converted), and the initial password enciphered until it is masked. The service
+// client's credentials converter is registered here under IConvertisseurSecretServiceNTClient.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
-// A secret of the relay's own: 32 random bytes drawn once and kept in a file of its data
-// folder that only its account may read. What is derived from it stays the same from one
-// start to the next and can be computed by nobody else.
+// A secret of the relay's own: 32 random bytes drawn once and kept in "SecretRelais.cle"
+// of its data folder, readable by its account only; a damaged file, or one others may
+// read, is replaced and the replacement said to syslog. Each use derives its own key
+// from it (HMAC-SHA256), so what is derived stays the same from one start to the next
+// and can be computed by nobody else.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The security settings of the relay's TCP server in the application settings file: the
-// node "ParametresSecuriteClientServeur" (version 2), and its older form, converted at
-// the first start.
+// node "ParametresSecuriteClientServeur". Version 2 is written; version 1 is converted at
+// the first start, its address ranges carried into the rule list; a newer version is left
+// in the file as it is, with a warning.
 #pragma once
 
 #include <cstdint>

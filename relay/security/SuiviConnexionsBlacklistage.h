@@ -1,7 +1,10 @@
 // The readable trace of the relay's TCP clients: every 30 minutes (10 at the highest
-// security level) the table of the blacklisting's entities is appended to a daily HTML
-// file; beside it, the presence-request settings of the security level and the moments
-// at which the server was saturated.
+// security level, never at level 1) a timer on the event loop appends the table of the
+// blacklisting's entities to the daily HTML file "connexions_zororo/yyyy-mm-dd.log", under
+// an exclusive flock, the clients' texts escaped. Beside it, the presence-request
+// settings of the security level, the admission of presence requests by their count in
+// the current second (with the limitation's delay), and the moments at which the server
+// was saturated.
 #pragma once
 
 #include <cstdint>

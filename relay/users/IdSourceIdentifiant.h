@@ -1,6 +1,6 @@
 // The identifiers under which outside identity sources (WS-Federation, CAS, LDAP,
 // hosted base, SAML) know the users of the base: one per user and source, and one
-// identifier of a source belongs to one user only.
+// identifier of a source belongs to one user only (compared without case).
 #pragma once
 
 #include <cstdint>

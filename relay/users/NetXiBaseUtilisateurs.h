@@ -1,7 +1,8 @@
 // The common shape of the user base's stored tables: a codec per stored layout of a
 // row, chosen by the stored version of the base being read, over the net table of a
 // transactional base. Also the state block that the server tables write after the
-// base in a transfer stream.
+// base in a transfer stream (marker 16909060, count, then Ident, state and user GUID per
+// row), checked whole before any change.
 #pragma once
 
 #include <cstdint>

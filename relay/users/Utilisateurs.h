@@ -1,7 +1,7 @@
 // The users table of the user base: the accounts that may log into the relay and
 // administer it, with their login secret, names, address and the countries, regions
-// and towns they point to; its visual requests and requests, and the codec of
-// today's stored layout.
+// and towns they point to (the login index ignores case and accents); its visual
+// requests and requests, and the codec of today's stored layout.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,12 @@
 #include <functional>
 #include <thread>
 
-#include "framework/core/I_Attente.h"
+#include "platform/core/BoucleEvenements.h"
+
+// framework/core/I_Attente.h's, declared only: the platform's tests, below that layer, use
+// the other waits.
+class IAttente;
+void AttendreAvecDelai(IAttente* AAttente, std::int64_t ADelai);
 
 namespace essai
 {
@@ -47,5 +52,12 @@ inline ::testing::AssertionResult AttendreQue(IAttente* AAttente, const std::fun
     AttendreAvecDelai(AAttente, APasMs);
     if (AApres) AApres();
   });
+}
+
+// ABoucle running one step of at most APasMs between two polls (a loop the test drives itself).
+inline ::testing::AssertionResult AttendreQue(IBoucleEvenements& ABoucle, const std::function<bool()>& ACondition,
+                                              std::int64_t ADelaiMs, int APasMs = 10)
+{
+  return AttendreQue(ACondition, ADelaiMs, [&] { ABoucle.ExecuterUnPas(APasMs); });
 }
 }  // namespace essai

@@ -1,6 +1,7 @@
 // What the spell-checking edit and its correction dialog share: the counter's types, the
-// HTML message builder, the dialog's interfaces and the three process-wide settings
-// (main thread only, cleared when the program ends).
+// HTML message builder, the dialog's interfaces and the three process-wide settings (the
+// active language, whether correction is allowed, the dialog's instantiator; the shell sets
+// the last two while it builds; main thread only, cleared when the program ends).
 #pragma once
 
 #include <QRect>

@@ -1,6 +1,9 @@
 // The user's spelling word lists, one a language: <configuration>/Kovalin/Spelling/<tag>/
 // default.dic, one word a line (CR LF), an optional first line holding "#LID" kept apart.
-// Listing them, the preferred language's one, creating a language's folder and file.
+// Listing them (ICU's display names in French), the preferred language's one, creating a
+// language's folder and file. A file is rewritten at once (atomically) in the encoding its
+// byte-order mark names; one without a mark is read as UTF-8 (Windows-1252 when it is not
+// valid UTF-8) and written as UTF-8.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,12 @@
-// The plain-text multi-line input that checks its spelling: errors underlined (a red wave
-// for a misspelt word, magenta dots for a repeated one) as extra selections outside the undo
-// history, corrections and the user's word lists in its own context menu, the correction
-// dialog on demand. It paints a caption band on top and a bottom band with a character
-// counter, the caret position and the replace-mode indicator inside its margins, keeps a
-// maximum length with an information tip, grows with its content when asked and reports the
-// end of an edit. Main thread only.
+// The plain-text multi-line input that checks its spelling 500 ms after the last change:
+// errors underlined (a red wave for a misspelt word, magenta dots for a repeated one) as
+// extra selections outside the undo history, corrections and the user's word lists in its
+// own context menu, the correction dialog on demand. It paints a caption band on top and a
+// bottom band with a character counter, the caret position and the replace-mode indicator
+// inside its margins, keeps a maximum length with an information tip (typing, pasting as
+// text only, code), grows with its content when asked (3 lines at least) and reports the
+// end of an edit once per modification. An address in the text opens on a click only
+// through OuvrirUrl (web and mail; anything else is refused and told). Main thread only.
 #pragma once
 
 #include <QPointer>

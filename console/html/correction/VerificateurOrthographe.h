@@ -1,6 +1,10 @@
 // The spelling checker of one language: hunspell with the system's UTF-8 dictionaries
-// (/usr/share/hunspell), words split with ICU's word breaks. The user's word list of the
-// language is added to each new checker; added and ignored words last as long as it.
+// (/usr/share/hunspell: tag "fr-FR" is the pair fr_FR.aff/.dic, else fr.aff/.dic; a language
+// is supported when its pair exists), words split with ICU's word breaks. A misspelt word
+// has action 1, a word repeating the one before it (blanks only between, case ignored)
+// action 3. The user's word list of the language is added to each new checker; added and
+// ignored words last as long as it. When the build's probe finds no dictionary at all, no
+// edit checks anything.
 #pragma once
 
 #include <QString>

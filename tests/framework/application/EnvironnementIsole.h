@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/core/LigneDeCommande.h"
+#include "tests/support/Attendre.h"
 
 class EnvironnementIsole : public ::testing::Test
 {
@@ -38,12 +39,12 @@ protected:
     // A peer of the test still stopping (a simulated server renaming its files) may change the
     // folder under the removal: it is tried again, and a folder left in /tmp fails no test.
     std::error_code e;
-    for (int essai = 0; essai < 20; ++essai)
-    {
-      std::filesystem::remove_all(FRacine, e);
-      if (!e) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    (void)essai::AttendreQue(
+        [&] {
+          std::filesystem::remove_all(FRacine, e);
+          return !e;
+        },
+        1000, 50);
   }
 
   std::string Chemin(const std::string& ANom) const { return FRacine + "/" + ANom; }

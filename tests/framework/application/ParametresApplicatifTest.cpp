@@ -19,6 +19,7 @@
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/JournalException.h"
 #include "framework/core/ServicesApplication.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -320,6 +321,7 @@ TEST_F(ParametresApplicatif, ProcessusTueEnPleineSauvegarde)
     p->AjouterNoeud("Initial", 0, false);
     ASSERT_TRUE(p->EcrireFichier());
   }
+  // Not a wait: twelve writers killed at growing moments.
   for (int essai = 0; essai < 12; ++essai)
   {
     pid_t pid = ::fork();
@@ -355,11 +357,11 @@ TEST_F(ParametresApplicatif, SurveillanceDuFichier)
   p->SetAvecServiceKovalinSurveillance(true);
   EXPECT_TRUE(p->GetAvecServiceKovalinSurveillance());
   auto tourner = [&](int ACible) {
-    for (int i = 0; i < 300 && t->FHorsEcriture < ACible; ++i)
-    {
+    (void)essai::AttendreQue([&] { return t->FHorsEcriture >= ACible; }, 3000, [] {
       TServicesApplication::Invoquer(dsiIdle);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    });
+    // Not a wait: twenty more idle runs, so that a second report would be seen.
     for (int i = 0; i < 20; ++i)
     {
       TServicesApplication::Invoquer(dsiIdle);

@@ -7,6 +7,7 @@
 
 #include "EnvironnementIsole.h"
 #include "framework/application/SurveillantModificationFichier.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -33,11 +34,11 @@ protected:
   // then a few more times so that a second call would be seen.
   bool Tourner(TSurveillantModificationFichier& S, const std::function<bool()>& ACondition)
   {
-    for (int i = 0; i < 300 && !ACondition(); ++i)
-    {
+    (void)essai::AttendreQue(ACondition, 3000, [&] {
       S.Executer();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    });
+    // Not a wait: fifteen more steps, so that a second call would be seen.
     for (int i = 0; i < 15; ++i)
     {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -86,6 +87,7 @@ TEST_F(Surveillant, DossierAbsentSignaleUneFoisPuisRelance)
   EXPECT_NE(t->FMessage.find("inotify_add_watch"), std::string::npos) << t->FMessage;
   // The folder appears: the restarted watch works.
   std::filesystem::create_directories(Chemin("absent"));
+  // Not a wait: sixty steps, none of which may report an error.
   for (int i = 0; i < 60; ++i)
   {
     s->Executer();

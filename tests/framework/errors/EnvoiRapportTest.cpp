@@ -13,6 +13,7 @@
 #include "framework/http/ThreadConfigClientsHttp.h"
 #include "tests/framework/transport/ServeursTest.h"
 #include "tests/framework/errors/ServeursRapport.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -51,13 +52,10 @@ protected:
     c.CauseTechnique = "panne";
     c.Commentaire = ACommentaire;
     if (!r->Envoyer(c)) return false;
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (r->GetActif() && std::chrono::steady_clock::now() < fin)
-    {
+    EXPECT_TRUE(essai::AttendreQue([&] { return !r->GetActif(); }, 15000, [] {
       TServicesApplication::Invoquer(dsiIdle);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_FALSE(r->GetActif()) << "the request did not end";
+    })) << "the request did not end";
     return true;
   }
 

@@ -13,6 +13,7 @@
 #include "framework/http/EvaluateurPac.h"
 #include "framework/http/SessionsClientsHttp.h"
 #include "framework/http/TestConfigClientsHttp.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -363,7 +364,7 @@ TEST_F(IntegrationHttp, CopieFigeePendantUneRequete)
     lancee = true;
     EXPECT_THROW(requete.Executer({}, "", false), Exception) << "the silent server";
   });
-  while (!lancee) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(essai::AttendreQue([&] { return lancee.load(); }, 10000));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   TRef<ISessionsClientsHttp> partage = FSessions->NouvelAccesPartage();
   EXPECT_TRUE(partage->AjouterUrlTest("https://autre.exemple/"));

@@ -27,6 +27,7 @@
 #include "framework/http/TraitementConfigClientsHttp.h"
 #include "framework/transport/ClientHttp.h"
 #include "tests/framework/transport/ServeursTest.h"
+#include "tests/support/Attendre.h"
 
 #ifdef KV_AVEC_GSSAPI
 namespace
@@ -109,9 +110,8 @@ public:
       ::execlp("sh", "sh", "-c", "PATH=\"$PATH:/usr/sbin:/sbin\" exec krb5kdc -n -r ESSAI.TEST 2>/dev/null", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    const auto limite = Horloge::now() + std::chrono::seconds(3);
-    while (!outils::PortOuvert(static_cast<std::uint16_t>(std::stoi(port))) && Horloge::now() < limite)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A centre that does not open in time shows in the ticket request below.
+    (void)essai::AttendreQue([&] { return outils::PortOuvert(static_cast<std::uint16_t>(std::stoi(port))); }, 3000, 20);
     int statut = -1;
     outils::Executer("echo secret | timeout 5 kinit " + std::string(Eleve) + " >/dev/null", &statut);
     if (statut != 0) FAbsent = "le centre de distribution de clés ne délivre pas de ticket";

@@ -17,6 +17,7 @@
 #include "framework/core/Exceptions.h"
 #include "framework/mail/ClientSmtp.h"
 #include "tests/framework/mail/EssaiSmtp.h"
+#include "tests/support/Attendre.h"
 
 namespace client_smtp_test
 {
@@ -162,8 +163,8 @@ TEST(ClientSmtpPostfix, SansStartTlsRienEnClairSaufSansChiffrement)
   // The server saw EHLO and QUIT, nothing else.
   const auto attendre = [&](const std::string& AMorceau)
   {
-    for (int i = 0; i < 100 && !Contient(srv->JournalPostfix().substr(journal), AMorceau); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(essai::AttendreQue([&] { return Contient(srv->JournalPostfix().substr(journal), AMorceau); }, 2000, 20))
+        << AMorceau;
     return srv->JournalPostfix().substr(journal);
   };
   const std::string vu = attendre("disconnect from");

@@ -17,6 +17,7 @@
 #include "framework/mail/TraitementRechercheParamProxyNavigateurs.h"
 #include "framework/mail/TraitementWpad.h"
 #include "tests/framework/mail/ServeurBoucleEssai.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -74,15 +75,14 @@ protected:
     std::ofstream(AChemin) << ATexte;
   }
   // Waits (10 s at most) until the condition holds on the sessions' refreshed copy.
-  bool Attendre(TSessionsClientsHttp& ASessions, const std::function<bool()>& ACondition)
+  ::testing::AssertionResult Attendre(TSessionsClientsHttp& ASessions, const std::function<bool()>& ACondition)
   {
-    for (int i = 0; i < 1000; ++i)
-    {
-      ASessions.VerifierChangementConfig(false);
-      if (ACondition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return essai::AttendreQue(
+        [&] {
+          ASessions.VerifierChangementConfig(false);
+          return ACondition();
+        },
+        10000);
   }
   static bool Contient(const TypeTabChaines& ATab, const std::string& A)
   {
@@ -99,11 +99,12 @@ protected:
 // Runs a WPAD treatment to its end on a record of its own.
 void TraiterJusquAuBout(TTraitementWpad& ATraitement, TypeConfigClientsHttp& AConfig)
 {
-  for (int i = 0; i < 1000 && !ATraitement.EstAcheve(); ++i)
-  {
-    ATraitement.Traiter(AConfig);
-    if (!ATraitement.EstAcheve()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  EXPECT_TRUE(essai::AttendreQue(
+      [&] {
+        if (!ATraitement.EstAcheve()) ATraitement.Traiter(AConfig);
+        return ATraitement.EstAcheve();
+      },
+      10000, 5));
 }
 }  // namespace
 

@@ -226,6 +226,7 @@ TEST_P(DeuxProcessus, AppelTropLongInterrompu)
   EXPECT_LT(duree, std::chrono::milliseconds(2500));
   // Once the server has slept its fill, its late answer is dropped and the next call served.
   const auto reveil = debut + std::chrono::milliseconds(3300);
+  // Not a wait: the loop runs until that moment, whatever comes.
   while (std::chrono::steady_clock::now() < reveil) AttendreAvecDelai(FAttente.get(), 10);
   EXPECT_EQ(MessageDe([&] { service->Dormir(1); }), "(aucune exception)");
 }

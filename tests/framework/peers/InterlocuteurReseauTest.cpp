@@ -23,6 +23,7 @@
 #include "framework/transport/KvZororo.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tools/SimulateurServeurPrincipal.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -381,11 +382,7 @@ TEST(ConnecteurReseau, EnvoiSurConnexionClose)
 TEST(InterlocuteurReseauSurLien, EchangesAvecLeServeurPrincipal)
 {
   auto boucle = CreerBoucleAsio();
-  auto pomper = [&](const std::function<bool()>& APredicat) {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!APredicat() && std::chrono::steady_clock::now() < fin) boucle->ExecuterUnPas(5);
-    return APredicat();
-  };
+  auto pomper = [&](const std::function<bool()>& APredicat) { return essai::AttendreQue(*boucle, APredicat, 5000, 5); };
   TSimulateurServeurPrincipal simulateur;
   simulateur.FConserverOrdres = true;
   ASSERT_TRUE(simulateur.Demarrer());

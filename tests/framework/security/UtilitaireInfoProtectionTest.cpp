@@ -334,11 +334,7 @@ void AttendreUnSeulFil()
 std::string FinEnfant(pid_t APid)
 {
   int statut = 0;
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  pid_t r;
-  while ((r = ::waitpid(APid, &statut, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limite)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (r == 0)
+  if (!essai::AttendreQue([&] { return ::waitpid(APid, &statut, WNOHANG) != 0; }, 20000, 1))
   {
     ::kill(APid, SIGKILL);
     ::waitpid(APid, &statut, 0);

@@ -9,6 +9,7 @@
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/ClientHttp.h"
 #include "framework/transport/ExceptionWinhttp.h"
+#include "tests/support/Attendre.h"
 
 // The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
 namespace client_http_test
@@ -77,6 +78,7 @@ class TAttenteDeTest : public TInterfacedObject, public virtual IAttente
   void Reveiller(TObject*) override {}
   void Attendre(IConditionFinDAttente* ACondition, std::int64_t) override
   {
+    // Not a wait of the test: the stand-in of the wait interface the requests run on.
     while (!ACondition->FinDAttente(Arret.load(), false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   bool EstEnAttente() override { return false; }
@@ -418,8 +420,7 @@ TEST_F(ClientHttpIntegration, Interruption)
       else
         requete.Interrompre();
       // A request deaf to its wait is stopped all the same, and then fails on its message.
-      for (int i = 0; i < 500 && !fini; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (!fini) requete.Interrompre();
+      if (!essai::AttendreQue([&] { return fini.load(); }, 5000)) requete.Interrompre();
     });
     try
     {

@@ -27,6 +27,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/transport/HorlogeFactice.h"
 #include "tools/ProprietaireTcpFonctions.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -110,20 +111,15 @@ protected:
   ~EchangesTcp() override { FServeur.reset(); }
 
   // Runs the loop until the condition holds; false after 5 s.
-  bool Pomper(const std::function<bool()>& ACondition)
+  ::testing::AssertionResult Pomper(const std::function<bool()>& ACondition)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!ACondition())
-    {
-      if (std::chrono::steady_clock::now() > fin) return false;
-      FBoucle->ExecuterUnPas(10);
-    }
-    return true;
+    return essai::AttendreQue(*FBoucle, ACondition, 5000);
   }
   // Runs whatever is ready for a short while (to show that nothing happens).
   void PomperUnPeu()
   {
     const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    // Not a wait: 100 ms of the loop, whatever comes.
     while (std::chrono::steady_clock::now() < fin) FBoucle->ExecuterUnPas(5);
   }
   std::uint16_t Demarrer()

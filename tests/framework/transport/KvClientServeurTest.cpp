@@ -22,6 +22,7 @@
 #include "tools/LiaisonSimulee.h"
 #include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -97,15 +98,9 @@ protected:
     FSimulateur.Arreter();
   }
 
-  bool Pomper(const std::function<bool()>& APredicat, int ADelaiMs = DELAI_MS)
+  ::testing::AssertionResult Pomper(const std::function<bool()>& APredicat, int ADelaiMs = DELAI_MS)
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ADelaiMs);
-    while (std::chrono::steady_clock::now() < fin)
-    {
-      if (APredicat()) return true;
-      FBoucle->ExecuterUnPas(5);
-    }
-    return APredicat();
+    return essai::AttendreQue(*FBoucle, APredicat, ADelaiMs, 5);
   }
 
   // Link up and server listening.

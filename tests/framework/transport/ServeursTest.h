@@ -76,14 +76,10 @@ public:
   {
     if (FPid <= 0) return;
     kill(FPid, SIGTERM);
-    for (int i = 0; i < 50; ++i)
+    if (essai::AttendreQue([&] { return waitpid(FPid, nullptr, WNOHANG) == FPid; }, 5000, 100))
     {
-      if (waitpid(FPid, nullptr, WNOHANG) == FPid)
-      {
-        FPid = 0;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      FPid = 0;
+      return;
     }
     kill(FPid, SIGKILL);
     waitpid(FPid, nullptr, 0);

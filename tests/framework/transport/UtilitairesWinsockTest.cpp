@@ -16,6 +16,7 @@
 #include "framework/transport/UtilitairesIpHlpApi.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "tests/framework/transport/PortLibre.h"
+#include "tests/support/Attendre.h"
 
 TEST(UtilitairesWinsock, TexteEnAdresseEtRetour)
 {
@@ -130,9 +131,7 @@ TEST(EActivationImpossible, LeMessageNommeLeProgrammeQuiTientLePort)
   {
     TSocatEcoute socat(port);
     ASSERT_GT(socat.Pid, 0);
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ModuleProprietairePortTcp(port).empty() && std::chrono::steady_clock::now() < fin)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    (void)essai::AttendreQue([&] { return !ModuleProprietairePortTcp(port).empty(); }, 5000);
     EXPECT_EQ(ModuleProprietairePortTcp(port), "socat");
     const EActivationImpossible e(port);
     EXPECT_EQ(e.PortNum(), port);

@@ -12,6 +12,7 @@
 #include "platform/core/Fichiers.h"
 #include "platform/core/JournalSysteme.h"
 #include "platform/core/SignauxArret.h"
+#include "tests/support/Attendre.h"
 
 TEST(BoucleAsio, TacheDAutreThreadReveilleUnPasBloquant)
 {
@@ -32,8 +33,7 @@ TEST(BoucleAsio, UneAttenteDansUneTacheExecuteCeQueLaTacheAPoste)
   bool poste = false, vu = false;
   boucle->Poster([&] {
     boucle->Poster([&] { poste = true; });
-    for (int i = 0; i < 20 && !poste; ++i) boucle->ExecuterUnPas(10);
-    vu = poste;
+    vu = static_cast<bool>(essai::AttendreQue(*boucle, [&] { return poste; }, 200));
   });
   EXPECT_TRUE(boucle->ExecuterUnPas(-1));
   EXPECT_TRUE(vu) << "the task posted from the waiting task did not run during the wait";

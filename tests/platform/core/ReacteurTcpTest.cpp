@@ -15,6 +15,7 @@
 #include "platform/core/BoucleAsio.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/ReacteurTcp.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -46,15 +47,9 @@ struct TPaireSocketsReacteur
   int Fd[2] = {-1, -1};
 };
 
-bool TournerReacteurJusqua(IBoucleEvenements& ABoucle, const std::function<bool()>& ACondition)
+::testing::AssertionResult TournerReacteurJusqua(IBoucleEvenements& ABoucle, const std::function<bool()>& ACondition)
 {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!ACondition())
-  {
-    if (std::chrono::steady_clock::now() > fin) return false;
-    ABoucle.ExecuterUnPas(10);
-  }
-  return true;
+  return essai::AttendreQue(ABoucle, ACondition, 5000);
 }
 }  // namespace
 
@@ -92,6 +87,7 @@ TEST(ReacteurTcp, LaBouclePossedeSonReacteurEtLeSignalePretPuisEnFinDeLot)
   r->Retirer(id, p.Fd[0]);
   EXPECT_EQ(r->NombreInscrits(), 0u);
   ASSERT_EQ(::write(p.Fd[1], "y", 1), 1);
+  // Not a wait: ten turns, to see that nothing more comes.
   for (int i = 0; i < 10; ++i) boucle->ExecuterUnPas(5);
   EXPECT_EQ(abonne->Evenements.size(), 1u);
 }
@@ -110,6 +106,7 @@ TEST(ReacteurTcp, AbonneDisparuOuReacteurPartiAvantLui)
     r.DemanderFinDeLot(abonne);
     abonne.reset();
     ASSERT_EQ(::write(p.Fd[1], "x", 1), 1);
+    // Not a wait: ten turns, to see that nothing more comes.
     for (int i = 0; i < 10; ++i) boucle->ExecuterUnPas(5);
   }
   EXPECT_FALSE(presence.expired());

@@ -24,20 +24,15 @@
 #include "platform/core/SignauxArret.h"
 #include "platform/gui/BoucleQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
 // Runs steps until APredicat holds or ADelaiMs passed; a hang fails instead of freezing.
-template <class P>
-bool TournerJusqua(IBoucleEvenements& ABoucle, P APredicat, int ADelaiMs = 5000)
+::testing::AssertionResult TournerJusqua(IBoucleEvenements& ABoucle, const std::function<bool()>& APredicat,
+                                         int ADelaiMs = 5000)
 {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ADelaiMs);
-  while (!APredicat())
-  {
-    if (std::chrono::steady_clock::now() > limite) return false;
-    ABoucle.ExecuterUnPas(50);
-  }
-  return true;
+  return essai::AttendreQue(ABoucle, APredicat, ADelaiMs, 50);
 }
 
 double TempsCpuSecondes()

@@ -19,6 +19,7 @@
 #include "tests/framework/database/Graine.h"
 #include "tests/framework/database/net/BaseFichierTemoin.h"
 #include "tests/framework/database/net/DetenteurFichier.h"
+#include "tests/support/Attendre.h"
 
 using namespace bft;
 
@@ -745,13 +746,7 @@ TEST(FichierNetBase, LeVerrouTientPendantLesReessaisDEcriture)
 
   // The poller does take the base once it is let go.
   base->Fichier->Fermer();
-  bool prise = false;
-  for (int i = 0; i < 500 && !prise; ++i)
-  {
-    prise = ::read(prises[0], tampon, 1) == 1;
-    if (!prise) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(prise);
+  EXPECT_TRUE(essai::AttendreQue([&] { return ::read(prises[0], tampon, 1) == 1; }, 5000));
   (void)!::write(arret[1], "s", 1);
   ::close(arret[1]);
   ::close(prises[0]);
@@ -858,6 +853,7 @@ TEST(FichierNetBase, ArretBrutalPendantSauvegardesEtAjouts)
   std::uint32_t precedent = 0;  // groups on disk before the child starts
   const auto debut = std::chrono::steady_clock::now();
   int arrets = 0;
+  // Not a wait: children killed at random moments, as many as fit in the time given.
   for (; arrets < 1000 && std::chrono::steady_clock::now() - debut < std::chrono::seconds(300); ++arrets)
   {
     int p[2];

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/Attendre.h"
+
 extern char** environ;
 
 // The helper program, stopped by closing its input.
@@ -76,17 +78,12 @@ public:
     ::close(FEntree);
     FEntree = -1;
     int statut = 0;
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (::waitpid(FPid, &statut, WNOHANG) == 0)
+    if (!essai::AttendreQue([&] { return ::waitpid(FPid, &statut, WNOHANG) != 0; }, 30000))
     {
-      if (std::chrono::steady_clock::now() >= fin)
-      {
-        ::kill(FPid, SIGKILL);
-        ::waitpid(FPid, &statut, 0);
-        FPid = -1;
-        return -1;
-      }
-      ::usleep(10000);
+      ::kill(FPid, SIGKILL);
+      ::waitpid(FPid, &statut, 0);
+      FPid = -1;
+      return -1;
     }
     FPid = -1;
     return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;

@@ -115,6 +115,7 @@ int main(int argc, char** argv)
   }
   std::printf("PRET %u\n", static_cast<unsigned>(ntohs(CommeIPv4(tcp->AdresseEcoute()).sin_port)));
   std::fflush(stdout);
+  // Not a wait: the helper serves until the test closes its input.
   while (!EntreeFermee()) AttendreAvecDelai(attente.get(), 10);
   for (int k = 0; k < 2; ++k)
   {

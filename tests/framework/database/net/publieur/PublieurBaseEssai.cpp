@@ -217,6 +217,7 @@ int main(int argc, char** argv)
     intrus->Connecter(true);
     std::printf("PRET 1\n");
     std::fflush(stdout);
+    // Not a wait: the helper serves until the test closes its input.
     while (!EntreeFermee()) AttendreAvecDelai(attente.get(), 10);
     instanciateur->Delier(base.Base.get());
     intrus->SetRoutable(false);
