@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Attendre.h"
+
 extern char** environ;
 
 namespace serveur_cups_essai
@@ -62,12 +64,13 @@ public:
     const std::string conf = FDossier + "/etc/cupsd.conf", fichiers = FDossier + "/etc/cups-files.conf";
     FPid = Lancer({CUPSD, "-f", "-c", conf, "-s", fichiers});
     // Ready once its socket accepts, within ten seconds.
-    for (int i = 0; i < 200 && FPid > 0; ++i)
-    {
-      if (SocketPret()) break;
-      if (::waitpid(FPid, nullptr, WNOHANG) == FPid) FPid = -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    (void)essai::AttendreQue(
+        [&] {
+          if (SocketPret()) return true;
+          if (::waitpid(FPid, nullptr, WNOHANG) == FPid) FPid = -1;
+          return FPid <= 0;
+        },
+        10000, 50);
     if (FPid <= 0 || !SocketPret())
     {
       FRaison = "cupsd n'a pas démarré (voir " + FDossier + "/journal/error_log)";
@@ -141,8 +144,7 @@ public:
     // IPP integer attribute: tag 0x21, name length, name, value length 4, big-endian value.
     // The scheduler writes the job's attributes shortly after the job arrives.
     std::string c;
-    for (int i = 0; i < 100 && (c = Lire(FDossier + nom)).empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    (void)essai::AttendreQue([&] { return !(c = Lire(FDossier + nom)).empty(); }, 5000, 50);
     const std::string motif = std::string("\x21\x00\x06", 3) + "copies" + std::string("\x00\x04", 2);
     const auto p = c.find(motif);
     if (p == std::string::npos || p + motif.size() + 4 > c.size()) return 0;
@@ -218,11 +220,8 @@ private:
     const pid_t pid = Lancer(AArgs);
     if (pid <= 0) return false;
     int statut = 0;
-    for (int i = 0; i < 400; ++i)
-    {
-      if (::waitpid(pid, &statut, WNOHANG) == pid) return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    if (essai::AttendreQue([&] { return ::waitpid(pid, &statut, WNOHANG) == pid; }, 20000, 50))
+      return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     return false;

@@ -35,6 +35,7 @@
 #include "tools/ServeurPrincipalSimule.h"
 #include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
+#include "tests/support/Attendre.h"
 
 // The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
 namespace relais_sous_attaque_test
@@ -145,11 +146,8 @@ protected:
     const auto debut = Horloge::now();
     TSimulateurClient client;
     client.FIdInterlocuteur.D1 = static_cast<std::uint32_t>(0x10000000u + AEchange);
-    for (const auto fin = debut + std::chrono::milliseconds(DELAI_MS); Horloge::now() < fin;)
-    {
-      if (client.Connecter("127.0.0.1", FPortTcp, ASource)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // Not connected in time: the wait for the identifiers below says so.
+    (void)essai::AttendreQue([&] { return client.Connecter("127.0.0.1", FPortTcp, ASource); }, DELAI_MS, 20);
     if (!client.AttendreQue([&] { return Contient(client.Declares(), FSimulateur.FIdInterlocuteur); }, DELAI_MS))
       return -1;
     client.AppelerEcho(FSimulateur.FIdInterlocuteur, AEchange, TBytes(ATaille, 'e'));
@@ -354,11 +352,7 @@ TEST_F(RelaisSousAttaque, LongueurDeclareeSurLaPorteDAdministration)
                      "</PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
   Demarrer();
   TLiaisonSimulee console;
-  for (const auto fin = Horloge::now() + std::chrono::milliseconds(DELAI_MS); Horloge::now() < fin;)
-  {
-    if (console.Connecter("127.0.0.1", portAdmin)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  (void)essai::AttendreQue([&] { return console.Connecter("127.0.0.1", portAdmin); }, DELAI_MS, 50);
   ASSERT_TRUE(console.Ouverte()) << "the administration listener did not open\n" << JournalOperations() << Lire(parametres);
   TBytes entete{0xA0, 'K', 'o', 'v', 'a', 'l', 'i', 'n', 0, 0, 0, 0, 0, 0, 0, 0};
   EcrireU64LE(entete.data() + 8, TailleMaxMessageCanal * MultiplicateurIntegriteMessage);
@@ -428,6 +422,7 @@ TEST_F(RelaisSousAttaque, EnvoyeursLents)
   const TBytes entete = EncoderTrame(0, CM_HEARTBEAT);
   const auto debut = Horloge::now();
   std::size_t fermees = 0;
+  // Not a wait: the slow clients' header, one byte a second.
   for (std::size_t octet = 0; fermees < lents.size() && octet < 8; ++octet)
   {
     for (auto& l : lents)

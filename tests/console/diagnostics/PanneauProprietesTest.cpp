@@ -20,6 +20,7 @@
 #include "console/ui/forms/KVColorDialog.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/console/AttenteQt.h"
 
 namespace panneau_proprietes_test
 {
@@ -290,7 +291,7 @@ TEST_F(PanneauProprietes, StyleElementsPuisResselectionApresLeRepaint)
   EXPECT_EQ(TKVControle::De(b)->StyleElements(), seFont | seBorder);
   // The tree's choice comes back once the controls had their repaint, the loop running meanwhile.
   EXPECT_TRUE(Hote.Reselectionnes.empty());
-  QTRY_COMPARE_WITH_TIMEOUT(Hote.Reselectionnes.size(), std::size_t{2}, 5000);
+  KV_ATTENDRE_EGAL(Hote.Reselectionnes.size(), std::size_t{2}, 5000);
 }
 
 TEST(SourceOuvrable, SeulUnFichierSourceExistant)
@@ -343,7 +344,7 @@ TEST(PanneauDansLEspion, GaucheAppliqueeALaSelectionEtMotDePasseMasque)
       TKVCustomForm::Creer<TFicheEspionStructureF11>(nullptr, instanciateur, b2, b1, &calque));
   fiche->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(fiche.get()));
-  for (int i = 0; i < 100 && fiche->NumeroCourant() == 0; ++i) QTest::qWait(10);
+  (void)attente_qt::AttendreQue([&] { return fiche->NumeroCourant() != 0; }, 1000);
   ASSERT_NE(fiche->NumeroCourant(), 0u);
   ASSERT_NE(fiche->Proprietes(), nullptr);
 

@@ -32,8 +32,8 @@
 #include "tests/console/forms/BarreEcranEssai.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
-#include "tests/support/Attendre.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 
 namespace barre_ecran_test
 {
@@ -239,19 +239,15 @@ protected:
   // The window's place on the screen.
   static bool Origine(const std::string& AAffichage, QPoint& AOrigine)
   {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < limite)
-    {
-      const std::string info = Executer("xwininfo -display " + AAffichage + " -name 'Barre essai' 2>/dev/null");
-      int x = 0, y = 0;
-      if (Champ(info, "Absolute upper-left X:", x) && Champ(info, "Absolute upper-left Y:", y))
-      {
-        AOrigine = QPoint(x, y);
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return static_cast<bool>(essai::AttendreQue(
+        [&] {
+          const std::string info = Executer("xwininfo -display " + AAffichage + " -name 'Barre essai' 2>/dev/null");
+          int x = 0, y = 0;
+          if (!Champ(info, "Absolute upper-left X:", x) || !Champ(info, "Absolute upper-left Y:", y)) return false;
+          AOrigine = QPoint(x, y);
+          return true;
+        },
+        30000, 100));
   }
 
   std::string Sonde(const std::string& AAffichage, const QPoint& AP, const std::string& ASuite = {}) const
@@ -265,15 +261,15 @@ protected:
   {
     const std::string fichier = Chemin("zone.png");
     QImage image;
-    for (int essai = 0; essai < 50; ++essai)
-    {
-      std::filesystem::remove(fichier);
-      Sonde(AAffichage, AZone.topLeft(),
-            " " + std::to_string(AZone.width()) + " " + std::to_string(AZone.height()) + " " + fichier);
-      image = QImage(QString::fromStdString(fichier));
-      if (!image.isNull() && ACondition(image)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    (void)essai::AttendreQue(
+        [&] {
+          std::filesystem::remove(fichier);
+          Sonde(AAffichage, AZone.topLeft(),
+                " " + std::to_string(AZone.width()) + " " + std::to_string(AZone.height()) + " " + fichier);
+          image = QImage(QString::fromStdString(fichier));
+          return !image.isNull() && ACondition(image);
+        },
+        10000, 100);
     return image;
   }
 
@@ -354,11 +350,12 @@ TEST_F(BarreEcranXvfb, BarreSurUnVraiServeurX)
   ASSERT_TRUE(Origine(ecran, o));
   const QRect ici = places["assistance"].translated(o);
   std::string contenu;
-  for (int essai = 0; essai < 50 && contenu != "vide"; ++essai)
-  {
-    contenu = Sonde(ecran, ici.topLeft(), " " + std::to_string(ici.width()) + " " + std::to_string(ici.height()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  (void)essai::AttendreQue(
+      [&] {
+        contenu = Sonde(ecran, ici.topLeft(), " " + std::to_string(ici.width()) + " " + std::to_string(ici.height()));
+        return contenu == "vide";
+      },
+      10000, 100);
   EXPECT_EQ(contenu, "vide");
   EXPECT_EQ(Sonde(ecran, ici.center()), "4B4B4B");
   EXPECT_EQ(Sonde(ecran, sans["deconnexion"].translated(o).topLeft() + QPoint(sans["deconnexion"].width() / 2, 1)),

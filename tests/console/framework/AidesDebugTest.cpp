@@ -203,6 +203,7 @@ TEST(PointArret, ThreadsDuProcessus)
 {
   std::atomic<bool> fin{false};
   std::thread t([&] {
+    // Not a wait: the thread's one task is to exist until the listing is done.
     while (!fin) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   const auto avec = ListerThreadsProcessus(true);

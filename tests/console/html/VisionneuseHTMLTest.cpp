@@ -298,6 +298,7 @@ TEST(VisionneuseHTML, DixRedimensionnementsUneMiseEnPage)
   VisioFenetre f;
   f.V->SetHTML(VisioLignes(20));
   const int avant = f.V->Relayouts;
+  // Not a wait: ten size changes in a row.
   for (int i = 1; i <= 10; ++i)
   {
     // Each size change restarts the wait; the events in between are handled.

@@ -49,6 +49,7 @@
 #include "tests/console/widgets/SaisiesEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/framework/http/ServeursHttpRelais.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -733,8 +734,7 @@ TEST_F(FicheConfigHttp, CopieParPkexecNeCopieJamaisLaConfigurationDeRoot)
   Sessions().SetProxyHttpKovalin("racine.essai:8080");
   // Root's own settings are on disk, ready to be (wrongly) taken.
   const std::string fichier = Dossier() + NomFichierConfigClientsHttp;
-  for (int i = 0; i < 100 && outils::LireTexte(fichier).find("racine.essai") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  (void)essai::AttendreQue([&] { return outils::LireTexte(fichier).find("racine.essai") != std::string::npos; }, 5000, 50);
   ASSERT_NE(outils::LireTexte(fichier).find("racine.essai"), std::string::npos);
   TypeParamConfigAdminWindows demande;
   demande.ChangerConfigHttpSysteme = true;

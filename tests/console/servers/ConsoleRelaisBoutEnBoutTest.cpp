@@ -6,7 +6,6 @@
 // after a first attempt, which the relay refuses with its reason.
 #include "tests/console/servers/ConsoleRelaisLienEssai.h"
 
-#include <QDeadlineTimer>
 #include <QTest>
 
 #include "console/lists/panel/KVCustomSkinListe.h"
@@ -27,6 +26,7 @@
 #include "framework/transport/UtilitairesWinsock.h"
 #include "tools/RepondeurAnnonceServeur.h"
 #include "tools/ServiceMiseAJourSimule.h"
+#include "tests/support/Attendre.h"
 
 namespace console_relais_bout_en_bout_test
 {
@@ -199,8 +199,7 @@ TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)
   ASSERT_TRUE(QTest::qWaitForWindowExposed(cadre.get()));
   TFicheRechercheServeurParUDP::SetObservateurOuverture([](TFicheRechercheServeurParUDP* AFiche) {
     QTimer::singleShot(0, AFiche, [AFiche] {
-      QDeadlineTimer fin(5000);
-      while (AFiche->ServeursAffiches().empty() && !fin.hasExpired()) QTest::qWait(5);
+      (void)essai::AttendreQue([AFiche] { return !AFiche->ServeursAffiches().empty(); }, 5000, [] { QTest::qWait(5); });
       for (const TypeAffichageServeurUDP& s : AFiche->ServeursAffiches())
         EXPECT_TRUE(ServeurUDPSelectionnable(s.VersionCompatible)) << s.Hote << " " << int(s.VersionCompatible);
       EXPECT_EQ(AFiche->ServeursAffiches().size(), 1u);

@@ -592,12 +592,11 @@ void AnnoncerDemarrage(IAttente* AAttente, const std::string& ATube)
   auto pair = NouveauRef<TInterlocuteurServiceCommunication>(0x800, connecteur.get(), nullptr, false);
   pair->Connecter(true);
   TRef<IInterlocuteur> image;
-  for (int i = 0; i < 500 && !image; ++i)
-  {
+  (void)essai::AttendreQue(AAttente, [&] {
     for (const auto& c : pair->GetInterlocuteursConnectes())
       if (c->EstImage()) image = c;
-    if (!image) AttendreAvecDelai(AAttente, 10);
-  }
+    return static_cast<bool>(image);
+  }, 5000);
   ASSERT_TRUE(image) << "the console's endpoint was declared on " << ATube;
   image->Activer(nullptr);
   TRef<IInterface> service;

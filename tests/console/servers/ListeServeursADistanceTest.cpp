@@ -29,6 +29,7 @@
 #include "tests/console/widgets/SaisiesEssai.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 
 namespace liste_serveurs_a_distance_test
 {
@@ -196,7 +197,7 @@ protected:
       ADeclencheur();
     else
       QTest::keyClick(&G(), Qt::Key_Return);
-    for (int i = 0; i < 200 && !scenario.Fini(); ++i) QTest::qWait(5);
+    (void)essai::AttendreQue([&] { return scenario.Fini(); }, 1000, [] { QTest::qWait(5); });
     QApplication::processEvents();
     EXPECT_FALSE(scenario.Abandonne());
   }

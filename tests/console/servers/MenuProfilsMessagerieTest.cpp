@@ -26,6 +26,7 @@
 #include "tests/console/servers/ServeurAdministreEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tools/ServeurMessagerieSimule.h"
+#include "tests/support/Attendre.h"
 
 namespace menu_profils_messagerie_test
 {
@@ -84,14 +85,11 @@ protected:
     Connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), Attente.get(), fabrique.get(), 14);
     Client = NouveauRef<TInterlocuteurServiceCommunication>(0, Connecteur.get(), nullptr, false);
     Client->Connecter(true);
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!Image && std::chrono::steady_clock::now() < fin)
-    {
-      AttendreAvecDelai(Attente.get(), 10);
+    ASSERT_TRUE(essai::AttendreQue(Attente.get(), [&] {
       for (const auto& i : Client->GetInterlocuteursConnectes())
         if (i->EstImage() && i->GetFonctions() == TServeurMessagerieSimule::ATTRIBUTS_SERVEUR_PRINCIPAL) Image = i;
-    }
-    ASSERT_TRUE(Image) << "the stand-in's endpoint was not declared";
+      return static_cast<bool>(Image);
+    }, 5000)) << "the stand-in's endpoint was not declared";
     Image->Activer(&Global);
     Entite = NouveauRef<TServeurAvecProfils>(Verrou.get(), Traitements.get(), InformationConsole().get(), false);
     Entite->Pair = Image;

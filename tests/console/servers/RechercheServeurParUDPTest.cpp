@@ -208,8 +208,7 @@ TEST_F(RechercheUDP, UneLigneParServeurEtExpirationEntreSeptEtDouzeSecondes)
   // A second answer from the same sender updates its row.
   FGroupe.DefinirHost(Host("principal-renomme", cVersionConsole));
   f->TraiterMinuterie();
-  QDeadlineTimer fin(5000);
-  while (f->ServeursAffiches()[0].Hote != "principal-renomme" && !fin.hasExpired()) QTest::qWait(5);
+  (void)essai::AttendreQue([&] { return f->ServeursAffiches()[0].Hote == "principal-renomme"; }, 5000, [] { QTest::qWait(5); });
   ASSERT_EQ(f->ServeursAffiches().size(), 1u);
   EXPECT_EQ(f->ServeursAffiches()[0].Hote, "principal-renomme");
   EXPECT_EQ(f->ServeursAffiches()[0].PortTCP, 4999);
@@ -217,6 +216,7 @@ TEST_F(RechercheUDP, UneLigneParServeurEtExpirationEntreSeptEtDouzeSecondes)
 
   // Selected, it stays selected while its server answers every tick.
   ASSERT_TRUE(f->ListeServeursUDP()->SelectionnerLigne(1));
+  // Not a wait: three ticks.
   for (int i = 0; i < 3; ++i)
   {
     FMaintenant += 5000;

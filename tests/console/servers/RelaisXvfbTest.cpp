@@ -17,6 +17,7 @@
 
 #include "tests/console/ServeurXvfb.h"
 #include "tests/framework/application/ProcessusLance.h"
+#include "tests/support/Attendre.h"
 
 namespace relais_xvfb_test
 {
@@ -97,16 +98,16 @@ TEST(RelaisXvfb, BandeauEtOngletsA96Et144Dpi)
     const std::string fichier = std::string(KV_GALERIE_SORTIE) + "/" + c.Fichier + ".png";
     QImage image;
     // A few tries while the first frames land (the gauge turns: any frame will do).
-    for (int essai = 0; essai < 50; ++essai)
-    {
-      std::filesystem::remove(fichier);
-      Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(fenetre.x()) + " " +
-               std::to_string(fenetre.y()) + " " + std::to_string(fenetre.width()) + " " + std::to_string(fenetre.height()) +
-               " " + fichier + " 2>/dev/null");
-      image.load(QString::fromStdString(fichier));
-      if (!image.isNull() && Compter(image, onglets, [](QColor C) { return C == QColor(75, 75, 75); }) > 50) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    (void)essai::AttendreQue(
+        [&] {
+          std::filesystem::remove(fichier);
+          Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(fenetre.x()) +
+                   " " + std::to_string(fenetre.y()) + " " + std::to_string(fenetre.width()) + " " +
+                   std::to_string(fenetre.height()) + " " + fichier + " 2>/dev/null");
+          image.load(QString::fromStdString(fichier));
+          return !image.isNull() && Compter(image, onglets, [](QColor C) { return C == QColor(75, 75, 75); }) > 50;
+        },
+        20000, 200);
     ASSERT_FALSE(image.isNull()) << c.Nom;
     // The base band: the banner's bottom rows are white across, the strip below is not.
     const int bas = bandeau.bottom();

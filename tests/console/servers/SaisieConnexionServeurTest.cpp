@@ -26,6 +26,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tools/RepondeurAnnonceServeur.h"
+#include "tests/support/Attendre.h"
 
 namespace saisie_connexion_serveur_test
 {
@@ -40,8 +41,7 @@ void ChoisirDansLaRecherche(bool ASelectionner, std::uint16_t ANouveauPortUDP = 
 {
   TFicheRechercheServeurParUDP::SetObservateurOuverture([=](TFicheRechercheServeurParUDP* AFiche) {
     QTimer::singleShot(0, AFiche, [=] {
-      QDeadlineTimer fin(5000);
-      while (AFiche->ServeursAffiches().empty() && !fin.hasExpired()) QTest::qWait(5);
+      (void)essai::AttendreQue([=] { return !AFiche->ServeursAffiches().empty(); }, 5000, [] { QTest::qWait(5); });
       TKVSkinListe& l = *AFiche->ListeServeursUDP();
       const TRect r = l.CellRect(0, l.FixedRows(), false);
       QTest::mouseClick(&l.Grille(), Qt::LeftButton, {}, QPoint(r.Left + 10, (r.Top + r.Bottom) / 2));

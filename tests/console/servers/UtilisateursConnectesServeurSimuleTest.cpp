@@ -28,6 +28,7 @@
 #include "tests/console/servers/ServeurAdministreEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tools/ServeurInfosSimule.h"
+#include "tests/support/Attendre.h"
 
 namespace utilisateurs_connectes_serveur_simule_test
 {
@@ -84,14 +85,11 @@ protected:
     Client = NouveauRef<TInterlocuteurServiceCommunication>(0, Connecteur.get(), nullptr, false);
     Client->Connecter(true);
     // The stand-in's endpoint as the console's peer sees it.
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!Image && std::chrono::steady_clock::now() < fin)
-    {
-      AttendreAvecDelai(Attente.get(), 10);
+    ASSERT_TRUE(essai::AttendreQue(Attente.get(), [&] {
       for (const auto& i : Client->GetInterlocuteursConnectes())
         if (i->EstImage() && i->GetFonctions() == TServeurInfosSimule::ATTRIBUTS_SERVEUR_PRINCIPAL) Image = i;
-    }
-    ASSERT_TRUE(Image) << "the stand-in's endpoint was not declared";
+      return static_cast<bool>(Image);
+    }, 5000)) << "the stand-in's endpoint was not declared";
     Image->Activer(&Global);
     Entite = NouveauRef<TRelaisVersServeurSimule>(Verrou.get(), Traitements.get(), InformationConsole().get(), true);
     Entite->Pair = Image;

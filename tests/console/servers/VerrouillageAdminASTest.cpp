@@ -201,7 +201,8 @@ TEST_F(VerrouillageAdminAS, InactiviteParLaSaisie)
   // Typing now does not save it.
   QTest::keyClick(&edit, Qt::Key_B);
   EXPECT_FALSE(Verrou->Controleur()->EstActif());
-  // The open window is closed first (the lock waits for that), then the lock runs.
+  // Not a wait: at most five rounds of the queued work, which brings the lock, time or no
+  // time. The open window is closed first (the lock waits for that), then the lock runs.
   for (int i = 0; i < 5 && !s->Verrouille(); ++i)
   {
     Traitements->Traiter(false);

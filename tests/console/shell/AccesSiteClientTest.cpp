@@ -23,6 +23,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tools/SiteAssistanceSimule.h"
+#include "tests/support/Attendre.h"
 
 namespace acces_site_client_test
 {
@@ -111,11 +112,10 @@ protected:
   // Runs the idle services until the request's answer has been handled (bounded).
   static void Terminer(TServiceTraitementLongBloquantThreadSecondaire& AService)
   {
-    for (int i = 0; i < 2000 && AService.GetActif(); ++i)
-    {
+    (void)essai::AttendreQue([&] { return !AService.GetActif(); }, 10000, [] {
       TServicesApplication::Invoquer(dsiIdle);
-      if (AService.GetActif()) ::usleep(5000);
-    }
+      ::usleep(5000);
+    });
   }
   std::vector<std::string> Rappel(TExploitantNote& ANotes)
   {
@@ -251,7 +251,7 @@ TEST_F(AccesSiteClient, ExploitationGraphiqueNOuvreQueHttps)
   ecran->OuvrirUrl("file:///etc/passwd");
   ecran->OuvrirUrl("https://client.exemple/ok");
   ecran->SignalerErreur("Mon titre", "Mon texte");
-  for (int i = 0; i < 400 && Journal().empty(); ++i) ::usleep(10000);
+  (void)essai::AttendreQue([&] { return !Journal().empty(); }, 4000);
   EXPECT_EQ(Journal(), std::vector<std::string>{"https://client.exemple/ok"});
   ASSERT_EQ(FMessages->Messages.size(), 3u);
   EXPECT_NE(FMessages->Messages[0].find("http://client.exemple/en-clair"), std::string::npos);
@@ -271,11 +271,10 @@ TEST_F(AccesSiteClient, ActionTelephoneJusquAuNavigateur)
   d.SessionsHttp = FSessions;
   TAAS_ContacterParTelephoneCP action(d);
   action.Execute();
-  for (int i = 0; i < 2000 && Journal().empty(); ++i)
-  {
+  (void)essai::AttendreQue([&] { return !Journal().empty(); }, 10000, [] {
     TServicesApplication::Invoquer(dsiIdle);
     ::usleep(5000);
-  }
+  });
   EXPECT_EQ(Journal(), std::vector<std::string>{"https://client.exemple/formulaire-rappel"});
   const auto requetes = FSite.Requetes();
   ASSERT_EQ(requetes.size(), 1u);

@@ -18,6 +18,7 @@
 #include "framework/core/OptionsKovalin.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 
 namespace actions_assistance_cp_test
 {
@@ -52,14 +53,14 @@ protected:
   std::vector<std::string> Ouvertes(std::size_t ANombre)
   {
     std::vector<std::string> lignes;
-    for (int i = 0; i < 400; ++i)
-    {
-      lignes.clear();
-      std::istringstream flux(Lire(Chemin("journal")));
-      for (std::string l; std::getline(flux, l);) lignes.push_back(l);
-      if (lignes.size() >= ANombre) break;
-      ::usleep(10000);
-    }
+    (void)essai::AttendreQue(
+        [&] {
+          lignes.clear();
+          std::istringstream flux(Lire(Chemin("journal")));
+          for (std::string l; std::getline(flux, l);) lignes.push_back(l);
+          return lignes.size() >= ANombre;
+        },
+        4000);
     return lignes;
   }
 

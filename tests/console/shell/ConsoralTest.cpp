@@ -22,6 +22,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/support/RelaisSousEssai.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -114,9 +115,7 @@ TEST_F(Consoral, DemandeDArretDUneCopieSoeur)
   const TMessageInterProcessus m =
       DecrireMessageInterProcessus(std::filesystem::canonical(KV_CONSORAL).string(), OIP_ArretDemande);
   // Registered once the main window exists, a moment after the signals are caught.
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (!std::filesystem::exists(m.Dossier + "/" + std::to_string(p.Pid)) && std::chrono::steady_clock::now() < limite)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  (void)essai::AttendreQue([&] { return std::filesystem::exists(m.Dossier + "/" + std::to_string(p.Pid)); }, 15000, 20);
   EXPECT_EQ(DiffuserMessageInterProcessus(m, true), 1);
   std::string sortie;
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
@@ -229,16 +228,13 @@ bool Champ(const std::string& ATexte, const std::string& ACle, int& AValeur)
 bool Geometrie(const std::string& AAffichage, const std::string& ATitre, int& AX, int& AY, int& ALargeur,
                int& AHauteur)
 {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < limite)
-  {
-    const std::string info = Executer("xwininfo -display " + AAffichage + " -name '" + ATitre + "' 2>/dev/null");
-    if (Champ(info, "Absolute upper-left X:", AX) && Champ(info, "Absolute upper-left Y:", AY) &&
-        Champ(info, "Width:", ALargeur) && Champ(info, "Height:", AHauteur) && ALargeur > 100)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
+  return static_cast<bool>(essai::AttendreQue(
+      [&] {
+        const std::string info = Executer("xwininfo -display " + AAffichage + " -name '" + ATitre + "' 2>/dev/null");
+        return Champ(info, "Absolute upper-left X:", AX) && Champ(info, "Absolute upper-left Y:", AY) &&
+               Champ(info, "Width:", ALargeur) && Champ(info, "Height:", AHauteur) && ALargeur > 100;
+      },
+      30000, 100));
 }
 }  // namespace
 
@@ -275,14 +271,15 @@ TEST_F(Consoral, FenetreSousXvfb)
     ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
     // Painted once the window is mapped; a few tries while the first frame lands.
     std::string fond;
-    for (int essai = 0; essai < 50 && fond != c.Fond; ++essai)
-    {
-      // The probe reads the screen's own pixels, whatever scale the tests run at.
-      fond = Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(x + l / 4) + " " +
-                      std::to_string(y + h / 4));
-      if (!fond.empty() && fond.back() == '\n') fond.pop_back();
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    (void)essai::AttendreQue(
+        [&] {
+          // The probe reads the screen's own pixels, whatever scale the tests run at.
+          fond = Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " +
+                          std::to_string(x + l / 4) + " " + std::to_string(y + h / 4));
+          if (!fond.empty() && fond.back() == '\n') fond.pop_back();
+          return fond == c.Fond;
+        },
+        10000, 100);
     EXPECT_EQ(fond, c.Fond) << (c.Sombre ? "sombre" : "clair");
     const auto sonde = [&](int AX, int AY, const std::string& ASuite = {}) {
       return Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(AX) + " " +
@@ -323,8 +320,7 @@ TEST_F(Consoral, DeuxiemeLancementRameneLaPremiereFenetreDevant)
   const TMessageInterProcessus activation =
       DecrireMessageInterProcessus(std::filesystem::canonical(KV_CONSORAL).string(), OIP_Activation);
   const std::string ecoute = activation.Dossier + "/" + std::to_string(premiere.Pid);
-  for (int essai = 0; essai < 750 && !std::filesystem::exists(ecoute); ++essai)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  (void)essai::AttendreQue([&] { return std::filesystem::exists(ecoute); }, 15000, 20);
   ASSERT_TRUE(std::filesystem::exists(ecoute));
 
   // A red window over the point probed (no window manager: the stacking is the programs').
@@ -333,12 +329,13 @@ TEST_F(Consoral, DeuxiemeLancementRameneLaPremiereFenetreDevant)
                             std::to_string(px) + " " + std::to_string(py);
   const auto attendreCouleur = [&](const std::string& ACouleur) {
     std::string lu;
-    for (int essai = 0; essai < 100 && lu != ACouleur; ++essai)
-    {
-      lu = Executer(sonde);
-      if (!lu.empty() && lu.back() == '\n') lu.pop_back();
-      if (lu != ACouleur) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    (void)essai::AttendreQue(
+        [&] {
+          lu = Executer(sonde);
+          if (!lu.empty() && lu.back() == '\n') lu.pop_back();
+          return lu == ACouleur;
+        },
+        20000, 100);
     return lu;
   };
   ASSERT_EQ(attendreCouleur("F8F8F8"), "F8F8F8");
@@ -697,21 +694,22 @@ TEST_F(Consoral, RelaisReelSousXvfb)
     int or_ = 0, texte = 0;
     QRect diode;
     auto pret = [&] { return or_ >= 500 && (!c.Barre || (texte >= 20 && (c.Echelle != 100 || l > 1024))); };
-    for (int essai = 0; essai < 150 && !pret(); ++essai)
-    {
-      // The window may widen after it first shows (the bar is placed on the first show).
-      if (c.Barre) GeometrieConsole(xvfb.Affichage(), x, y, l, h);
-      Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(x) + " " +
-               std::to_string(y) + " " + std::to_string(l) + " " + std::to_string(h) + " " + fichier + " 2>/dev/null");
-      image.load(QString::fromStdString(fichier));
-      or_ = image.isNull() ? 0 : Compter(image, QColor(240, 170, 30));
-      if (c.Barre && !image.isNull())
-      {
-        diode = DiodeDansLaBarre(image, largeurBarre);
-        texte = PixelsSombresADroite(image, diode, largeurBarre);
-      }
-      if (!pret()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    (void)essai::AttendreQue(
+        [&] {
+          // The window may widen after it first shows (the bar is placed on the first show).
+          if (c.Barre) GeometrieConsole(xvfb.Affichage(), x, y, l, h);
+          Executer("DISPLAY=" + xvfb.Affichage() + " QT_SCALE_FACTOR=1 " + KV_SONDE_ECRAN + " " + std::to_string(x) + " " +
+                   std::to_string(y) + " " + std::to_string(l) + " " + std::to_string(h) + " " + fichier + " 2>/dev/null");
+          image.load(QString::fromStdString(fichier));
+          or_ = image.isNull() ? 0 : Compter(image, QColor(240, 170, 30));
+          if (c.Barre && !image.isNull())
+          {
+            diode = DiodeDansLaBarre(image, largeurBarre);
+            texte = PixelsSombresADroite(image, diode, largeurBarre);
+          }
+          return pret();
+        },
+        60000, 200);
     EXPECT_GE(or_, 500) << c.Nom << " : pas d'image de verrouillage";
     // Our pictures, not the loader's red squares.
     EXPECT_EQ(Compter(image, QColor(255, 0, 0)), 0) << c.Nom << " : une image manque aux ressources";
@@ -776,16 +774,17 @@ TEST_F(Consoral, ListeServeursADistanceSousXvfb)
   // letters right of the bar, in the band under the top bar.
   QImage image;
   int titre = 0;
-  for (int essai = 0; essai < 100 && (l != 1024 + 220 || titre < 400); ++essai)
-  {
-    image = capturer();
-    titre = 0;
-    if (!image.isNull() && image.width() > 500)
-      for (int py = 25; py < 80 && py < image.height(); ++py)
-        for (int px = 300; px < image.width(); ++px)
-          if (image.pixelColor(px, py).lightness() < 60) ++titre;
-    if (l != 1024 + 220 || titre < 400) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+  (void)essai::AttendreQue(
+      [&] {
+        image = capturer();
+        titre = 0;
+        if (!image.isNull() && image.width() > 500)
+          for (int py = 25; py < 80 && py < image.height(); ++py)
+            for (int px = 300; px < image.width(); ++px)
+              if (image.pixelColor(px, py).lightness() < 60) ++titre;
+        return l == 1024 + 220 && titre >= 400;
+      },
+      40000, 200);
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(l, 1024 + 220) << "the remote list's entity puts the bar up";
   EXPECT_GE(titre, 400) << "the banner's title";
@@ -795,12 +794,13 @@ TEST_F(Consoral, ListeServeursADistanceSousXvfb)
   Executer("DISPLAY=" + xvfb.Affichage() + " xdotool mousemove " + std::to_string(x + l - 40) + " " +
            std::to_string(y + 12) + " click 1 2>/dev/null");
   int orange = 0;
-  for (int essai = 0; essai < 50 && orange < 100; ++essai)
-  {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    image = capturer();
-    orange = image.isNull() ? 0 : Compter(image, QColor(198, 112, 26));
-  }
+  (void)essai::AttendreQue(
+      [&] {
+        image = capturer();
+        orange = image.isNull() ? 0 : Compter(image, QColor(198, 112, 26));
+        return orange >= 100;
+      },
+      20000, 200);
   EXPECT_GE(orange, 100) << "the support panel's mail action";
   EXPECT_EQ(Compter(image, QColor(255, 0, 0)), 0) << "a picture of the support panel is missing";
   ::kill(p.Pid, SIGTERM);

@@ -34,6 +34,7 @@
 #include "tests/console/AttenteQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/framework/errors/ServeursRapport.h"
+#include "tests/support/Attendre.h"
 
 namespace gestion_rapport_erreur_app_graphique_test
 {
@@ -165,12 +166,10 @@ std::size_t RapportsRecus(const std::string& AMarque, std::size_t AAttendu)
     for (std::size_t p = j.find(AMarque); p != std::string::npos; p = j.find(AMarque, p + 1)) ++n;
     return n;
   };
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (compter() < AAttendu && std::chrono::steady_clock::now() < fin)
-  {
+  (void)essai::AttendreQue([&] { return compter() >= AAttendu; }, 15000, [] {
     TServicesApplication::Invoquer(dsiIdle);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  });
   return compter();
 }
 }  // namespace gestion_rapport_erreur_app_graphique_test

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
@@ -398,20 +397,18 @@ TEST(FermetureFenetres, FenetreDUnAutreProgrammeSousX11)
   EXPECT_TRUE(FermerFenetresOuvertes(nullptr));
   EXPECT_FALSE(fiche.isVisible());
   // The polite one receives the close request.
-  bool demandee = false;
-  for (QDeadlineTimer fin(3000); !demandee && !fin.hasExpired();)
-  {
-    std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> e(xcb_poll_for_event(c), &std::free);
-    if (!e)
+  const auto demandee = [&] {
+    // The events received so far, read through.
+    for (;;)
     {
-      QTest::qWait(10);
-      continue;
+      std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> e(xcb_poll_for_event(c), &std::free);
+      if (!e) return false;
+      if ((e->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
+      const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e.get());
+      if (m->window == polie && m->type == protocoles && m->data.data32[0] == supprimer) return true;
     }
-    if ((e->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
-    const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e.get());
-    demandee = m->window == polie && m->type == protocoles && m->data.data32[0] == supprimer;
-  }
-  EXPECT_TRUE(demandee);
+  };
+  EXPECT_TRUE(attente_qt::AttendreQue(demandee, 3000));
   xcb_disconnect(c);
 }
 

@@ -42,6 +42,7 @@ void Tourner(int AMs)
 {
   QElapsedTimer t;
   t.start();
+  // Not a wait: the loop runs for AMs, whatever the timers do meanwhile.
   while (t.elapsed() < AMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 }  // namespace

@@ -29,6 +29,7 @@
 #include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
 #include "tests/console/ui/AttenteProgrammeEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -100,14 +101,12 @@ protected:
   }
   TRef<IServiceEssaiDistant> Service()
   {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!FImage && std::chrono::steady_clock::now() < fin)
-    {
+    const auto declare = [&] {
       for (const auto& i : FClient->GetInterlocuteursConnectes())
         if (i->EstImage() && i->GetFonctions() == FONCTIONS_SERVEUR_ESSAI_TUBE) FImage = i;
-      if (!FImage) AttendreAvecDelai(FAttente.get(), 10);
-    }
-    if (!FImage) return nullptr;
+      return static_cast<bool>(FImage);
+    };
+    if (!essai::AttendreQue(FAttente.get(), declare, 5000)) return nullptr;
     FImage->Activer(&FGlobal);
     return FImage->GetListeProxies().Service<IServiceEssaiDistant>();
   }

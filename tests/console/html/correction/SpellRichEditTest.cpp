@@ -25,6 +25,7 @@
 #include "framework/core/GestionExceptionApplication.h"
 #include "platform/gui/CouleursQt.h"
 #include "tests/console/html/correction/FixtureCorrection.h"
+#include "tests/console/AttenteQt.h"
 
 namespace
 {
@@ -511,7 +512,7 @@ TEST_F(SpellRichEdit, ParametresDesLanguesDuBureau)
   ouvrirMenu();
   EXPECT_EQ(vus, (std::vector<std::string>{"Dictionnaires personnalisés", "Paramètres de Langues", "Dictionnaire actif"}));
   const auto attendreLancements = [&](const std::string& AAttendu) {
-    for (int i = 0; i < 200 && Lire(notes) != AAttendu; ++i) QTest::qWait(20);
+    (void)attente_qt::AttendreQue([&] { return Lire(notes) == AAttendu; }, 4000);
     EXPECT_EQ(Lire(notes), AAttendu);
   };
   attendreLancements("region\n");
@@ -530,7 +531,7 @@ TEST_F(SpellRichEdit, ParametresDesLanguesDuBureau)
     QAction* allemand = nullptr;
     for (QAction* a : sous->actions())
       if (a->text().startsWith(QStringLiteral("Allemand"))) allemand = a;
-    for (int i = 0; i < 50 && !sous->isVisible(); ++i) QTest::qWait(20);
+    (void)attente_qt::AttendreQue([&] { return sous->isVisible(); }, 1000);
     if (allemand && sous->isVisible())
       QTest::mouseClick(sous, Qt::LeftButton, {}, sous->actionGeometry(allemand).center());
     else
