@@ -1,8 +1,8 @@
-// The conversation with the maker's update service, a separate program reached over a
-// local socket: what the service serves (IServiceSvcMaj, IServiceSvcMajMajeure on newer
-// services), what the client serves it (IServiceClientSvcMaj, INotifClientSvcMaj), the
-// types that travel with them, and the subscriber interface through which the client
-// reports update events inside the program. Methods are invoked by interface GUID and
+// The conversation with the maker's update service, a separate program reached over the
+// local socket "\\.\pipe\Kovalin\ServiceMiseAJour\v1.0": what the service serves
+// (IServiceSvcMaj, IServiceSvcMajMajeure on newer services), what the client serves it
+// (IServiceClientSvcMaj, INotifClientSvcMaj), the types that travel with them, and the
+// subscriber interface through which the client reports update events inside the program. Methods are invoked by interface GUID and
 // position: their order is part of the format.
 //
 // Loading this unit declares the class meta-information of the service's error classes,
