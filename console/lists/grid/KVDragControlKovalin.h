@@ -3,7 +3,9 @@
 // they accept it; from that it builds the image shown under the cursor, a title block
 // (what is dragged) and a hint block (what a drop would do, with a pictogram).
 // Rows never leave the console: the drag runs in-process, the image in a frameless
-// window that follows the cursor (the grid drives it). Main thread only.
+// window that follows the cursor (the grid drives it). Rows that leave every console
+// window (a delete-drag excepted) end the console's drag and go on as the desktop's drag
+// of their text, TAB-separated, each line ended by CR LF. Main thread only.
 #pragma once
 
 #include <cstdint>
