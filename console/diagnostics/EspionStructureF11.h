@@ -1,6 +1,9 @@
 // The developer's structure spy, opened by F11 when the debug flag is set: the tree of
 // controls of the window under the cursor, the outline of the selected control, its
-// debug information and its live properties.
+// debug information and its live properties. F11 released anywhere (an application-wide
+// key filter) captures the widget under the cursor and the focused one and shows the spy
+// modally; a second F11 while it is open is swallowed. A control dragged in the tree moves
+// under the control it is dropped on, never under itself or its own descendants.
 #pragma once
 
 #include <cstdint>

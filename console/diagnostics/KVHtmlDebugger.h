@@ -1,7 +1,8 @@
 // The HTML tree debugger: a developer's window showing an HTML viewer's document as a
 // tree (kind, colours, layout line of each element), the details of the chosen element,
 // and a button marking the elements drawn away from where the layout placed them. The
-// viewer opens it from its debug menu through the factory the application registers.
+// viewer opens it from its debug menu through the factory the application registers
+// while it runs. The title hint is escaped.
 #pragma once
 
 #include <cstdint>

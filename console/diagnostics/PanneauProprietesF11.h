@@ -1,7 +1,9 @@
 // The spy's property panels: the bottom one (identity of the selected control, its
 // source units, the property lines with the anomalies the spy finds) and the right one
 // (options, box model, look), whose every change goes to all the selected controls at
-// once and is followed by a refresh of the panel and of the overlay.
+// once and is followed by a refresh of the panel and of the overlay. A password field
+// shows masked and cannot be replaced; "OPEN UNIT" hands the shell only an existing
+// regular file with a C++ source extension.
 #pragma once
 
 #include <functional>

@@ -1,7 +1,9 @@
 // The choice of the console's interface language for the next start: the languages the
 // translation knows, the active one preselected; the choice is stored under the running
 // executable's full path in the registry's language key, which the translation reads at
-// start. The running program changes nothing. Main thread only.
+// start, so copies installed in different folders keep their own choices. A value that
+// could not be written is reported and the previous choice stays. The running program
+// changes nothing. Main thread only.
 #pragma once
 
 #include <cstdint>

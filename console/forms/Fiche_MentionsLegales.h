@@ -1,5 +1,6 @@
 // The legal notices: an explanation line, then one line per outside component the
-// console uses, its name and its licence, each a link to a web page when it has one.
+// console links or carries, its name and its licence, each a link to a web page when it
+// has one (opened through OuvrirUrl; a line without an address is inert text).
 // The lines are cloned at run time from two template labels, chosen from a fixed
 // credits table by a selection, and the form sizes itself to them.
 // Main thread only.

@@ -4,7 +4,12 @@
 // stop request from a sister copy arrives as SIGTERM, which the application turns into
 // its end; key shortcuts stay with the input control that has the focus; a borderless
 // window is dragged by its client area; the window is a periodic service whose work the
-// derived window supplies (its owner registers it with the application services). From its
+// derived window supplies, at most every 500 ms (its owner registers it with the
+// application services; a window that must let the console sleep at rest runs its checks
+// on its own timers instead). Keys reach RaccourciPrioritaire first, then nothing while an
+// in-place input runs or an input control has the focus, else RaccourciFenetre. The
+// desktop's end of session, when AccepterFinDeSession agrees, closes the window as its
+// close box would. From its
 // creation it receives the notifications of its desktop session (TEvenementChangementSession:
 // locked, unlocked, seat taken by another session and back), which it leaves to the standard
 // handling.

@@ -2,7 +2,8 @@
 // captions, and the break-point dialog that can stop the program in an attached
 // debugger. Linux cannot safely suspend another thread (one stopped inside the
 // allocator would hang the box), so nothing is suspended: the other threads keep
-// running while a box is open.
+// running while a box is open. A box shows on the GUI thread; another thread waits for
+// the answer. A debugger counts as attached when TracerPid is set; the break is SIGTRAP.
 #pragma once
 
 #include <array>

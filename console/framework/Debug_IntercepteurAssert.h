@@ -1,4 +1,5 @@
-// The console's assertion interceptor: by the library options of assertions (one for
+// The console's assertion interceptor, installed by the graphic application for its run
+// over KV_ASSERT's handler: by the library options of assertions (one for
 // the main thread, one for the others), a failed assertion goes to the handler that was
 // in place, stops in the debugger, or opens the break-point dialog, which can also
 // ignore that assertion until the interceptor is installed anew.

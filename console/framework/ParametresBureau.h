@@ -2,6 +2,8 @@
 // desktop is recognised as xdg-open does (XDG_CURRENT_DESKTOP, then the variables that
 // older sessions set), and each page is a program of that desktop found on PATH. A
 // desktop without such a program has no page: callers keep their text without a link.
+// The pages open from links of the scheme "parametres-bureau:", which the console
+// handles itself (EnregistrerSchemaInterne).
 #pragma once
 
 #include <functional>

@@ -1,7 +1,8 @@
 // The console's duration tool, one for every screen: formatters of each style made on
 // first use with the console's units, the current display style with the sequence and
-// place settings, and arithmetic on durations. Main thread only. Also the validation
-// of a typed hour or duration against a minimum and a maximum.
+// place settings, and arithmetic on durations; the console application registers it
+// under IOutilDuree (RecenserOutilDuree/RetirerOutilDuree). Main thread only. Also the
+// validation of a typed hour or duration against a minimum and a maximum.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,9 @@
 // The support request sent to the maker: who writes (remembered per user in the
 // registry), about what, for which installation, with which attachments. It is composed
 // as an HTML mail and leaves through the maker's contact web service or, when the
-// process's strategy lets the user choose, through the console's SMTP account.
+// process's strategy lets the user choose, through the console's SMTP account. The mail
+// is US-ASCII HTML; every value the user typed (subject and meta contents included) is
+// escaped.
 // GUI thread only.
 #pragma once
 

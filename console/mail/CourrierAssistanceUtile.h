@@ -1,6 +1,7 @@
 // The support request of the administration screens: the attachments the calling screen
 // offers, optional information about a database, and Lancer, which shows the support
-// mail form and sends the request when the user confirms. GUI thread only.
+// mail form and sends the request when the user confirms. A database attached is zipped
+// (libzip) in the request's private temporary folder. GUI thread only.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,8 @@
 //
 // Header values given by callers (subject, names, addresses, "Sender", extra headers)
 // never carry a line break into the message: CR and LF are written as blanks.
+// Attachment names go through the ASCII best fit (accents dropped, ligatures written
+// out, the rest removed), blanks as "_".
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Before the console sends mail itself: the SMTP settings editor opened on the stored
 // settings, and the preparation of a support mail's settings, which lets the user complete
-// them first. The storage is the one of the extension dictionary. GUI thread only.
+// them first (a cancel is a silent EAbort). The storage is the one of the extension
+// dictionary. GUI thread only.
 #pragma once
 
 #include <cstdint>

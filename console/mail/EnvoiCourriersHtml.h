@@ -2,7 +2,8 @@
 // boundaries, Message-IDs and mailer name, then sent together once: the settings'
 // guard checks their recipients, the converter turns them into SMTP mails and the
 // method sends these. Refusals (incomplete settings, no mail, the guard) come back as
-// error results; nothing is sent then. GUI thread only.
+// error results; nothing is sent then. A second sending of the same batch raises.
+// GUI thread only.
 #pragma once
 
 #include <cstdint>

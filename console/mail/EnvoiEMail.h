@@ -4,6 +4,10 @@
 // for mail: the settings storage (StockageParametresInternet.h) with its settings editor,
 // the fixed strategy of support mails, and the two serialisable results a server sends
 // back. The batch sender is EnvoiCourriersHtml.h; the SMTP method, MethodeSmtp.h.
+// The converter makes one SMTP mail per HTML mail from the account in use (an imposed
+// sender sends as "account via sender", the account as Reply-To). The guard and its
+// instanciator judge an address by its domain alone, without case: a display name or
+// further labels holding a maker's domain do not count.
 // GUI thread only.
 #pragma once
 

@@ -2,7 +2,9 @@
 // registration (a predefined one, chosen by the server and the login's domain, or the
 // administrator's own), the provider's endpoints and scope, and where the tokens are
 // obtained, refreshed and tried. Works on a copy: tokens reach the stored settings only
-// when the dialog closes with OK and its caller saves them. GUI thread only.
+// when the dialog closes with OK and its caller saves them. Predefined credentials are
+// never shown; stored identifiers of a registration that no longer applies are cleared.
+// GUI thread only.
 #pragma once
 
 #include <array>

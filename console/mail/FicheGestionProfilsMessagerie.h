@@ -1,7 +1,10 @@
 // The mail profiles of an administered server (named SMTP configurations it keeps): listed
 // by name, created, renamed, edited and deleted locally, then sent to the server when the
 // dialog is validated. The configuration of the selected profile is edited in the
-// messaging parameters panel. GUI thread only.
+// messaging parameters panel. Validation sends the deletions in order (the first failure
+// ends them), then each created or modified profile by itself, and reports the failures
+// together. Without the modification right nothing can be changed or sent.
+// GUI thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The panel on which one SMTP server configuration is edited (server, port, time-out,
 // TLS, login and password or OAuth2), with the query of the server that checks the
 // connection and learns its TLS mode. Embedded by the SMTP server dialog and by the mail
-// profiles dialog. GUI thread only.
+// profiles dialog. With Shift+Ctrl the query's exchange is traced to a file of the
+// temporary folder (the client never writes AUTH payloads). GUI thread only.
 #pragma once
 
 #include <cstdint>

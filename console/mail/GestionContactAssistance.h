@@ -4,7 +4,9 @@
 // (GUI) thread, which waits in the wait service while an exchange runs.
 //
 // The service's host and its access key are common product options, empty by default:
-// without them nothing is sent. Only "https://" addresses are used.
+// without them nothing is sent. Only "https://" addresses are used; the client talks
+// only to the service's host. A file name's CR and LF become blanks in its header. The
+// outcome lists the attachments not sent and the message's error; nothing raises.
 #pragma once
 
 #include <cstdint>

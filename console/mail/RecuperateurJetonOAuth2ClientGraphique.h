@@ -8,7 +8,9 @@
 // on the given HTTP session (borrowed, it outlives the object). Failures raise with a
 // message; a failure leaves the caller's variables as they were. A token or device
 // endpoint that is not https:// is refused before any request. The tracer sees the
-// answers with their secret values masked.
+// answers with their secret values masked. The code grant's callback must carry back the
+// request's "state", else nothing is exchanged; every required field of an answer is read
+// before anything is stored.
 #pragma once
 
 #include <cstdint>

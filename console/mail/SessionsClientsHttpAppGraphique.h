@@ -2,7 +2,8 @@
 // program with a user interface does: open the HTTP configuration form (the proxy
 // searches queued and the configuration kept fresh while it is open), ask the user for
 // a proxy's credentials, and the internet-access check that explains a failure and
-// leads to that form. GUI thread.
+// leads to that form. GUI thread; a cancelled credentials request ends the test or search
+// that asked.
 #pragma once
 
 #include <cstdint>

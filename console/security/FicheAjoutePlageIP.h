@@ -1,7 +1,9 @@
 // The dialog that adds addresses allowed to administer the relay from afar: a block (its
 // first address and a mask among those that keep that address first) or an interval (first
 // and last address, given back as the fewest blocks that cover it exactly). Addresses are
-// typed in place over their fields. May be preset with a block. GUI thread only.
+// typed in place over their fields; an interval's two ends must be of one kind, and the
+// top address never proposes a next one (it would wrap to the bottom and, swapped, allow
+// everything). May be preset with a block. GUI thread only.
 #pragma once
 
 #include <functional>

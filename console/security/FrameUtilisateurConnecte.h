@@ -1,6 +1,8 @@
 // The connected-users list frame: the list of a display table loaded from a server's
 // information service, its cells, hints and popup menu, and the disconnection of the
-// chosen sessions through its actions object (which carries them to the server). Main
+// chosen sessions through its actions object (which carries them to the server): one
+// question, then the allowed rows, the sessions read before the first call since each
+// call reloads the list; the console's own session cannot be disconnected from it. Main
 // thread only.
 #pragma once
 

@@ -3,7 +3,9 @@
 // worker thread and replaced whole when what came is an XML document that differs; its
 // subscribers hear each answer (SurReponse) or failure (SurErreur) on the GUI thread.
 // Only "https" addresses are fetched: the document carries the keys that the service
-// trusts for the provider's logins. An answer is bounded in size and time. GUI thread only.
+// trusts for the provider's logins. An answer is bounded in size and time (16 MiB, 30 s),
+// counts only with a 2xx status, and the copy is rewritten owner-only. The manager's end
+// interrupts the fetches under way and waits for them. GUI thread only.
 #pragma once
 
 #include <map>

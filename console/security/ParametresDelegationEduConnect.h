@@ -3,6 +3,8 @@
 // of the factory (none unless the program registered a CAS instantiator) pointed at
 // the hub, and keeps the pilot flag and the service addresses declared to the
 // federation. The wrapped delegation is never stored: each construction makes it anew.
+// The hub's production and pre-production addresses are common product options, chosen by
+// "serveurProduction" read as a strict Boolean.
 #pragma once
 
 #include <string>

@@ -1,7 +1,9 @@
 // The display engine of the administration screens: an entity's tabs are display objects
 // (TAffichageAS, TOngletAS) carrying an instanciator that builds a fresh screen frame on
 // each selection; the main window hosts the vertical strip TKVControleCollectionAffichageAS
-// and shows the frame of the display object the strip announces. Main thread only.
+// and shows the frame of the display object the strip announces. A user's activation of
+// a tab first asks the entity to unlock; the program's own switches ask nothing. Main
+// thread only.
 #pragma once
 
 #include <cstdint>

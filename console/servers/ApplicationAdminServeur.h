@@ -2,7 +2,9 @@
 // of the console and registers each in the extension dictionary, in a fixed order; its
 // start refuses a second copy of the same mode (bringing the first forward), shows the
 // main window and starts the manager of administered servers; its stop and finish undo
-// both. A product's console derives from it and fills the two personalisations.
+// both: the window goes first (its bar and screens refer to the servers), then the
+// manager. One console per session and mode. A product's console derives from it and
+// fills the two personalisations.
 #pragma once
 
 #include <cstdint>

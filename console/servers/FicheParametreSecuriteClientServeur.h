@@ -1,9 +1,10 @@
 // The client-server security screen of a server: the level of the address control, the
-// privileged and the controlled or forbidden addresses, the default mode, the filtering
-// of applications by address and the client kinds forbidden per application, with the
-// connections panel and the security journal in two more tabs. Every change is written to
-// the server at once through its security service. The relay's tab "PARAMETRESSECURITE"
-// is TFicheParametreSecuriteClientServeurAS. Main thread only.
+// privileged and the controlled or forbidden addresses (a range typed on a list's two
+// columns becomes one rule, a single block when it is exactly one), the default mode, the
+// filtering of applications by address and the client kinds forbidden per application,
+// with the connections panel and the security journal in two more tabs. Every change is
+// written to the server at once through its security service. The relay's tab
+// "PARAMETRESSECURITE" is TFicheParametreSecuriteClientServeurAS. Main thread only.
 #pragma once
 
 #include <array>

@@ -4,8 +4,12 @@
 // is shown. It carries the "Fichier" and "Configuration" menus and the internal menu, the
 // tray icon, the lock and support buttons. It follows the manager of administered servers
 // and the current entity through subscriptions, and applies each change of server, screen
-// and lock through deferred treatments so that none lands under an open input or dialog.
-// Main thread only.
+// and lock through deferred treatments so that none lands under an open input or dialog;
+// a close request during an input ends the input and is refused. The banner's menus are
+// merged into the main menu in sorted position and taken out, last first, when the entity
+// changes. The placement is kept per arrangement of screens (desktop size and DPI), and
+// the window keeps a least size at which no screen scrolls sideways. Minimising goes to
+// the tray where the desktop has one. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The relay's tab "ADMINISTRATIONDISTANCE": the TCP administration channel switched on or
-// off, its port, and the address blocks allowed to reach it. Every change is written to
+// off, its port, and the address blocks allowed to reach it (a red warning while the
+// channel is on without any block). Every change is written to
 // the relay at once, then the screen shows what the relay answers. Main thread only.
 #pragma once
 

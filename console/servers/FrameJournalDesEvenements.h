@@ -1,6 +1,7 @@
 // The one view of an event journal: a paged list of its events (date, level, category,
 // message), read from a journal source that chains its rotated files; the page merges
-// older files into the current one until it holds 500 events. Placed in a modal form, in
+// older files into the current one until it holds 500 events (an empty journal never ends
+// a page, so the journals behind it stay reachable). Placed in a modal form, in
 // a general dialog box, or (FrameJournalDesEvenementsAS) in a relay's tab.
 // Main thread only.
 #pragma once

@@ -1,7 +1,9 @@
 // A relay's link to its main server as the console holds it: the last state and parameters
 // read from the relay, and the commands that change them (address, port, connect or
 // disconnect). One per administered relay, a companion of the entity, refreshed with its
-// data. Main thread only; every call to the relay is a synchronous remote call.
+// data. Connecting asks the administrator's login first (a cancel sends nothing; the
+// credentials go enciphered); disconnecting asks the entity's unlock. Main thread only;
+// every call to the relay is a synchronous remote call.
 #pragma once
 
 #include <cstdint>

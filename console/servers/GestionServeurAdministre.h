@@ -2,7 +2,10 @@
 // of its screens, the login subscribers and user sessions, the server's application
 // information and compatibility check, the progress windows the server drives and the
 // main action of the concrete server kind. The connection is added by
-// TGestionServeurAdministreSignale. Main thread only.
+// TGestionServeurAdministreSignale. A remote server of another application, country or a
+// lower version is refused and retried; a newer one is refused, the retries stop and the
+// console's update is offered. Locking tells the login subscribers, clears the token,
+// closes the user session and forgets the credentials. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,11 @@
 // of the server's notifications); an idle service retries the connection every 4 seconds.
 // When the server's administration endpoint connects the entity checks a remote server's
 // compatibility, makes every call carry the login token and locks itself until an
-// administrator logs in. Main thread only.
+// administrator logs in. A local socket counts only when its listener runs as root, as
+// the console's user, or as the owner of the socket's folder when only root or the
+// console's user can write in the folder above. One administration endpoint at a time;
+// its loss hides the server's progress windows, unlocks and clears the token. Main
+// thread only.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,9 @@
 // - local: the relays of this machine, read from the lists of administrable servers that
 //   they write: the console user's own (its XDG data folder) and the machine's, written by
 //   the relay run as a system service (its state folder; its socket in its runtime folder).
-// The collection owns its entities. Main thread only.
+//   Only relays of the console's version are listed; a relay in both lists is the user's.
+// The collection owns its entities; a server is removed only after the user confirms.
+// Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,10 @@
 // which a starting relay calls SignalerDemarrageServeur, and "Diffusion", on which it
 // passes the news on to the other consoles; each later console connects to "Diffusion".
 // Every console that hears of a start re-reads the lists of administrable servers. When
-// the serving console goes, its clients compete for the role again.
+// the serving console goes, its clients compete for the role again: it frees the two
+// names before its clients lose their connections, and a failed turn during a takeover
+// tries again (300 ms later, at most ten times). A serving endpoint removes only its own
+// socket file, known by inode and change time.
 // Owned by the manager of administered servers in local mode. Main thread only: role
 // changes run from the idle queue, announcements from the main-loop queue.
 #pragma once

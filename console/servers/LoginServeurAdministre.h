@@ -2,7 +2,8 @@
 // silent road (the server says no password is needed: a base without administrator, or the
 // special unlock of a hosted installation) and the challenge with login and password, where
 // the password never travels and the server's answer gives the channel's new key. The unlock
-// of the entity itself (TGestionServeurAdministreSignale::Deverrouiller) stands on these.
+// of the entity itself (TGestionServeurAdministreSignale::Deverrouiller) stands on these:
+// at most three failed attempts, a temporary refusal or an unauthentic server not counted.
 // Main thread only: the service calls wait on the program's blocking wait.
 #pragma once
 

@@ -2,7 +2,8 @@
 // UDP to the multicast group and to the broadcast address in turn (the group only once
 // it has answered), every server's announce listed with this console's verdict on it,
 // and the row the user picks. A server's answer proves nothing: its row only fills an
-// address and a port that the caller's own login then checks. Also the dialog of the
+// address and a port that the caller's own login then checks; a row the console refuses
+// cannot be picked, and one that stops answering goes after 7 s. Also the dialog of the
 // search's advanced parameters (port and group). GUI thread only.
 #pragma once
 

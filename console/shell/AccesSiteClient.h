@@ -1,7 +1,8 @@
 // The two requests the support actions send to the maker's customer site (the telephone
 // call-back and the forum access): a small XML document posted in the background, whose
 // XML answer is an address to open or an error to show. Built, sent and finished on the
-// main thread; the exchange itself runs on the request thread.
+// main thread; the exchange itself runs on the request thread. Only "https://" addresses
+// are posted to and opened: another is shown as a site error and nothing is sent.
 #pragma once
 
 #include <string>

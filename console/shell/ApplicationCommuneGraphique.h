@@ -2,7 +2,11 @@
 // manager, the skinned simple messages, the diagnostic tools, and checks that the
 // program's data folder may be written (offering to repair it). The main window a
 // derived start shows (MontrerFormePrincipale) ends the run when it closes; SIGINT and
-// SIGTERM close it as its close box would.
+// SIGTERM close it as its close box would, after cancelling the open modal windows
+// innermost first (their own loops would keep the program up); SIGHUP closes it only when
+// the console was started from a terminal. The data folder is repaired by giving it back
+// to the user alone (an ACL entry, rwx for the user, nothing for group and others). A
+// start that fails before the skin still says why on the standard error.
 #pragma once
 
 #include <exception>

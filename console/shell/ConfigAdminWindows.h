@@ -4,7 +4,12 @@
 // "CONFIG_ADMIN_WINDOWS"), the rights on a folder, the console's start of that instance
 // through pkexec (an argument vector, no shell) and the checks the instance makes of a
 // request that any user may write on its command line, the service requests, and the
-// host configuration form that carries a request out. GUI thread only.
+// host configuration form that carries a request out. The instance checks its request
+// first: the configuration folder must be the asking user's console data folder (no link
+// on the way), an executable to install an absolute path to a regular file that root
+// alone can write, in folders root alone can write; root's own settings are never copied.
+// Without pkexec, or refused, the form opens here to look only, and a request with no
+// page to show tells its caller it was not done. GUI thread only.
 #pragma once
 
 #include <sys/types.h>

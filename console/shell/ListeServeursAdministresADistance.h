@@ -1,6 +1,8 @@
 // The persisted list of remotely administered servers: the section
 // "LISTESERVEURSADMINADISTANCE" of the console's settings file, loaded once at
-// construction and written back whole after every change. GUI thread only.
+// construction and written back whole after every change. An entry that cannot be read
+// is dropped alone; each server gets a new GUID per run, never written; a new address or
+// port is a new server (a removal, then an addition at the end). GUI thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,9 @@
-// The conversation with the maker's update service, a separate program reached over a
-// local socket: what the service serves (IServiceSvcMaj, IServiceSvcMajMajeure on newer
-// services), what the client serves it (IServiceClientSvcMaj, INotifClientSvcMaj), the
-// types that travel with them, and the subscriber interface through which the client
-// reports update events inside the program. Methods are invoked by interface GUID and
-// position: their order is part of the format.
+// The conversation with the maker's update service, a separate program reached over the
+// local socket "\\.\pipe\Kovalin\ServiceMiseAJour\v1.0": what the service serves
+// (IServiceSvcMaj, IServiceSvcMajMajeure on newer services), what the client serves it
+// (IServiceClientSvcMaj, INotifClientSvcMaj), the types that travel with them, and the
+// subscriber interface through which the client reports update events inside the program.
+// Methods are invoked by interface GUID and position: their order is part of the format.
 //
 // Loading this unit declares the class meta-information of the service's error classes,
 // then of its journal event classes, so that replies and journals naming them can be

@@ -1,5 +1,7 @@
 // Refuses a second process on the same application, version and execution
-// context: each copy holds a named lock (see VerrousNommes) while it runs.
+// context: each copy holds a named lock (see VerrousNommes) while it runs. A user's
+// guard ("Local") names the display the program shows on, so that it is the desktop
+// session's; a refused launch may ask the running copies there to come forward.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,10 @@
 // The machine's list of administrable servers, "ListeServeursAdministrables.xml": each
 // locally administrable server declares itself there so that a console of the same
 // installation can list and reach it. Every operation re-reads the file under a flock
-// on a lock file beside it, shared by the services and the consoles.
+// on a lock file beside it, shared by the services and the consoles. It lives in the
+// component's versioned common folder; folder, lock file and list are writable by their
+// owner and the administration group only. Paths are kept as given and compared exactly,
+// service identifiers ignoring case, and names are compared in code, never put in XPath.
 #pragma once
 
 #include <string>

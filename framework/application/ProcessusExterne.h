@@ -1,5 +1,7 @@
 // Launching another program, and waiting for its end with a time-out. Arguments
-// always travel as an argument vector (posix_spawn), never through a shell.
+// always travel as an argument vector (posix_spawn), never through a shell. Documents
+// and addresses open through the desktop's opener (xdg-open), addresses limited to http,
+// https and mailto besides the schemes the program handles itself.
 #pragma once
 
 #include <sys/types.h>

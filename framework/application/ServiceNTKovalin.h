@@ -1,7 +1,8 @@
 // Running as a system service. The switch "svc" runs the program in the foreground
 // under systemd (Type=notify): the service reports READY, STOPPING and its STATUS
 // through the notification socket, and a stop request (SIGTERM) reaches the
-// program's stop handler. Stop reasons become the process's exit codes.
+// program's stop handler. Stop reasons become the process's exit codes. The
+// notification socket is kept out of the environment of the programs it launches.
 #pragma once
 
 #include <cstdint>

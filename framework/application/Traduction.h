@@ -3,6 +3,8 @@
 // dictionary built from it and from the listed resource strings answers every
 // LoadResString in the preferred languages of the calling thread. Remote calls carry
 // the caller's languages as annex data, applied to the serving thread during the call.
+// A program opts in with ActiverTraduction; the module is refreshed through the HTTP
+// executor the transport installs.
 #pragma once
 
 #include <cstdint>

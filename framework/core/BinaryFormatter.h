@@ -1,6 +1,9 @@
 // The binary format: values follow each other untagged, little-endian, in the order
 // they were written; strings and byte arrays carry an Int32 length, stream blocks a
 // UInt32 size; an object is its class's meta-information name followed by its fields.
+// Data from outside: every length is checked against the bytes that remain and the
+// nesting of objects is bounded; an object read where a class is expected is refused
+// before anything is created when the data names a class not derived from it.
 #pragma once
 
 #include "framework/core/CustomFormateur.h"

@@ -1,4 +1,5 @@
-// Random strings drawn from character classes: generated logins and passwords.
+// Random strings drawn from character classes: generated logins and passwords, and the
+// check of a password against a policy (VerifierString).
 #pragma once
 
 #include <array>

@@ -2,7 +2,8 @@
 // through CompareChaineLocale: when the ICU collation library could be loaded at
 // run time (TGestionIcu), an interceptor answers with ICU collators; otherwise the
 // plain comparison of the platform serves (case and accent folding, then a
-// lowercase-first tie-break).
+// lowercase-first tie-break). The same library gives the best-fit mapping to US-ASCII
+// (its "Latin-ASCII" transliteration).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,8 @@
 // after every change; indexes are hooks. Nested transactions: opening a level costs
 // nothing until the first change, a content is backed up once per transaction, a
 // rollback restores contents, numbers and indexes exactly. TXi<T> is the typed face.
+// The indexes (IndexXi.cpp): the computed creation index and comparison indexes, a
+// BTreeSet of numbers ordered by content, mode and number.
 // Main-thread objects: no locks.
 #pragma once
 

@@ -2,7 +2,8 @@
 // their own files as the SMTP settings import them: Thunderbird (the default profile of
 // "profiles.ini", its "prefs.js") and Evolution (the identities of its ".source" files).
 // Read only, never raising: a client that is missing, or whose files do not say enough,
-// gives nothing. Files are read up to a bound; nothing is written.
+// gives nothing. Files are read up to a bound; nothing is written; passwords are never
+// read from the clients.
 #pragma once
 
 #include <cstdint>

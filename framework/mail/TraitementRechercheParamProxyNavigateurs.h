@@ -3,7 +3,8 @@
 // desktop follow (http_proxy, https_proxy, no_proxy), then each Firefox profile's
 // prefs.js (under the home folder, snap's included), which gives its configuration
 // address, its proxies and its bypass entries. All are added to the known ones of the
-// configuration. Nothing here reaches the user: an unreadable profile is skipped.
+// configuration. Nothing here reaches the user: an unreadable profile is skipped. A
+// prefs.js is outside input: 16 MB at most, values with control characters dropped.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // One mail ready for the SMTP client: the envelope (sender, recipients) and the
-// whole message text as it goes after DATA.
+// whole message text as it goes after DATA. The envelope's recipients are sorted by
+// code unit, each once.
 #pragma once
 
 #include <string>

@@ -1,4 +1,6 @@
 // The network connector over an endpoint (server or link), known by its interfaces.
+// Sending checks the connection it goes on: on a closed one notifications and
+// callbacks are dropped and anything else is aborted.
 #pragma once
 
 #include "framework/core/ObjetInterfacable.h"

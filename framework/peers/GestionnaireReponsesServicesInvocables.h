@@ -1,6 +1,7 @@
 // The response manager of an endpoint: it numbers the pending exchanges and hands
 // each answer, exception or callback to the object waiting for it; and the waiter of
-// one synchronous call. Main thread only.
+// one synchronous call. Exchanges are numbered 1 … 2147483647 then 1 again, each kept
+// with the endpoint it went to. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Declares the disconnection notifications a server sends to every connected client.
+// Declares the disconnection notifications a server sends to every connected client,
+// heard by every kind of client: under the default cipher when the channel has no key.
 #pragma once
 
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"

@@ -5,7 +5,9 @@
 //
 // A message that comes in by a channel counts only when its source is routed through
 // that channel: another channel cannot speak for an endpoint it does not lead to, nor
-// withdraw routes it does not carry.
+// withdraw routes it does not carry; an answer or a callback counts only from the
+// endpoint its exchange went to. Routes are found by hash lookups and indexed by the
+// intermediary they go through, so per-message work does not grow with the endpoints.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The peer bound to the TCP transport: each connection identifier the TCP layer
 // assigns and propagates becomes an intermediary that sends the peer's messages as
 // enciphered network orders on that connection and hands the orders received on it,
-// deciphered, to the peer. Main thread only.
+// deciphered, to the peer. A message routed on under the cipher it came in leaves in
+// the bytes it came in. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,10 @@
 // into request bytes for an invoker; on the serving side it reads the request, calls the
 // local object and writes the answer. Wire order: in parameters in declaration order;
 // answer: out parameters from the last to the first, the result last.
+// The serving side's proxy list applies the caller's annex data as one transaction
+// around the call and asks the program's guard (IGardeInvocationsServices), which may
+// refuse the call or add a transaction of its own; an unknown method, an object without
+// the interface or unexpected security flags are refused before anything is read.
 #pragma once
 
 #include <cstdint>

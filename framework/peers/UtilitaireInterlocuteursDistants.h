@@ -1,7 +1,10 @@
 // What services learn of a remote caller and do with its channel: the channel key of
 // the channel the current caller came by (or of the channel towards the origin, on the
 // caller's side), the caller's network address and identity document, and the pipe name
-// through which an administrable server announces itself to a local console.
+// through which an administrable server announces itself to a local console. What
+// authentication and blacklisting learn of a caller is this process's own knowledge:
+// the channel name it appended, the identity document of the image the caller's route
+// leads to, the user and process the kernel gave for a local socket's caller.
 #pragma once
 
 #include <functional>

@@ -1,7 +1,9 @@
 // Certificates and certificate stores. A store is a folder of PEM files, one per
 // certificate ("<SHA-1 thumbprint>.pem", holding the certificate, its private key
 // when it has one, and its friendly name as a leading comment line), kept
-// owner-only under the configuration folder. The system's trusted roots
+// owner-only under the configuration folder
+// ("<configuration>/certificats/(machine|utilisateur)/<store>", 0700 folders, 0600
+// files). The system's trusted roots
 // ("/etc/ssl/certs") are the read-only store "ROOT".
 //
 // Signatures and enciphered blocks are big-endian byte strings. One certificate

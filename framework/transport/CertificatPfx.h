@@ -2,7 +2,10 @@
 // (its certificates, the private key with the one it belongs to); by the key storage
 // asked, the certificates with their keys are also kept, owner-only, in the machine's
 // or the user's key set (a store folder), or nowhere. The deciphered password exists
-// only for the call and is wiped after it.
+// only for the call and is wiped after it; the key's PEM form passes through OpenSSL's
+// secure memory. The next-generation key storage and the blob's extended properties
+// other than the friendly name have no counterpart here. Encoded certificates: DER
+// X.509, or the first certificate of a DER PKCS #7 bundle.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // The connected-clients table of a TCP server endpoint: one row per program it
-// serves, directly (an accepted socket) or through a relay connected to it.
+// serves, directly (an accepted socket) or through a relay connected to it. A table of
+// the in-memory engine with five keys, plus a hash index of identifiers for the
+// per-message lookups. Row numbers are reused after a deletion, so a walk that may
+// close connections goes by identifier.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,13 @@
 // The HTTP(S) client: a session (shared, long-lived) → a client (one server and
 // port) → a request (one exchange). Proxy choice and proxy credentials are asked
 // of the session through overridable operations, which the HTTP configuration
-// overrides; a 407 answer is retried once the session supplies credentials.
+// overrides; a 407 answer is retried once the session supplies credentials, at most 3
+// times, each retry handing the refused credentials back so they are not offered again.
+// HTTPS peers are always verified (the session's authorities, else OpenSSL's
+// SSL_CERT_FILE/SSL_CERT_DIR when set, else the system's); redirections never go from
+// HTTPS down to HTTP. The process's default proxy configuration is read once from the
+// environment. A request may bound its answer: past the bound the transfer stops
+// before the excess is kept and fails.
 //
 // A request is driven entirely on the thread that calls Executer; Interrompre may
 // be called from any thread while Executer runs. A session may be shared by

@@ -12,7 +12,10 @@
 // A client sends the server name (SNI) and checks the server's certificate against
 // OpenSSL's default trust (SSL_CERT_FILE, SSL_CERT_DIR) and that name. TLS 1.2 and
 // 1.3 only, unless old versions are asked: then TLS 1.0 and 1.1 are accepted too,
-// at security level 0 on that connection alone.
+// at security level 0 on that connection alone. Only complete records reach OpenSSL;
+// renegotiation is left to it inside the established state; a failed handshake's
+// alert is not sent. Without a fitting client certificate the client answers without
+// one, and a second request ends the exchange.
 //
 // Failures raise a plain Exception (OpenSSL's error code and text); an operation
 // that raises first aborts the context. No locking: a context and its

@@ -1,6 +1,7 @@
 // The UDP announce datagram: 0x50, "Kovalin", a check field (CRC-32 of the payload
 // continued from 0xFFFFFFFF, exclusive-or MASQUE_SIGNALEMENT, little-endian), then
-// the payload (a server host record). Written by the relay, read by the console.
+// the payload (a server host record). Written by the relay, read by the console's
+// discovery through the same reader (LireDatagrammeAnnonce).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The relay's listening-side settings in its settings file: dead-client control,
 // TCP port and address, UDP announce parameters, and the public address and port
-// under which the relay is published.
+// under which the relay is published; the TCP server's limits in their "LimitesConnexions"
+// child.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The update-client facade over the low-level client: most operations go through
 // unchanged; it adds the two update procedures of a program without user interface,
 // to the latest version or to a given one, deciding whether to install now, at start
-// only, or not at all. Main thread only; no state of its own.
+// only, or not at all: never below the running version nor into another series. Main
+// thread only; no state of its own.
 #pragma once
 
 #include "framework/core/ObjetInterfacable.h"

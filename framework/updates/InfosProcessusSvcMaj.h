@@ -1,4 +1,5 @@
-// What the update service is told of the running process, read from /proc. A local
+// What the update service is told of the running process, read from /proc: executable,
+// command line, current folder, the systemd unit when run as a service. A local
 // copy started on behalf of a program on a network drive speaks for that program: its
 // path, in the share's form, and its command line.
 #pragma once

@@ -1,7 +1,8 @@
 // The next scheduled update of the running program: announced to the update-event
 // subscribers two hours and five minutes before its minute, withdrawn when the schedule
 // is cancelled or when the minute has passed by three minutes without the program
-// stopping, and told on request. Driven by an idle application service; main thread only.
+// stopping, and told on request. Driven by an idle application service on a replaceable
+// clock; main thread only.
 #pragma once
 
 #include <cstdint>

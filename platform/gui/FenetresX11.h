@@ -3,6 +3,11 @@
 // clients that stand over ours (transient for one of them), with a request to close them
 // the way a user's close button asks. Under another platform than xcb there is no
 // compositor known and no such window. GUI thread only, on Qt's own X connection.
+// A compositor is known by the owner of the screen's _NET_WM_CM_S<n> selection; other
+// clients' windows come from the window manager's _NET_CLIENT_LIST (else the root's
+// children), transient directly or in a chain; one whose protocols lack WM_DELETE_WINDOW
+// is left alone (a client is never killed). Also: a window stacked just under another's
+// frame.
 #pragma once
 
 #include <cstdint>

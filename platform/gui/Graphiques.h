@@ -1,6 +1,9 @@
 // Fonts, canvases and bitmaps in the control library's model, painted by QPainter.
 // A canvas draws on a bitmap (a 32-bit image) or on a widget during its paint event;
-// its font, pen and brush are plain values applied at each drawing call.
+// its font, pen and brush are plain values applied at each drawing call. TCanvas::DrawText
+// is the one text routine that measures and paints. A canvas may have no device
+// (TSansSupport: it measures at a given PPI and draws nothing). A bitmap carries a device
+// pixel ratio: its image is size × ratio, its canvas logical.
 #pragma once
 
 #include <cstdint>

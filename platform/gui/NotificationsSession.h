@@ -1,6 +1,8 @@
 // The changes of the desktop session the program runs in, as logind tells them on the
 // system bus: locked, unlocked, switched away from (another session took the seat) and
-// back. Delivered on the GUI thread as the codes the session notifications carry. Without
+// back. Delivered on the GUI thread as the codes the session notifications carry, each
+// change once, from asynchronous calls on a connection of its own (DBUS_SYSTEM_BUS_ADDRESS
+// read at each start), listening to that session's object only. Without
 // a system bus or without logind, nothing is delivered and nothing is reported: a
 // program runs the same outside a desktop session. GUI thread only.
 #pragma once

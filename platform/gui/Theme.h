@@ -1,5 +1,7 @@
 // The program's look: a Qt style sheet on the Fusion style with a light or a dark
-// palette. A theme comes from a Qt resource (":/styles/<name>") or from a file.
+// palette filling every role and group, and the application's font. A theme comes from
+// a Qt resource (":/styles/<name>") or from a file. In dark mode Fusion outlines spin,
+// check and radio boxes as on a mid grey; else they vanish on black.
 // GUI thread only; a QApplication must exist.
 #pragma once
 

@@ -1,7 +1,8 @@
 // Update events of the program carried to remote peers: the notification proxies of
 // IAbonneClientSvcMaj on a peer's client-server multicast manager, and the broadcaster
 // that sends the update client's events to every client of the relay's client-facing
-// peer and tells each newly connected client of an update already scheduled.
+// peer and tells each newly connected client of an update already scheduled (that
+// client alone, the notification recipient put back at once).
 #pragma once
 
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"

@@ -3,6 +3,9 @@
 // or right-clicking it, opens a menu of the object's sub-objects (nested to any depth);
 // a dotted address (a tab's identifier, then sub-objects') selects a tab and a sub-object
 // in one call. Descendants give their own tab class and override the tab's drawing.
+// Captions shrink to their short form, then every tab but the current one in proportion,
+// when they do not fit. A tab is in the Tab chain and reads to assistive technologies as a
+// page tab. An activation that builds the strip again still ends on the clicked tab.
 #pragma once
 
 #include <cstdint>

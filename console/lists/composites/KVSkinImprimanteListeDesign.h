@@ -4,7 +4,10 @@
 // organiser, placed at the bottom when the host gives one). It builds and names all its
 // controls itself and hands them to its host, with switches that show or hide whole
 // blocks; it prints nothing and reacts to none of its controls: the host reads them,
-// runs the job and connects the buttons. Main thread only.
+// runs the job and connects the buttons. The transfer list's questions go to the panel's
+// events, else to the column manager, else to their defaults. The panel lays its tree out
+// again when shown, after a resize and for a tab brought to the front, since a hidden tab
+// sheet is sized while hidden. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,8 @@
 // control keeps only the numbers, the caller's column descriptors paint each line and
 // read its element back (ElementOrigine, ElementDestination). Every move may be vetoed
 // element by element (SurRequetePassage) and as a whole (SurRequeteTransfert); a refused
-// element stays where it was, selected. Main thread only.
+// element stays where it was, selected; a refused whole moves nothing. Selections the
+// control sets itself do not count as the user's. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,8 @@
 // row with the selected node's path, caption editing, node creation and deletion through
 // the built-in buttons and keys, moves among siblings and drag and drop inside the tree.
 // Node identity is the table's article number; 0 is no node (as a parent: the root).
+// A node never drops into its own subtree; a created node left without Enter is deleted
+// again; BeginUpdate/EndUpdate restore the selection by node number.
 // Main thread only.
 #pragma once
 

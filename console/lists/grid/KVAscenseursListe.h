@@ -4,7 +4,9 @@
 // both hold a scroll bar that moves the grid's first visible scrollable column or row,
 // and take extra flat buttons that the list adds.
 // Positions and extents of the scroll bars are pixels: the position is the extent of the
-// scrollable items before the first visible one.
+// scrollable items before the first visible one (KVDefilementListe.cpp: rows of height 0
+// count for nothing; a bar whose content fits is disabled; no change while a cell is
+// edited in place).
 // Main thread only.
 #pragma once
 

@@ -2,7 +2,11 @@
 // moving borders, the selection by the mouse, grouped-row buttons, links), keys and the
 // typed search, hover feedback and overlays, the in-console row drag and the editing
 // loop. The grid owns one and hands it its events; the controller reaches the grid
-// through the grid's public face, and keeps the state of the gestures itself.
+// through the grid's public face, and keeps the state of the gestures itself. Its parts:
+// KVGrilleSouris.cpp (mouse), KVGrilleClavier.cpp (keys, typed search), KVGrilleSurvol.cpp
+// (hover, overlays, timers), KVGrilleEdition.cpp (the editing loop: the input state is
+// cleared whatever a procedure raises), KVGrilleGlisser.cpp (row drag and drop). A link
+// cell opens through OuvrirUrl (http, https and mailto only).
 // Main thread only.
 #pragma once
 

@@ -2,8 +2,10 @@
 // the drop targets, while the cursor moves, which action a drop would perform and whether
 // they accept it; from that it builds the image shown under the cursor, a title block
 // (what is dragged) and a hint block (what a drop would do, with a pictogram).
-// Rows never leave the console: the drag runs in-process, the image in a frameless
-// window that follows the cursor (the grid drives it). Main thread only.
+// Inside the console the drag runs in-process, the image in a frameless window that
+// follows the cursor (the grid drives it). Rows carried out of every console window (a
+// delete-drag excepted) end that drag and go on as the desktop's drag of their text only,
+// TAB-separated, each line ended by CR LF. Main thread only.
 #pragma once
 
 #include <cstdint>

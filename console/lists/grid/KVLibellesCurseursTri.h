@@ -1,6 +1,7 @@
 // Two small sub-objects of the skinned list: a caption of its horizontal bar
 // (TInfosLibelle, over one of the bar's two labels) and a sort key (TCurseurTri: its key
-// number, the column it sorts on and the direction).
+// number, the column it sorts on and the direction). A key given a column it may not take
+// moves to the nearest acceptable one on its left, else on its right, or stays.
 // Main thread only.
 #pragma once
 

@@ -1,6 +1,7 @@
 // The typed search of a list grid: the text typed so far, the range of rows it looks in,
 // and the best row for it among the entries of the sort column (the search cache). The grid
-// feeds it keys and the cache, and moves the selection to what it finds.
+// feeds it keys and the cache, and moves the selection to what it finds. The text is
+// forgotten after 1000 ms plus 300 ms per character (up to five), or at any move.
 #pragma once
 
 #include <cstdint>

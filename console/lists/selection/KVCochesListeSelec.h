@@ -2,9 +2,10 @@
 // state unless the user put the line in the checked or unchecked set; clicks, Shift
 // ranges, the title box and programmatic calls change those two sets, lines that cannot
 // be checked together exclude each other, and without a check column the row selection
-// stands in for checks. Every change goes to the provider (to adjust it), the grid, the
-// container and the buttons. The list owns one and reaches it through ModeleCoches().
-// Main thread only.
+// stands in for checks. Clicks cycle through the states the line started from; pseudo
+// states never move but count as checked. Every change goes to the provider (to adjust
+// it), the grid, the container and the buttons. The list owns one and reaches it through
+// ModeleCoches(). Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,13 @@
 // skinned list and collects the user's choice, either checked lines (a check column) or
 // selected rows. The provider answers every question about the lines and performs the
 // actions; the frame owns the grid, the layout and the user's pending checks, kept apart
-// from the provider's initial states until the host validates.
+// from the provider's initial states until the host validates. Lines are numbered from
+// 0, the creation line is -1; grid row = line + FixedRows. A failed load changes neither
+// the rows nor the fixed rows. Validation answers 0 (accepted), 1 (refused, reload failed)
+// or 2 (refused, reloaded) and tells the host even when the provider raises, which counts
+// as 1, never as an acceptance. The unit's parts: KVListeSelecActions.cpp (actions, keys,
+// typed search), KVListeSelecColonnes.cpp, KVListeSelecPeinture.cpp (cells through the
+// grid's paint procedures), KVListeSelecDisposition.cpp (wanted size, captions, scrolling).
 #pragma once
 
 #include <cstdint>

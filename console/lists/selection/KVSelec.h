@@ -4,7 +4,9 @@
 // inside the work area of the anchor's screen, and answers a modal result: 1 validated,
 // 2 cancelled (a button, a click outside, the close box), 3 failed (loading, a reload) or
 // the application stopping while it waited. It is the list's host.
-// Main thread only; Executer's wait runs the application's events itself.
+// Main thread only; Executer's wait runs the application's events itself, in a nested
+// event loop checked each time it is about to sleep: it never polls. "Fermer" alone (no
+// validation offered) still hands the pending checks to the provider.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // The sizes of the selection list's cells: the widths spread over the flexible columns,
 // the widths a user drags read back, the default widths restored, and the row heights a
-// line's content needs. The list owns one and reaches it through Tailles(). Main thread
+// line's content needs. A provider's positive width is a weight, a negative one a fixed
+// width at 96 DPI; below 10 in absolute value a width becomes 10. The list owns one and
+// reaches it through Tailles(). Main thread
 // only.
 #pragma once
 

@@ -1,6 +1,8 @@
 // The masked edit and the password edit, on the skinned edit: the masked edit takes the
 // class library's mask syntax (translated once into Qt's input mask), shows a side button,
-// the edit's tip, checks its input when left and lets its owner decide on Enter; the
+// the edit's tip, checks its input when left (modified and incomplete, it beeps, takes the
+// focus back and raises EDBEditError, shown as a plain message) and lets its owner decide
+// on Enter; the
 // password edit hides its text and shows it while its button is held, or clears it.
 #pragma once
 

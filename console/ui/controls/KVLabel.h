@@ -1,6 +1,8 @@
 // The library's label: a transparent text in one of five styles (ordinary, link, main
 // information, dark, warning) whose hint follows its caption and is shown only when the
-// caption is cut; and the link label that opens the page on strengthening account security.
+// caption is cut; and the link label that opens the page on strengthening account security
+// (only http, https and mailto addresses, through the desktop's opener; a failure goes to
+// the application's exception handler).
 #pragma once
 
 #include <QLabel>

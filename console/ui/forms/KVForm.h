@@ -2,7 +2,9 @@
 // on the work area of its monitor (with its own scroll bars when larger than it), one
 // after-resize event per series of resizes, a caption drawn in its middle, closed by
 // Escape (the main window excepted), dragged by the mouse when it has no caption, a help
-// button hook.
+// button hook. With KeyPreview (on by default) a key pressed in a control reaches its
+// form first, and a key set to 0 goes no further. A frameless top-level form gets a drop
+// shadow of its own only where a compositing manager runs.
 //
 // Construction in two steps, as the class library's forms: the constructors, then
 // TerminerCreation (DoCreate: minimum size, OnCreate, ApresInitialisation), run by

@@ -1,7 +1,7 @@
 // The library's container: a skinnable panel that can carry its enabled state down,
 // paints its own caption in the library's formats, tells before and after a resize
 // (the "after" coalesced by a timer), describes itself to the diagnostic tools and
-// takes files dropped on it.
+// takes files dropped on it (existing local files only, links followed).
 #pragma once
 
 #include <memory>

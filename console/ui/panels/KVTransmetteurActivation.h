@@ -1,5 +1,7 @@
 // Carries a container's enabled state down to the controls below it, stopping at the
-// containers that carry it by themselves.
+// containers that carry it by themselves. Qt's own setEnabled is the one spelling: a
+// container applies the rule when its own state moved, not when an ancestor's reached it,
+// and asks a nested transmitter too, since Qt tells no change to a child already disabled.
 #pragma once
 
 #include <initializer_list>

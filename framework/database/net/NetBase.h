@@ -2,7 +2,10 @@
 // between the in-memory tables (TBaseXi) and the base file, registers the blocks that
 // the file saves, keeps the base's identity (identifier, flags, versions, writer),
 // its states, its events, its work session and its command journal, and closes
-// itself when its file can no longer be written.
+// itself when its file can no longer be written. Moving it between memory and files
+// (NetBaseChargement.cpp): a file is judged before anything is read (a newer version is
+// refused), open modes are tried in order, copies go under a temporary name renamed
+// over the target.
 //
 // The base asks its instantiator for its file, serialisation context, work session
 // and formatter class list (Initialiser, once the object is built). It does not count
