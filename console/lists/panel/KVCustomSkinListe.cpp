@@ -28,7 +28,6 @@
 KV_CLASSE_IMPL(TKVCustomSkinListe)
 KV_CLASSE_IMPL(TKVSkinListe)
 
-
 namespace
 {
 TJeuxCouleurs JeuCourantListe()
