@@ -157,7 +157,7 @@ void PagesListesPanneauRechercheEtTri()
   Enregistrer("listes", "barre_v_recherche_ouverte", liste->AscenseurV()->grab().toImage());
   liste->Recherche().FermerRecherche(true);
   // The menu of two keys, as a title click opens it.
-  TKVPopupMenu* menu = liste->MenuTri();
+  TKVPopupMenu* menu = liste->Tri().MenuTri();
   menu->PreparerImages();
   menu->adjustSize();
   Enregistrer("listes", "menu_tri", menu->grab().toImage());

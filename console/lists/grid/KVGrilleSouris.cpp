@@ -98,7 +98,7 @@ void TControleurListe::MouseDown(Qt::MouseButton ABouton, TEtatTouches AShift, s
   if (G.Conteneur() && ABouton == Qt::LeftButton && !(AShift & cDouble))
   {
     const QPoint p = G.mapTo(G.Conteneur(), QPoint(X, Y));
-    if (G.Conteneur()->OuvrirMenuTriDepuisFleche(TPoint{p.x(), p.y()}))
+    if (G.Conteneur()->Tri().OuvrirMenuTriDepuisFleche(TPoint{p.x(), p.y()}))
     {
       G.OublierPointAppui();
       FIgnorerProchainRelachement = true;

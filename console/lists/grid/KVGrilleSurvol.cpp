@@ -360,7 +360,7 @@ void TControleurListe::CliquerTitre(const std::string& ANomColonne, std::int32_t
   bool autorise = true;
   if (FSurAutoriserTri) FSurAutoriserTri(X, Y, ANomColonne, autorise);
   // The sort keys are the panel's.
-  if (autorise && G.Conteneur()) G.Conteneur()->CliquerTitreTri(ANomColonne, X, Y);
+  if (autorise && G.Conteneur()) G.Conteneur()->Tri().CliquerTitreTri(ANomColonne, X, Y);
 }
 
 void TControleurListe::SuivreEnfants(QChildEvent* AEvenement)

@@ -122,7 +122,7 @@ void TCurseurTri::SetNumeroColonne(std::int32_t AValeur)
     auto essayer = [&](std::int32_t APosition) {
       const TAbstractInfoColonne* c = g.ColonneRang(APosition - 1);
       if (!c || !ColonneAcceptable(c->Numero, autre)) return false;
-      if (!FKVSkinListe->DemanderAutorisationTri(0, 0, c->Nom)) return false;
+      if (!FKVSkinListe->Tri().DemanderAutorisationTri(0, 0, c->Nom)) return false;
       resultat = c->Numero;
       return true;
     };

@@ -28,8 +28,6 @@
 KV_CLASSE_IMPL(TKVCustomSkinListe)
 KV_CLASSE_IMPL(TKVSkinListe)
 
-KV_RESOURCESTRING(KVSkinListe_RS_IndexHorsLimites, "Index de grille hors limites")
-
 namespace
 {
 TJeuxCouleurs JeuCourantListe()
@@ -535,109 +533,6 @@ void TKVCustomSkinListe::SetInterfaceur(TRef<IInterfaceurListe> ASource)
   MettreAJourBoutons();
 }
 
-std::int32_t TKVCustomSkinListe::GetColWidths(std::int32_t ACol) const
-{
-  if (ACol < 0 || ACol >= FGrille->ColCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
-  return FGrille->ColWidth(ACol);
-}
-
-void TKVCustomSkinListe::SetColWidths(std::int32_t ACol, std::int32_t AWidth)
-{
-  if (ACol < 0 || ACol >= FGrille->ColCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
-  FGrille->SetColWidth(ACol, AWidth);
-}
-
-std::int32_t TKVCustomSkinListe::GetRowHeights(std::int32_t ARow) const
-{
-  if (ARow < 0 || ARow >= FGrille->RowCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
-  return FGrille->RowHeight(ARow);
-}
-
-void TKVCustomSkinListe::SetRowHeights(std::int32_t ARow, std::int32_t AHeight)
-{
-  if (ARow < 0 || ARow >= FGrille->RowCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
-  FGrille->SetRowHeight(ARow, AHeight);
-}
-
-std::int32_t TKVCustomSkinListe::GetNumeroColonneAPosition(std::int32_t APos) const
-{
-  const TAbstractInfoColonne* c = FGrille->ColonneAffichee(APos - 1);
-  return c ? FGrille->NumeroColonne(c->Nom) : -1;
-}
-
-std::int32_t TKVCustomSkinListe::GetNumeroColonneAPositionOrdonnee(std::int32_t APos) const
-{
-  const TAbstractInfoColonne* c = FGrille->ColonneRang(APos - 1);
-  return c ? FGrille->NumeroColonne(c->Nom) : -1;
-}
-
-std::int32_t TKVCustomSkinListe::GetPositionColonne(const std::string& ANom) const
-{
-  const std::int32_t n = FGrille->NumeroColonne(ANom);
-  return n < 0 ? -1 : GetPositionOrdonneeParNumero(n);
-}
-
-void TKVCustomSkinListe::SetPositionColonne(const std::string& ANom, std::int32_t APos)
-{
-  FGrille->DeplacerColonneNom(ANom, APos);
-}
-
-std::int32_t TKVCustomSkinListe::GetPositionParNumero(std::int32_t ANumero) const
-{
-  const std::int32_t p = FGrille->PositionAffichage(ANumero);
-  return p < 0 ? -1 : p + 1;
-}
-
-std::int32_t TKVCustomSkinListe::GetPositionOrdonneeParNumero(std::int32_t ANumero) const
-{
-  const std::int32_t p = FGrille->PositionRang(ANumero);
-  return p < 0 ? -1 : p + 1;
-}
-
-std::int32_t TKVCustomSkinListe::GetLargeurParNumero(std::int32_t ANumero) const
-{
-  return FGrille->LargeurColonne(ANumero);
-}
-
-void TKVCustomSkinListe::SetLargeurParNumero(std::int32_t ANumero, std::int32_t AWidth)
-{
-  FGrille->SetLargeurColonne(ANumero, AWidth);
-}
-
-std::int32_t TKVCustomSkinListe::GetLargeurColonne(const std::string& ANom) const
-{
-  const std::int32_t n = FGrille->NumeroColonne(ANom);
-  return n < 0 ? 0 : FGrille->LargeurColonne(n);
-}
-
-void TKVCustomSkinListe::SetLargeurColonne(const std::string& ANom, std::int32_t AWidth)
-{
-  const std::int32_t n = FGrille->NumeroColonne(ANom);
-  if (n >= 0) FGrille->SetLargeurColonne(n, AWidth);
-}
-
-std::string TKVCustomSkinListe::GetNomColonne(std::int32_t ANumero) const
-{
-  const TAbstractInfoColonne* c = FGrille->ColonneParNumero(ANumero);
-  return c ? c->Nom : std::string{};
-}
-
-std::string TKVCustomSkinListe::GetNomColonneAPosition(std::int32_t APos) const
-{
-  const TAbstractInfoColonne* c = FGrille->ColonneAffichee(APos - 1);
-  return c ? c->Nom : std::string{};
-}
-
-bool TKVCustomSkinListe::ColonneAffichee(const std::string& ANom) const
-{
-  return FGrille->ColonneAfficheeParNom(ANom) != nullptr;
-}
-
-void TKVCustomSkinListe::SetColonneVisible(const std::string& ANom, bool AVisible)
-{
-  FGrille->AfficherColonne(ANom, AVisible);
-}
-
 std::int32_t TKVCustomSkinListe::AjouterColonne(std::unique_ptr<TAbstractInfoColonne> AColonne)
 {
   return FGrille->AjouterColonne(std::move(AColonne));
@@ -654,12 +549,6 @@ void TKVCustomSkinListe::SetAvecColonneNiveau(bool AValeur)
   FGrille->SetAvecColonneNiveau(AValeur);
   if (AValeur && FGrille->FixedCols() < 1) FGrille->SetFixedCols(1);
   Disposer();
-}
-
-std::int32_t TKVCustomSkinListe::GetLargeurColonneNiveau() const
-{
-  if (!FGrille->AvecColonneNiveau() || FGrille->ColCount() == 0) return 0;
-  return FGrille->ColWidth(0) + FGrille->ListLineWidth();
 }
 
 void TKVCustomSkinListe::MajNombreLignes(std::int32_t ANbLignes, std::int32_t AMode, std::int32_t ALigneHaut)

@@ -7,8 +7,9 @@
 // construction, properties, batches, buttons, captions, copy and painting
 // (KVCustomSkinListe.cpp). The panel composes its grid (Grille()) and objects of its own:
 // the layout (Disposition(), KVDispositionPanneau), the fixed areas (ZonesFixes(),
-// KVZonesFixesListe) and the search (Recherche(), KVRechercheListe); the bars are in
-// console/lists/grid.
+// KVZonesFixesListe), the search (Recherche(), KVRechercheListe), the sort (Tri(),
+// KVTriListe) and the columns by name and position (Colonnes(), KVColonnesPanneau); the
+// bars are in console/lists/grid.
 // Main thread only.
 #pragma once
 
@@ -20,8 +21,10 @@
 #include <vector>
 
 #include "console/lists/KVSkinListe.h"
+#include "console/lists/panel/KVColonnesPanneau.h"
 #include "console/lists/panel/KVDispositionPanneau.h"
 #include "console/lists/panel/KVRechercheListe.h"
+#include "console/lists/panel/KVTriListe.h"
 #include "console/lists/panel/KVZonesFixesListe.h"
 #include "console/ui/panels/KVSkinPanel.h"
 
@@ -284,32 +287,40 @@ public:
   // The data source.
   void SetInterfaceur(TRef<IInterfaceurListe> ASource);
   IInterfaceurListe* GetInterfaceur() const { return FGrille->Interfaceur(); }
-  // Out-of-range indexes raise "Index de grille hors limites".
-  std::int32_t GetColWidths(std::int32_t ACol) const;
-  void SetColWidths(std::int32_t ACol, std::int32_t AWidth);
-  std::int32_t GetRowHeights(std::int32_t ARow) const;
-  void SetRowHeights(std::int32_t ARow, std::int32_t AHeight);
+  // The columns and sizes by name, number and position (KVColonnesPanneau): the names
+  // below are its own.
+  TColonnesPanneau& Colonnes() { return FColonnes; }
+  const TColonnesPanneau& Colonnes() const { return FColonnes; }
+  std::int32_t GetColWidths(std::int32_t ACol) const { return FColonnes.GetColWidths(ACol); }
+  void SetColWidths(std::int32_t ACol, std::int32_t AWidth) { FColonnes.SetColWidths(ACol, AWidth); }
+  std::int32_t GetRowHeights(std::int32_t ARow) const { return FColonnes.GetRowHeights(ARow); }
+  void SetRowHeights(std::int32_t ARow, std::int32_t AHeight) { FColonnes.SetRowHeights(ARow, AHeight); }
   std::int32_t GetTopRow() const { return FGrille->CelluleHautGauche().Y; }
   void SetTopRow(std::int32_t ARow) { FGrille->SetTopRow(ARow); }
   std::int32_t GetLeftCol() const { return FGrille->CelluleHautGauche().X; }
   TColor GetCouleurLigneCreation() const { return FGrille->CouleurCreation(); }
-  // Positions from 1; -1 outside or for an unknown name or number.
-  std::int32_t GetNumeroColonneAPosition(std::int32_t APos) const;
-  std::int32_t GetNumeroColonneAPositionOrdonnee(std::int32_t APos) const;
-  std::int32_t GetPositionColonne(const std::string& ANom) const;
-  void SetPositionColonne(const std::string& ANom, std::int32_t APos);
+  std::int32_t GetNumeroColonneAPosition(std::int32_t APos) const { return FColonnes.GetNumeroColonneAPosition(APos); }
+  std::int32_t GetNumeroColonneAPositionOrdonnee(std::int32_t APos) const
+  {
+    return FColonnes.GetNumeroColonneAPositionOrdonnee(APos);
+  }
+  std::int32_t GetPositionColonne(const std::string& ANom) const { return FColonnes.GetPositionColonne(ANom); }
+  void SetPositionColonne(const std::string& ANom, std::int32_t APos) { FColonnes.SetPositionColonne(ANom, APos); }
   std::int32_t GetNumeroColonne(const std::string& ANom) const { return FGrille->NumeroColonne(ANom); }
-  std::int32_t GetPositionParNumero(std::int32_t ANumero) const;
-  std::int32_t GetPositionOrdonneeParNumero(std::int32_t ANumero) const;
-  std::int32_t GetLargeurParNumero(std::int32_t ANumero) const;
-  void SetLargeurParNumero(std::int32_t ANumero, std::int32_t AWidth);
-  std::int32_t GetLargeurColonne(const std::string& ANom) const;
-  void SetLargeurColonne(const std::string& ANom, std::int32_t AWidth);
-  std::string GetNomColonne(std::int32_t ANumero) const;
-  std::string GetNomColonneAPosition(std::int32_t APos) const;
+  std::int32_t GetPositionParNumero(std::int32_t ANumero) const { return FColonnes.GetPositionParNumero(ANumero); }
+  std::int32_t GetPositionOrdonneeParNumero(std::int32_t ANumero) const
+  {
+    return FColonnes.GetPositionOrdonneeParNumero(ANumero);
+  }
+  std::int32_t GetLargeurParNumero(std::int32_t ANumero) const { return FColonnes.GetLargeurParNumero(ANumero); }
+  void SetLargeurParNumero(std::int32_t ANumero, std::int32_t AWidth) { FColonnes.SetLargeurParNumero(ANumero, AWidth); }
+  std::int32_t GetLargeurColonne(const std::string& ANom) const { return FColonnes.GetLargeurColonne(ANom); }
+  void SetLargeurColonne(const std::string& ANom, std::int32_t AWidth) { FColonnes.SetLargeurColonne(ANom, AWidth); }
+  std::string GetNomColonne(std::int32_t ANumero) const { return FColonnes.GetNomColonne(ANumero); }
+  std::string GetNomColonneAPosition(std::int32_t APos) const { return FColonnes.GetNomColonneAPosition(APos); }
   bool ColonneAfficheeParNumero(std::int32_t ANumero) const { return FGrille->EstAffichee(ANumero); }
-  bool ColonneAffichee(const std::string& ANom) const;
-  void SetColonneVisible(const std::string& ANom, bool AVisible);
+  bool ColonneAffichee(const std::string& ANom) const { return FColonnes.ColonneAffichee(ANom); }
+  void SetColonneVisible(const std::string& ANom, bool AVisible) { FColonnes.SetColonneVisible(ANom, AVisible); }
   std::int32_t GetNombreColonnes() const { return FGrille->NombreColonnes(); }
   std::int32_t GetLigneSelectionnee(std::int32_t AIndex) const { return FGrille->GetLigneSelectionnee(AIndex); }
   std::set<std::uint32_t> GetSelection() const { return FGrille->LignesSelectionnees(); }
@@ -341,49 +352,32 @@ public:
   void CalcDrawInfo(TKovalinListe::TInfosDessin& AInfo) const { FGrille->CalculerInfosDessin(AInfo); }
   TListCoord MouseCoord(std::int32_t X, std::int32_t Y) const { return FGrille->MouseCoord(X, Y); }
   TColor GetCouleurSelection() const { return FGrille->CouleurSelectionCycle(); }
-  // The level column and its line when the grid has one, else 0.
-  std::int32_t GetLargeurColonneNiveau() const;
+  std::int32_t GetLargeurColonneNiveau() const { return FColonnes.GetLargeurColonneNiveau(); }
   // Rows := ANbLignes + FixedRows; ALigneHaut > 0 becomes the top data line; mode 2
   // brings the current row onto the first selected line.
   void MajNombreLignes(std::int32_t ANbLignes, std::int32_t AMode, std::int32_t ALigneHaut);
   void ViderSelection();
 
-  // ==== Sorting and the sort menu (KVSkinListeTri.cpp) ====
-  // Up to two sort keys, each a sort cursor (GetCurseurTri) naming a column and a
-  // direction; the screen re-sorts its rows on SurTrierColonnes.
-  std::int32_t NombreTris() const { return FNombreTris; }
-  // Clamped to 0..2; the cursors of the keys are created (never freed here); the sort
-  // menu is built again in every case.
-  void SetNombreTris(std::int32_t AValeur);
-  // The name of key 1's or 2's column; empty when the cursor does not exist.
-  std::string GetColonneTri(std::int32_t AIndex) const;
-  // The key's cursor (created when missing) takes the named column.
-  void SetColonneTri(std::int32_t AIndex, const std::string& ANom);
-  // Each key's cursor takes its own column again (after the columns changed).
-  void RafraichirCurseursTri();
-  // A title clicked (the grid asked SurAutoriserTri): one key sorts on that column, or
-  // reverses with a data source; two keys open the sort menu at the click.
-  void CliquerTitreTri(const std::string& ANomColonne, std::int32_t X, std::int32_t Y);
-  // Two keys: "Tri %d croissant" / "Tri %d décroissant" of each key (with a data
-  // source), else "Tri %d" of each; arrows drawn black for key 1, white for key 2.
-  void ConstruireMenuTri();
-  void ClicItemTri(TKVMenuItem* AItem);
-  // The cursor whose arrow was last drawn under a panel point; nullptr when none.
-  TCurseurTri* CurseurTriEn(TPoint APoint) const;
-  // A press on a cursor's arrow (two keys): the sort menu opens at once on the cursor's
-  // column. True when it opened; the press is then spent.
-  bool OuvrirMenuTriDepuisFleche(TPoint APoint);
-  // nullptr until the first build with two keys.
-  TKVPopupMenu* MenuTri() const { return FMenuTri; }
-  // The column the sort menu was opened on.
-  std::int32_t ColonneMenuTri() const { return FColonneMenuTri; }
-  void SetColonneMenuTri(std::int32_t ANumero) { FColonneMenuTri = ANumero; }
-
-private:
-  TKVPopupMenu* FMenuTri = nullptr;  // a child: Qt frees it
-  bool FRelachementApresMenuTri = false;  // the release after a press that opened the menu
-  std::unique_ptr<TKVListeImages> FImagesMenuTri;
-  std::int32_t FColonneMenuTri = 0;
+  // ==== Sorting and the sort menu (KVTriListe) ====
+  // Up to two sort keys, each a sort cursor naming a column and a direction; the screen
+  // re-sorts its rows on SurTrierColonnes. The names below are the sort's own.
+  TTriListe& Tri() { return FTri; }
+  const TTriListe& Tri() const { return FTri; }
+  std::int32_t NombreTris() const { return FTri.NombreTris(); }
+  void SetNombreTris(std::int32_t AValeur) { FTri.SetNombreTris(AValeur); }
+  TCurseurTri* GetCurseurTri(std::int32_t AIdxTri) { return FTri.GetCurseurTri(AIdxTri); }
+  std::string GetColonneTri(std::int32_t AIndex) const { return FTri.GetColonneTri(AIndex); }
+  void SetColonneTri(std::int32_t AIndex, const std::string& ANom) { FTri.SetColonneTri(AIndex, ANom); }
+  void RafraichirCurseursTri() { FTri.RafraichirCurseursTri(); }
+  void AppliquerTri(TCurseurTri& ACurseur, std::int32_t ANumeroColonne, std::int8_t ASens)
+  {
+    FTri.AppliquerTri(ACurseur, ANumeroColonne, ASens);
+  }
+  void ConstruireMenuTri() { FTri.ConstruireMenuTri(); }
+  void ClicItemTri(TKVMenuItem* AItem) { FTri.ClicItemTri(AItem); }
+  // What the sort reads of the screen's handlers.
+  const TTrisChangesEvent& SurTrierColonnes() const { return FSurTrierColonnes; }
+  const TTriAutoriseEvent& SurAutoriserTri() const { return FSurAutoriserTri; }
 
 public:
   // Written with the column layout.
@@ -487,7 +481,7 @@ public:
   std::int32_t HauteurParDefautZoomee() const;
   std::int32_t HauteurZoomee(std::int32_t AHauteur) const;
 
-  // ==== Bars: their buttons' clicks, scrolling phases, sort cursors (KVSkinListeBarres.cpp) ====
+  // ==== Bars: their buttons' clicks, scrolling phases (KVSkinListeBarres.cpp) ====
   // A built-in button of the vertical bar was clicked: its event with the panel as
   // sender, or, unassigned, the panel's own action where it has one.
   void ClicBoutonInterne(TypeBoutonInterne ABouton, TKVFlatBoutonImage* ABoutonClique);
@@ -497,12 +491,6 @@ public:
   // OnScrollBarMouseUp.
   virtual void DebutDefilementAscenseur(TKVAscenseurListe* AAscenseur);
   virtual void FinDefilementAscenseur(TKVAscenseurListe* AAscenseur);
-  // SurAutoriserTri's answer for a column name; granted when unassigned.
-  bool DemanderAutorisationTri(std::int32_t AX, std::int32_t AY, const std::string& ANom);
-  // The cursor of sort key 1 or 2, created on first call; nullptr for another key.
-  TCurseurTri* GetCurseurTri(std::int32_t AIdxTri);
-  // The cursor takes the column and the direction; then the rows are sorted again.
-  virtual void AppliquerTri(TCurseurTri& ACurseur, std::int32_t ANumeroColonne, std::int8_t ASens);
 
   // ==== Published events ====
   void SetOnDropInfos(TDropInfosEvent AEvenement) { FOnDropInfos = std::move(AEvenement); }
@@ -695,7 +683,6 @@ private:
   IGestionExportCSVMultiListes* FGestionExportCSV = nullptr;
   std::int32_t FNombreColonnesFigees = 0;
   std::int32_t FNiveauCourant = 0;
-  std::int32_t FNombreTris = 0;
   std::int32_t FValeurListe = 0;
   // Menus: owned by the panel as QObject children.
   TKVPopupMenu* FMenuListe = nullptr;
@@ -716,11 +703,10 @@ private:
   // ==== Bars ====
   // The two bars, the captions over the horizontal bar's labels (the constructor's step).
   void CreerAscenseurs();
-  struct TSuppresseurCurseur
-  {
-    void operator()(TCurseurTri* ACurseur) const;
-  };
-  std::array<std::unique_ptr<TCurseurTri, TSuppresseurCurseur>, 2> FCurseursTri;
+
+  // ==== Sorting, columns ====
+  TTriListe FTri{*this};
+  TColonnesPanneau FColonnes{*this};
 };
 
 // The panel forms place; it publishes what TKVCustomSkinListe holds.

@@ -1,7 +1,6 @@
 // The panel's side of its bars: what a click on a built-in or level button does, the
-// scrolling phases, and the sort cursors with the screen's say on a sort column.
+// scrolling phases.
 #include "console/lists/grid/KVAscenseursListe.h"
-#include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 
 void TKVCustomSkinListe::TSuppresseurLibelle::operator()(TInfosLibelle* ALibelle) const { delete ALibelle; }
@@ -68,27 +67,6 @@ void TKVCustomSkinListe::DebutDefilementAscenseur(TKVAscenseurListe* AAscenseur)
 void TKVCustomSkinListe::FinDefilementAscenseur(TKVAscenseurListe* AAscenseur)
 {
   if (FOnScrollBarMouseUp) FOnScrollBarMouseUp(AAscenseur);
-}
-
-bool TKVCustomSkinListe::DemanderAutorisationTri(std::int32_t AX, std::int32_t AY, const std::string& ANom)
-{
-  bool accepte = true;
-  if (FSurAutoriserTri) FSurAutoriserTri(this, AX, AY, ANom, accepte);
-  return accepte;
-}
-
-void TKVCustomSkinListe::TSuppresseurCurseur::operator()(TCurseurTri* ACurseur) const { delete ACurseur; }
-
-TCurseurTri* TKVCustomSkinListe::GetCurseurTri(std::int32_t AIdxTri)
-{
-  if (AIdxTri < 1 || AIdxTri > 2) return nullptr;
-  auto& c = FCurseursTri[static_cast<std::size_t>(AIdxTri - 1)];
-  if (!c)
-  {
-    c.reset(new TCurseurTri());
-    c->Init(AIdxTri, this);
-  }
-  return c.get();
 }
 
 TKVSkinListeBoutonImage* TKVCustomSkinListe::AjouterBouton(bool AVertical, std::int32_t APosition)

@@ -446,13 +446,8 @@ void TKVCustomSkinListe::SourisEnfoncee(Qt::MouseButton AButton, TKovalinListe::
                                         std::int32_t Y)
 {
   const bool double_ = (AShift & TKovalinListe::cDouble) != 0;
-  FRelachementApresMenuTri = false;
   // A sort cursor's arrow over a right column.
-  if (AButton == Qt::LeftButton && !double_ && OuvrirMenuTriDepuisFleche(TPoint{X, Y}))
-  {
-    FRelachementApresMenuTri = true;
-    return;
-  }
+  if (FTri.PresserFleche(TPoint{X, Y}, AButton == Qt::LeftButton && !double_)) return;
   if (!double_) DonnerFocusSiPossible(FGrille);
   const QPoint origine = mapToGlobal(QPoint(0, 0));
   for (const TDrawControlPossede& c : FGrille->DrawControls())
@@ -542,7 +537,7 @@ void TKVCustomSkinListe::mouseReleaseEvent(QMouseEvent* AEvenement)
   }
   // A title of a right column sorts like the grid's titles (not after the press that
   // opened the sort menu from an arrow).
-  const bool apresMenu = std::exchange(FRelachementApresMenuTri, false);
+  const bool apresMenu = FTri.RelachementApresMenu();
   for (std::int32_t i = 0; i < FZonesFixes.NombreFixedRightCols() && !apresMenu; ++i)
   {
     TypeFixedRightCol& colonne = FZonesFixes.FixedRightCol(i);

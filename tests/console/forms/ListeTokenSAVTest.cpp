@@ -169,7 +169,7 @@ TEST_F(ListeTokenSAV, TroisLignesMarqueesQuelQueSoitLeTri)
   for (const Cas& c : cas)
   {
     TFicheListeTokenSAV& f = Ouvrir();
-    for (const char* colonne : c.Clics) f.ListeTokenSAV()->CliquerTitreTri(colonne, 0, 0);
+    for (const char* colonne : c.Clics) f.ListeTokenSAV()->Tri().CliquerTitreTri(colonne, 0, 0);
     Selectionner({"bernard", "Arnaud", "Caron"});
     ASSERT_EQ(Grille().GetNbLignesSelectionnees(), 3) << c.Nom;
     ToucheSuppr();
@@ -192,20 +192,20 @@ TEST_F(ListeTokenSAV, TriDesColonnesDansLesDeuxSens)
   TFicheListeTokenSAV& f = Ouvrir();
   TKVCustomSkinListe& liste = *f.ListeTokenSAV();
   // The same title again reverses: the latest ends first.
-  liste.CliquerTitreTri("colValidite", 0, 0);
+  liste.Tri().CliquerTitreTri("colValidite", 0, 0);
   EXPECT_EQ(Noms(), (std::vector<std::string>{"Arnaud", "Caron", "Durand", "bernard", "Martin"}));
   EXPECT_EQ(NomsGrille(), Noms());
-  liste.CliquerTitreTri("colValidite", 0, 0);
+  liste.Tri().CliquerTitreTri("colValidite", 0, 0);
   EXPECT_EQ(Noms(), (std::vector<std::string>{"Martin", "bernard", "Durand", "Caron", "Arnaud"}));
   // Names without case; kinds; first names.
-  liste.CliquerTitreTri("colNom", 0, 0);
+  liste.Tri().CliquerTitreTri("colNom", 0, 0);
   EXPECT_EQ(f.Table().ColonneTri(), colNom);
   EXPECT_EQ(Noms(), (std::vector<std::string>{"Arnaud", "bernard", "Caron", "Durand", "Martin"}));
-  liste.CliquerTitreTri("colGenre", 0, 0);
+  liste.Tri().CliquerTitreTri("colGenre", 0, 0);
   EXPECT_EQ(f.Table().Element(f.Table().GetNumeroDeLigne(1)).GenreRessource, "Commercial");
   EXPECT_EQ(f.Table().Element(f.Table().GetNumeroDeLigne(2)).GenreRessource, "Formateur");
-  liste.CliquerTitreTri("colPrenom", 0, 0);
-  liste.CliquerTitreTri("colPrenom", 0, 0);
+  liste.Tri().CliquerTitreTri("colPrenom", 0, 0);
+  liste.Tri().CliquerTitreTri("colPrenom", 0, 0);
   EXPECT_EQ(Noms(), (std::vector<std::string>{"Caron", "Martin", "Arnaud", "bernard", "Durand"}));
   EXPECT_EQ(NomsGrille(), Noms());
 }

@@ -156,28 +156,6 @@ TEST(PanneauListe, OptionsDeLaListe)
   EXPECT_EQ(l.ORBOptions(), (TORBOptions{AvecCreation, AvecMultiSelec}));
 }
 
-TEST(PanneauListe, LargeursEtHauteursHorsLimites)
-{
-  TKVCustomSkinListe l;
-  for (std::int32_t i : {-1, 5})
-  {
-    EXPECT_THROW(l.GetColWidths(i), EInvalidListOperation) << i;
-    EXPECT_THROW(l.SetColWidths(i, 10), EInvalidListOperation) << i;
-    EXPECT_THROW(l.GetRowHeights(i), EInvalidListOperation) << i;
-    EXPECT_THROW(l.SetRowHeights(i, 10), EInvalidListOperation) << i;
-  }
-  try
-  {
-    l.GetColWidths(9);
-  }
-  catch (const EInvalidListOperation& e)
-  {
-    EXPECT_EQ(std::string(e.what()), "Index de grille hors limites");
-  }
-  l.SetColWidths(4, 30);
-  EXPECT_EQ(l.GetColWidths(4), 30);
-}
-
 // Without columns, or with title rows alone (the grid keeps at least one row), the copy
 // leaves the clipboard as it was.
 TEST(PanneauListe, CopieSansLignesNeMetRien)

@@ -1,7 +1,6 @@
-// Sorting the panel's rows on up to two keys: each key is a sort cursor (a column and a
-// direction); a new key goes to the data source while the row heights, the selection and
-// a running search are kept; the screen hears it through SurTrierColonnes. With two keys
-// a title click opens the sort menu.
+// The panel's sort keys, their menu and what a new key does to the rows.
+#include "console/lists/panel/KVTriListe.h"
+
 #include <QImage>
 #include <QPixmap>
 
@@ -38,117 +37,121 @@ QPixmap PixmapTransparente(TBitmap& ABitmap, TColor ATransparente)
 }
 }  // namespace
 
-void TKVCustomSkinListe::SetNombreTris(std::int32_t AValeur)
+TTriListe::TTriListe(TKVCustomSkinListe& AListe) : FListe(AListe) {}
+
+TTriListe::~TTriListe() = default;
+
+void TTriListe::SetNombreTris(std::int32_t AValeur)
 {
   AValeur = std::clamp(AValeur, 0, 2);
   if (AValeur != FNombreTris)
   {
     FNombreTris = AValeur;
     for (std::int32_t k = 1; k <= AValeur; ++k) GetCurseurTri(k);
-    FZonesFixes.MarquerZonesFixesSales();
-    Invalidate();
+    FListe.ZonesFixes().MarquerZonesFixesSales();
+    FListe.Invalidate();
   }
   ConstruireMenuTri();
 }
 
-std::string TKVCustomSkinListe::GetColonneTri(std::int32_t AIndex) const
+std::string TTriListe::GetColonneTri(std::int32_t AIndex) const
 {
   if (AIndex < 1 || AIndex > 2) return {};
   const auto& c = FCurseursTri[static_cast<std::size_t>(AIndex - 1)];
   return c ? c->GetNomColonne() : std::string();
 }
 
-void TKVCustomSkinListe::SetColonneTri(std::int32_t AIndex, const std::string& ANom)
+void TTriListe::SetColonneTri(std::int32_t AIndex, const std::string& ANom)
 {
   TCurseurTri* c = GetCurseurTri(AIndex);
   if (!c) return;
   // The direction already set on the data source stays.
-  if (IInterfaceurListe* source = FGrille->Interfaceur()) c->SetSensTri(source->GetSensTris()[static_cast<std::size_t>(AIndex - 1)]);
+  if (IInterfaceurListe* source = FListe.Grille().Interfaceur()) c->SetSensTri(source->GetSensTris()[static_cast<std::size_t>(AIndex - 1)]);
   c->SetNomColonne(ANom);
 }
 
-void TKVCustomSkinListe::RafraichirCurseursTri()
+void TTriListe::RafraichirCurseursTri()
 {
   for (std::int32_t k = 1; k <= FNombreTris; ++k)
     if (TCurseurTri* c = GetCurseurTri(k)) c->SetNumeroColonne(c->NumeroColonne());
 }
 
-void TKVCustomSkinListe::AppliquerTri(TCurseurTri& ACurseur, std::int32_t ANumeroColonne, std::int8_t ASens)
+void TTriListe::AppliquerTri(TCurseurTri& ACurseur, std::int32_t ANumeroColonne, std::int8_t ASens)
 {
   ACurseur.AffecterColonne(ANumeroColonne);
   ACurseur.SetSensTri(ASens);
   if (FNombreTris <= 0) return;
-  FGrille->ViderCacheRecherche();
+  FListe.Grille().ViderCacheRecherche();
   // The rows' heights by line, to follow the lines to their new rows.
-  const std::int32_t donnees = RowCount() - FixedRows();
-  const std::vector<std::uint32_t> avant = FRecherche.NumerosEnOrdreAffichage();
+  const std::int32_t donnees = FListe.RowCount() - FListe.FixedRows();
+  const std::vector<std::uint32_t> avant = FListe.Recherche().NumerosEnOrdreAffichage();
   auto correspond = [&](const std::vector<std::uint32_t>& N) {
     return static_cast<std::int32_t>(N.size()) == donnees &&
-           (!FRecherche.RechercheVisible() || FRecherche.HauteursSauvees().size() == N.size());
+           (!FListe.Recherche().RechercheVisible() || FListe.Recherche().HauteursSauvees().size() == N.size());
   };
   std::map<std::uint32_t, std::int32_t> hauteurs;
   std::vector<std::uint32_t> selection;
   const bool suivre = correspond(avant);
   if (suivre)
   {
-    selection = FGrille->GetNumerosSelectionnes();
+    selection = FListe.Grille().GetNumerosSelectionnes();
     for (std::int32_t i = 0; i < donnees; ++i)
-      if (const std::int32_t h = FGrille->RowHeight(FixedRows() + i); h > 0) hauteurs[avant[static_cast<std::size_t>(i)]] = h;
+      if (const std::int32_t h = FListe.Grille().RowHeight(FListe.FixedRows() + i); h > 0) hauteurs[avant[static_cast<std::size_t>(i)]] = h;
   }
-  if (IInterfaceurListe* source = FGrille->Interfaceur())
+  if (IInterfaceurListe* source = FListe.Grille().Interfaceur())
   {
     TypeSensTris sens = source->GetSensTris();
     sens[static_cast<std::size_t>(ACurseur.NumeroTri() - 1)] = ASens < 0 ? -1 : 1;
     source->SetSensTris(sens);
   }
-  if (FSurTrierColonnes)
+  if (const TTrisChangesEvent& surTrier = FListe.SurTrierColonnes())
   {
     TCurseurTri* c1 = GetCurseurTri(1);
     TCurseurTri* c2 = GetCurseurTri(2);
     const bool inversion = FNombreTris == 2 && (c1->InversionPopup() || c2->InversionPopup());
-    FSurTrierColonnes(this, inversion ? TypeTrisChanges{0b11} : static_cast<TypeTrisChanges>(1u << (ACurseur.NumeroTri() - 1)));
+    surTrier(&FListe, inversion ? TypeTrisChanges{0b11} : static_cast<TypeTrisChanges>(1u << (ACurseur.NumeroTri() - 1)));
   }
-  FZonesFixes.MarquerZonesFixesSales();
-  const std::vector<std::uint32_t> apres = suivre ? FRecherche.NumerosEnOrdreAffichage() : std::vector<std::uint32_t>();
+  FListe.ZonesFixes().MarquerZonesFixesSales();
+  const std::vector<std::uint32_t> apres = suivre ? FListe.Recherche().NumerosEnOrdreAffichage() : std::vector<std::uint32_t>();
   if (suivre && correspond(apres))
   {
-    const bool ouvert = BeginUpdate();
+    const bool ouvert = FListe.BeginUpdate();
     // A row hidden by the search has no height kept: it stays hidden.
     for (std::int32_t i = 0; i < donnees; ++i)
     {
       const auto h = hauteurs.find(apres[static_cast<std::size_t>(i)]);
-      FGrille->SetRowHeight(FixedRows() + i, h == hauteurs.end() ? 0 : h->second);
+      FListe.Grille().SetRowHeight(FListe.FixedRows() + i, h == hauteurs.end() ? 0 : h->second);
     }
     // The heights from before the search follow their lines to their new rows.
-    if (FRecherche.RechercheVisible())
+    if (FListe.Recherche().RechercheVisible())
     {
       std::map<std::uint32_t, std::int32_t> sauvees;
-      for (const TRechercheListe::TypeRowHeight& h : FRecherche.HauteursSauvees()) sauvees[h.Numero] = h.Height;
+      for (const TRechercheListe::TypeRowHeight& h : FListe.Recherche().HauteursSauvees()) sauvees[h.Numero] = h.Height;
       for (std::int32_t i = 0; i < donnees; ++i)
       {
         const std::uint32_t n = apres[static_cast<std::size_t>(i)];
-        if (const auto h = sauvees.find(n); h != sauvees.end()) FRecherche.HauteursSauvees()[static_cast<std::size_t>(i)] = TRechercheListe::TypeRowHeight{n, h->second};
+        if (const auto h = sauvees.find(n); h != sauvees.end()) FListe.Recherche().HauteursSauvees()[static_cast<std::size_t>(i)] = TRechercheListe::TypeRowHeight{n, h->second};
       }
     }
-    FGrille->SelectionnerNumeros(selection);
-    if (ouvert) EndUpdate();
+    FListe.Grille().SelectionnerNumeros(selection);
+    if (ouvert) FListe.EndUpdate();
   }
-  else if (FRecherche.RechercheVisible())
-    FRecherche.RelancerRecherche();
-  Invalidate();
+  else if (FListe.Recherche().RechercheVisible())
+    FListe.Recherche().RelancerRecherche();
+  FListe.Invalidate();
   // A list not shown yet (being set up) has no view to move.
-  if (isVisible()) FGrille->AfficherSelection();
+  if (FListe.isVisible()) FListe.Grille().AfficherSelection();
 }
 
-void TKVCustomSkinListe::CliquerTitreTri(const std::string& ANomColonne, std::int32_t X, std::int32_t Y)
+void TTriListe::CliquerTitreTri(const std::string& ANomColonne, std::int32_t X, std::int32_t Y)
 {
-  const std::int32_t numero = FGrille->NumeroColonne(ANomColonne);
+  const std::int32_t numero = FListe.Grille().NumeroColonne(ANomColonne);
   if (numero <= 0) return;
   FColonneMenuTri = numero;
   if (FNombreTris == 1)
   {
     TCurseurTri* c = GetCurseurTri(1);
-    IInterfaceurListe* source = FGrille->Interfaceur();
+    IInterfaceurListe* source = FListe.Grille().Interfaceur();
     if (source && c->NumeroColonne() == numero)
       AppliquerTri(*c, numero, source->GetSensTris()[0] == 1 ? -1 : 1);
     else if (c->NumeroColonne() != numero)
@@ -159,12 +162,12 @@ void TKVCustomSkinListe::CliquerTitreTri(const std::string& ANomColonne, std::in
     GetCurseurTri(1)->SetInversionPopup(false);
     GetCurseurTri(2)->SetInversionPopup(false);
     if (!FMenuTri) ConstruireMenuTri();
-    const QPoint p = FGrille->mapToGlobal(QPoint(X, Y));
+    const QPoint p = FListe.Grille().mapToGlobal(QPoint(X, Y));
     if (FMenuTri) FMenuTri->Popup(p.x(), p.y());
   }
 }
 
-TCurseurTri* TKVCustomSkinListe::CurseurTriEn(TPoint APoint) const
+TCurseurTri* TTriListe::CurseurTriEn(TPoint APoint) const
 {
   for (std::int32_t k = 1; k <= FNombreTris; ++k)
   {
@@ -176,7 +179,7 @@ TCurseurTri* TKVCustomSkinListe::CurseurTriEn(TPoint APoint) const
   return nullptr;
 }
 
-bool TKVCustomSkinListe::OuvrirMenuTriDepuisFleche(TPoint APoint)
+bool TTriListe::OuvrirMenuTriDepuisFleche(TPoint APoint)
 {
   if (FNombreTris != 2) return false;
   TCurseurTri* c = CurseurTriEn(APoint);
@@ -187,17 +190,23 @@ bool TKVCustomSkinListe::OuvrirMenuTriDepuisFleche(TPoint APoint)
   if (!FMenuTri) ConstruireMenuTri();
   if (!FMenuTri) return false;
   // Under the arrow.
-  const QPoint p = mapToGlobal(QPoint(c->ArrowRect().Left, c->ArrowRect().Bottom));
+  const QPoint p = FListe.mapToGlobal(QPoint(c->ArrowRect().Left, c->ArrowRect().Bottom));
   FMenuTri->Popup(p.x(), p.y());
   return true;
 }
 
-void TKVCustomSkinListe::ConstruireMenuTri()
+bool TTriListe::PresserFleche(TPoint APoint, bool AClicSimpleGauche)
+{
+  FRelachementApresMenu = AClicSimpleGauche && OuvrirMenuTriDepuisFleche(APoint);
+  return FRelachementApresMenu;
+}
+
+void TTriListe::ConstruireMenuTri()
 {
   if (FNombreTris <= 1) return;
   if (!FMenuTri)
   {
-    FMenuTri = new TKVPopupMenu(this);
+    FMenuTri = new TKVPopupMenu(&FListe);
     FMenuTri->setObjectName(QStringLiteral("MenuTri"));
   }
   const std::int32_t S = HauteurCocheMenuDPI();
@@ -216,7 +225,7 @@ void TKVCustomSkinListe::ConstruireMenuTri()
     TColor Couleur;
   };
   std::vector<TItem> items;
-  if (FGrille->Interfaceur())
+  if (FListe.Grille().Interfaceur())
     items = {{1, 1, &KVSkinListe_RS_TriNbAsc, TColor{0x000000}},
              {1, -1, &KVSkinListe_RS_TriNbDesc, TColor{0x000000}},
              {2, 1, &KVSkinListe_RS_TriNbAsc, TColor{0xFFFFFF}},
@@ -243,7 +252,7 @@ void TKVCustomSkinListe::ConstruireMenuTri()
   }
 }
 
-void TKVCustomSkinListe::ClicItemTri(TKVMenuItem* AItem)
+void TTriListe::ClicItemTri(TKVMenuItem* AItem)
 {
   if (!AItem) return;
   const std::int32_t cle = static_cast<std::int32_t>(std::abs(AItem->Tag()));
@@ -260,9 +269,28 @@ void TKVCustomSkinListe::ClicItemTri(TKVMenuItem* AItem)
     autre->AffecterColonne(choisi->NumeroColonne());
     autre->SetInversionPopup(true);
   }
-  IInterfaceurListe* source = FGrille->Interfaceur();
+  IInterfaceurListe* source = FListe.Grille().Interfaceur();
   const std::int8_t sensActuel =
       source ? source->GetSensTris()[static_cast<std::size_t>(cle - 1)] : choisi->SensTri();
   if (echange || choisi->NumeroColonne() != FColonneMenuTri || sensActuel != sens)
     AppliquerTri(*choisi, FColonneMenuTri, sens);
+}
+
+bool TTriListe::DemanderAutorisationTri(std::int32_t AX, std::int32_t AY, const std::string& ANom)
+{
+  bool accepte = true;
+  if (const TTriAutoriseEvent& autoriser = FListe.SurAutoriserTri()) autoriser(&FListe, AX, AY, ANom, accepte);
+  return accepte;
+}
+
+TCurseurTri* TTriListe::GetCurseurTri(std::int32_t AIdxTri)
+{
+  if (AIdxTri < 1 || AIdxTri > 2) return nullptr;
+  auto& c = FCurseursTri[static_cast<std::size_t>(AIdxTri - 1)];
+  if (!c)
+  {
+    c = std::make_unique<TCurseurTri>();
+    c->Init(AIdxTri, &FListe);
+  }
+  return c.get();
 }

@@ -1,6 +1,7 @@
 // The panel's sort keys: the number of keys and their cursors, the two-key sort menu (its
 // four items and their arrows, the swap of the keys' columns, the item that changes
-// nothing), title clicks with one key, and a sort while a search hides rows.
+// nothing), title clicks with one or two keys and the sort kept when the screen refreshes,
+// and a sort while a search hides rows.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -39,9 +40,44 @@ struct TPanneauTri : TPanneauEssai
   }
   TKVMenuItem* Item(const char* ACaption)
   {
-    for (TKVMenuItem* i : Liste->MenuTri()->ListeItems())
+    for (TKVMenuItem* i : Liste->Tri().MenuTri()->ListeItems())
       if (i->Caption() == ACaption) return i;
     return nullptr;
+  }
+  // A title click; with two keys the sort menu opens and AItem is clicked in it.
+  void ClicTitreEtMenu(const char* ANom, const char* AItem)
+  {
+    bool clique = AItem == nullptr;
+    if (AItem)
+      QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        TKVMenuItem* item = Item(AItem);
+        if (!menu || menu != Liste->Tri().MenuTri() || !item)
+        {
+          if (menu) menu->close();
+          return;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+        clique = true;
+      });
+    ClicTitre(ANom);
+    QApplication::processEvents();
+    EXPECT_TRUE(clique) << "le menu de tri et son article " << AItem;
+  }
+  // What the screen does on a refresh: a new line, its rows sorted again by the source's
+  // direction, the rows and the columns laid out again.
+  void Rafraichir(const char* ATexte)
+  {
+    panneau_essai::TLignePanneau l;
+    l.Cle = static_cast<std::int32_t>(Numeros.size());
+    const std::uint32_t n = Table.Ajouter(l);
+    Numeros.push_back(n);
+    Textes[n] = ATexte;
+    Table.Trier(Table.Interfaceur()->GetSensTris()[0]);
+    Table.GetMajVisibilite()->MettreAJour();
+    Liste->MajNombreLignes(Table.GetNombreLignes(), 0, 0);
+    Liste->MettreAJourColonnes();
+    Liste->RafraichirCurseursTri();
   }
 };
 
@@ -69,7 +105,7 @@ TEST(PanneauTri, MenuDeTriEtSesFleches)
 {
   TPanneauTri p({{"Ana"}, {"Léo"}});
   p.Liste->SetNombreTris(2);
-  TKVPopupMenu* menu = p.Liste->MenuTri();
+  TKVPopupMenu* menu = p.Liste->Tri().MenuTri();
   ASSERT_NE(menu, nullptr);
   struct TCas
   {
@@ -132,7 +168,7 @@ TEST(PanneauTri, MenuEchangeLesClesOuNeFaitRien)
   l.SetColonneTri(1, "texte");
   l.SetColonneTri(2, "autre");
   p.Changes.clear();
-  l.SetColonneMenuTri(p.Numero("autre"));
+  l.Tri().SetColonneMenuTri(p.Numero("autre"));
   p.Item("Tri 1 décroissant")->trigger();
   EXPECT_EQ(l.GetColonneTri(1), "autre");
   EXPECT_EQ(l.GetColonneTri(2), "texte");
@@ -151,6 +187,70 @@ TEST(PanneauTri, MenuEchangeLesClesOuNeFaitRien)
   EXPECT_EQ(p.Table.Interfaceur()->GetSensTris()[0], 1);
 }
 
+// A user's title clicks (and, with two keys, the sort menu's item), then the screen's
+// refresh: the keys, their directions, what the screen heard and the rows' order; the
+// refresh keeps the keys, the directions and the order, and the arrow stays drawn in key
+// 1's title.
+TEST(PanneauTri, ClicsDeTitreEtTriGardeAuRafraichissement)
+{
+  struct TClic
+  {
+    const char* Colonne;
+    const char* Item;  // with two keys
+  };
+  struct TCas
+  {
+    const char* Nom;
+    std::int32_t NombreTris;
+    std::vector<TClic> Clics;
+    const char* Cle1;
+    const char* Cle2;
+    std::int8_t Sens1;
+    std::vector<TypeTrisChanges> Changes;
+    std::vector<std::string> Lignes;  // after the refresh that adds "Zoé"
+  };
+  const std::vector<std::string> croissant{"Ana", "Léo", "Inès", "Zoé"}, decroissant{"Zoé", "Inès", "Léo", "Ana"};
+  const TCas cas[] = {
+      {"une clé, une autre colonne", 1, {{"autre", nullptr}}, "autre", "", 1, {0b01}, croissant},
+      {"une clé, sa colonne inversée", 1, {{"texte", nullptr}}, "texte", "", -1, {0b01}, decroissant},
+      {"une clé, deux clics", 1, {{"autre", nullptr}, {"autre", nullptr}}, "autre", "", -1, {0b01, 0b01}, decroissant},
+      {"deux clés, clé 1 décroissante", 2, {{"texte", "Tri 1 décroissant"}}, "texte", "autre", -1, {0b01}, decroissant},
+      {"deux clés, échange", 2, {{"autre", "Tri 1 croissant"}}, "autre", "texte", 1, {0b11}, croissant},
+      {"deux clés, puis la clé 1 inversée", 2, {{"autre", "Tri 1 croissant"}, {"autre", "Tri 1 décroissant"}}, "autre",
+       "texte", -1, {0b11, 0b01}, decroissant},
+  };
+  for (const TCas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    TPanneauTri p({{"Ana"}, {"Léo"}, {"Inès"}});
+    TKVCustomSkinListe& l = *p.Liste;
+    l.SetNombreTris(c.NombreTris);
+    l.SetColonneTri(1, "texte");
+    if (c.NombreTris == 2) l.SetColonneTri(2, "autre");
+    p.Changes.clear();
+    for (const TClic& clic : c.Clics) p.ClicTitreEtMenu(clic.Colonne, clic.Item);
+    EXPECT_EQ(p.Changes, c.Changes);
+    for (const bool rafraichi : {false, true})
+    {
+      SCOPED_TRACE(rafraichi ? "après le rafraîchissement" : "avant");
+      if (rafraichi) p.Rafraichir("Zoé");
+      EXPECT_EQ(l.GetColonneTri(1), c.Cle1);
+      EXPECT_EQ(l.GetColonneTri(2), c.Cle2);
+      EXPECT_EQ(p.Table.Interfaceur()->GetSensTris()[0], c.Sens1);
+      std::vector<std::string> attendu = c.Lignes;
+      if (!rafraichi) std::erase(attendu, "Zoé");
+      EXPECT_EQ(p.LignesMontrees(), attendu);
+      p.G().grab();
+      const TRect f = l.GetCurseurTri(1)->ArrowRect();
+      ASSERT_FALSE(f.IsEmpty());
+      const QPoint fleche = p.G().mapFrom(&l, QPoint((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2));
+      const TRect titre = p.G().CellRect(p.G().PositionAffichage(p.Numero(c.Cle1)) - 1, 0, true);
+      EXPECT_TRUE(fleche.x() >= titre.Left && fleche.x() < titre.Right) << "la flèche dans le titre de " << c.Cle1;
+    }
+    EXPECT_EQ(p.Changes, c.Changes) << "le rafraîchissement ne trie pas";
+  }
+}
+
 // With two keys a title click opens the sort menu on that column.
 TEST(PanneauTri, ClicDeTitreAvecDeuxClesOuvreLeMenu)
 {
@@ -160,13 +260,13 @@ TEST(PanneauTri, ClicDeTitreAvecDeuxClesOuvreLeMenu)
   QTimer::singleShot(0, [&] {
     if (QWidget* m = QApplication::activePopupWidget())
     {
-      ouvert = m == p.Liste->MenuTri();
+      ouvert = m == p.Liste->Tri().MenuTri();
       m->close();
     }
   });
   p.ClicTitre("autre");
   EXPECT_TRUE(ouvert);
-  EXPECT_EQ(p.Liste->ColonneMenuTri(), p.Numero("autre"));
+  EXPECT_EQ(p.Liste->Tri().ColonneMenuTri(), p.Numero("autre"));
 }
 
 // With two keys a press on a sort cursor's arrow opens the sort menu at once, on that
@@ -183,23 +283,23 @@ TEST(PanneauTri, PressionSurLaFlecheDUnCurseurOuvreLeMenu)
   const TRect f = deux->ArrowRect();
   ASSERT_FALSE(f.IsEmpty()) << "la flèche dessinée dans le titre";
   const QPoint dansListe((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2);
-  EXPECT_EQ(l.CurseurTriEn(TPoint{dansListe.x(), dansListe.y()}), deux);
+  EXPECT_EQ(l.Tri().CurseurTriEn(TPoint{dansListe.x(), dansListe.y()}), deux);
   const QPoint point = p.G().mapFrom(&l, dansListe);
   std::int32_t ouvertures = 0;
   auto fermerMenu = [&] {
     QTimer::singleShot(0, [&] {
       if (QWidget* m = QApplication::activePopupWidget())
       {
-        if (m == l.MenuTri()) ++ouvertures;
+        if (m == l.Tri().MenuTri()) ++ouvertures;
         m->close();
       }
     });
   };
-  l.SetColonneMenuTri(0);
+  l.Tri().SetColonneMenuTri(0);
   fermerMenu();
   QTest::mousePress(&p.G(), Qt::LeftButton, Qt::NoModifier, point);
   EXPECT_EQ(ouvertures, 1) << "dès la pression";
-  EXPECT_EQ(l.ColonneMenuTri(), p.Numero("autre"));
+  EXPECT_EQ(l.Tri().ColonneMenuTri(), p.Numero("autre"));
   fermerMenu();
   QTest::mouseRelease(&p.G(), Qt::LeftButton, Qt::NoModifier, point);
   QApplication::processEvents();
