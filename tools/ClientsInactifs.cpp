@@ -102,6 +102,21 @@ bool TClientsInactifs::Lancer(std::size_t AIndice)
   }
   int un = 1;
   ::setsockopt(c->Fd, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
+  // Loopback gives one source address about 28,000 ports towards one endpoint: past
+  // 20,000 connections, each further block of 20,000 comes from the next 127.0.0.x.
+  if (AIndice >= CONNEXIONS_PAR_SOURCE)
+  {
+    ::setsockopt(c->Fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &un, sizeof un);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + static_cast<std::uint32_t>(AIndice / CONNEXIONS_PAR_SOURCE));
+    if (::bind(c->Fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)
+    {
+      std::fprintf(stderr, "inactifs: bind: %s\n", std::strerror(errno));
+      ::close(c->Fd);
+      return false;
+    }
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(FPort);

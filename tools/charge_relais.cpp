@@ -369,8 +369,8 @@ TMesure MesurerEcho(const TParametres& AP, std::uint16_t APortClients, pid_t APi
 int main(int argc, char** argv)
 {
   TParametres p;
-  p.Connexions = static_cast<int>(std::clamp(Argument(argc, argv, "--connexions", 8), 1L, 1024L));
-  p.Inactifs = static_cast<int>(std::clamp(Argument(argc, argv, "--inactifs", 0), 0L, 10000L));
+  p.Connexions = static_cast<int>(std::clamp(Argument(argc, argv, "--connexions", 8), 1L, 5000L));
+  p.Inactifs = static_cast<int>(std::clamp(Argument(argc, argv, "--inactifs", 0), 0L, 30000L));
   p.Trames = std::clamp(Argument(argc, argv, "--trames", 1000000), 1L, 10000000L);
   p.Taille = static_cast<std::size_t>(std::clamp(Argument(argc, argv, "--taille", 1024), 0L, 1L << 20));
   p.Duree = std::clamp(Argument(argc, argv, "--duree", 5), 1L, 120L);

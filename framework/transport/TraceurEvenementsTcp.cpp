@@ -1,12 +1,15 @@
 #include "framework/transport/TraceurEvenementsTcp.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <openssl/evp.h>
 #include <pugixml.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 
 #include "framework/application/DomXml.h"
 #include "framework/application/XMLUtils.h"
@@ -80,18 +83,15 @@ std::string Version(const TypeVersion& V)
 
 void TJournalEvenementsTcp::SetActif(bool AActif) { FActif = AActif; }
 
+void TJournalEvenementsTcp::Fermer()
+{
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+}
+
 void TJournalEvenementsTcp::Ecrire(const std::string& ALigne)
 {
   if (!FActif) return;
-  // A new file after a rotation starts with the header again.
-  if (TournerSiNecessaire(FChemin, ALigne.size() + 32)) FEnteteEcrit = false;
-  std::ofstream f(FChemin, std::ios::app | std::ios::binary);
-  if (!f) return;
-  if (!FEnteteEcrit)
-  {
-    f << FEntete << "\r\n";
-    FEnteteEcrit = true;
-  }
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   tm t{};
@@ -99,7 +99,42 @@ void TJournalEvenementsTcp::Ecrire(const std::string& ALigne)
   char date[80];
   std::snprintf(date, sizeof date, "%02d/%02d/%04d %02d:%02d:%02d.%03ld", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
                 t.tm_hour, t.tm_min, t.tm_sec, ts.tv_nsec / 1000000);
-  f << date << '\t' << ALigne << "\r\n";
+  std::string ligne;
+  ligne.reserve(ALigne.size() + 32);
+  ligne.append(date).append("\t").append(ALigne).append("\r\n");
+  // The open file is checked through its descriptor, with no walk of its path: deleted,
+  // it is started again; about to pass the size limit, it is rotated first.
+  if (FFd >= 0)
+  {
+    struct stat etat{};
+    const std::uint64_t limite = RotationFichiers().TailleMax;
+    if (::fstat(FFd, &etat) != 0 || etat.st_nlink == 0 ||
+        (limite != 0 && etat.st_size > 0 && static_cast<std::uint64_t>(etat.st_size) + ligne.size() > limite))
+      Fermer();
+  }
+  if (FFd < 0)
+  {
+    // A new file after a rotation starts with the header again, and so does a new one.
+    if (TournerSiNecessaire(FChemin, ligne.size())) FEnteteEcrit = false;
+    FFd = ::open(FChemin.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (FFd < 0) return;
+    struct stat etat{};
+    if (::fstat(FFd, &etat) == 0 && etat.st_size == 0) FEnteteEcrit = false;
+  }
+  if (!FEnteteEcrit)
+  {
+    ligne.insert(0, FEntete + "\r\n");
+    FEnteteEcrit = true;
+  }
+  // One write per line: O_APPEND keeps lines whole beside another writer.
+  std::size_t fait = 0;
+  while (fait < ligne.size())
+  {
+    const ssize_t n = ::write(FFd, ligne.data() + fait, ligne.size() - fait);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    fait += static_cast<std::size_t>(n);
+  }
 }
 
 std::string TTraceurEvenementsTcp::DescriptionCanal(const std::string& ANomCanal, bool AAfficherNom,

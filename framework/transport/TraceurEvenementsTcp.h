@@ -29,19 +29,27 @@ public:
   virtual void TracerSiActif(std::string_view AFormat, TArgs AArguments) = 0;
 };
 
-// A dated text journal: one line per call, written only while active.
+// A dated text journal: one line per call, written only while active. Its file stays open
+// between lines (a connection's greeting writes several); one deleted meanwhile is started
+// again, and so is one rotated past the size limit.
 class TJournalEvenementsTcp
 {
 public:
   TJournalEvenementsTcp(std::string AChemin, std::string AEntete) : FChemin(std::move(AChemin)), FEntete(std::move(AEntete)) {}
+  ~TJournalEvenementsTcp() { Fermer(); }
+  TJournalEvenementsTcp(const TJournalEvenementsTcp&) = delete;
+  TJournalEvenementsTcp& operator=(const TJournalEvenementsTcp&) = delete;
   bool Actif() const { return FActif; }
   void SetActif(bool AActif);
   void Ecrire(const std::string& ALigne);
   const std::string& Chemin() const { return FChemin; }
 
 private:
+  void Fermer();
+
   std::string FChemin;
   std::string FEntete;
+  int FFd = -1;
   bool FActif = false;
   bool FEnteteEcrit = false;
 };

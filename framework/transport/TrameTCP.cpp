@@ -94,33 +94,43 @@ TBytes EnteteCorps(std::int32_t AIdent, std::uint32_t AOrdre, std::size_t ATaill
   return corps;
 }
 
-// Frees a zlib inflate state whatever leaves the scope.
-struct TGonfleur
+// One inflate state per thread, reset for each body, as for deflate: a fresh one allocated
+// and freed about 40 KiB (its state and window) for every compressed frame received. A
+// reset state starts clean whatever the body before left in it (cut short, or corrupt).
+class TGonfleur
 {
-  z_stream Flux{};
-  explicit TGonfleur(const TBytes& ASource)
+public:
+  TGonfleur()
   {
-    if (inflateInit(&Flux) != Z_OK) throw Exception("Erreur zlib à l'initialisation");
-    Flux.next_in = const_cast<Bytef*>(ASource.data());
-    Flux.avail_in = static_cast<uInt>(ASource.size());
+    if (inflateInit(&FFlux) != Z_OK) throw Exception("Erreur zlib à l'initialisation");
   }
-  ~TGonfleur() { inflateEnd(&Flux); }
+  ~TGonfleur() { inflateEnd(&FFlux); }
   TGonfleur(const TGonfleur&) = delete;
   TGonfleur& operator=(const TGonfleur&) = delete;
+
+  void Commencer(const TBytes& ASource)
+  {
+    if (inflateReset(&FFlux) != Z_OK) throw Exception("Erreur zlib à l'initialisation");
+    FFlux.next_in = const_cast<Bytef*>(ASource.data());
+    FFlux.avail_in = static_cast<uInt>(ASource.size());
+  }
 
   // Fills ACorps from ADebut to its end, or less when the stream ends first; the bytes given.
   std::size_t Remplir(TBytes& ACorps, std::size_t ADebut)
   {
-    Flux.next_out = ACorps.data() + ADebut;
-    Flux.avail_out = static_cast<uInt>(ACorps.size() - ADebut);
-    while (Flux.avail_out > 0)
+    FFlux.next_out = ACorps.data() + ADebut;
+    FFlux.avail_out = static_cast<uInt>(ACorps.size() - ADebut);
+    while (FFlux.avail_out > 0)
     {
-      const int r = inflate(&Flux, Z_NO_FLUSH);
-      if (r == Z_STREAM_END || (r == Z_BUF_ERROR && Flux.avail_in == 0)) break;
+      const int r = inflate(&FFlux, Z_NO_FLUSH);
+      if (r == Z_STREAM_END || (r == Z_BUF_ERROR && FFlux.avail_in == 0)) break;
       if (r != Z_OK && r != Z_BUF_ERROR) throw Exception(Format("Erreur zlib %d", {r}));
     }
-    return ACorps.size() - ADebut - Flux.avail_out;
+    return ACorps.size() - ADebut - FFlux.avail_out;
   }
+
+private:
+  z_stream FFlux{};
 };
 
 // The most parameter bytes an order may carry in a compressed body: what is inflated of
@@ -165,7 +175,8 @@ std::size_t ParametresMaxCompresses(std::uint32_t AOrdre)
 // past its header). Bytes after the parameters, ignored anyway, are never inflated.
 TBytes DecompresserCorps(const TBytes& ASource, const std::string& ANomCanal)
 {
-  TGonfleur gonfleur(ASource);
+  thread_local TGonfleur gonfleur;
+  gonfleur.Commencer(ASource);
   TBytes corps(TAILLE_ENTETE_CORPS);
   corps.resize(gonfleur.Remplir(corps, 0));
   // Too short, or not a body: the caller says so.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "framework/application/DomXml.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/GestionnaireInvocateursMultiples.h"
+#include "framework/core/RotationFichiers.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
 #include "framework/transport/TraceurEvenementsTcp.h"
@@ -165,4 +167,37 @@ TEST_F(TraceEvenementsTcp, InterrupteurSauveEtLignesToujoursRemisesAuJournal)
   FTrace = nullptr;
   FServeur.GetInvocateur<TEvenementErreurSocketTCPBasNiveau>().Invoquer(eeReceive, 1, "c1", "x");
   EXPECT_EQ(Lignes().size(), 4u);
+}
+
+// The journal keeps its file open between lines; a file deleted behind its back, or
+// rotated past the size limit, is started again, header first, and no line is lost.
+TEST_F(TraceEvenementsTcp, FichierRetireOuTourneRepartAvecSonEntete)
+{
+  const TypeRotationFichiers avant = RotationFichiers();
+  struct TCas
+  {
+    const char* Nom;
+    std::function<void(const std::string&)> Retirer;
+    std::uint64_t TailleMax;
+  };
+  const std::vector<TCas> cas = {
+      {"supprimé", [](const std::string& c) { std::filesystem::remove(c); }, 0},
+      {"tourné", [](const std::string&) {}, 120},
+  };
+  for (const TCas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    std::filesystem::remove_all(FDossier);
+    std::filesystem::create_directories(FDossier);
+    DefinirRotationFichiers({0, 5});
+    TJournalEvenementsTcp j(FChemin, "entete");
+    j.SetActif(true);
+    j.Ecrire("une ligne qui remplit le premier fichier jusqu'à son bord, ou presque : 0123456789");
+    c.Retirer(FChemin);
+    DefinirRotationFichiers({c.TailleMax, 5});
+    j.Ecrire("deux");
+    j.Ecrire("trois");
+    EXPECT_EQ(Lignes(), (std::vector<std::string>{"entete", "deux", "trois"}));
+  }
+  DefinirRotationFichiers(avant);
 }

@@ -323,6 +323,23 @@ TEST(TrameTCP, InflatedBodiesAreCapped)
   EXPECT_EQ(d.Erreur, "Heart bit avec paramètres (taille paramètres = 545259520)");
 }
 
+// The inflater is kept from one compressed body to the next: whatever the body before left
+// in it (inflated only up to its cap, corrupt, or whole), the next one decodes alone.
+TEST(TrameTCP, EachCompressedBodyInflatesFromACleanState)
+{
+  const std::string hote = "<HOST>client</HOST>";
+  const TBytes valide = EncoderTrame(42, CM_ENVOYER_HOST, {Octets("</HOST>"), Octets("<HOST>client")});
+  const TBytes avant[] = {BombeZlib(0, 520), Trame(Corps(0, 0, {}, 1), 1), valide};
+  for (const TBytes& a : avant)
+  {
+    Decoder(a);
+    TDecodage d = Decoder(valide);
+    ASSERT_TRUE(d.Complet) << d.Erreur;
+    auto p = d.Ordre.Parametres();
+    EXPECT_EQ(std::string(p.begin(), p.end()), hote);
+  }
+}
+
 // A length above the connection's bound is refused from the header alone: nothing of the
 // body has to be there, and the queue is emptied.
 TEST(TrameTCP, DeclaredLengthAboveTheBoundIsRefusedFromTheHeader)
