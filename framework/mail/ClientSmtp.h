@@ -68,7 +68,6 @@ public:
   virtual void TraiterSuccesCourrierEnvoye(const TypeCourrierSmtp& ACourrier) = 0;
 };
 
-class IBoucleEvenements;
 class TClientSmtp;
 class TConnexionTcp;
 
