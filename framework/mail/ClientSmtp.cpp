@@ -1,5 +1,8 @@
 #include "framework/mail/ClientSmtp.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,10 +11,11 @@
 #include "framework/core/Dates.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
-#include "framework/transport/PointDAttacheClientSocket.h"
-#include "framework/transport/SequenceurCommunication.h"
+#include "framework/core/ExceptionSysteme.h"
+#include "framework/transport/ConnexionTcp.h"
 #include "framework/transport/UtilitairesIpHlpApi.h"
 #include "framework/transport/UtilitairesWinsock.h"
+#include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TTacheClientSmtp)
 KV_CLASSE_IMPL(TTacheSimpleClientSmtp)
@@ -29,7 +33,7 @@ KV_CLASSE_IMPL(TClientSmtp)
 namespace
 {
 constexpr std::int64_t TimeOutApresQuit = 1000;
-constexpr std::int32_t IdEchangeSmtp = 1;
+constexpr std::int64_t IntervalleBattementMs = 1000;
 const char* const MasqueSecret = "********";
 
 std::string Base64SansCoupure(std::span<const std::uint8_t> AOctets)
@@ -90,51 +94,41 @@ std::u32string EnCodets(const std::string& ATexte)
 }
 }  // namespace
 
-// The sequencer's command object: the loop runs it at least once a second.
-class TParamCommandeClientSmtp : public TParamOperationOverlapped
+// What the client's connection reports, and the chain of tasks it drives.
+class TObservateurConnexionSmtp : public IObservateurConnexionTcp
 {
-  KV_CLASSE(TParamCommandeClientSmtp, TParamOperationOverlapped)
-  explicit TParamCommandeClientSmtp(TClientSmtp* AClientSmtp) : FClientSmtp(AClientSmtp) {}
-  void Terminer(std::uint32_t, std::uint32_t) override;
-
-private:
-  TClientSmtp* FClientSmtp;
-};
-KV_CLASSE_IMPL(TParamCommandeClientSmtp)
-
-class TAbonneSequenceurCommunicationClientSmtp : public TInterfacedObject, public virtual IAbonneSequenceurCommunication
-{
-  KV_CLASSE(TAbonneSequenceurCommunicationClientSmtp, TInterfacedObject)
-  KV_INTERFACES(IAbonneSequenceurCommunication)
-  TAbonneSequenceurCommunicationClientSmtp(TClientSmtp* AClientSmtp, std::unique_ptr<TListeTachesClientSmtp> AListeTaches)
+public:
+  TObservateurConnexionSmtp(TClientSmtp* AClientSmtp, std::unique_ptr<TListeTachesClientSmtp> AListeTaches)
       : FClientSmtp(AClientSmtp), FListeTaches(std::move(AListeTaches))
   {
   }
 
-  void TraiterFinInitialisation() override { FClientSmtp->FDebutAttenteReponse = TickCountActuel(); }
-  void TraiterOuvertureCanal(TypeCanal ACanal, const std::string&) override
+  void ConnexionEtablie(TConnexionTcp& AConnexion) override
   {
-    FClientSmtp->FCanal = ACanal;
+    FClientSmtp->FConnecte = true;
+    AConnexion.DemarrerLecture();
     EtapeEnvoi();
   }
-  void TraiterFermetureCanal(TypeCanal) override
+  bool ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus) override;
+  void ConnexionFermee(TConnexionTcp&) override
   {
     FClientSmtp->FDebutAttenteReponse = 0;
-    FClientSmtp->FCanal = CanalAucun;
+    FClientSmtp->FConnecte = false;
+    FClientSmtp->FTermine = true;
     AnnulerTaches(true);
   }
-  void TraiterReceptionDonnees(TypeCanal, std::vector<std::uint8_t>& ADonnees) override;
-  void TraiterEnvoiDonnees(TypeCanal, std::int32_t) override { FClientSmtp->FDebutAttenteReponse = TickCountActuel(); }
-  void TraiterDiffusionParametre(TypeCanal, IInterface*) override {}
-  void TraiterTrace(const std::string& ATrace) override { FClientSmtp->Tracer(ATrace); }
-  void TraiterErreur(TypeCanal, const std::string& AErreur) override
+  void ConnexionErreur(TConnexionTcp&, TErrorEvent AEvenement, std::int32_t& ACode) override
   {
-    // Once the client has cut the connection, what the sequencer says of the closed
-    // channel is a consequence, not a second error.
+    const TResourceString& modele = AEvenement == eeReceive ? ClientSmtp_RS_ErreurLecture_DS
+                                    : AEvenement == eeSend  ? ClientSmtp_RS_ErreurEcriture_DS
+                                                            : ClientSmtp_RS_ErreurConnexion_DS;
+    const std::string erreur = FormaterErreurSysteme(modele, static_cast<std::uint32_t>(ACode), "");
+    // Once the client has cut the connection, what is said of it is a consequence, not a
+    // second error.
     if (FClientSmtp->FFermetureCanalDemandee)
-      FClientSmtp->Tracer("Exception ignorée : " + AErreur);
+      FClientSmtp->Tracer("Exception ignorée : " + erreur);
     else
-      FClientSmtp->SignalerErreur(AErreur, true);
+      FClientSmtp->SignalerErreur(erreur, true);
     AnnulerTaches(true);
   }
 
@@ -146,24 +140,27 @@ private:
   std::unique_ptr<TListeTachesClientSmtp> FListeTaches;
   bool FInterrompu = false;
 };
-KV_CLASSE_IMPL(TAbonneSequenceurCommunicationClientSmtp)
 
-void TParamCommandeClientSmtp::Terminer(std::uint32_t, std::uint32_t)
+void TClientSmtp::Battre()
 {
   // An interruption also reaches a server that says nothing: QUIT goes at once, and the
   // time-out after QUIT bounds the rest.
-  if (FClientSmtp->FInterruptionDemandee.load(std::memory_order_acquire) != 0 && !FClientSmtp->FFermetureCanalDemandee &&
-      FClientSmtp->FCanal != CanalAucun)
-    FClientSmtp->FAbonne->EtapeEnvoi();
-  FClientSmtp->VerifierTimeOut();
+  if (FInterruptionDemandee.load(std::memory_order_acquire) != 0 && !FFermetureCanalDemandee && FConnecte)
+    FObservateur->EtapeEnvoi();
+  // The wait for a reply starts once the request has left: bytes still leaving are no
+  // silence of the server's, unless they stopped moving.
+  const std::int64_t reste = FConnexion ? FConnexion->TailleFileEnvoi() : 0;
+  if (reste > 0 && reste != FResteAEnvoyer && FDebutAttenteReponse != 0) FDebutAttenteReponse = TickCountActuel();
+  FResteAEnvoyer = reste;
+  VerifierTimeOut();
 }
 
-void TAbonneSequenceurCommunicationClientSmtp::TraiterReceptionDonnees(TypeCanal, std::vector<std::uint8_t>& ADonnees)
+bool TObservateurConnexionSmtp::ConnexionDonnees(TConnexionTcp&, TBufferDynamique& AFile, std::int64_t)
 {
   TClientSmtp& c = *FClientSmtp;
   if (!c.FApresQuit) c.FDebutAttenteReponse = 0;
-  const std::vector<std::uint8_t> morceau = std::move(ADonnees);
-  ADonnees.clear();
+  TBytes morceau;
+  AFile.Get(morceau, AFile.GetSize());
   try
   {
     c.RecevoirDonnees(morceau);
@@ -172,7 +169,7 @@ void TAbonneSequenceurCommunicationClientSmtp::TraiterReceptionDonnees(TypeCanal
   {
     c.SignalerErreur(std::string(e.what()), true);
     AnnulerTaches(true);
-    return;
+    return true;
   }
   std::string ligne;
   try
@@ -190,7 +187,7 @@ void TAbonneSequenceurCommunicationClientSmtp::TraiterReceptionDonnees(TypeCanal
     c.FDonneesRecues.clear();
     c.SignalerErreur(std::string(e.what()), true);
     AnnulerTaches(true);
-    return;
+    return true;
   }
   catch (const std::exception& e)
   {
@@ -202,9 +199,10 @@ void TAbonneSequenceurCommunicationClientSmtp::TraiterReceptionDonnees(TypeCanal
   if (!c.FApresQuit && (!c.FDonneesRecues.empty() || c.FReponseIncomplete || (c.TLSActif() && !c.FDernierEchangeTLSComplet)))
     c.FDebutAttenteReponse = TickCountActuel();
   EtapeEnvoi();
+  return true;
 }
 
-void TAbonneSequenceurCommunicationClientSmtp::EtapeEnvoi()
+void TObservateurConnexionSmtp::EtapeEnvoi()
 {
   TClientSmtp& c = *FClientSmtp;
   try
@@ -222,12 +220,13 @@ void TAbonneSequenceurCommunicationClientSmtp::EtapeEnvoi()
       const TBytes o = c.FContexteSecurite->ExtraireDonneesAEnvoyer();
       c.FDonneesAEnvoyer.insert(c.FDonneesAEnvoyer.end(), o.begin(), o.end());
     }
-    if (!c.FDonneesAEnvoyer.empty() && c.FCanal != CanalAucun)
+    if (!c.FDonneesAEnvoyer.empty() && c.FConnecte)
     {
       c.Tracer(Format("-> %d octets émis", {c.FDonneesAEnvoyer.size()}));
-      const std::vector<std::uint8_t> donnees = std::move(c.FDonneesAEnvoyer);
+      TBytes donnees = std::move(c.FDonneesAEnvoyer);
       c.FDonneesAEnvoyer.clear();
-      c.FSequenceur->DemanderEnvoiDonnees(c.FCanal, donnees, IdEchangeSmtp);
+      c.FConnexion->Envoyer(std::move(donnees));
+      c.FDebutAttenteReponse = TickCountActuel();
     }
   }
   catch (const std::exception& e)
@@ -755,31 +754,58 @@ TClientSmtp::TClientSmtp(const TypeConfigSmtp& AConfigSmtp, ICallBackClientSmtp*
   if (!FModeDecouverte) taches->Ajouter(new TTacheEnvoiCourriers(this));
   taches->Ajouter(new TTacheQuit(this));
   taches->Ajouter(new TTacheFinTLS(this));
-  FAbonne = NouveauRef<TAbonneSequenceurCommunicationClientSmtp>(this, std::move(taches));
+  FObservateur = std::make_unique<TObservateurConnexionSmtp>(this, std::move(taches));
 
   const auto adresses = ResoudreAdresses(FConfigSmtp.NomServeur, std::to_string(FConfigSmtp.PortTcpServeur));
   const sockaddr_storage adresse = PremiereAdresseIPv4(adresses);
-  const auto pointDAttache = NouveauRef<TPointDAttacheClientSocket>(adresse);
-  FSequenceur = std::make_unique<TSequenceurCommunication>(pointDAttache.get(), FAbonne.get(), false);
-  FSequenceur->SetParamCommandes(new TParamCommandeClientSmtp(this));
-  FSequenceur->SetAttenteMax(1000);
+  char texte[INET6_ADDRSTRLEN] = {};
+  if (adresse.ss_family == AF_INET6)
+  {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(adresse);
+    ::inet_ntop(AF_INET6, &v6.sin6_addr, texte, sizeof texte);
+    FPortServeur = ntohs(v6.sin6_port);
+  }
+  else
+  {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(adresse);
+    ::inet_ntop(AF_INET, &v4.sin_addr, texte, sizeof texte);
+    FPortServeur = ntohs(v4.sin_port);
+  }
+  FAdresseServeur = texte;
 }
 
-TClientSmtp::~TClientSmtp()
-{
-  if (FSequenceur) FSequenceur->DetruireParamCommandes();
-  FSequenceur.reset();
-}
+TClientSmtp::~TClientSmtp() = default;
 
 void TClientSmtp::EnvoyerTout()
 {
-  FSequenceur->Initialiser();
+  // A loop of the call's own: the caller is a worker thread, or waits for the end anyway.
+  const std::unique_ptr<IBoucleEvenements> boucle = CreerBoucleAsio();
+  FTermine = false;
+  FConnexion = TConnexionTcp::Creer(*boucle, *FObservateur);
+  // Whatever ends the call, the connection goes before the loop it lives on.
   struct Fin
   {
-    TSequenceurCommunication& s;
-    ~Fin() { s.Finaliser(); }
-  } fin{*FSequenceur};
-  FSequenceur->Boucler();
+    TClientSmtp& c;
+    IBoucleEvenements& b;
+    std::uint64_t minuterie = 0;
+    ~Fin()
+    {
+      if (minuterie) b.AnnulerMinuterie(minuterie);
+      if (c.FConnexion) c.FConnexion->Fermer(false);
+      c.FConnexion.reset();
+      c.FConnecte = false;
+    }
+  } fin{*this, *boucle};
+  fin.minuterie = boucle->ProgrammerMinuterie(IntervalleBattementMs, [this] { Battre(); });
+  // The connection and the greeting are timed like any reply.
+  FDebutAttenteReponse = TickCountActuel();
+  FConnexion->Connecter(FAdresseServeur, true, FPortServeur);
+  while (!FTermine) boucle->ExecuterUnPas(-1);
+}
+
+void TClientSmtp::Couper()
+{
+  if (FConnexion) FConnexion->Fermer(true);
 }
 
 void TClientSmtp::DemanderInterruption(const std::string& ARaison)
@@ -868,7 +894,7 @@ void TClientSmtp::SignalerErreur(const std::string& AMessage, bool AFatale)
   if (AFatale && !FFermetureCanalDemandee)
   {
     FFermetureCanalDemandee = true;
-    FSequenceur->DemanderArret(true);
+    Couper();
   }
 }
 
@@ -882,7 +908,7 @@ void TClientSmtp::VerifierTimeOut()
     Tracer(LoadResString(ClientSmtp_RS_TimeOut));
   else
     FCallBack->TraiterErreur(LoadResString(ClientSmtp_RS_TimeOut));
-  FSequenceur->DemanderArret(true);
+  Couper();
 }
 
 std::string TClientSmtp::Punycode(const std::string& ALabel)

@@ -1,7 +1,7 @@
 // The console's own SMTP client: one object runs one connection (greeting, EHLO,
-// STARTTLS or implicit TLS, AUTH, any number of mails, QUIT, TLS shutdown) on the
-// communication sequencer, which the calling thread runs inside EnvoyerTout. The
-// exchange is a chain of small tasks; everything is reported through the callback.
+// STARTTLS or implicit TLS, AUTH, any number of mails, QUIT, TLS shutdown) as one TCP
+// connection on the reactor of a loop that the calling thread runs inside EnvoyerTout.
+// The exchange is a chain of small tasks; everything is reported through the callback.
 //
 // Encryption is never given up silently: outside discovery, a server that does not
 // offer STARTTLS when encryption is on gets QUIT before any AUTH or MAIL, with an
@@ -23,8 +23,6 @@
 #include "framework/mail/ParametresInternet.h"
 #include "framework/mail/Type_CourrierSmtp.h"
 #include "framework/transport/ContexteSecuriteTLS.h"
-#include "framework/transport/I_SequenceurCommunication.h"
-#include "framework/transport/SequenceurOperationsOverlapped.h"
 
 KV_RESOURCESTRING(ClientSmtp_RS_InterruptionDemandee_S, "L'envoi de courriers électroniques a été interrompu (%s)")
 KV_RESOURCESTRING(ClientSmtp_RS_AucuneMethodeAuth, "Le serveur SMTP ne supporte pas la méthode d'authentification choisie.")
@@ -37,6 +35,9 @@ KV_RESOURCESTRING(ClientSmtp_RS_DonneesAvantTLS,
 KV_RESOURCESTRING(ClientSmtp_RS_StartTlsNonPropose,
                   "Le serveur SMTP ne propose pas STARTTLS : la connexion n'a pas pu être chiffrée et rien n'a été envoyé "
                   "en clair. Choisissez le TLS implicite, ou désactivez le chiffrement si ce serveur ne peut pas chiffrer.")
+KV_RESOURCESTRING(ClientSmtp_RS_ErreurConnexion_DS, "Erreur de connexion (0x%0:.8x) : %1:s")
+KV_RESOURCESTRING(ClientSmtp_RS_ErreurLecture_DS, "Erreur de lecture (ReadFile, 0x%0:.8x) : %1:s")
+KV_RESOURCESTRING(ClientSmtp_RS_ErreurEcriture_DS, "Erreur d'écriture (WriteFile, 0x%0:.8x) : %1:s")
 
 // The SASL mechanisms, in order of preference.
 enum TypeMethodeAuthSmtp : std::uint8_t
@@ -68,7 +69,7 @@ public:
 };
 
 class TClientSmtp;
-class TSequenceurCommunication;
+class TConnexionTcp;
 
 class TTacheClientSmtp : public TObject
 {
@@ -256,8 +257,7 @@ private:
   bool FTerminee = false;
 };
 
-class TAbonneSequenceurCommunicationClientSmtp;
-class TParamCommandeClientSmtp;
+class TObservateurConnexionSmtp;
 
 class TClientSmtp : public TObject
 {
@@ -298,8 +298,7 @@ private:
   friend class TTacheEnvoiCourriers;
   friend class TTacheFinTLS;
   friend class TListeTachesClientSmtp;
-  friend class TAbonneSequenceurCommunicationClientSmtp;
-  friend class TParamCommandeClientSmtp;
+  friend class TObservateurConnexionSmtp;
 
   void Tracer(const std::string& ATexte);
   void EnvoyerTexte(const std::string& ATexte);
@@ -319,10 +318,21 @@ private:
   // Masks ASecret (an AUTH payload) in every trace from now on.
   void AjouterSecret(const std::string& ASecret);
   bool TLSActif() const { return FContexteSecurite.get() != nullptr; }
+  // Once a second on the loop: an interruption asked from another thread, the time-outs.
+  void Battre();
+  // Closes the connection (its close is reported like the peer's).
+  void Couper();
 
   TypeConfigSmtp FConfigSmtp;
   TRef<ICallBackClientSmtp> FCallBack;
-  std::unique_ptr<TSequenceurCommunication> FSequenceur;
+  // The server's address, resolved at construction.
+  std::string FAdresseServeur;
+  std::uint16_t FPortServeur = 0;
+  std::shared_ptr<TConnexionTcp> FConnexion;
+  bool FConnecte = false;
+  bool FTermine = false;
+  // Bytes still queued for the server at the last beat: a send that moves is no silence.
+  std::int64_t FResteAEnvoyer = 0;
   TRef<IContexteSecuriteTLS> FContexteSecurite;
   TypeCourriersSmtp FCourriers;
   std::size_t FIndiceProchainCourrier = 0;
@@ -344,7 +354,6 @@ private:
   std::vector<std::uint8_t> FDonneesAEnvoyer;
   // A reply whose continuation lines came but not its last line.
   bool FReponseIncomplete = false;
-  TypeCanal FCanal = CanalAucun;
   std::vector<std::string> FSecrets;
-  TRef<TAbonneSequenceurCommunicationClientSmtp> FAbonne;
+  std::unique_ptr<TObservateurConnexionSmtp> FObservateur;
 };

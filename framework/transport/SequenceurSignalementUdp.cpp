@@ -11,46 +11,36 @@
 
 #include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Format.h"
-#include "framework/transport/PortTerminaison.h"
+#include "framework/core/ExceptionCourante.h"
 #include "framework/transport/ServeurSignalementUdp.h"
 #include "framework/transport/UtilitairesIpHlpApi.h"
 #include "framework/transport/UtilitairesWinsock.h"
+#include "platform/core/BoucleAsio.h"
+#include "platform/core/ReacteurTcp.h"
 
-// One pending reception: the socket is readable (or failed). Every datagram then
-// waiting is answered before the next wait starts.
-class TParamWSARecvFrom : public TParamOperationOverlapped
+// One socket on the reactor: its readiness answers what waits on it. The reactor holds it
+// weakly; the sequencer keeps it until Finaliser.
+struct TSequenceurSignalementUdp::TInscription : IAbonneReacteurTcp
 {
-  KV_CLASSE(TParamWSARecvFrom, TParamOperationOverlapped)
-  TParamWSARecvFrom(TSequenceurSignalementUdp* ASequenceur, int ASocket) : FSequenceur(ASequenceur), FSocket(ASocket) {}
-  void Terminer(std::uint32_t ACodeErreur, std::uint32_t) override
+  TInscription(TSequenceurSignalementUdp& ASequenceur, int ASocket) : Sequenceur(ASequenceur), Socket(ASocket) {}
+  void Pret(std::uint32_t) noexcept override
   {
-    if (FSequenceur->FArret) return;
-    FSequenceur->DemarrerReception(FSocket);
-    if (ACodeErreur == 0) FSequenceur->Repondre(FSocket);
+    try
+    {
+      Sequenceur.Repondre(Socket);
+    }
+    catch (...)
+    {
+      // An answer that failed is dropped like a lost datagram: the requester asks again.
+      SignalerExceptionCouranteJournalSysteme("TSequenceurSignalementUdp", "");
+    }
   }
+  void FinDeLot() noexcept override {}
 
-private:
-  TSequenceurSignalementUdp* FSequenceur;
-  int FSocket;
+  TSequenceurSignalementUdp& Sequenceur;
+  int Socket;
+  std::uint64_t Id = 0;
 };
-
-// The stop command posted from the owner's thread.
-class TParamCommandeDemanderArret : public TParamOperationOverlapped
-{
-  KV_CLASSE(TParamCommandeDemanderArret, TParamOperationOverlapped)
-  explicit TParamCommandeDemanderArret(TSequenceurSignalementUdp* ASequenceur) : FSequenceur(ASequenceur) {}
-  void Terminer(std::uint32_t ACodeErreur, std::uint32_t) override
-  {
-    if (ACodeErreur == 0) FSequenceur->DemanderArret();
-  }
-
-private:
-  TSequenceurSignalementUdp* FSequenceur;
-};
-
-KV_CLASSE_IMPL(TParamWSARecvFrom)
-KV_CLASSE_IMPL(TParamCommandeDemanderArret)
-KV_CLASSE_IMPL(TSequenceurSignalementUdp)
 
 namespace
 {
@@ -69,14 +59,9 @@ std::uint16_t PortDe(const sockaddr_storage& A)
 TSequenceurSignalementUdp::TSequenceurSignalementUdp(const TParamSignalementUdp* AParam, std::vector<std::uint8_t> AMessage)
     : FParam(AParam), FMessage(std::move(AMessage))
 {
-  SetParamCommandes(new TParamCommandeDemanderArret(this));
 }
 
-TSequenceurSignalementUdp::~TSequenceurSignalementUdp()
-{
-  Finaliser();
-  DetruireParamCommandes();
-}
+TSequenceurSignalementUdp::~TSequenceurSignalementUdp() { Finaliser(); }
 
 int TSequenceurSignalementUdp::OuvrirSocket(int AFamille)
 {
@@ -106,7 +91,6 @@ int TSequenceurSignalementUdp::OuvrirSocket(int AFamille)
     v6.sin6_port = htons(FParam->PortUdp);
     l = sizeof(sockaddr_in6);
   }
-  AttacherAPortTerminaison(s);
   if (::bind(s, reinterpret_cast<sockaddr*>(&a), l) != 0)
   {
     if (errno == EADDRINUSE)
@@ -122,8 +106,10 @@ int TSequenceurSignalementUdp::OuvrirSocket(int AFamille)
   return s;
 }
 
-void TSequenceurSignalementUdp::Initialiser()
+void TSequenceurSignalementUdp::Initialiser(IBoucleEvenements& ABoucle)
 {
+  FReacteur = ReacteurTcp(ABoucle);
+  if (!FReacteur) throw Exception("Boucle sans réacteur pour le signalement UDP");
   if (FParam->EcouterIpV4)
   {
     const int s = OuvrirSocket(AF_INET);
@@ -138,7 +124,7 @@ void TSequenceurSignalementUdp::Initialiser()
       m.imr_interface = reinterpret_cast<const sockaddr_in&>(lie).sin_addr;
       if (::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0) LeverEchec("setsockopt");
     }
-    DemarrerReception(s);
+    Inscrire(s);
   }
   if (FParam->EcouterIpV6)
   {
@@ -151,27 +137,29 @@ void TSequenceurSignalementUdp::Initialiser()
     m.ipv6mr_multiaddr = reinterpret_cast<const sockaddr_in6&>(FParam->AdresseGroupeMulticastV6).sin6_addr;
     m.ipv6mr_interface = reinterpret_cast<const sockaddr_in6&>(lie).sin6_scope_id;
     if (::setsockopt(s, IPPROTO_IPV6, IPV6_JOIN_GROUP, &m, sizeof m) != 0) LeverEchec("setsockopt");
-    DemarrerReception(s);
+    Inscrire(s);
   }
 }
 
 void TSequenceurSignalementUdp::Finaliser()
 {
+  for (const auto& i : FInscriptions)
+    if (i->Id != 0) FReacteur->Retirer(i->Id, i->Socket);
+  FInscriptions.clear();
   for (int* s : {&FSocketV4, &FSocketV6})
     if (*s >= 0)
     {
-      PortTerminaison().Detacher(*s);
       ::close(*s);
       *s = -1;
     }
 }
 
-void TSequenceurSignalementUdp::DemarrerReception(int ASocket)
+void TSequenceurSignalementUdp::Inscrire(int ASocket)
 {
-  auto* p = new TParamWSARecvFrom(this, ASocket);
-  p->FCodeDebut = CodeOperationEnAttente;
-  AjouterParamOperation(p);
-  PortTerminaison().AttendreLecture(ASocket, p->PtrOverlapped());
+  auto i = std::make_shared<TInscription>(*this, ASocket);
+  FInscriptions.push_back(i);
+  i->Id = FReacteur->Inscrire(ASocket, i);
+  FReacteur->Modifier(i->Id, ASocket, true, false);
 }
 
 bool DemandeSignalementValide(const std::uint8_t* ADatagramme, std::size_t ATaille, std::size_t ATailleAnnonce)
@@ -183,7 +171,8 @@ bool DemandeSignalementValide(const std::uint8_t* ADatagramme, std::size_t ATail
 
 void TSequenceurSignalementUdp::Repondre(int ASocket)
 {
-  // A bounded burst per wake-up, so a flood cannot hold the thread from its stop command.
+  // A bounded burst per readiness, so a flood cannot hold the loop from its stop; what is
+  // left wakes the level-triggered reactor again.
   for (int i = 0; i < 256; ++i)
   {
     std::uint8_t tampon[TAILLE_TAMPON_SIGNALEMENT];
@@ -225,12 +214,4 @@ bool TSequenceurSignalementUdp::ReponseAutorisee(const sockaddr_storage& AEmette
   }
   if (!FSeauxEmetteurs[cle].Prendre(seconde, REPONSES_SIGNALEMENT_RAFALE, REPONSES_SIGNALEMENT_PAR_SECONDE)) return false;
   return FSeauTotal.Prendre(seconde, REPONSES_SIGNALEMENT_PAR_SECONDE_TOTAL, REPONSES_SIGNALEMENT_PAR_SECONDE_TOTAL);
-}
-
-void TSequenceurSignalementUdp::DemanderArret()
-{
-  FArret = true;
-  for (auto& [cle, p] : FDicParamOperations) p->FOperationAnnulee = true;
-  for (int s : {FSocketV4, FSocketV6})
-    if (s >= 0) PortTerminaison().Annuler(s);
 }

@@ -1,20 +1,23 @@
-// The completion loop of the UDP announce thread: its sockets, their receptions and
-// the answers. Runs on the announce thread only.
+// The UDP announce's sockets on the reactor of the loop that runs them (the announce
+// thread's): their receptions and the answers. That loop's thread only, but for the bound
+// ports.
 #pragma once
 
 #include <sys/socket.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "framework/core/ResourceStrings.h"
 #include "framework/transport/AdmissionTcp.h"
-#include "framework/transport/SequenceurOperationsOverlapped.h"
 
+class IBoucleEvenements;
 class TParamSignalementUdp;
+class TReacteurTcp;
 
 KV_RESOURCESTRING(SequenceurSignalementUdp_RS_EchecInitialisation_DSS,
                   "Échec du signalement sur le réseau en UDP (%2:s, %0:d) : %1:s")
@@ -34,28 +37,31 @@ inline constexpr std::int32_t REPONSES_SIGNALEMENT_PAR_SECONDE_TOTAL = 1000;
 // "Kovalin") and some text after it, and small enough an announce beside it.
 bool DemandeSignalementValide(const std::uint8_t* ADatagramme, std::size_t ATaille, std::size_t ATailleAnnonce);
 
-class TSequenceurSignalementUdp : public TSequenceurOperationsOverlapped
+class TSequenceurSignalementUdp
 {
-  KV_CLASSE(TSequenceurSignalementUdp, TSequenceurOperationsOverlapped)
+public:
   TSequenceurSignalementUdp(const TParamSignalementUdp* AParam, std::vector<std::uint8_t> AMessage);
-  ~TSequenceurSignalementUdp() override;
+  ~TSequenceurSignalementUdp();
+  TSequenceurSignalementUdp(const TSequenceurSignalementUdp&) = delete;
+  TSequenceurSignalementUdp& operator=(const TSequenceurSignalementUdp&) = delete;
 
-  // Opens, binds and joins the sockets, and starts their receptions; raises on failure.
-  void Initialiser();
+  // Opens, binds and joins the sockets and puts them on ABoucle's reactor, which then
+  // answers their requests; raises on failure. ABoucle outlives Finaliser.
+  void Initialiser(IBoucleEvenements& ABoucle);
+  // Takes the sockets off the reactor and closes them.
   void Finaliser();
-  // Cancels every reception; the loop ends once they have completed.
-  void DemanderArret();
 
   std::uint16_t PortLieV4() const { return FPortLieV4; }
   std::uint16_t PortLieV6() const { return FPortLieV6; }
 
-private:
-  friend class TParamWSARecvFrom;
-  int OuvrirSocket(int AFamille);
-  void DemarrerReception(int ASocket);
   // Answers every well-formed request waiting on the socket with the announce, within
   // the rates.
   void Repondre(int ASocket);
+
+private:
+  struct TInscription;
+  int OuvrirSocket(int AFamille);
+  void Inscrire(int ASocket);
   // Whether AEmetteur may have an answer now (one token of its bucket and of the total).
   bool ReponseAutorisee(const sockaddr_storage& AEmetteur);
 
@@ -64,7 +70,8 @@ private:
   int FSocketV4 = -1;
   int FSocketV6 = -1;
   std::atomic<std::uint16_t> FPortLieV4{0}, FPortLieV6{0};
-  bool FArret = false;
+  TReacteurTcp* FReacteur = nullptr;
+  std::vector<std::shared_ptr<TInscription>> FInscriptions;
   // Keyed by the sender's address bytes; forgotten once full again.
   std::unordered_map<std::string, TSeauJetons> FSeauxEmetteurs;
   TSeauJetons FSeauTotal;

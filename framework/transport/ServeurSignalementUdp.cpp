@@ -9,6 +9,7 @@
 #include "framework/core/JournalException.h"
 #include "framework/transport/SequenceurSignalementUdp.h"
 #include "framework/transport/UtilitairesWinsock.h"
+#include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TThreadSignalementUdp)
 
@@ -71,36 +72,31 @@ void TParamSignalementUdp::DeserialiserDepuisXml(pugi::xml_node ANoeud)
 // ---------------------------------------------------------------------------
 
 TThreadSignalementUdp::TThreadSignalementUdp(const TParamSignalementUdp* AParam, std::vector<std::uint8_t> AMessage)
-    : TKVThread(nullptr, true), FSequenceur(std::make_unique<TSequenceurSignalementUdp>(AParam, std::move(AMessage)))
+    : TKVThread(nullptr, true),
+      FBoucle(CreerBoucleAsio()),
+      FSequenceur(std::make_unique<TSequenceurSignalementUdp>(AParam, std::move(AMessage)))
 {
 }
 
-TThreadSignalementUdp::~TThreadSignalementUdp() { Joindre(); }
+TThreadSignalementUdp::~TThreadSignalementUdp()
+{
+  Joindre();
+  // The sockets leave the reactor before the loop that owns it goes.
+  FSequenceur.reset();
+}
 
-void TThreadSignalementUdp::DemanderArret() { FSequenceur->SignalerCommandes(); }
+void TThreadSignalementUdp::DemanderArret() { FBoucle->Arreter(); }
 
 void TThreadSignalementUdp::Execute()
 {
-  try
+  struct Fin
   {
-    FSequenceur->Initialiser();
-  }
-  catch (...)
-  {
-    FSequenceur->Finaliser();
-    throw;
-  }
+    TSequenceurSignalementUdp& s;
+    ~Fin() { s.Finaliser(); }
+  } fin{*FSequenceur};
+  FSequenceur->Initialiser(*FBoucle);
   SignalerFinInitialisation();
-  try
-  {
-    FSequenceur->Boucler();
-  }
-  catch (...)
-  {
-    FSequenceur->Finaliser();
-    throw;
-  }
-  FSequenceur->Finaliser();
+  FBoucle->Executer();
 }
 
 // ---------------------------------------------------------------------------

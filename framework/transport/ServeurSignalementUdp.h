@@ -1,5 +1,5 @@
-// The relay's UDP announce: on its own thread, IPv4 and IPv6 datagram sockets on one
-// port, joined to the multicast groups, answer every datagram they receive with the
+// The relay's UDP announce: on its own thread, which runs a loop of its own with the
+// sockets on its reactor, IPv4 and IPv6 datagram sockets on one port, joined to the multicast groups, answer every datagram they receive with the
 // fixed announce datagram (MessageSignalement.h). What a request holds is never read.
 #pragma once
 
@@ -17,8 +17,8 @@ namespace pugi
 {
 class xml_node;
 }
+class IBoucleEvenements;
 class TSequenceurSignalementUdp;
-class TParamOperationOverlapped;
 
 KV_RESOURCESTRING(ServeurSignalementUdp_RS_ParamSignalementUdpIncoherents,
                   "Les paramètres de signalement sur le réseau sont incorrects")
@@ -51,7 +51,7 @@ class TThreadSignalementUdp : public TKVThread
   KV_CLASSE(TThreadSignalementUdp, TKVThread)
   TThreadSignalementUdp(const TParamSignalementUdp* AParam, std::vector<std::uint8_t> AMessageSignalement);
   ~TThreadSignalementUdp() override;
-  // Posts the stop command to the thread's completion port.
+  // Stops the thread's loop; callable from any thread, before the loop runs too.
   void DemanderArret();
   TSequenceurSignalementUdp& Sequenceur() { return *FSequenceur; }
 
@@ -59,6 +59,8 @@ protected:
   void Execute() override;
 
 private:
+  // Made with the thread, so that a stop asked before the loop runs is kept.
+  std::unique_ptr<IBoucleEvenements> FBoucle;
   std::unique_ptr<TSequenceurSignalementUdp> FSequenceur;
 };
 

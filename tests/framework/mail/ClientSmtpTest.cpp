@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -354,15 +355,20 @@ struct TTlsScripte
 // reply of the first prefix that matches; the data of DATA run to their final dot. It
 // keeps every read, to show which lines left in one write. With ATls, a "220" reply to
 // STARTTLS switches the connection to TLS and to the script inside it; the reads inside
-// TLS are kept apart.
+// TLS are kept apart. With ASourdApresData, it reads nothing more once it has answered DATA
+// and keeps the connection open until it goes.
 class TServeurScripte
 {
 public:
-  TServeurScripte(std::string AAccueil, TypeScript AReponses, bool AFermerApresQuit = true, const TTlsScripte* ATls = nullptr)
+  TServeurScripte(std::string AAccueil, TypeScript AReponses, bool AFermerApresQuit = true, const TTlsScripte* ATls = nullptr,
+                  bool ASourdApresData = false)
       : FAccueil(std::move(AAccueil)), FReponses(std::move(AReponses)), FFermerApresQuit(AFermerApresQuit),
-        FTls(ATls ? std::make_unique<TTlsScripte>(*ATls) : nullptr)
+        FTls(ATls ? std::make_unique<TTlsScripte>(*ATls) : nullptr), FSourdApresData(ASourdApresData)
   {
     FEcoute = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A deaf server's socket holds little, so that the client's bytes stop leaving soon.
+    const int petit = 65536;
+    if (FSourdApresData) ::setsockopt(FEcoute, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -375,6 +381,7 @@ public:
   }
   ~TServeurScripte()
   {
+    FArret = true;
     ::shutdown(FEcoute, SHUT_RDWR);
     ::close(FEcoute);
     FFil.join();
@@ -436,6 +443,11 @@ private:
         donnees = ligne == "DATA";
         quit = quit || ligne == "QUIT";
       }
+      if (donnees && FSourdApresData)
+      {
+        while (!FArret) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        break;
+      }
       if (basculer)
       {
         const timeval delai{3, 0};
@@ -462,6 +474,8 @@ private:
   TypeScript FReponses;
   bool FFermerApresQuit;
   std::unique_ptr<TTlsScripte> FTls;
+  bool FSourdApresData;
+  std::atomic<bool> FArret{false};
   bool FTlsEtabli = false;
   std::vector<std::string> FLecturesTls;
   int FEcoute = -1;
@@ -534,6 +548,22 @@ TEST(ClientSmtpScript, ServeurQuiNeFermePas)
   EXPECT_EQ(cb->Resultats(), std::vector<std::string>{"S:q-1"}) << cb->Trace();
   EXPECT_TRUE(Contient(cb->Trace(), ">> AUTH PLAIN ********"));
   EXPECT_TRUE(Contient(cb->Trace(), "Délai d'attente dépassé, le serveur SMTP n'a pas répondu."));
+}
+
+// A server that stops reading in the middle of a mail's data: the bytes that no longer
+// leave are silence too, and the time-out ends the connection.
+TEST(ClientSmtpScript, ServeurQuiNeLitPlusExpire)
+{
+  TServeurScripte srv("220 mx ESMTP\r\n", Avec({{"EHLO", "250 mx\r\n"}}), true, nullptr, true);
+  auto cfg = Config(srv.Port(), false, true);
+  cfg.TimeOut = 300;
+  // More than the client's socket buffer and the server's small one hold.
+  const std::string corps(6 * 1024 * 1024, 'x');
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto cb = Envoyer(cfg, {Courrier("gros-1", {"b@d.test"}, corps + "\r\n")});
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+  EXPECT_EQ(cb->Resultats(), (std::vector<std::string>{"E:Délai d'attente dépassé, le serveur SMTP n'a pas répondu.", "F:gros-1:"}))
+      << cb->Trace().substr(0, 2000);
 }
 
 // No AUTH announced: no credentials are sent on a guess; the connection is cut and the
