@@ -50,6 +50,24 @@ public:
   virtual bool EstEnModeMessage() = 0;
   // Stops waiting for clients: the pending opens complete without a channel.
   virtual void AnnulerOuvertures() = 0;
+
+  // The same endpoint on a loop's reactor, without completion port. A server listens and
+  // gives its non-blocking listening descriptor in AEcoute; a client gives -1.
+  virtual std::uint32_t InitialiserSurReacteur(int& AEcoute)
+  {
+    AEcoute = -1;
+    return CodeNonPrisEnCharge;
+  }
+  // A server accepts one waiting client (none waiting: CanalAucun and 0). A client opens
+  // its one channel of the initialisation, connected, or still connecting (AEnCours);
+  // later calls open nothing.
+  virtual std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours)
+  {
+    ACanal = CanalAucun;
+    AEnCours = false;
+    return CodeNonPrisEnCharge;
+  }
+  static constexpr std::uint32_t CodeNonPrisEnCharge = 95;  // EOPNOTSUPP
 };
 
 // An endpoint whose channels are bounded until their peer has logged in (a listener open

@@ -33,18 +33,62 @@ std::uint32_t TPointDAttacheClientSocket::Initialiser(TPortTerminaison& APortTer
   return 0;
 }
 
-std::uint32_t TPointDAttacheClientSocket::OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal)
+int TPointDAttacheClientSocket::Socket(std::uint32_t& ACode)
 {
+  const int s = ::socket(FAdresse.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (s < 0)
+  {
+    ACode = static_cast<std::uint32_t>(errno);
+    return -1;
+  }
+  if (::bind(s, reinterpret_cast<const sockaddr*>(&FAdresseLocale), LongueurAdresse(FAdresseLocale)) != 0)
+  {
+    ACode = static_cast<std::uint32_t>(errno);
+    ::close(s);
+    return -1;
+  }
+  ACode = 0;
+  return s;
+}
+
+std::uint32_t TPointDAttacheClientSocket::InitialiserSurReacteur(int& AEcoute)
+{
+  AEcoute = -1;
+  FPort = nullptr;
+  FCanalOuvert = false;
+  return 0;
+}
+
+std::uint32_t TPointDAttacheClientSocket::OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours)
+{
+  AEnCours = false;
   if (FCanalOuvert) return 0;
   FCanalOuvert = true;
-  const int s = ::socket(FAdresse.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-  if (s < 0) return static_cast<std::uint32_t>(errno);
-  if (::bind(s, reinterpret_cast<const sockaddr*>(&FAdresseLocale), LongueurAdresse(FAdresseLocale)) != 0)
+  std::uint32_t code = 0;
+  const int s = Socket(code);
+  if (s < 0) return code;
+  int r;
+  do r = ::connect(s, reinterpret_cast<const sockaddr*>(&FAdresse), LongueurAdresse(FAdresse));
+  while (r != 0 && errno == EINTR);
+  if (r != 0 && errno != EINPROGRESS)
   {
     const int e = errno;
     ::close(s);
     return static_cast<std::uint32_t>(e);
   }
+  // Handed over at once: the owner closes it if the connection fails.
+  AEnCours = r != 0;
+  ACanal = static_cast<TypeCanal>(s);
+  return 0;
+}
+
+std::uint32_t TPointDAttacheClientSocket::OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal)
+{
+  if (FCanalOuvert) return 0;
+  FCanalOuvert = true;
+  std::uint32_t erreur = 0;
+  const int s = Socket(erreur);
+  if (s < 0) return erreur;
   APortTerminaison.Attacher(s);
   const std::uint32_t code = APortTerminaison.Connecter(s, &FAdresse, LongueurAdresse(FAdresse), APtrOverlapped);
   if (code != 0 && code != CodeOperationEnAttente)

@@ -29,8 +29,13 @@ class TPointDAttacheClientSocket : public TInterfacedObject, public virtual IPoi
   std::uint32_t FermerCanal(TypeCanal ACanal) override;
   bool EstEnModeMessage() override { return false; }
   void AnnulerOuvertures() override {}
+  std::uint32_t InitialiserSurReacteur(int& AEcoute) override;
+  std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours) override;
 
 private:
+  // A bound non-blocking socket, or -1 with the error in ACode.
+  int Socket(std::uint32_t& ACode);
+
   bool FVerrouille = false;
   sockaddr_storage FAdresse;
   sockaddr_storage FAdresseLocale;

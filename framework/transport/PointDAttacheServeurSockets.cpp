@@ -41,6 +41,37 @@ TPointDAttacheServeurSockets::~TPointDAttacheServeurSockets()
 std::uint32_t TPointDAttacheServeurSockets::Initialiser(TPortTerminaison& APortTerminaison)
 {
   FPort = &APortTerminaison;
+  const std::uint32_t code = Ecouter();
+  if (code == 0) FPort->Attacher(FSocketServeur);
+  return code;
+}
+
+std::uint32_t TPointDAttacheServeurSockets::InitialiserSurReacteur(int& AEcoute)
+{
+  FPort = nullptr;
+  const std::uint32_t code = Ecouter();
+  AEcoute = FSocketServeur;
+  return code;
+}
+
+std::uint32_t TPointDAttacheServeurSockets::OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours)
+{
+  AEnCours = false;
+  ACanal = CanalAucun;
+  if (FSocketServeur < 0) return EBADF;
+  const int c = ::accept4(FSocketServeur, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (c >= 0)
+  {
+    ACanal = static_cast<TypeCanal>(c);
+    return 0;
+  }
+  // A client that left before its accept is no error of the endpoint's.
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) return 0;
+  return static_cast<std::uint32_t>(errno);
+}
+
+std::uint32_t TPointDAttacheServeurSockets::Ecouter()
+{
   const int s = ::socket(FAdresse.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (s < 0) return static_cast<std::uint32_t>(errno);
   // Lets a restarted program listen again over connections still in TIME_WAIT; a live
@@ -59,7 +90,6 @@ std::uint32_t TPointDAttacheServeurSockets::Initialiser(TPortTerminaison& APortT
     return static_cast<std::uint32_t>(e);
   }
   FSocketServeur = s;
-  FPort->Attacher(s);
   return 0;
 }
 
@@ -97,7 +127,7 @@ bool TPointDAttacheServeurSockets::ValiderOuvertureCanal(TypeCanal ACanal, std::
   {
     return false;
   }
-  FPort->Attacher(s);
+  if (FPort) FPort->Attacher(s);
   return true;
 }
 

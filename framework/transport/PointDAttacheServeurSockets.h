@@ -46,8 +46,12 @@ class TPointDAttacheServeurSockets : public TInterfacedObject,
   std::uint32_t FermerCanal(TypeCanal ACanal) override;
   bool EstEnModeMessage() override { return false; }
   void AnnulerOuvertures() override;
+  std::uint32_t InitialiserSurReacteur(int& AEcoute) override;
+  std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours) override;
 
 private:
+  std::uint32_t Ecouter();
+
   bool FVerrouille = false;
   sockaddr_storage FAdresse;
   sockaddr_storage FAdresseEcoute{};

@@ -133,6 +133,36 @@ std::int64_t NanosecondesChangement(const struct stat& AStat)
 std::uint32_t TPointDAttacheServeurTubesNommes::Initialiser(TPortTerminaison& APortTerminaison)
 {
   FPort = &APortTerminaison;
+  const std::uint32_t code = Ecouter();
+  if (code == 0) FPort->Attacher(FSocketServeur);
+  return code;
+}
+
+std::uint32_t TPointDAttacheServeurTubesNommes::InitialiserSurReacteur(int& AEcoute)
+{
+  FPort = nullptr;
+  const std::uint32_t code = Ecouter();
+  AEcoute = FSocketServeur;
+  return code;
+}
+
+std::uint32_t TPointDAttacheServeurTubesNommes::OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours)
+{
+  AEnCours = false;
+  ACanal = CanalAucun;
+  if (FSocketServeur < 0) return EBADF;
+  const int c = ::accept4(FSocketServeur, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (c >= 0)
+  {
+    ACanal = static_cast<TypeCanal>(c);
+    return 0;
+  }
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) return 0;
+  return static_cast<std::uint32_t>(errno);
+}
+
+std::uint32_t TPointDAttacheServeurTubesNommes::Ecouter()
+{
   std::string chemin;
   if (!CheminTubeNomme(FNom, chemin)) return EINVAL;
   if (const std::uint32_t e = CreerDossiers(chemin)) return e;
@@ -182,7 +212,6 @@ std::uint32_t TPointDAttacheServeurTubesNommes::Initialiser(TPortTerminaison& AP
   FChangeSocket = NanosecondesChangement(cree);
   FInodeSocket = cree.st_ino;
   FSocketServeur = sock;
-  FPort->Attacher(sock);
   return 0;
 }
 
@@ -237,7 +266,7 @@ bool TPointDAttacheServeurTubesNommes::ValiderOuvertureCanal(TypeCanal ACanal, s
   TypePairTubeLocal pair;
   if (!PairAutorise(s, pair)) return false;
   ANomCanal = DescriptionTubeNomme("server", FNom, ACanal, pair);
-  FPort->Attacher(s);
+  if (FPort) FPort->Attacher(s);
   return true;
 }
 
@@ -286,7 +315,28 @@ std::uint32_t TPointDAttacheClientTubeNomme::Initialiser(TPortTerminaison& APort
 
 std::uint32_t TPointDAttacheClientTubeNomme::OuvrirCanal(TPortTerminaison& APortTerminaison, const void*, TypeCanal& ACanal)
 {
-  // One channel per initialisation: the sequencer's second open ends without effect.
+  const std::uint32_t code = Connecter(ACanal);
+  if (code == 0 && ACanal != CanalAucun) APortTerminaison.Attacher(static_cast<int>(ACanal));
+  return code;
+}
+
+std::uint32_t TPointDAttacheClientTubeNomme::InitialiserSurReacteur(int& AEcoute)
+{
+  AEcoute = -1;
+  FPort = nullptr;
+  FCanalOuvert = false;
+  return 0;
+}
+
+std::uint32_t TPointDAttacheClientTubeNomme::OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours)
+{
+  AEnCours = false;
+  return Connecter(ACanal);
+}
+
+std::uint32_t TPointDAttacheClientTubeNomme::Connecter(TypeCanal& ACanal)
+{
+  // One channel per initialisation: the second open ends without effect.
   if (FCanalOuvert) return 0;
   FCanalOuvert = true;
   std::string chemin;
@@ -303,7 +353,6 @@ std::uint32_t TPointDAttacheClientTubeNomme::OuvrirCanal(TPortTerminaison& APort
     return static_cast<std::uint32_t>(e);
   }
   ACanal = static_cast<TypeCanal>(s);
-  APortTerminaison.Attacher(s);
   return 0;
 }
 

@@ -65,8 +65,11 @@ class TPointDAttacheServeurTubesNommes : public TInterfacedObject, public virtua
   std::uint32_t FermerCanal(TypeCanal ACanal) override;
   bool EstEnModeMessage() override { return (FModeDonnees & PIPE_TYPE_MESSAGE) != 0; }
   void AnnulerOuvertures() override;
+  std::uint32_t InitialiserSurReacteur(int& AEcoute) override;
+  std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours) override;
 
 private:
+  std::uint32_t Ecouter();
   bool PairAutorise(int ASocket, TypePairTubeLocal& APair);
 
   bool FVerrouille = false;
@@ -108,8 +111,12 @@ class TPointDAttacheClientTubeNomme : public TInterfacedObject, public virtual I
   std::uint32_t FermerCanal(TypeCanal ACanal) override;
   bool EstEnModeMessage() override { return (FMode & PIPE_READMODE_MESSAGE) != 0; }
   void AnnulerOuvertures() override {}
+  std::uint32_t InitialiserSurReacteur(int& AEcoute) override;
+  std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours) override;
 
 private:
+  std::uint32_t Connecter(TypeCanal& ACanal);
+
   bool FVerrouille = false;
   std::string FNom;
   std::uint32_t FAccesDesire;

@@ -27,6 +27,7 @@ KV_RESOURCESTRING(SequenceurCommunication_RS_EchecFinalisation_DS,
 KV_RESOURCESTRING(SequenceurCommunication_RS_FinInattendue, "Signalement inattendu de fin d'opération overlapped")
 KV_RESOURCESTRING(SequenceurCommunication_RS_MessageRefuseAvantAuthentification_D,
                   "Message refusé : au plus %0:d octets avant l'authentification.")
+KV_RESOURCESTRING(SequenceurCommunication_RS_EnvoiAnnule, "La communication a dû être interrompue.")
 KV_RESOURCESTRING(SequenceurCommunication_RS_TropDOctetsRetenus_D,
                   "Canal fermé : les canaux non authentifiés retiennent au plus %0:d octets en tout.")
 

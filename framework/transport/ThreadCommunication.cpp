@@ -165,7 +165,7 @@ class TParamDemanderEnvoiDonnees : public TParamDeServiceCommunication
   }
   void Annuler(IAbonneSequenceurCommunication* AAbonne) override
   {
-    if (FIdEchange != 0) AAbonne->TraiterErreur(FCanal, LoadResString(ThreadCommunication_RS_EnvoiAnnule));
+    if (FIdEchange != 0) AAbonne->TraiterErreur(FCanal, LoadResString(SequenceurCommunication_RS_EnvoiAnnule));
   }
   TypeCanal FCanal;
   std::vector<std::uint8_t> FDonnees;

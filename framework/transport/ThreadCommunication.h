@@ -14,8 +14,6 @@
 #include "framework/core/ObjetEmpilable.h"
 #include "framework/transport/I_SequenceurCommunication.h"
 
-KV_RESOURCESTRING(ThreadCommunication_RS_EnvoiAnnule, "La communication a dû être interrompue.")
-
 class TSequenceurCommunication;
 class TParamDeServiceCommunication;
 

@@ -145,6 +145,20 @@ std::uint32_t TPointDAttacheClientTubeNommeVerifie::OuvrirCanal(TPortTerminaison
 {
   const std::uint32_t code = FTube->OuvrirCanal(APortTerminaison, APtrOverlapped, ACanal);
   if (code != 0 || ACanal == CanalAucun) return code;
+  return Verifier(ACanal);
+}
+
+std::uint32_t TPointDAttacheClientTubeNommeVerifie::InitialiserSurReacteur(int& AEcoute) { return FTube->InitialiserSurReacteur(AEcoute); }
+
+std::uint32_t TPointDAttacheClientTubeNommeVerifie::OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours)
+{
+  const std::uint32_t code = FTube->OuvrirCanalSurReacteur(ACanal, AEnCours);
+  if (code != 0 || ACanal == CanalAucun) return code;
+  return Verifier(ACanal);
+}
+
+std::uint32_t TPointDAttacheClientTubeNommeVerifie::Verifier(TypeCanal& ACanal)
+{
   std::string chemin, raison;
   if (CheminTubeNomme(FNom, chemin, FDossierExecution) &&
       PairTubeProprietaireAutorise(static_cast<int>(ACanal), chemin, ::geteuid(), raison))

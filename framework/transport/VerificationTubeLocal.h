@@ -46,12 +46,17 @@ class TPointDAttacheClientTubeNommeVerifie : public TInterfacedObject, public vi
   std::uint32_t FermerCanal(TypeCanal ACanal) override;
   bool EstEnModeMessage() override;
   void AnnulerOuvertures() override {}
+  std::uint32_t InitialiserSurReacteur(int& AEcoute) override;
+  std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours) override;
 
   // Listeners refused so far, and the last reason.
   int NombreRefus() const { return FNombreRefus; }
   const std::string& DerniereRaison() const { return FDerniereRaison; }
 
 private:
+  // The listener of a channel just opened passes, or the channel is closed.
+  std::uint32_t Verifier(TypeCanal& ACanal);
+
   std::string FNom;
   std::string FDossierExecution;
   TRef<TPointDAttacheClientTubeNomme> FTube;

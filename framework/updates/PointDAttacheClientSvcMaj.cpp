@@ -42,7 +42,21 @@ void TPointDAttacheClientSvcMaj::Refuser(const std::string& ARaison)
                        Format("Service de mise à jour refusé sur %s : %s", {FNom, ARaison}));
 }
 
+std::uint32_t TPointDAttacheClientSvcMaj::InitialiserSurReacteur(int& AEcoute) { return FTube->InitialiserSurReacteur(AEcoute); }
+
 std::uint32_t TPointDAttacheClientSvcMaj::OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal)
+{
+  return OuvrirVerifie(ACanal, [&] { return FTube->OuvrirCanal(APortTerminaison, APtrOverlapped, ACanal); });
+}
+
+std::uint32_t TPointDAttacheClientSvcMaj::OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours)
+{
+  AEnCours = false;
+  return OuvrirVerifie(ACanal, [&] { return FTube->OuvrirCanalSurReacteur(ACanal, AEnCours); });
+}
+
+template <class F>
+std::uint32_t TPointDAttacheClientSvcMaj::OuvrirVerifie(TypeCanal& ACanal, F&& AOuvrir)
 {
   std::string chemin, raison;
   if (!CheminTubeNomme(FNom, chemin)) return EINVAL;
@@ -56,7 +70,7 @@ std::uint32_t TPointDAttacheClientSvcMaj::OuvrirCanal(TPortTerminaison& APortTer
     Refuser(raison);
     return EACCES;
   }
-  const std::uint32_t code = FTube->OuvrirCanal(APortTerminaison, APtrOverlapped, ACanal);
+  const std::uint32_t code = AOuvrir();
   if (code != 0 || ACanal == CanalAucun) return code;
   if (!PairTubeAutorise(static_cast<int>(ACanal), moi, raison))
   {

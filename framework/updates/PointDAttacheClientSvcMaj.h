@@ -34,12 +34,17 @@ class TPointDAttacheClientSvcMaj : public TInterfacedObject, public virtual IPoi
   std::uint32_t FermerCanal(TypeCanal ACanal) override;
   bool EstEnModeMessage() override;
   void AnnulerOuvertures() override {}
+  std::uint32_t InitialiserSurReacteur(int& AEcoute) override;
+  std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours) override;
 
   // The number of channels refused so far (their reasons went to the system journal).
   int NombreRefus() const { return FNombreRefus; }
 
 private:
   void Refuser(const std::string& ARaison);
+  // Opens through AOuvrir once the socket's folders pass, then checks the listener.
+  template <class F>
+  std::uint32_t OuvrirVerifie(TypeCanal& ACanal, F&& AOuvrir);
 
   std::string FNom;
   TRef<TPointDAttacheClientTubeNomme> FTube;

@@ -1,5 +1,6 @@
-// Channels between two threads' services on loopback: local sockets named like pipes,
-// and the listening TCP endpoint, with framing, peer checks and stops.
+// Channels between two services on a loop's reactor, over loopback: local sockets named
+// like pipes, the listening TCP endpoint and the calling one, with framing, peer checks
+// and stops.
 #include <arpa/inet.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -23,6 +24,7 @@
 #include "ServiceCanalEssai.h"
 #include "framework/core/Exceptions.h"
 #include "framework/transport/FiltreSocketsParAdresseIp.h"
+#include "framework/transport/PointDAttacheClientSocket.h"
 #include "framework/transport/PointDAttacheServeurSockets.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "framework/transport/SequenceurCommunication.h"
@@ -445,7 +447,8 @@ TEST_F(Canaux, FiltreTcpFermeLePairRefuseSansSignalement)
   const int c = ConnecterTcp(Port(*point));
   ASSERT_GE(c, 0);
   char o;
-  EXPECT_EQ(::recv(c, &o, 1, 0), 0) << "the refused peer is closed";
+  // The server runs on this test's loop: its turns go on while the peer waits.
+  EXPECT_TRUE(AttendreQue(*FBoucle, [&] { return ::recv(c, &o, 1, MSG_DONTWAIT) == 0; })) << "the refused peer is closed";
   ::close(c);
   AttendreQue(*FBoucle, [] { return false; }, 50);
   EXPECT_TRUE(serveur->Ouverts.empty());
@@ -547,4 +550,41 @@ TEST_F(Canaux, ArretNonForceLaisseOuvertUnCanalQuiEcrit)
   ASSERT_TRUE(serveur->Arreter());
   EXPECT_EQ(serveur->Fermes, std::vector<TypeCanal>{canal}) << "the forced stop closes it";
   ::close(c);
+}
+
+// The calling TCP endpoint: its one channel connects without blocking the loop and echoes
+// through a listening one; a refused connection is an error of no channel, and the end.
+TEST_F(Canaux, ClientTcpSurLeReacteurConnecteOuSignaleLeRefus)
+{
+  auto point = NouveauRef<TPointDAttacheServeurSockets>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"), nullptr, 5);
+  auto serveur = Service();
+  serveur->Echo = true;
+  serveur->Demarrer(point.get(), true);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Initialise; }));
+  const std::uint16_t port = Port(*point);
+
+  auto client = Service();
+  client->Demarrer(NouveauRef<TPointDAttacheClientSocket>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1:" + std::to_string(port))).get(),
+                   true);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return client->Ouverts.size() == 1 && serveur->Ouverts.size() == 1; }));
+  EXPECT_EQ(client->Noms[0].rfind("{\"type\":\"tcp\",\"role\":\"client\",\"localaddress\":\"127.0.0.1:", 0), 0u) << client->Noms[0];
+  const TypeCanal canal = client->Ouverts[0];
+  client->Thread().DemanderEnvoiDonnees(canal, Octets("aller"), 3);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return client->Recus[canal].size() == 1; }));
+  EXPECT_EQ(client->Recus[canal][0], Octets("aller"));
+  EXPECT_EQ(client->Envois, std::vector<std::int32_t>{3});
+  ASSERT_TRUE(client->Arreter());
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Fermes.size() == 1; }));
+  ASSERT_TRUE(serveur->Arreter());
+  EXPECT_TRUE(client->Erreurs.empty());
+
+  // Nobody listens there any more.
+  auto refuse = Service();
+  refuse->Demarrer(NouveauRef<TPointDAttacheClientSocket>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1:" + std::to_string(port))).get(),
+                   true);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return refuse->Fini; }));
+  ASSERT_EQ(refuse->Erreurs.size(), 1u);
+  EXPECT_EQ(refuse->Erreurs[0].rfind("Erreur de connexion (0x0000006F) : ", 0), 0u) << refuse->Erreurs[0];
+  EXPECT_TRUE(refuse->Ouverts.empty());
+  ASSERT_TRUE(refuse->Arreter());
 }

@@ -3,63 +3,29 @@
 #include <chrono>
 
 #include "framework/core/Exceptions.h"
-#include "framework/core/KVThread.h"
-#include "framework/core/ObjetEmpilable.h"
-#include "framework/transport/ThreadCommunication.h"
+#include "platform/core/BoucleAsio.h"
 #include "tests/support/Attendre.h"
 
 TServiceCanalEssai::TServiceCanalEssai(IBoucleEvenements& ABoucle) : FBoucle(ABoucle) {}
 
-TServiceCanalEssai::~TServiceCanalEssai()
-{
-  *FPoignee = nullptr;
-  if (FThread && !FThread->Finished()) FThread->DemanderArret(true);
-  FThread.reset();
-}
+TServiceCanalEssai::~TServiceCanalEssai() = default;
 
 void TServiceCanalEssai::Demarrer(IPointDAttacheCanauxCommunication* APointDAttache, bool AEncapsuler)
 {
-  FThread = std::make_unique<TThreadCommunication>(this, APointDAttache, AEncapsuler);
-  FThread->Start();
+  TReacteurTcp* reacteur = ReacteurTcp(FBoucle);
+  if (!reacteur) throw Exception("Boucle sans réacteur");
+  FCanaux = std::make_shared<TCanauxSurReacteur>(*reacteur, APointDAttache, this, AEncapsuler, [this] { Fini = true; });
+  FCanaux->Demarrer();
 }
 
 bool TServiceCanalEssai::Arreter()
 {
-  if (!FThread) return true;
-  FThread->DemanderArret(true);
+  if (!FCanaux) return true;
+  FCanaux->DemanderArret(true);
   if (!AttendreQue(FBoucle, [this] { return Fini; })) return false;
-  FThread->AnnulerParamDeService(this);
-  FThread.reset();
+  FCanaux->AnnulerParamDeService(this);
+  FCanaux.reset();
   return true;
-}
-
-void TServiceCanalEssai::Reveiller(TObject*)
-{
-  // On the communication thread: the object is only reached on the loop, if still there.
-  FBoucle.Poster([poignee = FPoignee] {
-    if (TServiceCanalEssai* s = *poignee) s->Drainer();
-  });
-}
-
-void TServiceCanalEssai::Drainer()
-{
-  if (!FThread) return;
-  // Seen before draining: a thread found finished has queued all its events.
-  const bool fini = FThread->Finished();
-  TPileObjetsEmpilables pile;
-  FThread->RecupererParamPourService(pile);
-  TObjetEmpilable* o = nullptr;
-  while (pile.TryDepiler(o))
-  {
-    std::unique_ptr<TParamPourServiceCommunication> p(static_cast<TParamPourServiceCommunication*>(o));
-    p->InvoquerAbonne(this);
-  }
-  if (fini && !Fini)
-  {
-    // The service layer reports what ended the thread.
-    Fini = true;
-    if (Exception* e = FThread->GetExceptionNonGeree(false, false)) TraiterErreur(CanalAucun, e->Message());
-  }
 }
 
 void TServiceCanalEssai::TraiterFinInitialisation() { Initialise = true; }
@@ -74,7 +40,7 @@ void TServiceCanalEssai::TraiterFermetureCanal(TypeCanal ACanal) { Fermes.push_b
 
 void TServiceCanalEssai::TraiterReceptionDonnees(TypeCanal ACanal, std::vector<std::uint8_t>& ADonnees)
 {
-  if (Echo) FThread->DemanderEnvoiDonnees(ACanal, ADonnees, 0);
+  if (Echo) FCanaux->DemanderEnvoiDonnees(ACanal, ADonnees, 0);
   Recus[ACanal].push_back(std::move(ADonnees));
   ADonnees.clear();
 }

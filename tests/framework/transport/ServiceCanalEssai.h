@@ -1,6 +1,6 @@
-// A service layer for channel tests: it owns one communication thread, is woken on the
-// test's own event loop, drains the thread's events there and records them. With
-// Echo set it sends every message back on its channel.
+// A service layer for channel tests: it drives one endpoint's channels on the test's own
+// event loop (its reactor) and records what they report. With Echo set it sends every
+// message back on its channel.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,9 @@
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ReveilThread.h"
+#include "framework/transport/CanauxSurReacteur.h"
 #include "framework/transport/I_SequenceurCommunication.h"
 #include "platform/core/BoucleEvenements.h"
-
-class TThreadCommunication;
 
 class TServiceCanalEssai : public TInterfacedObject, public virtual IReveilThread, public virtual IAbonneSequenceurCommunication
 {
@@ -26,12 +25,12 @@ public:
   ~TServiceCanalEssai() override;
 
   void Demarrer(IPointDAttacheCanauxCommunication* APointDAttache, bool AEncapsuler);
-  // Forced stop; returns once the thread ended and its leftovers were cancelled.
+  // Forced stop; returns once the channels ended and the requests left were cancelled.
   bool Arreter();
-  TThreadCommunication& Thread() { return *FThread; }
+  TCanauxSurReacteur& Thread() { return *FCanaux; }
 
-  // IReveilThread
-  void Reveiller(TObject* ASender) override;
+  // IReveilThread: what a second sequencer on a locked endpoint would wake; nothing here.
+  void Reveiller(TObject*) override {}
   // IAbonneSequenceurCommunication
   void TraiterFinInitialisation() override;
   void TraiterOuvertureCanal(TypeCanal ACanal, const std::string& ANomCanal) override;
@@ -54,13 +53,8 @@ public:
   std::map<TypeCanal, std::vector<std::vector<std::uint8_t>>> Recus;
 
 private:
-  void Drainer();
-
   IBoucleEvenements& FBoucle;
-  // What a wake-up posted to the loop drains: emptied when this object goes, so that a
-  // wake-up from the thread never counts a reference on an object being destroyed.
-  std::shared_ptr<TServiceCanalEssai*> FPoignee = std::make_shared<TServiceCanalEssai*>(this);
-  std::unique_ptr<TThreadCommunication> FThread;
+  std::shared_ptr<TCanauxSurReacteur> FCanaux;
 };
 
 // Runs the loop until ACondition holds; false when five seconds passed first.

@@ -1,0 +1,340 @@
+#include "framework/transport/CanauxSurReacteur.h"
+
+#include <sys/epoll.h>
+
+#include "framework/core/ExceptionCourante.h"
+#include "framework/core/ExceptionSysteme.h"
+#include "framework/core/Exceptions.h"
+#include "framework/transport/SequenceurCommunication.h"
+
+namespace
+{
+// Clients accepted per readiness of the listener, so that a flood yields the loop.
+constexpr int AcceptationsCanauxParEvenement = 64;
+}  // namespace
+
+TCanauxSurReacteur::TCanauxSurReacteur(TReacteurTcp& AReacteur, IPointDAttacheCanauxCommunication* APointDAttache,
+                                       IAbonneSequenceurCommunication* AAbonne, bool AEncapsulerMessagesEnModeFlux,
+                                       std::function<void()> AFin)
+    : FReacteur(AReacteur),
+      FPresenceReacteur(AReacteur.Presence()),
+      FPointDAttache(APointDAttache),
+      FAbonne(AAbonne),
+      FFin(std::move(AFin))
+{
+  if (FPointDAttache->EstEnModeMessage())
+    FMode = TConnexionCanal::TMode::Messages;
+  else
+    FMode = AEncapsulerMessagesEnModeFlux ? TConnexionCanal::TMode::FluxEncapsule : TConnexionCanal::TMode::Flux;
+  if (auto* limites = dynamic_cast<ILimitesCanauxAvantAuthentification*>(FPointDAttache.get()))
+  {
+    FBornes.TailleMaxMessage = limites->TailleMaxMessageAvantAuthentification();
+    FBornes.OctetsMax = limites->OctetsMaxAvantAuthentification();
+  }
+  if (FPointDAttache->Verrouille()) throw Exception(SequenceurCommunication_RS_PointDAttacheVerrouille);
+  FPointDAttache->DefinirVerrouille(true);
+}
+
+TCanauxSurReacteur::~TCanauxSurReacteur()
+{
+  // Nothing is reported any more: the channels and the endpoint close quietly.
+  FAbonne = nullptr;
+  try
+  {
+    if (FInscriptionEcoute != 0 && !FPresenceReacteur.expired()) FReacteur.Retirer(FInscriptionEcoute, FEcoute);
+    auto canaux = std::move(FCanaux);
+    FCanaux.clear();
+    for (auto& [canal, c] : canaux) c->Fermer(true);
+    if (FInitialise && !FFini) FPointDAttache->Finaliser();
+  }
+  catch (...)
+  {
+    SignalerExceptionCouranteJournalSysteme("TCanauxSurReacteur.Destroy");
+  }
+  FPointDAttache->DefinirVerrouille(false);
+}
+
+void TCanauxSurReacteur::Demarrer()
+{
+  const std::uint32_t code = FPointDAttache->InitialiserSurReacteur(FEcoute);
+  if (code != 0)
+  {
+    FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(SequenceurCommunication_RS_EchecInitialisation_DS, code, ""));
+    FEcoute = -1;
+    VerifierFin();
+    return;
+  }
+  FInitialise = true;
+  if (FEcoute >= 0)
+  {
+    FInscriptionEcoute = FReacteur.Inscrire(FEcoute, weak_from_this());
+    FReacteur.Modifier(FInscriptionEcoute, FEcoute, true, false);
+  }
+  FAbonne->TraiterFinInitialisation();
+  if (FEcoute < 0) Differer({TDifferee::TType::Ouverture, CanalAucun, {}, {}});
+}
+
+void TCanauxSurReacteur::Differer(TDifferee ADifferee)
+{
+  FDifferees.push_back(std::move(ADifferee));
+  if (FLotDemande) return;
+  FLotDemande = true;
+  FReacteur.DemanderFinDeLot(weak_from_this());
+}
+
+// ---------------------------------------------------------------------------
+// Requests
+
+void TCanauxSurReacteur::DemanderEnvoiDonnees(TypeCanal ACanal, const std::vector<std::uint8_t>& ADonnees, std::int32_t AIdEchange)
+{
+  if (FFini)
+  {
+    FAnnules.push_back({TDifferee::TType::Erreur, ACanal, {}, {}, AIdEchange != 0});
+    return;
+  }
+  auto it = FCanaux.find(ACanal);
+  if (it == FCanaux.end() || !it->second->Connecte())
+  {
+    Differer({TDifferee::TType::Erreur, ACanal, LoadResString(SequenceurCommunication_RS_CanalInvalide), {}});
+    return;
+  }
+  it->second->Envoyer(ADonnees, AIdEchange);
+}
+
+void TCanauxSurReacteur::DemanderDiffusionParametre(TypeCanal ACanal, IInterface* AParametre)
+{
+  TDifferee d{TDifferee::TType::Diffusion, ACanal, {}, TRef<IInterface>(AParametre)};
+  if (FFini)
+    FAnnules.push_back(std::move(d));
+  else
+    Differer(std::move(d));
+}
+
+void TCanauxSurReacteur::DemanderFermetureCanal(TypeCanal ACanal, const std::string& ARaison)
+{
+  if (!FFini) Differer({TDifferee::TType::Fermeture, ACanal, ARaison, {}});
+}
+
+void TCanauxSurReacteur::DemanderArret(bool AForcerFermeture)
+{
+  if (!FFini) Differer({TDifferee::TType::Arret, CanalAucun, {}, {}, AForcerFermeture});
+}
+
+void TCanauxSurReacteur::DemanderAuthentificationCanal(TypeCanal ACanal, bool AAuthentifie)
+{
+  if (auto it = FCanaux.find(ACanal); it != FCanaux.end()) it->second->Authentifier(AAuthentifie);
+}
+
+void TCanauxSurReacteur::AnnulerParamDeService(IAbonneSequenceurCommunication* AAbonne)
+{
+  auto annules = std::move(FAnnules);
+  FAnnules.clear();
+  for (auto& a : annules)
+  {
+    if (a.Type == TDifferee::TType::Diffusion)
+      AAbonne->TraiterDiffusionParametre(a.Canal, a.Parametre.get());
+    else if (a.Option)
+      AAbonne->TraiterErreur(a.Canal, LoadResString(SequenceurCommunication_RS_EnvoiAnnule));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The reactor: the listener's readiness and the end of the batch.
+
+void TCanauxSurReacteur::Pret(std::uint32_t) noexcept
+{
+  try
+  {
+    auto garde = shared_from_this();
+    Accepter();
+  }
+  catch (...)
+  {
+    SignalerExceptionCouranteJournalSysteme("TCanauxSurReacteur.Accepter");
+  }
+}
+
+void TCanauxSurReacteur::FinDeLot() noexcept
+{
+  auto garde = shared_from_this();
+  FLotDemande = false;
+  auto differees = std::move(FDifferees);
+  FDifferees.clear();
+  for (auto& d : differees)
+  {
+    try
+    {
+      if (!FAbonne) return;
+      switch (d.Type)
+      {
+        case TDifferee::TType::Diffusion:
+          FAbonne->TraiterDiffusionParametre(d.Canal, d.Parametre.get());
+          break;
+        case TDifferee::TType::Erreur:
+          FAbonne->TraiterErreur(d.Canal, d.Texte);
+          break;
+        case TDifferee::TType::Fermeture:
+          if (auto it = FCanaux.find(d.Canal); it != FCanaux.end())
+          {
+            FAbonne->TraiterErreur(d.Canal, d.Texte);
+            auto c = it->second;
+            c->Fermer(true);
+          }
+          break;
+        case TDifferee::TType::Arret:
+          Arreter(d.Option);
+          break;
+        case TDifferee::TType::Ouverture:
+          OuvrirClient();
+          break;
+      }
+    }
+    catch (...)
+    {
+      SignalerExceptionCouranteJournalSysteme("TCanauxSurReacteur");
+    }
+  }
+  if (FFini && !FFinSignalee && FDifferees.empty())
+  {
+    FFinSignalee = true;
+    if (FFin) FFin();
+  }
+}
+
+void TCanauxSurReacteur::Accepter()
+{
+  for (int i = 0; i < AcceptationsCanauxParEvenement && FInscriptionEcoute != 0; ++i)
+  {
+    TypeCanal canal = CanalAucun;
+    bool enCours = false;
+    const std::uint32_t code = FPointDAttache->OuvrirCanalSurReacteur(canal, enCours);
+    if (code != 0)
+    {
+      FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(SequenceurCommunication_RS_ErreurConnexion_DS, code, ""));
+      return;
+    }
+    if (canal == CanalAucun) return;
+    Adopter(canal, false);
+  }
+}
+
+void TCanauxSurReacteur::OuvrirClient()
+{
+  TypeCanal canal = CanalAucun;
+  bool enCours = false;
+  const std::uint32_t code = FPointDAttache->OuvrirCanalSurReacteur(canal, enCours);
+  if (code != 0)
+    FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(SequenceurCommunication_RS_ErreurConnexion_DS, code, ""));
+  else if (canal != CanalAucun)
+    Adopter(canal, enCours);
+  VerifierFin();
+}
+
+void TCanauxSurReacteur::Adopter(TypeCanal ACanal, bool AEnCours)
+{
+  auto c = TConnexionCanal::Creer(FReacteur, *this, static_cast<int>(ACanal), FMode,
+                                  FBornes.OctetsMax != UINT64_MAX || FBornes.TailleMaxMessage != UINT64_MAX ? &FBornes : nullptr,
+                                  AEnCours);
+  FCanaux[ACanal] = c;
+  if (!AEnCours) Valider(*c);
+}
+
+void TCanauxSurReacteur::Valider(TConnexionCanal& ACanal)
+{
+  std::string nom;
+  if (FPointDAttache->ValiderOuvertureCanal(ACanal.Canal(), nom))
+  {
+    FAbonne->TraiterOuvertureCanal(ACanal.Canal(), nom);
+    if (ACanal.Ouvert()) ACanal.DemarrerLecture();
+    return;
+  }
+  // Refused (a filter, a peer's credentials): closed without a report.
+  FCanaux.erase(ACanal.Canal());
+  ACanal.Fermer(true);
+}
+
+void TCanauxSurReacteur::Arreter(bool AForcer)
+{
+  FArret = true;
+  if (FInscriptionEcoute != 0)
+  {
+    FReacteur.Retirer(FInscriptionEcoute, FEcoute);
+    FInscriptionEcoute = 0;
+  }
+  std::vector<std::shared_ptr<TConnexionCanal>> canaux;
+  for (auto& [canal, c] : FCanaux) canaux.push_back(c);
+  for (auto& c : canaux) c->Fermer(AForcer);
+  VerifierFin();
+}
+
+void TCanauxSurReacteur::VerifierFin()
+{
+  if (FFini) return;
+  const bool fin = !FInitialise || (FCanaux.empty() && (FArret || FEcoute < 0));
+  if (!fin) return;
+  FFini = true;
+  if (FInscriptionEcoute != 0)
+  {
+    FReacteur.Retirer(FInscriptionEcoute, FEcoute);
+    FInscriptionEcoute = 0;
+  }
+  if (FInitialise)
+  {
+    const std::uint32_t code = FPointDAttache->Finaliser();
+    if (code != 0 && FAbonne)
+      FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(SequenceurCommunication_RS_EchecFinalisation_DS, code, ""));
+  }
+  FLotDemande = true;
+  FReacteur.DemanderFinDeLot(weak_from_this());
+}
+
+// ---------------------------------------------------------------------------
+// The channels' reports
+
+void TCanauxSurReacteur::CanalConnecte(TConnexionCanal& ACanal, int AErreur)
+{
+  if (AErreur == 0)
+  {
+    Valider(ACanal);
+    return;
+  }
+  const TypeCanal canal = ACanal.Canal();
+  auto garde = FCanaux[canal];
+  FCanaux.erase(canal);
+  if (FAbonne)
+  {
+    FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(SequenceurCommunication_RS_ErreurConnexion_DS,
+                                                             static_cast<std::uint32_t>(AErreur), ""));
+    FAbonne->TraiterFermetureCanal(canal);
+  }
+  FPointDAttache->FermerCanal(canal);
+  VerifierFin();
+}
+
+void TCanauxSurReacteur::CanalMessage(TConnexionCanal& ACanal, std::vector<std::uint8_t>& AMessage)
+{
+  if (FAbonne) FAbonne->TraiterReceptionDonnees(ACanal.Canal(), AMessage);
+}
+
+void TCanauxSurReacteur::CanalEnvoye(TConnexionCanal& ACanal, std::int32_t AIdEchange)
+{
+  if (FAbonne) FAbonne->TraiterEnvoiDonnees(ACanal.Canal(), AIdEchange);
+}
+
+void TCanauxSurReacteur::CanalErreur(TConnexionCanal& ACanal, const std::string& AErreur)
+{
+  if (FAbonne) FAbonne->TraiterErreur(ACanal.Canal(), AErreur);
+}
+
+void TCanauxSurReacteur::CanalFerme(TConnexionCanal& ACanal)
+{
+  const TypeCanal canal = ACanal.Canal();
+  auto it = FCanaux.find(canal);
+  const bool annonce = it != FCanaux.end() && it->second.get() == &ACanal;
+  if (annonce) FCanaux.erase(it);
+  if (annonce && FAbonne) FAbonne->TraiterFermetureCanal(canal);
+  const std::uint32_t code = FPointDAttache->FermerCanal(canal);
+  if (code != 0 && FAbonne)
+    FAbonne->TraiterErreur(canal, FormaterErreurSysteme(SequenceurCommunication_RS_ErreurDeconnexion_DS, code, ""));
+  if (FAbonne) VerifierFin();
+}
