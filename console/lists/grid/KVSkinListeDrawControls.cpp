@@ -59,7 +59,7 @@ bool TKovalinListe::PeutDessinerControle(TDrawControl& AControl)
 {
   // An export pass measures and records: nothing is painted then.
   if (CanvasSansHandle()) return false;
-  if (AControl.Owner() == this) return !FEnPeinture;
+  if (AControl.Owner() == this) return !FPeintre.EnPeinture();
   return true;
 }
 
