@@ -156,7 +156,7 @@ TKovalinListe::~TKovalinListe()
   CommencerDestruction();
   // Drawn controls may call their owner back while they go.
   ViderDrawControls();
-  FListeDeroulante.reset();
+  FControles.LibererListeDeroulante();
   if (FUtilitaire)
   {
     SauverColonnes();

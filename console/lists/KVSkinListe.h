@@ -29,6 +29,7 @@ class QPixmap;
 #include "console/lists/TypeInfoColonne.h"
 #include "console/lists/XiTableAffListe.h"
 #include "console/lists/grid/KVCellDrawControls.h"
+#include "console/lists/grid/KVControlesDessinesListe.h"
 #include "console/lists/grid/KVControleurListe.h"
 #include "console/lists/grid/KVDispositionListe.h"
 #include "console/lists/grid/KVDragControlKovalin.h"
@@ -925,59 +926,111 @@ class TKovalinListe : public QWidget,
   // The source viewer of a drawn document, opened where the last one was closed.
   void OnShowSourceButtonClick(THtmlDocument& ADoc);
 
-  // Drawn controls (IDrawControlManager): the grid owns them, in registration order.
+  // Drawn controls (IDrawControlManager): the grid owns them, in registration order, in
+  // its TControlesDessinesListe; the factory's names hand over to it.
+  TControlesDessinesListe& ControlesDessines() { return FControles; }
   TCellButton* AjouterBoutonImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
-                                  TNotifyEvent AOnClick, std::int32_t ASurface) override;
+                                  TNotifyEvent AOnClick, std::int32_t ASurface) override
+  {
+    return FControles.AjouterBoutonImage(ANom, AImage, AHint, std::move(AOnClick), ASurface);
+  }
   TCellGroupedButton* AjouterBoutonsGroupes(const std::string& ANom, TDrawGroupButtons::TOnButtonClick AOnClick,
-                                            std::int32_t ASurface) override;
+                                            std::int32_t ASurface) override
+  {
+    return FControles.AjouterBoutonsGroupes(ANom, std::move(AOnClick), ASurface);
+  }
   TCellComboBox* AjouterComboBox(const std::string& ANom, const std::string& AHint, TDrawCombobox::TOnChange AOnChange,
-                                 std::int32_t ASurface) override;
+                                 std::int32_t ASurface) override
+  {
+    return FControles.AjouterComboBox(ANom, AHint, std::move(AOnChange), ASurface);
+  }
   TCellButton* AjouterBoutonPoints(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
-                                   std::int32_t ASurface) override;
+                                   std::int32_t ASurface) override
+  {
+    return FControles.AjouterBoutonPoints(ANom, AHint, std::move(AOnClick), ASurface);
+  }
   TCellButton* AjouterBoutonPicto(const std::string& ANom, TypeCodeChar ACode, const std::string& AHint,
                                   TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
-                                  std::int32_t ASurface) override;
+                                  std::int32_t ASurface) override
+  {
+    return FControles.AjouterBoutonPicto(ANom, TypeInfoChar::CreateBasic(ACode, clNone, efsNormal, rNormal),
+                                         TypeInfoChar::Empty(), AHint, std::move(AOnClick), ATaille, ATaille2, ASurface);
+  }
   TCellButton* AjouterBoutonPictos(const std::string& ANom, TypeCodeChar ACode, TypeCodeChar ACodeEnfonce,
                                    const std::string& AHint, TNotifyEvent AOnClick, std::int32_t ATaille,
-                                   std::int32_t ATaille2, std::int32_t ASurface) override;
+                                   std::int32_t ATaille2, std::int32_t ASurface) override
+  {
+    return FControles.AjouterBoutonPicto(ANom, TypeInfoChar::CreateBasic(ACode, clNone, efsNormal, rNormal),
+                                         TypeInfoChar::CreateBasic(ACodeEnfonce, clNone, efsNormal, rNormal), AHint,
+                                         std::move(AOnClick), ATaille, ATaille2, ASurface);
+  }
   TCellButton* AjouterBoutonInfosChar(const std::string& ANom, const TypeInfoChar& APicto,
                                       const TypeInfoChar& APictoEnfonce, const std::string& AHint,
                                       TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
-                                      std::int32_t ASurface) override;
+                                      std::int32_t ASurface) override
+  {
+    return FControles.AjouterBoutonPicto(ANom, APicto, APictoEnfonce, AHint, std::move(AOnClick), ATaille, ATaille2,
+                                         ASurface);
+  }
   TCellButton* AjouterBoutonInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
                                      TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
-                                     std::int32_t ASurface) override;
+                                     std::int32_t ASurface) override
+  {
+    return FControles.AjouterBoutonPicto(ANom, APicto, TypeInfoChar::Empty(), AHint, std::move(AOnClick), ATaille,
+                                         ATaille2, ASurface);
+  }
   TDrawCheckbox* AjouterCheckBox(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
-                                 TNotifyEvent AOnClick, std::int32_t ASurface) override;
+                                 TNotifyEvent AOnClick, std::int32_t ASurface) override
+  {
+    return FControles.AjouterCheckBox(ANom, ACaption, AHint, std::move(AOnClick), ASurface);
+  }
   TDrawRadioButton* AjouterRadioButton(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
-                                       std::int32_t AGroupe, TNotifyEvent AOnClick, std::int32_t ASurface) override;
+                                       std::int32_t AGroupe, TNotifyEvent AOnClick, std::int32_t ASurface) override
+  {
+    return FControles.AjouterRadioButton(ANom, ACaption, AHint, AGroupe, std::move(AOnClick), ASurface);
+  }
   TDrawToggleSwitch* AjouterToggleSwitch(const std::string& ANom, const std::string& ATexteGauche,
                                          const std::string& ATexteDroite, const std::string& AHint,
-                                         TNotifyEvent AOnClick, std::int32_t ASurface) override;
+                                         TNotifyEvent AOnClick, std::int32_t ASurface) override
+  {
+    return FControles.AjouterToggleSwitch(ANom, ATexteGauche, ATexteDroite, AHint, std::move(AOnClick), ASurface);
+  }
   TDrawImage* AjouterImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
-                           std::int32_t ASurface) override;
+                           std::int32_t ASurface) override
+  {
+    return FControles.AjouterImage(ANom, AImage, AHint, ASurface);
+  }
   TDrawImage* AjouterImageInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
-                                   std::int32_t ATaille, std::int32_t ASurface) override;
+                                   std::int32_t ATaille, std::int32_t ASurface) override
+  {
+    return FControles.AjouterImageInfoChar(ANom, APicto, AHint, ATaille, ASurface);
+  }
   TCellZoneClick* AjouterZoneClic(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
-                                  std::int32_t ASurface) override;
-  void ViderDrawControls() override;
-  void RetirerDrawControl(TDrawControl* AControl) override;
-  void RetirerDrawControlsDeClasse(TClass AClasse) override;
-  const std::vector<TDrawControlPossede>& DrawControls() const { return FDrawControls; }
+                                  std::int32_t ASurface) override
+  {
+    return FControles.AjouterZoneClic(ANom, AHint, std::move(AOnClick), ASurface);
+  }
+  void ViderDrawControls() override { FControles.Vider(); }
+  void RetirerDrawControl(TDrawControl* AControl) override { FControles.Retirer(AControl); }
+  void RetirerDrawControlsDeClasse(TClass AClasse) override { FControles.RetirerDeClasse(AClasse); }
+  const std::vector<TDrawControlPossede>& DrawControls() const { return FControles.Liste(); }
   // 0 or 1 for the grid's controls (1: direct), 2 or 3 for those of the list's fixed
   // bottom rows or fixed right columns.
-  std::int32_t SurfaceDrawControl(TDrawControl* AControl);
-  bool ListeDeroulanteVisible() const;
+  std::int32_t SurfaceDrawControl(TDrawControl* AControl) { return FControles.Surface(AControl); }
+  bool ListeDeroulanteVisible() const { return FControles.ListeDeroulanteVisible(); }
   // The first of that class (or a descendant) with exactly that name; nullptr when none.
-  TDrawControl* ChercherDrawControl(const std::string& ANom, TClass AClasse) const;
-  TDrawButton* ChercherBouton(const std::string& ANom) const;
+  TDrawControl* ChercherDrawControl(const std::string& ANom, TClass AClasse) const { return FControles.Chercher(ANom, AClasse); }
+  TDrawButton* ChercherBouton(const std::string& ANom) const
+  {
+    return static_cast<TDrawButton*>(FControles.Chercher(ANom, TDrawButton::ClasseStatique()));
+  }
   // nullptr until the first combo box.
-  TAutoCloseListBoxAbstractLinker* ListeDeroulante() const { return FListeDeroulante.get(); }
+  TAutoCloseListBoxAbstractLinker* ListeDeroulante() const { return FControles.ListeDeroulante(); }
   // Gives the control the grid's answers (may it paint or move now, refresh, zoom,
   // font) and appends it to the list, which owns it from then on.
-  void EnregistrerControleDessine(TDrawControl* AControl);
+  void EnregistrerControleDessine(TDrawControl* AControl) { FControles.Enregistrer(AControl); }
   // While set, controls keep their place.
-  void SetBlocageDeplacementControles(bool AValeur) { FBlocageDeplacementControles = AValeur; }
+  void SetBlocageDeplacementControles(bool AValeur) { FControles.SetBlocageDeplacement(AValeur); }
 
 protected:
   void paintEvent(QPaintEvent*) override { FPeintre.Presenter(); }
@@ -1003,19 +1056,7 @@ private:
   friend class TKVCustomSkinListe;
   friend class TPeintureCellules;
   // Drawn controls.
-  template <class T>
-  T* CreerDrawControl(std::int32_t ASurface, const std::string& ANom, const std::string& AHint);
-  bool PeutDessinerControle(TDrawControl& AControl);
-  bool PeutDeplacerControle(TDrawControl& AControl);
-  void RafraichirControle(TDrawControl& AControl);
-  void PreparerPoliceControle(TDrawControl& AControl, TCanvas& ACanvas);
-  void GroupeRadio(TDrawRadioButton& AButton);
-  TCellButton* CreerBoutonPicto(const std::string& ANom, const TypeInfoChar& APicto, const TypeInfoChar& APictoEnfonce,
-                                const std::string& AHint, TNotifyEvent AOnClick, std::int32_t ATaille,
-                                std::int32_t ATaille2, std::int32_t ASurface);
-  std::vector<TDrawControlPossede> FDrawControls;
-  std::unique_ptr<TAutoCloseListBoxAbstractLinker> FListeDeroulante;
-  bool FBlocageDeplacementControles = false;
+  TControlesDessinesListe FControles{*this};
   bool FBoutonsGroupesSansFils = false;
   void TopLeftChanged();
   void RowHeightsChanged();
