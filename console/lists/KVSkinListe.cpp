@@ -156,7 +156,7 @@ TKovalinListe::~TKovalinListe()
   CommencerDestruction();
   // Drawn controls may call their owner back while they go.
   ViderDrawControls();
-  FListeDeroulante.reset();
+  FControles.LibererListeDeroulante();
   if (FUtilitaire)
   {
     SauverColonnes();
@@ -1072,25 +1072,6 @@ std::uint32_t TKovalinListe::GetGroupeTitre(const std::string& ANom, std::int32_
   return i == FGroupesTitres.end() ? 0 : i->second;
 }
 
-// ---------------------------------------------------------------------------
-// Painting: this issue paints an empty grid and the sizing feedback over it.
-
-void TKovalinListe::MontrerTailleColonne(std::int32_t ACol, std::int32_t APos)
-{
-  FRetour = 2;
-  FRetourIndex = ACol;
-  FRetourPos = APos;
-  update();
-}
-
-void TKovalinListe::MontrerTailleLigne(std::int32_t APos)
-{
-  FRetour = 1;
-  FRetourIndex = -1;
-  FRetourPos = APos;
-  update();
-}
-
 TCanvas& TKovalinListe::GetCanvasCourant()
 {
   if (FCanvasExport) return *FCanvasExport;
@@ -1175,70 +1156,6 @@ std::unique_ptr<TypeDicoDebug> TKovalinListe::GetInfosDebug()
   }
   update();
   return dico;
-}
-
-void TKovalinListe::paintEvent(QPaintEvent*)
-{
-  // A cycle only when the picture changed; overlays alone copy it again.
-  if (!FImageValide || FBitmap->DevicePixelRatio() != devicePixelRatioF() || FBitmap->Height() != height() ||
-      FBitmap->Width() < width())
-  {
-    try
-    {
-      Paint();
-    }
-    catch (const std::exception& e)
-    {
-      FEnPeinture = false;
-      FReentrees = 0;
-      FImageValide = true;
-      JournaliserException(e, "Peinture de la liste");
-    }
-  }
-  ++FNombrePresentations;
-  TCanvas canvas(this);
-  FCanvasControle = &canvas;
-  Present(canvas);
-  FCanvasControle = nullptr;
-}
-
-// The picture to the screen, then the feedback over it.
-void TKovalinListe::Present(TCanvas& ACanvas)
-{
-  TCanvas& canvas = ACanvas;
-  canvas.Draw(0, 0, *FBitmap);
-  for (const auto& dessin : FControleur.Surcouches()) dessin(canvas);
-  FControleur.DessinerCadreRecherche(canvas);
-  if (FRetour == 2)
-  {
-    TInfosDessin info;
-    CalculerInfosDessin(info);
-    const std::int32_t gauche = FDisposition.Bord(info.Horz, true, FRetourIndex, false);
-    const TRect r{gauche, 0, FRetourPos, height()};
-    TCanvasHelper::FillRectAlpha(canvas, 30, r, FCouleurCadreSaisie, FCouleurCadreSaisie);
-    // Two arrows of the height of "0" (half as wide), pointing at the sizing position.
-    const std::int32_t t = ExtentZero().cy;
-    const std::int32_t d = t / 2;
-    const std::int32_t haut = height() / 2 - t / 2;
-    DrawTriangleArrow(canvas, FRetourPos - d - 2, haut, t, 1, FCouleurCadreSaisie, clWhite);
-    DrawTriangleArrow(canvas, FRetourPos + 1, haut, t, 0, FCouleurCadreSaisie, clWhite);
-    // A column being moved: the owner draws over its marker.
-    if (FControleur.FGeste == 4 && FControleur.FLigneDeplacementMontree && FSurDessinDeplacementColonne && FControleur.FGesteIndex >= 0 &&
-        FControleur.FGesteIndex < FColCount)
-    {
-      const TRect marqueur{FRetourPos, 0, FRetourPos + ColWidth(FControleur.FGesteIndex),
-                           std::min(height(), info.Vert.LimiteGrille)};
-      FSurDessinDeplacementColonne(canvas, FControleur.FGesteIndex, marqueur);
-    }
-  }
-  else if (FRetour == 1)
-  {
-    const std::int32_t e = std::max(1, static_cast<std::int32_t>(std::lround(ScaleToGivenDPI(2, PPI()) * FRatioHauteur)));
-    canvas.Brush().Color = (FCouleurCadreSaisie);
-    canvas.FillRect(TRect{0, FRetourPos - e / 2, width(), FRetourPos - e / 2 + e});
-  }
-  // Feedback lasts one paint: the next one clears it.
-  FRetour = 0;
 }
 
 std::string TKovalinListe::NomAccessible() const

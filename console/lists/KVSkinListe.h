@@ -29,9 +29,11 @@ class QPixmap;
 #include "console/lists/TypeInfoColonne.h"
 #include "console/lists/XiTableAffListe.h"
 #include "console/lists/grid/KVCellDrawControls.h"
+#include "console/lists/grid/KVControlesDessinesListe.h"
 #include "console/lists/grid/KVControleurListe.h"
 #include "console/lists/grid/KVDispositionListe.h"
 #include "console/lists/grid/KVDragControlKovalin.h"
+#include "console/lists/grid/KVPeintreListe.h"
 #include "console/lists/grid/KVPeintureCellules.h"
 #include "console/lists/grid/KVRechercheTapee.h"
 #include "console/lists/grid/KVSelectionListe.h"
@@ -193,14 +195,6 @@ public:
   virtual bool DessinerFixedRightCol(std::int32_t ACol, std::int32_t ALigne, const TRect& ARect) = 0;
 };
 
-// A hint zone registered by the last paint cycle: a picture's (FPicto) or a cell's.
-struct TypeDrawHint
-{
-  bool FPicto = false;
-  std::string FTexte;
-  TRect FRect{};
-};
-
 class TKovalinListe : public QWidget,
                       public TKVControle,
                       public virtual IInfoDebug,
@@ -236,7 +230,7 @@ class TKovalinListe : public QWidget,
   TCanvas* CanvasExterne() const { return FCanvasExterne; }
   TCanvas* CanvasExportInstalle() const { return FCanvasExport; }
   // The picture of the grid into the off-screen bitmap (sized to the control first).
-  void PeindreImage();
+  void PeindreImage() { FPeintre.PeindreImage(); }
 
   // The title painters (DrawTitle, DrawPicTitle, DrawVantorFontTitle) are the cell
   // paint procedures'.
@@ -338,13 +332,17 @@ class TKovalinListe : public QWidget,
   static constexpr std::uint32_t cMessageAjusterLargeur = 0x2400;
   static constexpr std::uint32_t cMessageFinDefilement = 0x2401;
   // The display column (from 0) where the creation columns start.
-  std::int32_t PremiereColonneCreation() const;
+  std::int32_t PremiereColonneCreation() const
+  {
+    if (FColonnesCreation.empty()) return FAvecColonneNiveau ? 1 : 0;
+    return std::max(0, PositionAffichage(FColonnesCreation.front()) - 1);
+  }
   const std::vector<TAbstractInfoColonne*>& ColonnesAfficheesTable() const { return FAffichage; }
   std::vector<TypeInfosCell>& CacheRechercheModifiable() { return FCacheRecherche; }
-  void ViderHtmlDocsPeints() { FHtmlDocsPeints.clear(); }
+  void ViderHtmlDocsPeints() { FPeintre.HtmlDocsPeintsModifiables().clear(); }
   bool RechercheActive() const { return FRechercheActive; }
   const std::string& TexteRecherche() const { return FTexteRecherche; }
-  void EffacerRetour() { FRetour = 0; }
+  void EffacerRetour() { FPeintre.EffacerRetour(); }
   void AnnoncerSelection()
   {
     if (FSurSelection) FSurSelection();
@@ -470,8 +468,8 @@ class TKovalinListe : public QWidget,
 
   // Sizing feedback over the grid, shown by the next paint only: a column being sized
   // up to APos, a row border being dragged at APos.
-  void MontrerTailleColonne(std::int32_t ACol, std::int32_t APos);
-  void MontrerTailleLigne(std::int32_t APos);
+  void MontrerTailleColonne(std::int32_t ACol, std::int32_t APos) { FPeintre.MontrerTailleColonne(ACol, APos); }
+  void MontrerTailleLigne(std::int32_t APos) { FPeintre.MontrerTailleLigne(APos); }
   TColor CouleurCadreSaisie() const { return FCouleurCadreSaisie; }
 
   // Container events; unassigned requests are granted.
@@ -709,59 +707,82 @@ class TKovalinListe : public QWidget,
   void SetZonesFixesExport(IZonesFixesExport* AZones) { FZonesFixesExport = AZones; }
 
   // ---- The paint cycle ----
-  // One cycle into the off-screen bitmap, then the screen refreshed from it. Invalider
-  // asks for a cycle at the next refresh; a refresh without it copies the picture again
-  // and draws the overlays over it.
-  void Paint();
-  void Invalider();
-  bool ImageValide() const { return FImageValide; }
-  std::int32_t NombreCyclesPeinture() const { return FNombreCycles; }
-  std::int32_t NombrePresentations() const { return FNombrePresentations; }
-  bool EnPeinture() const { return FEnPeinture; }
-  void SetPeintureSuspendue(bool AValeur) { FPeintureSuspendue = AValeur; }
+  // The painter (TPeintreListe) paints and keeps the cycle's state; the grid keeps its
+  // names. One cycle into the off-screen bitmap, then the screen refreshed from it.
+  // Invalider asks for a cycle at the next refresh; a refresh without it copies the
+  // picture again and draws the overlays over it.
+  TPeintreListe& Peintre() { return FPeintre; }
+  void Paint() { FPeintre.Paint(); }
+  void Invalider() { FPeintre.Invalider(); }
+  bool ImageValide() const { return FPeintre.ImageValide(); }
+  std::int32_t NombreCyclesPeinture() const { return FPeintre.NombreCycles(); }
+  std::int32_t NombrePresentations() const { return FPeintre.NombrePresentations(); }
+  bool EnPeinture() const { return FPeintre.EnPeinture(); }
+  void SetPeintureSuspendue(bool AValeur) { FPeintre.SetPeintureSuspendue(AValeur); }
   void DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
-                TListORBDrawState AState, TypeInfosCell& AScratch);
+                TListORBDrawState AState, TypeInfosCell&)
+  {
+    FPeintre.DrawCell(AInfo, ACol, ARow, ARect, AState);
+  }
   void DrawColumnCell(TAbstractInfoColonne& AColonne, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
-                      TListORBDrawState AState);
-  void DrawInfosCell(const TRect& ARect, TypeInfosCell& AInfos, TListORBDrawState AState, bool ACumul);
+                      TListORBDrawState AState)
+  {
+    FPeintre.DrawColumnCell(AColonne, ACol, ARow, ARect, AState);
+  }
+  void DrawInfosCell(const TRect& ARect, TypeInfosCell& AInfos, TListORBDrawState AState, bool ACumul)
+  {
+    FPeintre.DrawInfosCell(ARect, AInfos, AState, ACumul);
+  }
   // The hatched red cell of a column that failed to paint.
-  void DrawCellError(const TRect& ARect);
-  bool GetInfosCell(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TypeInfosCell& AInfos);
-  bool GetInfoCumul(std::int32_t ACol, std::int32_t ARow, TypeInfoCumul& ACumul, TypeInfosCell& AInfos);
-  bool EstLigneAvecFils(std::uint32_t ANumero);
-  std::int32_t CellPicturesWidth(const TypeInfosCell& AInfos);
+  void DrawCellError(const TRect& ARect) { FPeintre.DrawCellError(ARect); }
+  bool GetInfosCell(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TypeInfosCell& AInfos)
+  {
+    return FPeintre.GetInfosCell(ACol, ARow, ARect, AInfos);
+  }
+  bool GetInfoCumul(std::int32_t ACol, std::int32_t ARow, TypeInfoCumul& ACumul, TypeInfosCell& AInfos)
+  {
+    return FPeintre.GetInfoCumul(ACol, ARow, ACumul, AInfos);
+  }
+  bool EstLigneAvecFils(std::uint32_t ANumero) { return FPeintre.EstLigneAvecFils(ANumero); }
+  std::int32_t CellPicturesWidth(const TypeInfosCell& AInfos) { return FPeintre.CellPicturesWidth(AInfos); }
   // A square of side DefaultRowHeight - 2 margins at the rectangle's left.
-  TRect BoitePicto(const TRect& ARect, std::int32_t AKind) const;
+  TRect BoitePicto(const TRect& ARect, std::int32_t AKind) const { return FPeintre.BoitePicto(ARect, AKind); }
   std::int32_t MargeCellule() const { return Echelle(4); }
   std::int32_t EspacementImages() const { return Echelle(2); }
   // Colours by draw state, from the state table of the theme and the cycle's selection.
-  TColor CouleurFondCellule(TListORBDrawState AState) const;
-  TColor CouleurTexteCellule(TListORBDrawState AState, TColor ACouleur) const;
-  void AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu);
-  const TJeuxCouleurs& JeuxCouleurs() const { return FJeu; }
-  TColor CouleurSelectionCycle() const { return FCouleurSelectionCycle; }
-  TColor CouleurFondTitre() const;
-  TColor CouleurMarqueTitre() const;
+  TColor CouleurFondCellule(TListORBDrawState AState) const { return FPeintre.CouleurFondCellule(AState); }
+  TColor CouleurTexteCellule(TListORBDrawState AState, TColor ACouleur) const
+  {
+    return FPeintre.CouleurTexteCellule(AState, ACouleur);
+  }
+  void AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu) { FPeintre.AppliquerJeuxCouleurs(AJeu); }
+  const TJeuxCouleurs& JeuxCouleurs() const { return FPeintre.JeuxCouleurs(); }
+  TColor CouleurSelectionCycle() const { return FPeintre.CouleurSelectionCycle(); }
+  TColor CouleurFondTitre() const { return FPeintre.CouleurFondTitre(); }
+  TColor CouleurMarqueTitre() const { return FPeintre.CouleurMarqueTitre(); }
   // True exactly while an export canvas is installed (no device: nothing is drawn).
   bool CanvasSansHandle() const { return FCanvasExport != nullptr; }
   // Hint zones and HTML documents of the last cycle.
-  void AjouterZoneHint(bool APicto, const std::string& ATexte, const TRect& ARect);
-  const std::vector<TypeDrawHint>& ZonesHint() const { return FZonesHint; }
-  std::string HintZoneDessinee(TPoint APoint) const;
-  void AjouterHtmlDocPeint(THtmlDocument* ADoc) { FHtmlDocsPeints.push_back(ADoc); }
-  const std::vector<THtmlDocument*>& HtmlDocsPeints() const { return FHtmlDocsPeints; }
-  const std::vector<std::string>& MotsRecherche() const { return FMotsRecherche; }
+  void AjouterZoneHint(bool APicto, const std::string& ATexte, const TRect& ARect)
+  {
+    FPeintre.AjouterZoneHint(APicto, ATexte, ARect);
+  }
+  const std::vector<TypeDrawHint>& ZonesHint() const { return FPeintre.ZonesHint(); }
+  std::string HintZoneDessinee(TPoint APoint) const { return FPeintre.HintZoneDessinee(APoint); }
+  void AjouterHtmlDocPeint(THtmlDocument* ADoc) { FPeintre.AjouterHtmlDocPeint(ADoc); }
+  const std::vector<THtmlDocument*>& HtmlDocsPeints() const { return FPeintre.HtmlDocsPeints(); }
+  const std::vector<std::string>& MotsRecherche() const { return FPeintre.MotsRecherche(); }
   // The hint of the grid at a client point (the tool-tip event shows it).
-  std::string TexteHint(TPoint APoint);
-  std::int32_t DelaiReaffichageHint() const { return FDelaiReaffichageHint; }
+  std::string TexteHint(TPoint APoint) { return FPeintre.TexteHint(APoint); }
+  std::int32_t DelaiReaffichageHint() const { return FPeintre.DelaiReaffichageHint(); }
 
   // Grid properties of the picture.
   bool AvecColonneNiveau() const { return FAvecColonneNiveau; }
   void SetAvecColonneNiveau(bool AValeur) { FAvecColonneNiveau = AValeur; Invalider(); }
-  void SetLibellesCreation(const std::string& ALong, const std::string& ACourt);
+  void SetLibellesCreation(const std::string& ALong, const std::string& ACourt) { FPeintre.SetLibellesCreation(ALong, ACourt); }
   // clNone (the default): the background of a plain editable cell of the theme.
-  TColor CouleurCreation() const { return FCouleurCreation == clNone ? CouleurFondCellule(TListORBDrawState{}) : FCouleurCreation; }
-  void SetCouleurCreation(TColor ACouleur);
+  TColor CouleurCreation() const { return FPeintre.CouleurCreation(); }
+  void SetCouleurCreation(TColor ACouleur) { FPeintre.SetCouleurCreation(ACouleur); }
   // clNone (the default): the theme's line colour.
   TColor CouleurLignes() const { return FCouleurLignes == clNone ? CouleurTrait() : FCouleurLignes; }
   void SetCouleurLignes(TColor ACouleur) { FCouleurLignes = ACouleur; Invalider(); }
@@ -771,37 +792,44 @@ class TKovalinListe : public QWidget,
   void SetGriserSiInactif(bool AValeur) { FGriserSiInactif = AValeur; Invalider(); }
   void SetSeparateurMoinsUn(bool AValeur) { FSeparateurMoinsUn = AValeur; }
   // The owner's search panel: active with its text, its words are highlighted.
-  void SetRecherche(bool AActive, const std::string& ATexte);
+  void SetRecherche(bool AActive, const std::string& ATexte)
+  {
+    FRechercheActive = AActive;
+    FTexteRecherche = ATexte;
+    Invalider();
+  }
 
   // Paint spy: process-wide switch; the names recorded for the cell being drawn.
-  static bool EspionPeinture();
-  static void SetEspionPeinture(bool AValeur);
-  void EspionnerProcedure(const std::string& ANom);
-  void FinProcPeinture();
-  const std::vector<std::string>& ProceduresEspionnees() const { return FEspionNoms; }
-  TListCoord PireCellule() const { return FPireCellule; }
-  std::int32_t PireCompte() const { return FPireCompte; }
-  std::unique_ptr<TDbgCommandList> GetCommandesDebug() override;
+  static bool EspionPeinture() { return TPeintreListe::EspionPeinture(); }
+  static void SetEspionPeinture(bool AValeur) { TPeintreListe::SetEspionPeinture(AValeur); }
+  void EspionnerProcedure(const std::string& ANom) { FPeintre.EspionnerProcedure(ANom); }
+  void FinProcPeinture() { FPeintre.FinProcPeinture(); }
+  const std::vector<std::string>& ProceduresEspionnees() const { return FPeintre.ProceduresEspionnees(); }
+  TListCoord PireCellule() const { return FPeintre.PireCellule(); }
+  std::int32_t PireCompte() const { return FPeintre.PireCompte(); }
+  std::unique_ptr<TDbgCommandList> GetCommandesDebug() override { return FPeintre.GetCommandesDebug(); }
   // Every cell painted once by an export pass with the spy on; the worst one shown.
-  void AfficherPireCellule();
-  void EspionnerCellule(TListCoord ACell);
+  void AfficherPireCellule() { FPeintre.AfficherPireCellule(); }
+  void EspionnerCellule(TListCoord ACell) { FPeintre.EspionnerCellule(ACell); }
 
   // Owner events of the cycle.
-  void SetSurEtapePeinture(std::function<void(std::int32_t AEtape, bool& AContinuer)> AEvenement) { FSurEtapePeinture = std::move(AEvenement); }
-  void SetSurDebutPeinture(std::function<void()> AEvenement) { FSurDebutPeinture = std::move(AEvenement); }
-  void SetSurFinPeinture(std::function<void()> AEvenement) { FSurFinPeinture = std::move(AEvenement); }
+  void SetSurEtapePeinture(std::function<void(std::int32_t AEtape, bool& AContinuer)> AEvenement)
+  {
+    FPeintre.SetSurEtapePeinture(std::move(AEvenement));
+  }
+  void SetSurDebutPeinture(std::function<void()> AEvenement) { FPeintre.SetSurDebutPeinture(std::move(AEvenement)); }
+  void SetSurFinPeinture(std::function<void()> AEvenement) { FPeintre.SetSurFinPeinture(std::move(AEvenement)); }
   // While a column is dragged, after its drop marker is drawn on the window: the canvas,
   // the moved column's display position and the marker's rectangle (the moved column's
   // width from the drop place, over the painted rows).
-  using TDessinDeplacementColonne =
-      std::function<void(TCanvas& ACanvas, std::int32_t APosition, const TRect& AMarqueur)>;
+  using TDessinDeplacementColonne = TPeintreListe::TDessinDeplacementColonne;
   void SetSurDessinDeplacementColonne(TDessinDeplacementColonne AEvenement)
   {
-    FSurDessinDeplacementColonne = std::move(AEvenement);
+    FPeintre.SetSurDessinDeplacementColonne(std::move(AEvenement));
   }
   void SetOnDrawCell(std::function<void(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState)> AEvenement)
   {
-    FOnDrawCell = std::move(AEvenement);
+    FPeintre.SetOnDrawCell(std::move(AEvenement));
   }
   void SetSurSauverPointeurs(std::function<void()> AEvenement) { FSurSauverPointeurs = std::move(AEvenement); }
   void SetSurAccederAuPremier(std::function<void(TListCoord ACell)> AEvenement) { FSurAccederAuPremier = std::move(AEvenement); }
@@ -809,7 +837,38 @@ class TKovalinListe : public QWidget,
   void SetSurRestaurerPointeurs(std::function<void()> AEvenement) { FSurRestaurerPointeurs = std::move(AEvenement); }
   void SetOnBoutonCumulHint(TFuncBoutonHint AEvenement) { FOnBoutonCumulHint = std::move(AEvenement); }
   // The owner's hint of a title, cell or fixed cell.
-  void SetSurHintCellule(std::function<std::string(TListCoord ACell)> AEvenement) { FSurHintCellule = std::move(AEvenement); }
+  void SetSurHintCellule(std::function<std::string(TListCoord ACell)> AEvenement) { FPeintre.SetSurHintCellule(std::move(AEvenement)); }
+
+  // What the painter reads of the grid beyond the above: the cell under input, the
+  // separator and veil switches, the controller (overlays and feedback state), the
+  // control's canvas while it paints, the owner's row-pass events and column sizing.
+  TListCoord CelluleSaisie() const { return FCelluleSaisie; }
+  bool SeparateurMoinsUn() const { return FSeparateurMoinsUn; }
+  bool GriserSiInactif() const { return FGriserSiInactif; }
+  TControleurListe& Controleur() { return FControleur; }
+  void SetCanvasControle(TCanvas* ACanvas) { FCanvasControle = ACanvas; }
+  void SetCouleurCadreSaisie(TColor ACouleur) { FCouleurCadreSaisie = ACouleur; }
+  void SauverPointeurs()
+  {
+    if (FSurSauverPointeurs) FSurSauverPointeurs();
+  }
+  void AccederAuPremier(TListCoord ACell)
+  {
+    if (FSurAccederAuPremier) FSurAccederAuPremier(ACell);
+  }
+  void Avancer(TListCoord ACell)
+  {
+    if (FSurAvancer) FSurAvancer(ACell);
+  }
+  void RestaurerPointeurs()
+  {
+    if (FSurRestaurerPointeurs) FSurRestaurerPointeurs();
+  }
+  // Column ACol may be sized by the mouse (AAccept comes with the grid's default).
+  void AutoriserTailleColonne(std::int32_t ACol, bool& AAccept)
+  {
+    if (FSurAutoriserChangerTailleColonne) FSurAutoriserChangerTailleColonne(ACol, AAccept);
+  }
 
   // ---- Hover feedback and overlays (drawn on the window over the picture) ----
   // Hover flags.
@@ -867,62 +926,114 @@ class TKovalinListe : public QWidget,
   // The source viewer of a drawn document, opened where the last one was closed.
   void OnShowSourceButtonClick(THtmlDocument& ADoc);
 
-  // Drawn controls (IDrawControlManager): the grid owns them, in registration order.
+  // Drawn controls (IDrawControlManager): the grid owns them, in registration order, in
+  // its TControlesDessinesListe; the factory's names hand over to it.
+  TControlesDessinesListe& ControlesDessines() { return FControles; }
   TCellButton* AjouterBoutonImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
-                                  TNotifyEvent AOnClick, std::int32_t ASurface) override;
+                                  TNotifyEvent AOnClick, std::int32_t ASurface) override
+  {
+    return FControles.AjouterBoutonImage(ANom, AImage, AHint, std::move(AOnClick), ASurface);
+  }
   TCellGroupedButton* AjouterBoutonsGroupes(const std::string& ANom, TDrawGroupButtons::TOnButtonClick AOnClick,
-                                            std::int32_t ASurface) override;
+                                            std::int32_t ASurface) override
+  {
+    return FControles.AjouterBoutonsGroupes(ANom, std::move(AOnClick), ASurface);
+  }
   TCellComboBox* AjouterComboBox(const std::string& ANom, const std::string& AHint, TDrawCombobox::TOnChange AOnChange,
-                                 std::int32_t ASurface) override;
+                                 std::int32_t ASurface) override
+  {
+    return FControles.AjouterComboBox(ANom, AHint, std::move(AOnChange), ASurface);
+  }
   TCellButton* AjouterBoutonPoints(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
-                                   std::int32_t ASurface) override;
+                                   std::int32_t ASurface) override
+  {
+    return FControles.AjouterBoutonPoints(ANom, AHint, std::move(AOnClick), ASurface);
+  }
   TCellButton* AjouterBoutonPicto(const std::string& ANom, TypeCodeChar ACode, const std::string& AHint,
                                   TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
-                                  std::int32_t ASurface) override;
+                                  std::int32_t ASurface) override
+  {
+    return FControles.AjouterBoutonPicto(ANom, TypeInfoChar::CreateBasic(ACode, clNone, efsNormal, rNormal),
+                                         TypeInfoChar::Empty(), AHint, std::move(AOnClick), ATaille, ATaille2, ASurface);
+  }
   TCellButton* AjouterBoutonPictos(const std::string& ANom, TypeCodeChar ACode, TypeCodeChar ACodeEnfonce,
                                    const std::string& AHint, TNotifyEvent AOnClick, std::int32_t ATaille,
-                                   std::int32_t ATaille2, std::int32_t ASurface) override;
+                                   std::int32_t ATaille2, std::int32_t ASurface) override
+  {
+    return FControles.AjouterBoutonPicto(ANom, TypeInfoChar::CreateBasic(ACode, clNone, efsNormal, rNormal),
+                                         TypeInfoChar::CreateBasic(ACodeEnfonce, clNone, efsNormal, rNormal), AHint,
+                                         std::move(AOnClick), ATaille, ATaille2, ASurface);
+  }
   TCellButton* AjouterBoutonInfosChar(const std::string& ANom, const TypeInfoChar& APicto,
                                       const TypeInfoChar& APictoEnfonce, const std::string& AHint,
                                       TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
-                                      std::int32_t ASurface) override;
+                                      std::int32_t ASurface) override
+  {
+    return FControles.AjouterBoutonPicto(ANom, APicto, APictoEnfonce, AHint, std::move(AOnClick), ATaille, ATaille2,
+                                         ASurface);
+  }
   TCellButton* AjouterBoutonInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
                                      TNotifyEvent AOnClick, std::int32_t ATaille, std::int32_t ATaille2,
-                                     std::int32_t ASurface) override;
+                                     std::int32_t ASurface) override
+  {
+    return FControles.AjouterBoutonPicto(ANom, APicto, TypeInfoChar::Empty(), AHint, std::move(AOnClick), ATaille,
+                                         ATaille2, ASurface);
+  }
   TDrawCheckbox* AjouterCheckBox(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
-                                 TNotifyEvent AOnClick, std::int32_t ASurface) override;
+                                 TNotifyEvent AOnClick, std::int32_t ASurface) override
+  {
+    return FControles.AjouterCheckBox(ANom, ACaption, AHint, std::move(AOnClick), ASurface);
+  }
   TDrawRadioButton* AjouterRadioButton(const std::string& ANom, const std::string& ACaption, const std::string& AHint,
-                                       std::int32_t AGroupe, TNotifyEvent AOnClick, std::int32_t ASurface) override;
+                                       std::int32_t AGroupe, TNotifyEvent AOnClick, std::int32_t ASurface) override
+  {
+    return FControles.AjouterRadioButton(ANom, ACaption, AHint, AGroupe, std::move(AOnClick), ASurface);
+  }
   TDrawToggleSwitch* AjouterToggleSwitch(const std::string& ANom, const std::string& ATexteGauche,
                                          const std::string& ATexteDroite, const std::string& AHint,
-                                         TNotifyEvent AOnClick, std::int32_t ASurface) override;
+                                         TNotifyEvent AOnClick, std::int32_t ASurface) override
+  {
+    return FControles.AjouterToggleSwitch(ANom, ATexteGauche, ATexteDroite, AHint, std::move(AOnClick), ASurface);
+  }
   TDrawImage* AjouterImage(const std::string& ANom, const std::string& AImage, const std::string& AHint,
-                           std::int32_t ASurface) override;
+                           std::int32_t ASurface) override
+  {
+    return FControles.AjouterImage(ANom, AImage, AHint, ASurface);
+  }
   TDrawImage* AjouterImageInfoChar(const std::string& ANom, const TypeInfoChar& APicto, const std::string& AHint,
-                                   std::int32_t ATaille, std::int32_t ASurface) override;
+                                   std::int32_t ATaille, std::int32_t ASurface) override
+  {
+    return FControles.AjouterImageInfoChar(ANom, APicto, AHint, ATaille, ASurface);
+  }
   TCellZoneClick* AjouterZoneClic(const std::string& ANom, const std::string& AHint, TNotifyEvent AOnClick,
-                                  std::int32_t ASurface) override;
-  void ViderDrawControls() override;
-  void RetirerDrawControl(TDrawControl* AControl) override;
-  void RetirerDrawControlsDeClasse(TClass AClasse) override;
-  const std::vector<TDrawControlPossede>& DrawControls() const { return FDrawControls; }
+                                  std::int32_t ASurface) override
+  {
+    return FControles.AjouterZoneClic(ANom, AHint, std::move(AOnClick), ASurface);
+  }
+  void ViderDrawControls() override { FControles.Vider(); }
+  void RetirerDrawControl(TDrawControl* AControl) override { FControles.Retirer(AControl); }
+  void RetirerDrawControlsDeClasse(TClass AClasse) override { FControles.RetirerDeClasse(AClasse); }
+  const std::vector<TDrawControlPossede>& DrawControls() const { return FControles.Liste(); }
   // 0 or 1 for the grid's controls (1: direct), 2 or 3 for those of the list's fixed
   // bottom rows or fixed right columns.
-  std::int32_t SurfaceDrawControl(TDrawControl* AControl);
-  bool ListeDeroulanteVisible() const;
+  std::int32_t SurfaceDrawControl(TDrawControl* AControl) { return FControles.Surface(AControl); }
+  bool ListeDeroulanteVisible() const { return FControles.ListeDeroulanteVisible(); }
   // The first of that class (or a descendant) with exactly that name; nullptr when none.
-  TDrawControl* ChercherDrawControl(const std::string& ANom, TClass AClasse) const;
-  TDrawButton* ChercherBouton(const std::string& ANom) const;
+  TDrawControl* ChercherDrawControl(const std::string& ANom, TClass AClasse) const { return FControles.Chercher(ANom, AClasse); }
+  TDrawButton* ChercherBouton(const std::string& ANom) const
+  {
+    return static_cast<TDrawButton*>(FControles.Chercher(ANom, TDrawButton::ClasseStatique()));
+  }
   // nullptr until the first combo box.
-  TAutoCloseListBoxAbstractLinker* ListeDeroulante() const { return FListeDeroulante.get(); }
+  TAutoCloseListBoxAbstractLinker* ListeDeroulante() const { return FControles.ListeDeroulante(); }
   // Gives the control the grid's answers (may it paint or move now, refresh, zoom,
   // font) and appends it to the list, which owns it from then on.
-  void EnregistrerControleDessine(TDrawControl* AControl);
+  void EnregistrerControleDessine(TDrawControl* AControl) { FControles.Enregistrer(AControl); }
   // While set, controls keep their place.
-  void SetBlocageDeplacementControles(bool AValeur) { FBlocageDeplacementControles = AValeur; }
+  void SetBlocageDeplacementControles(bool AValeur) { FControles.SetBlocageDeplacement(AValeur); }
 
 protected:
-  void paintEvent(QPaintEvent* AEvenement) override;
+  void paintEvent(QPaintEvent*) override { FPeintre.Presenter(); }
   void wheelEvent(QWheelEvent* AEvenement) override;
   bool event(QEvent* AEvenement) override;
   void resizeEvent(QResizeEvent* AEvenement) override;
@@ -945,22 +1056,8 @@ private:
   friend class TKVCustomSkinListe;
   friend class TPeintureCellules;
   // Drawn controls.
-  template <class T>
-  T* CreerDrawControl(std::int32_t ASurface, const std::string& ANom, const std::string& AHint);
-  bool PeutDessinerControle(TDrawControl& AControl);
-  bool PeutDeplacerControle(TDrawControl& AControl);
-  void RafraichirControle(TDrawControl& AControl);
-  void PreparerPoliceControle(TDrawControl& AControl, TCanvas& ACanvas);
-  void GroupeRadio(TDrawRadioButton& AButton);
-  TCellButton* CreerBoutonPicto(const std::string& ANom, const TypeInfoChar& APicto, const TypeInfoChar& APictoEnfonce,
-                                const std::string& AHint, TNotifyEvent AOnClick, std::int32_t ATaille,
-                                std::int32_t ATaille2, std::int32_t ASurface);
-  std::vector<TDrawControlPossede> FDrawControls;
-  std::unique_ptr<TAutoCloseListBoxAbstractLinker> FListeDeroulante;
-  bool FBlocageDeplacementControles = false;
+  TControlesDessinesListe FControles{*this};
   bool FBoutonsGroupesSansFils = false;
-  void PeindreTitres();
-  void Present(TCanvas& ACanvas);
   void TopLeftChanged();
   void RowHeightsChanged();
   std::int32_t IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const;
@@ -1053,58 +1150,20 @@ private:
                               const std::function<void(std::int32_t ARow, const TRect& ACellule,
                                                        const TInfosDessin& AInfo)>& ACellule,
                               const std::function<void()>& AFin = {});
-  // Feedback.
-  std::uint8_t FRetour = 0;  // 0 none, 1 row line, 2 column sized
-  std::int32_t FRetourIndex = -1, FRetourPos = 0;
   TColor FCouleurCadreSaisie = RGB(0x1E, 0x78, 0xD2);
   TColor FCouleurFond = RGB(0xF8, 0xF8, 0xF8);
-  // Paint cycle.
-  void PeindreGrille();
-  void DrawLines(const TInfosDessin& AInfo, bool AVert, bool AHorz, std::int32_t APremiereCol, std::int32_t APremiereLigne,
-                 std::int32_t ALeft, std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom, TColor AOn, TColor AOff);
-  void DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereCol, std::int32_t APremiereLigne, std::int32_t ALeft,
-                 std::int32_t ATop, std::int32_t ARight, std::int32_t ABottom, TListORBDrawState ABase);
-  void DessinerInviteCreation(const TInfosDessin& AInfo);
-  void PlacerBoutonsDebugHtml();
-  void DessinerDecorationsTitres(const TInfosDessin& AInfo, std::int32_t ADroite);
-  void DessinerCelluleGardee(TAbstractInfoColonne& AColonne, bool ATitre, std::int32_t ACol, std::int32_t ARow,
-                             const TRect& ARect, TListORBDrawState AState);
-  void DessinerImageCellule(TCanvas& ACanvas, const TPictureInfo& AImage, const TRect& ARect);
-  const TypeCouleursEtats& TableEtats() const;
-  bool FImageValide = false;
-  bool FEnPeinture = false;
-  bool FPeintureSuspendue = false;
-  std::int32_t FReentrees = 0;
-  std::int32_t FNombreCycles = 0;
-  std::int32_t FNombrePresentations = 0;
-  std::uint8_t FAlterne = 3;
-  TColor FCouleurSelectionCycle = RGB(0x6B, 0x6E, 0x77);
-  TJeuxCouleurs FJeu;
-  std::vector<TypeDrawHint> FZonesHint;
-  std::vector<THtmlDocument*> FHtmlDocsPeints;
-  std::vector<std::string> FMotsRecherche;
+  // Paint cycle: the painter, and what of the picture stays the grid's.
+  TPeintreListe FPeintre{*this};
   bool FRechercheActive = false;
   std::string FTexteRecherche;
-  std::int32_t FDelaiReaffichageHint = 0;
   bool FAvecColonneNiveau = false;
-  std::string FLibelleCreationLong, FLibelleCreationCourt;
-  TColor FCouleurCreation = clNone;
   TColor FCouleurLignes = clNone;
   bool FGriserSiInactif = true;
   bool FSeparateurMoinsUn = false;
   TListCoord FCelluleSaisie{-1, -1};
-  std::vector<std::string> FEspionNoms;
-  std::int32_t FEspionProfondeur = 0;
-  TListCoord FPireCellule{-1, -1};
-  std::int32_t FPireCompte = 0;
-  std::function<void(std::int32_t, bool&)> FSurEtapePeinture;
-  std::function<void()> FSurDebutPeinture, FSurFinPeinture;
-  TDessinDeplacementColonne FSurDessinDeplacementColonne;
-  std::function<void(std::int32_t, std::int32_t, const TRect&, TListORBDrawState)> FOnDrawCell;
   std::function<void()> FSurSauverPointeurs, FSurRestaurerPointeurs;
   std::function<void(TListCoord)> FSurAccederAuPremier, FSurAvancer;
   TFuncBoutonHint FOnBoutonCumulHint;
-  std::function<std::string(TListCoord)> FSurHintCellule;
   // Overlays: drawn in this order over the copied picture, until the next refresh.
   void MontrerSurcouche(std::function<void(TCanvas&)> ADessin);
   void MontrerHint(QHelpEvent* AEvenement);

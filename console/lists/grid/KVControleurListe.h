@@ -85,6 +85,9 @@ public:
   THtmlContent* LienEn(std::int32_t X, std::int32_t Y);
   std::uint8_t Geste() const { return FGeste; }
   std::uint8_t ActionPointeur() const { return FActionPointeur; }
+  // The row or column being moved or sized (-1 none); its drop marker is showing.
+  std::int32_t GesteIndex() const { return FGesteIndex; }
+  bool LigneDeplacementMontree() const { return FLigneDeplacementMontree; }
 
   // ---- Keys and typed search ----
   static std::int32_t CodeTouche(std::int32_t AToucheQt);

@@ -105,5 +105,5 @@ void TKovalinListe::MontrerHint(QHelpEvent* AEvenement)
   if (texte.empty())
     Bulle::Cacher();
   else
-    Bulle::Afficher(this, AEvenement->globalPos(), texte, FDelaiReaffichageHint);
+    Bulle::Afficher(this, AEvenement->globalPos(), texte, FPeintre.DelaiReaffichageHint());
 }

@@ -164,20 +164,19 @@ TListORBDrawState TPeintureCellules::AjouterEtatAlterne(std::int32_t ARow, TList
 // Only the outermost procedure of a cell is named: one that delegates records once.
 void TPeintureCellules::EntrerProcPeinture(const char* ANom)
 {
-  TKovalinListe& g = Grille();
-  if (!TKovalinListe::EspionPeinture()) return;
-  if (g.FEspionProfondeur == 0)
-    g.EspionnerProcedure(ANom);
+  TPeintreListe& p = Grille().Peintre();
+  if (!TPeintreListe::EspionPeinture()) return;
+  if (p.ProfondeurEspion() == 0)
+    p.EspionnerProcedure(ANom);
   else
-    ++g.FEspionProfondeur;
+    p.ApprofondirEspion();
 }
 
 void TPeintureCellules::SortirProcPeinture() { Grille().FinProcPeinture(); }
 
 void TPeintureCellules::ViderEspion()
 {
-  Grille().FEspionNoms.clear();
-  Grille().FEspionProfondeur = 0;
+  Grille().Peintre().OublierProceduresEspionnees();
 }
 
 // ---------------------------------------------------------------------------

@@ -232,7 +232,7 @@ void TKovalinListe::DessinerCelluleCumul(const TInfosDessin& AInfo, std::int32_t
   TCanvas& canvas = GetCanvasCourant();
   const bool groupe = C.FLevel != C.FLevelMax;
   // The row after a group line starts the alternation again.
-  if (groupe) FAlterne = 2;
+  if (groupe) FPeintre.SetAlterne(2);
   if (C.FLevel < C.FLevelMax)
   {
     if (C.OptionsCumul.Contient(ocEditable))

@@ -273,8 +273,8 @@ TRect TPeintureCellules::DrawStdHTMLCache(const TRect& ARect, THtmlDocument* ADo
   }
   const TRect resultat = DrawCellHtml(ARect, *ADocument, AState, ANode, 1, ATransparent);
   TKovalinListe& g = Grille();
-  if (resultat.Height() > 0 &&
-      std::find(g.FHtmlDocsPeints.begin(), g.FHtmlDocsPeints.end(), ADocument) == g.FHtmlDocsPeints.end())
+  const std::vector<THtmlDocument*>& peints = g.HtmlDocsPeints();
+  if (resultat.Height() > 0 && std::find(peints.begin(), peints.end(), ADocument) == peints.end())
   {
     g.AjouterHtmlDocPeint(ADocument);
     if (std::find(FDocumentsSuivis.begin(), FDocumentsSuivis.end(), ADocument) == FDocumentsSuivis.end())
@@ -288,7 +288,7 @@ TRect TPeintureCellules::DrawStdHTMLCache(const TRect& ARect, THtmlDocument* ADo
 
 void TPeintureCellules::RetirerDocumentHtml(THtmlDocument* ADocument)
 {
-  auto& peints = Grille().FHtmlDocsPeints;
+  auto& peints = Grille().Peintre().HtmlDocsPeintsModifiables();
   peints.erase(std::remove(peints.begin(), peints.end(), ADocument), peints.end());
   FDocumentsSuivis.erase(std::remove(FDocumentsSuivis.begin(), FDocumentsSuivis.end(), ADocument),
                          FDocumentsSuivis.end());

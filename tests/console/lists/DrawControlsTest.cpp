@@ -1,7 +1,7 @@
 // Controls drawn in list cells, on their own canvas and made by a grid: sizes, states
 // and clicks, the grouped buttons' three modes, the button's caption layout, the combo
 // box's empty field and its drop-down, radio groups per grid, look-ups and removal by
-// class, and the four surfaces.
+// class, the four surfaces and the answers the grid gives its controls.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -306,6 +306,50 @@ TEST(DrawControlsGrille, SurfacesEtSurfaceInvalide)
   EXPECT_TRUE(g.DrawControls().empty());
 }
 
+// The answers the grid's drawn-controls object gives what it makes: may a control
+// paint (not during an export pass; a grid's control not during the grid's cycle), may
+// it move (not while moves are blocked).
+TEST(DrawControlsGrille, ReponsesAuxControlesParSurface)
+{
+  struct Cas
+  {
+    const char* Nom;
+    std::int32_t Surface;
+    bool Bloque, Export;
+    bool PeutDessiner, Bouge, PeintPendantLeCycle;
+  } cas[] = {
+      {"cellules", 0, false, false, true, true, false},
+      {"cellules, passe d'export", 0, false, true, false, true, false},
+      {"cellules, déplacements bloqués", 0, true, false, true, false, false},
+      {"directe", 1, false, false, true, true, false},
+      {"lignes fixes du bas", 2, false, false, true, true, true},
+      {"lignes fixes du bas, passe d'export", 2, false, true, false, true, true},
+      {"colonnes fixes de droite, bloquées", 3, true, false, true, false, true},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    TListeBanc banc;
+    TKovalinListe& g = banc.Grille;
+    TDrawCheckbox* controle = g.ControlesDessines().AjouterCheckBox("c", "", "", nullptr, c.Surface);
+    ASSERT_NE(controle, nullptr);
+    // During the grid's cycle, a control of the grid waits for it; the list's do not.
+    bool pendant = !c.PeintPendantLeCycle;
+    g.SetSurDebutPeinture([&] { pendant = controle->PeutDessiner(); });
+    g.Invalider();
+    g.grab();
+    EXPECT_EQ(pendant, c.PeintPendantLeCycle) << "pendant le cycle";
+
+    g.SetBlocageDeplacementControles(c.Bloque);
+    TBitmap enregistrement{10, 10};
+    if (c.Export) g.SetCanvasExport(&enregistrement.Canvas());
+    EXPECT_EQ(controle->PeutDessiner(), c.PeutDessiner);
+    const TPoint avant = controle->GetPosition();
+    controle->SetBoundsRect(Rect(avant.X + 7, avant.Y + 5, avant.X + 27, avant.Y + 25));
+    EXPECT_EQ(controle->GetPosition().X != avant.X, c.Bouge);
+    g.SetCanvasExport(nullptr);
+  }
+}
 TEST(DrawControlsGrille, GroupesRadioParGrille)
 {
   TListeBanc banc, autre;

@@ -1,6 +1,8 @@
-// The grid's paint cycle: lines, cells area by area, decorations, the input frame and
-// the disabled veil, all into the off-screen bitmap; colours by state, hint zones and
-// the paint spy.
+// The grid's painter: the cycle (lines, cells area by area, decorations, the input frame
+// and the disabled veil, all into the off-screen bitmap), the copy to the screen with the
+// feedback over it, colours by state, hint zones and the paint spy.
+#include "console/lists/grid/KVPeintreListe.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
@@ -50,9 +52,9 @@ bool Visible(const TRect& A, std::int32_t W, std::int32_t H)
 // ---------------------------------------------------------------------------
 // Colours.
 
-const TypeCouleursEtats& TKovalinListe::TableEtats() const { return EstModeSombre() ? cEtatsSombres : cEtatsClairs; }
+const TypeCouleursEtats& TPeintreListe::TableEtats() const { return EstModeSombre() ? cEtatsSombres : cEtatsClairs; }
 
-TColor TKovalinListe::CouleurFondCellule(TListORBDrawState S) const
+TColor TPeintreListe::CouleurFondCellule(TListORBDrawState S) const
 {
   if (S.Contient(gdSelected)) return FCouleurSelectionCycle;
   const TypeCouleursEtats& t = TableEtats();
@@ -63,7 +65,7 @@ TColor TKovalinListe::CouleurFondCellule(TListORBDrawState S) const
   return t[base + 3];
 }
 
-TColor TKovalinListe::CouleurTexteCellule(TListORBDrawState S, TColor C) const
+TColor TPeintreListe::CouleurTexteCellule(TListORBDrawState S, TColor C) const
 {
   const bool choisie = S.Contient(gdSelected);
   if (!EstModeSombre())
@@ -78,51 +80,49 @@ TColor TKovalinListe::CouleurTexteCellule(TListORBDrawState S, TColor C) const
   return C;
 }
 
-void TKovalinListe::AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu)
+void TPeintreListe::AppliquerJeuxCouleurs(const TJeuxCouleurs& AJeu)
 {
   FJeu = AJeu;
-  FCouleurCadreSaisie = AJeu.CouleurFoncee;
+  G.SetCouleurCadreSaisie(AJeu.CouleurFoncee);
   Invalider();
 }
 
-TColor TKovalinListe::CouleurFondTitre() const { return EstModeSombre() ? FJeu.CouleurSombre : CouleurFond(); }
+TColor TPeintreListe::CouleurFondTitre() const { return EstModeSombre() ? FJeu.CouleurSombre : G.CouleurFond(); }
 
-TColor TKovalinListe::CouleurMarqueTitre() const { return EstModeSombre() ? FJeu.CouleurClaire : FCouleurCadreSaisie; }
+TColor TPeintreListe::CouleurMarqueTitre() const { return EstModeSombre() ? FJeu.CouleurClaire : G.CouleurCadreSaisie(); }
 
-void TKovalinListe::SetLibellesCreation(const std::string& ALong, const std::string& ACourt)
+void TPeintreListe::SetLibellesCreation(const std::string& ALong, const std::string& ACourt)
 {
   FLibelleCreationLong = ALong;
   FLibelleCreationCourt = ACourt;
   Invalider();
 }
 
-void TKovalinListe::SetCouleurCreation(TColor ACouleur)
+void TPeintreListe::SetCouleurCreation(TColor ACouleur)
 {
   if (ACouleur == FCouleurCreation) return;
   FCouleurCreation = ACouleur;
   Invalider();
 }
 
-void TKovalinListe::SetRecherche(bool AActive, const std::string& ATexte)
+TColor TPeintreListe::CouleurCreation() const
 {
-  FRechercheActive = AActive;
-  FTexteRecherche = ATexte;
-  Invalider();
+  return FCouleurCreation == clNone ? CouleurFondCellule(TListORBDrawState{}) : FCouleurCreation;
 }
 
 // ---------------------------------------------------------------------------
 // The cycle.
 
-void TKovalinListe::Invalider()
+void TPeintreListe::Invalider()
 {
   FImageValide = false;
-  update();
+  G.update();
 }
 
-void TKovalinListe::Paint()
+void TPeintreListe::Paint()
 {
-  EffacerSurvol();
-  FControleur.OublierSurcouches();
+  G.EffacerSurvol();
+  G.Controleur().OublierSurcouches();
   bool continuer = true;
   if (FSurEtapePeinture) FSurEtapePeinture(0, continuer);
   if (continuer)
@@ -131,43 +131,118 @@ void TKovalinListe::Paint()
     if (FSurEtapePeinture) FSurEtapePeinture(2, continuer);
   }
   FImageValide = true;
-  update();
+  G.update();
 }
 
-void TKovalinListe::PeindreImage() { PeindreGrille(); }
-
-std::int32_t TKovalinListe::PremiereColonneCreation() const
+void TPeintreListe::Presenter()
 {
-  if (FColonnesCreation.empty()) return FAvecColonneNiveau ? 1 : 0;
-  return std::max(0, PositionAffichage(FColonnesCreation.front()) - 1);
+  // A cycle only when the picture changed; overlays alone copy it again.
+  TBitmap& image = G.BitmapHorsEcran();
+  if (!FImageValide || image.DevicePixelRatio() != G.devicePixelRatioF() || image.Height() != G.height() ||
+      image.Width() < G.width())
+  {
+    try
+    {
+      Paint();
+    }
+    catch (const std::exception& e)
+    {
+      FEnPeinture = false;
+      FReentrees = 0;
+      FImageValide = true;
+      JournaliserException(e, "Peinture de la liste");
+    }
+  }
+  ++FNombrePresentations;
+  TCanvas canvas(&G);
+  G.SetCanvasControle(&canvas);
+  Copier(canvas);
+  G.SetCanvasControle(nullptr);
 }
 
-void TKovalinListe::PeindreGrille()
+// The picture to the screen, then the feedback over it.
+void TPeintreListe::Copier(TCanvas& ACanvas)
+{
+  TCanvas& canvas = ACanvas;
+  canvas.Draw(0, 0, G.BitmapHorsEcran());
+  TControleurListe& controleur = G.Controleur();
+  for (const auto& dessin : controleur.Surcouches()) dessin(canvas);
+  controleur.DessinerCadreRecherche(canvas);
+  const TColor cadre = G.CouleurCadreSaisie();
+  if (FRetour == 2)
+  {
+    TInfosDessin info;
+    G.CalculerInfosDessin(info);
+    const std::int32_t gauche = G.Disposition().Bord(info.Horz, true, FRetourIndex, false);
+    const TRect r{gauche, 0, FRetourPos, G.height()};
+    TCanvasHelper::FillRectAlpha(canvas, 30, r, cadre, cadre);
+    // Two arrows of the height of "0" (half as wide), pointing at the sizing position.
+    const std::int32_t t = G.ExtentZero().cy;
+    const std::int32_t d = t / 2;
+    const std::int32_t haut = G.height() / 2 - t / 2;
+    DrawTriangleArrow(canvas, FRetourPos - d - 2, haut, t, 1, cadre, clWhite);
+    DrawTriangleArrow(canvas, FRetourPos + 1, haut, t, 0, cadre, clWhite);
+    // A column being moved: the owner draws over its marker.
+    const std::int32_t deplacee = controleur.GesteIndex();
+    if (controleur.Geste() == 4 && controleur.LigneDeplacementMontree() && FSurDessinDeplacementColonne &&
+        deplacee >= 0 && deplacee < G.ColCount())
+    {
+      const TRect marqueur{FRetourPos, 0, FRetourPos + G.ColWidth(deplacee), std::min(G.height(), info.Vert.LimiteGrille)};
+      FSurDessinDeplacementColonne(canvas, deplacee, marqueur);
+    }
+  }
+  else if (FRetour == 1)
+  {
+    const std::int32_t e = std::max(1, static_cast<std::int32_t>(std::lround(ScaleToGivenDPI(2, G.PPI()) * G.RatioZoom())));
+    canvas.Brush().Color = cadre;
+    canvas.FillRect(TRect{0, FRetourPos - e / 2, G.width(), FRetourPos - e / 2 + e});
+  }
+  // Feedback lasts one copy: the next one clears it.
+  FRetour = 0;
+}
+
+void TPeintreListe::MontrerTailleColonne(std::int32_t ACol, std::int32_t APos)
+{
+  FRetour = 2;
+  FRetourIndex = ACol;
+  FRetourPos = APos;
+  G.update();
+}
+
+void TPeintreListe::MontrerTailleLigne(std::int32_t APos)
+{
+  FRetour = 1;
+  FRetourIndex = -1;
+  FRetourPos = APos;
+  G.update();
+}
+
+void TPeintreListe::PeindreGrille()
 {
   if (FPeintureSuspendue) return;
   if (FEnPeinture) ++FReentrees;
   FEnPeinture = true;
   ++FNombreCycles;
   // The selection colour: the list's own while the focus is in it or an input is open.
-  FCouleurSelectionCycle = GetCouleurSelection();
+  FCouleurSelectionCycle = G.GetCouleurSelection();
   FMotsRecherche.clear();
-  if (FRechercheActive)
+  if (G.RechercheActive())
   {
     std::size_t i = 0;
-    while (i < FTexteRecherche.size())
+    while (i < G.TexteRecherche().size())
     {
-      const std::size_t j = std::min(FTexteRecherche.find(' ', i), FTexteRecherche.size());
-      if (j > i) FMotsRecherche.push_back(FTexteRecherche.substr(i, j - i));
+      const std::size_t j = std::min(G.TexteRecherche().find(' ', i), G.TexteRecherche().size());
+      if (j > i) FMotsRecherche.push_back(G.TexteRecherche().substr(i, j - i));
       i = j + 1;
     }
   }
   // The HTML debug buttons belong to the last cycle's documents.
-  if (OptionsLibrairies.debug) RetirerDrawControlsDeClasse(THtmlDebugButton::ClasseStatique());
+  if (OptionsLibrairies.debug) G.RetirerDrawControlsDeClasse(THtmlDebugButton::ClasseStatique());
   // Drawn controls, last registered first: the cells that place them this cycle show
   // them again.
-  const QPoint origine = mapToGlobal(QPoint(0, 0));
-  for (auto i = FDrawControls.rbegin(); i != FDrawControls.rend(); ++i)
-    if (TDrawControl* d = i->get(); d && d->Owner() == this)
+  const QPoint origine = G.mapToGlobal(QPoint(0, 0));
+  for (auto i = G.DrawControls().rbegin(); i != G.DrawControls().rend(); ++i)
+    if (TDrawControl* d = i->get(); d && d->Owner() == &G)
     {
       d->SetClientOrigin(TPoint{origine.x(), origine.y()});
       if (!d->Direct()) d->SetVisible(false);
@@ -177,19 +252,19 @@ void TKovalinListe::PeindreGrille()
   if (FSurDebutPeinture) FSurDebutPeinture();
 
   TInfosDessin info;
-  CalculerInfosDessin(info);
+  G.CalculerInfosDessin(info);
   const TInfosAxe& h = info.Horz;
   const TInfosAxe& v = info.Vert;
   std::int32_t droite = h.LimiteFixe;
-  for (std::int32_t c = h.Premiere; c <= std::min(FColCount - 1, h.DerniereEntiere + 1); ++c) droite += ColWidth(c) + h.EpaisseurLigne;
-  const std::int32_t lw = std::clamp(std::max(width(), droite), 0, 65535);
-  const std::int32_t lh = std::clamp(height(), 0, 65535);
-  const double ratio = devicePixelRatioF();
-  if (FBitmap->DevicePixelRatio() != ratio) FBitmap->SetDevicePixelRatio(ratio);
-  if (FBitmap->Width() != lw || FBitmap->Height() != lh) FBitmap->SetSize(lw, lh);
-  FBitmap->SetPixelsPerInch(PPI());
-  TCanvas& canvas = GetCanvasCourant();
-  const TColor fond = CouleurFond();
+  for (std::int32_t c = h.Premiere; c <= std::min(G.ColCount() - 1, h.DerniereEntiere + 1); ++c) droite += G.ColWidth(c) + h.EpaisseurLigne;
+  const std::int32_t lw = std::clamp(std::max(G.width(), droite), 0, 65535);
+  const std::int32_t lh = std::clamp(G.height(), 0, 65535);
+  const double ratio = G.devicePixelRatioF();
+  if (G.BitmapHorsEcran().DevicePixelRatio() != ratio) G.BitmapHorsEcran().SetDevicePixelRatio(ratio);
+  if (G.BitmapHorsEcran().Width() != lw || G.BitmapHorsEcran().Height() != lh) G.BitmapHorsEcran().SetSize(lw, lh);
+  G.BitmapHorsEcran().SetPixelsPerInch(G.PPI());
+  TCanvas& canvas = G.GetCanvasCourant();
+  const TColor fond = G.CouleurFond();
   canvas.DefinirClip(TRect{});
   canvas.Pen().Width = 1;
   canvas.Brush().Style = bsSolid;
@@ -207,16 +282,16 @@ void TKovalinListe::PeindreGrille()
     return;
   }
   const TColor couleurFixe = fond;
-  const std::int32_t w = width();
+  const std::int32_t w = G.width();
   // Lines: corner, top band, left band, data.
-  DrawLines(info, FOptions.Contient(goFixedVertLine), FOptions.Contient(goFixedHorzLine), 0, 0, 0, 0, h.LimiteFixe,
-            v.LimiteFixe, CouleurLignes(), couleurFixe);
-  DrawLines(info, FOptions.Contient(goFixedVertLine), FOptions.Contient(goFixedHorzLine), h.Premiere, 0, h.LimiteFixe, 0,
-            droite, v.LimiteFixe, CouleurLignes(), couleurFixe);
-  DrawLines(info, FOptions.Contient(goFixedVertLine), FOptions.Contient(goFixedHorzLine), 0, v.Premiere, 0, v.LimiteFixe,
-            h.LimiteFixe, v.LimiteGrille, CouleurLignes(), couleurFixe);
-  DrawLines(info, FOptions.Contient(goVertLine), FOptions.Contient(goHorzLine), h.Premiere, v.Premiere, h.LimiteFixe,
-            v.LimiteFixe, droite, v.LimiteGrille, CouleurLignes(), fond);
+  DrawLines(info, G.Options().Contient(goFixedVertLine), G.Options().Contient(goFixedHorzLine), 0, 0, 0, 0, h.LimiteFixe,
+            v.LimiteFixe, G.CouleurLignes(), couleurFixe);
+  DrawLines(info, G.Options().Contient(goFixedVertLine), G.Options().Contient(goFixedHorzLine), h.Premiere, 0, h.LimiteFixe, 0,
+            droite, v.LimiteFixe, G.CouleurLignes(), couleurFixe);
+  DrawLines(info, G.Options().Contient(goFixedVertLine), G.Options().Contient(goFixedHorzLine), 0, v.Premiere, 0, v.LimiteFixe,
+            h.LimiteFixe, v.LimiteGrille, G.CouleurLignes(), couleurFixe);
+  DrawLines(info, G.Options().Contient(goVertLine), G.Options().Contient(goHorzLine), h.Premiere, v.Premiere, h.LimiteFixe,
+            v.LimiteFixe, droite, v.LimiteGrille, G.CouleurLignes(), fond);
   // Cells.
   const TListORBDrawState fixe{gdFixed, gdNotEditable};
   DrawCells(info, 0, 0, 0, 0, h.LimiteFixe, v.LimiteFixe, fixe);
@@ -228,57 +303,57 @@ void TKovalinListe::PeindreGrille()
   canvas.Brush().Color = fond;
   canvas.FillRect(TRect{droite, 0, w, v.LimiteGrille});
   canvas.FillRect(TRect{0, v.LimiteGrille, lw, lh});
-  const bool creation = FORBOptions.Contient(AvecCreation) && FFixedRows > 0;
-  if (creation && (FDisposition.DebutColonnesCreation(info, FAvecColonneNiveau) > 0 || FAvecColonneNiveau))
+  const bool creation = G.ORBOptions().Contient(AvecCreation) && G.FixedRows() > 0;
+  if (creation && (G.Disposition().DebutColonnesCreation(info, G.AvecColonneNiveau()) > 0 || G.AvecColonneNiveau()))
   {
-    const TRect ligne = CellRect(0, FFixedRows - 1, false);
+    const TRect ligne = G.CellRect(0, G.FixedRows() - 1, false);
     canvas.Brush().Color = fond;
-    canvas.FillRect(TRect{0, ligne.Top, FDisposition.DebutColonnesCreation(info, FAvecColonneNiveau) - h.EpaisseurLigne, ligne.Bottom});
+    canvas.FillRect(TRect{0, ligne.Top, G.Disposition().DebutColonnesCreation(info, G.AvecColonneNiveau()) - h.EpaisseurLigne, ligne.Bottom});
   }
-  if (FAvecColonneNiveau && FColCount > 0)
+  if (G.AvecColonneNiveau() && G.ColCount() > 0)
   {
-    const std::int32_t x = ColWidth(0) + FListLineWidth - (FSeparateurMoinsUn ? 1 : 0);
-    canvas.Brush().Color = CouleurLignes();
+    const std::int32_t x = G.ColWidth(0) + G.ListLineWidth() - (G.SeparateurMoinsUn() ? 1 : 0);
+    canvas.Brush().Color = G.CouleurLignes();
     canvas.FillRect(TRect{x, 0, x + 1, lh});
   }
-  if (creation && !FEnSaisie) DessinerInviteCreation(info);
+  if (creation && !G.EnSaisie()) DessinerInviteCreation(info);
   DessinerDecorationsTitres(info, droite);
   canvas.Brush().Style = bsClear;
-  if (OptionsLibrairies.debug && !CanvasSansHandle()) PlacerBoutonsDebugHtml();
-  if (!CanvasSansHandle())
-    for (const TDrawControlPossede& c : FDrawControls)
-      if (TDrawControl* d = c.get(); d && d->Owner() == this && !d->Direct() && d->GetVisible())
+  if (OptionsLibrairies.debug && !G.CanvasSansHandle()) PlacerBoutonsDebugHtml();
+  if (!G.CanvasSansHandle())
+    for (const TDrawControlPossede& c : G.DrawControls())
+      if (TDrawControl* d = c.get(); d && d->Owner() == &G && !d->Direct() && d->GetVisible())
       {
-        if (!isEnabled()) d->SetEnabled(false);
+        if (!G.isEnabled()) d->SetEnabled(false);
         d->PaintHot(false);
       }
-  DessinerMarquesSelection(canvas);
+  G.DessinerMarquesSelection(canvas);
   finir();
-  DessinerCadreSaisie(canvas);
+  G.DessinerCadreSaisie(canvas);
   canvas.Brush().Style = bsSolid;
   canvas.Brush().Color = fond;
   if (FSurFinPeinture) FSurFinPeinture();
-  if (!isEnabled() && FGriserSiInactif)
+  if (!G.isEnabled() && G.GriserSiInactif())
     TCanvasHelper::FillRectAlpha(canvas, 80, TRect{0, 0, w, lh}, clNone, RGB(0xC0, 0xC0, 0xC0));
 }
 
-void TKovalinListe::DrawLines(const TInfosDessin& AInfo, bool AVert, bool AHorz, std::int32_t APremiereCol,
+void TPeintreListe::DrawLines(const TInfosDessin& AInfo, bool AVert, bool AHorz, std::int32_t APremiereCol,
                               std::int32_t APremiereLigne, std::int32_t L, std::int32_t T, std::int32_t R,
                               std::int32_t B, TColor AOn, TColor AOff)
 {
   const std::int32_t lv = AInfo.Horz.EpaisseurLigne, lh = AInfo.Vert.EpaisseurLigne;
   if ((lv == 0 && lh == 0) || L == R || T == B) return;
-  TCanvas& canvas = GetCanvasCourant();
+  TCanvas& canvas = G.GetCanvasCourant();
   canvas.Brush().Style = bsSolid;
   auto verticales = [&] {
-    if (lv == 0 || APremiereCol >= FColCount) return;
+    if (lv == 0 || APremiereCol >= G.ColCount()) return;
     canvas.Brush().Color = AVert ? AOn : AOff;
     std::int32_t c = APremiereCol;
-    for (std::int32_t x = L + ColWidth(c); x <= R;)
+    for (std::int32_t x = L + G.ColWidth(c); x <= R;)
     {
       canvas.FillRect(TRect{x, T, x + lv, B});
-      if (++c >= FColCount) break;
-      x += ColWidth(c) + lv;
+      if (++c >= G.ColCount()) break;
+      x += G.ColWidth(c) + lv;
     }
   };
   auto horizontales = [&] {
@@ -286,19 +361,19 @@ void TKovalinListe::DrawLines(const TInfosDessin& AInfo, bool AVert, bool AHorz,
     canvas.Brush().Color = AHorz ? AOn : AOff;
     // The segments: under each column with its lines, the level column excepted.
     std::vector<std::pair<std::int32_t, std::int32_t>> segments;
-    if (FAffichage.empty())
+    if (G.ColonnesAfficheesTable().empty())
       segments.emplace_back(L, R);
     else
-      for (std::int32_t c = APremiereCol, x = L; c < FColCount && x + 1 <= R; ++c)
+      for (std::int32_t c = APremiereCol, x = L; c < G.ColCount() && x + 1 <= R; ++c)
       {
-        const std::int32_t largeur = ColWidth(c);
-        TAbstractInfoColonne* col = ColonneAffichee(c);
-        if ((!col || col->DrawLines) && !(FAvecColonneNiveau && c == 0)) segments.emplace_back(x, std::min(R, x + largeur + lv));
+        const std::int32_t largeur = G.ColWidth(c);
+        TAbstractInfoColonne* col = G.ColonneAffichee(c);
+        if ((!col || col->DrawLines) && !(G.AvecColonneNiveau() && c == 0)) segments.emplace_back(x, std::min(R, x + largeur + lv));
         x += largeur + lv;
       }
-    for (std::int32_t r = APremiereLigne, y = T; r < FRowCount; ++r)
+    for (std::int32_t r = APremiereLigne, y = T; r < G.RowCount(); ++r)
     {
-      const std::int32_t t = RowHeight(r);
+      const std::int32_t t = G.RowHeight(r);
       if (t == 0) continue;
       y += t;
       if (y > B) break;
@@ -318,89 +393,88 @@ void TKovalinListe::DrawLines(const TInfosDessin& AInfo, bool AVert, bool AHorz,
   }
 }
 
-void TKovalinListe::DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereCol, std::int32_t APremiereLigne,
+void TPeintreListe::DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereCol, std::int32_t APremiereLigne,
                               std::int32_t L, std::int32_t T, std::int32_t R, std::int32_t B, TListORBDrawState ABase)
 {
-  TCanvas& canvas = GetCanvasCourant();
+  TCanvas& canvas = G.GetCanvasCourant();
   const std::int32_t lv = AInfo.Horz.EpaisseurLigne, lh = AInfo.Vert.EpaisseurLigne;
-  const bool sansDevice = CanvasSansHandle();
-  const std::int32_t largeurCanvas = sansDevice ? 65535 : FBitmap->Width();
-  const std::int32_t hauteurCanvas = sansDevice ? 65535 : FBitmap->Height();
-  const bool creation = FORBOptions.Contient(AvecCreation) && FFixedRows > 0;
-  const std::int32_t debutCreation = creation ? FDisposition.DebutColonnesCreation(AInfo, FAvecColonneNiveau) : 0;
+  const bool sansDevice = G.CanvasSansHandle();
+  const std::int32_t largeurCanvas = sansDevice ? 65535 : G.BitmapHorsEcran().Width();
+  const std::int32_t hauteurCanvas = sansDevice ? 65535 : G.BitmapHorsEcran().Height();
+  const bool creation = G.ORBOptions().Contient(AvecCreation) && G.FixedRows() > 0;
+  const std::int32_t debutCreation = creation ? G.Disposition().DebutColonnesCreation(AInfo, G.AvecColonneNiveau()) : 0;
   bool donnees = false;
-  TypeInfosCell scratch;
   FAlterne = 3;
   std::int32_t y = T;
-  for (std::int32_t r = APremiereLigne; r < FRowCount && y < B; ++r)
+  for (std::int32_t r = APremiereLigne; r < G.RowCount() && y < B; ++r)
   {
-    if (r >= FFixedRows)
+    if (r >= G.FixedRows())
     {
       if (!donnees)
       {
         donnees = true;
-        if (FSurSauverPointeurs) FSurSauverPointeurs();
-        if (FSurAccederAuPremier) FSurAccederAuPremier(TListCoord{APremiereCol, r});
+        G.SauverPointeurs();
+        G.AccederAuPremier(TListCoord{APremiereCol, r});
       }
-      else if (FSurAvancer)
-        FSurAvancer(TListCoord{APremiereCol, r});
+      else
+        G.Avancer(TListCoord{APremiereCol, r});
     }
-    const std::int32_t hauteur = RowHeight(r);
+    const std::int32_t hauteur = G.RowHeight(r);
     if (hauteur == 0) continue;
     FAlterne = FAlterne == 2 ? 3 : 2;
     std::int32_t x = L;
-    for (std::int32_t c = APremiereCol; c < FColCount && x < R; ++c)
+    for (std::int32_t c = APremiereCol; c < G.ColCount() && x < R; ++c)
     {
-      const std::int32_t largeur = ColWidth(c);
+      const std::int32_t largeur = G.ColWidth(c);
       TRect rect{x, y, x + largeur, y + hauteur};
-      TAbstractInfoColonne* col = ColonneAffichee(c);
+      TAbstractInfoColonne* col = G.ColonneAffichee(c);
       if (col && !col->DrawLines) rect.Bottom += lh;
-      const bool optionV = c < FFixedCols ? FOptions.Contient(goFixedVertLine) : FOptions.Contient(goVertLine);
+      const bool optionV = c < G.FixedCols() ? G.Options().Contient(goFixedVertLine) : G.Options().Contient(goVertLine);
       if (col && optionV && !(col->Borders.Contient(cbLeft) && col->Borders.Contient(cbRight)))
       {
-        TAbstractInfoColonne* avant = ColonneAffichee(c - 1);
-        TAbstractInfoColonne* apres = c + 1 < FColCount ? ColonneAffichee(c + 1) : nullptr;
+        TAbstractInfoColonne* avant = G.ColonneAffichee(c - 1);
+        TAbstractInfoColonne* apres = c + 1 < G.ColCount() ? G.ColonneAffichee(c + 1) : nullptr;
         if (!col->Borders.Contient(cbLeft) || (avant && !avant->Borders.Contient(cbRight))) rect.Left -= lv;
         if (!col->Borders.Contient(cbRight) || (apres && !apres->Borders.Contient(cbLeft))) rect.Right += lv;
       }
       if (sansDevice || Visible(rect, largeurCanvas, hauteurCanvas))
       {
         TListORBDrawState etat = ABase;
-        if (r >= FFixedRows - 1 && !FORBOptions.Contient(SansSelection))
+        if (r >= G.FixedRows() - 1 && !G.ORBOptions().Contient(SansSelection))
         {
-          const bool saisie = FEnSaisie && FCelluleSaisie == TListCoord{c, r};
+          const bool saisie = G.EnSaisie() && G.CelluleSaisie() == TListCoord{c, r};
           bool choisie = false;
-          if (FOptions.Contient(goCellSelect))
-            choisie = std::find(FSel.Cellules().begin(), FSel.Cellules().end(), TListCoord{c, r}) != FSel.Cellules().end();
-          else if (r >= FFixedRows)
-            choisie = FSel.Lignes().count(static_cast<std::uint32_t>(r - FFixedRows + 1)) != 0;
+          if (G.Options().Contient(goCellSelect))
+            choisie = std::find(G.Selection().Cellules().begin(), G.Selection().Cellules().end(), TListCoord{c, r}) != G.Selection().Cellules().end();
+          else if (r >= G.FixedRows())
+            choisie = G.Selection().Lignes().count(static_cast<std::uint32_t>(r - G.FixedRows() + 1)) != 0;
           if (choisie && !saisie) etat.Inclure(gdSelected);
           if (col && !col->GetEditable()) etat.Inclure(gdNotEditable);
         }
         TColor fond = CouleurFondCellule(etat);
         TColor texte = CouleurTexteCellule(etat, clBlack);
         canvas.Brush().Style = bsSolid;
-        if (FAvecColonneNiveau && c == 0)
-          fond = CouleurFond();
+        if (G.AvecColonneNiveau() && c == 0)
+          fond = G.CouleurFond();
         else
         {
-          canvas.Font() = PoliceListe();
-          const bool ligneCreation = creation && r == FFixedRows - 1;
-          if (r < FFixedRows && !ligneCreation) texte = CouleurTexteTitre();
-          if (etat.Contient(gdSelected) && c >= FFixedCols)
+          canvas.Font() = G.PoliceListe();
+          const bool ligneCreation = creation && r == G.FixedRows() - 1;
+          if (r < G.FixedRows() && !ligneCreation) texte = G.CouleurTexteTitre();
+          if (etat.Contient(gdSelected) && c >= G.FixedCols())
           {
             fond = FCouleurSelectionCycle;
             texte = CouleurTexteSelection();
           }
           else if (ligneCreation)
-            fond = rect.Left < debutCreation ? CouleurFond() : CouleurCreation();
-          else if (r < FFixedRows)
+            fond = rect.Left < debutCreation ? G.CouleurFond() : CouleurCreation();
+          else if (r < G.FixedRows())
             fond = CouleurFondTitre();
         }
         canvas.Brush().Color = fond;
         canvas.Font().SetColor(texte);
         if (!sansDevice) canvas.FillRect(rect);
-        DrawCell(AInfo, c, r, rect, etat, scratch);
+        DrawCell(AInfo, c, r, rect, etat);
         canvas.Brush().Color = fond;
         canvas.Font().SetColor(texte);
       }
@@ -408,10 +482,10 @@ void TKovalinListe::DrawCells(const TInfosDessin& AInfo, std::int32_t APremiereC
     }
     y += hauteur + lh;
   }
-  if (donnees && FSurRestaurerPointeurs) FSurRestaurerPointeurs();
+  if (donnees) G.RestaurerPointeurs();
 }
 
-void TKovalinListe::DessinerCelluleGardee(TAbstractInfoColonne& AColonne, bool ATitre, std::int32_t ACol,
+void TPeintreListe::DessinerCelluleGardee(TAbstractInfoColonne& AColonne, bool ATitre, std::int32_t ACol,
                                           std::int32_t ARow, const TRect& ARect, TListORBDrawState AState)
 {
   try
@@ -428,8 +502,8 @@ void TKovalinListe::DessinerCelluleGardee(TAbstractInfoColonne& AColonne, bool A
   }
 }
 
-void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
-                             TListORBDrawState AState, TypeInfosCell&)
+void TPeintreListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
+                             TListORBDrawState AState)
 {
   const bool espion = EspionPeinture();
   if (espion)
@@ -437,40 +511,40 @@ void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::
     FEspionNoms.clear();
     FEspionProfondeur = 0;
   }
-  TCanvas& canvas = GetCanvasCourant();
+  TCanvas& canvas = G.GetCanvasCourant();
   try
   {
-    if (TAbstractInfoColonne* col = ColonneAffichee(ACol))
+    if (TAbstractInfoColonne* col = G.ColonneAffichee(ACol))
     {
       TRect w = ARect;
-      const bool creation = FORBOptions.Contient(AvecCreation) && ARow == FFixedRows - 1;
+      const bool creation = G.ORBOptions().Contient(AvecCreation) && ARow == G.FixedRows() - 1;
       if (creation)
       {
         const TColor couleur = canvas.Font().Color();
-        canvas.Font() = PoliceListe();
+        canvas.Font() = G.PoliceListe();
         canvas.Font().SetColor(couleur);
         col->DessinerCelluleCreation(ACol, ARow, w, AState);
       }
-      else if (ARow < FFixedRows)
+      else if (ARow < G.FixedRows())
       {
         const TColor couleur = canvas.Font().Color();
-        canvas.Font() = PoliceTitre();
+        canvas.Font() = G.PoliceTitre();
         canvas.Font().SetColor(couleur);
         // A title group's cells paint over the lines between them.
         TRect zone = ARect;
-        if (RectangleTitreGroupe(col->Nom, ACol + 1, zone, ARow, false, true) == 0) zone = ARect;
+        if (G.RectangleTitreGroupe(col->Nom, ACol + 1, zone, ARow, false, true) == 0) zone = ARect;
         canvas.DefinirClip(zone);
         DessinerCelluleGardee(*col, true, ACol, ARow, w, AState);
         canvas.DefinirClip(TRect{});
-        if (ACol == AInfo.Horz.DerniereVisible && FOptions.Contient(goColSizing))
+        if (ACol == AInfo.Horz.DerniereVisible && G.Options().Contient(goColSizing))
         {
-          bool accepte = ACol >= FFixedCols;
-          if (FSurAutoriserChangerTailleColonne) FSurAutoriserChangerTailleColonne(ACol, accepte);
-          if (accepte && !CanvasSansHandle())
+          bool accepte = ACol >= G.FixedCols();
+          G.AutoriserTailleColonne(ACol, accepte);
+          if (accepte && !G.CanvasSansHandle())
           {
-            const std::int32_t x = std::min(width(), ARect.Right) - 1;
+            const std::int32_t x = std::min(G.width(), ARect.Right) - 1;
             canvas.Brush().Style = bsSolid;
-            canvas.Brush().Color = CouleurLignes();
+            canvas.Brush().Color = G.CouleurLignes();
             canvas.FillRect(TRect{x, ARect.Top, x + 1, ARect.Bottom});
           }
         }
@@ -478,13 +552,13 @@ void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::
       else
       {
         const TColor couleur = canvas.Font().Color();
-        canvas.Font() = PoliceListe();
+        canvas.Font() = G.PoliceListe();
         canvas.Font().SetColor(couleur);
         TypeInfoCumul cumul;
         TypeInfosCell infos;
-        const bool couverte = FEnSaisie && FCelluleSaisie == TListCoord{ACol, ARow};
+        const bool couverte = G.EnSaisie() && G.CelluleSaisie() == TListCoord{ACol, ARow};
         if (GetInfoCumul(ACol, ARow, cumul, infos))
-          DessinerCelluleCumul(AInfo, ACol, ARow, ARect, AState, cumul, infos);
+          G.DessinerCelluleCumul(AInfo, ACol, ARow, ARect, AState, cumul, infos);
         else if (!couverte)
         {
           canvas.DefinirClip(ARect);
@@ -494,7 +568,7 @@ void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::
       }
     }
     if (FOnDrawCell) FOnDrawCell(ACol, ARow, ARect, AState);
-    if (espion && !CanvasSansHandle())
+    if (espion && !G.CanvasSansHandle())
     {
       const auto n = static_cast<std::int32_t>(FEspionNoms.size());
       canvas.Brush().Style = bsSolid;
@@ -518,32 +592,32 @@ void TKovalinListe::DrawCell(const TInfosDessin& AInfo, std::int32_t ACol, std::
     canvas.DefinirClip(TRect{});
     canvas.Brush().Style = bsSolid;
     canvas.Brush().Color = cRouge;
-    if (!CanvasSansHandle()) canvas.FillRect(ARect);
+    if (!G.CanvasSansHandle()) canvas.FillRect(ARect);
     throw;
   }
 }
 
-void TKovalinListe::DrawColumnCell(TAbstractInfoColonne& AColonne, std::int32_t ACol, std::int32_t ARow,
+void TPeintreListe::DrawColumnCell(TAbstractInfoColonne& AColonne, std::int32_t ACol, std::int32_t ARow,
                                    const TRect& ARect, TListORBDrawState AState)
 {
   TypeInfosCell d = TypeInfosCell::DefaultInfoCell(ARect);
-  const std::uint32_t numero = LigneEnNumero(ARow);
+  const std::uint32_t numero = G.LigneEnNumero(ARow);
   if (numero != 0 && AColonne.GetInfosCellAvecEtat(numero, AState, d))
     DrawInfosCell(ARect, d, AState, false);
   else
     DessinerCelluleGardee(AColonne, false, ACol, ARow, ARect, AState);
 }
 
-void TKovalinListe::DrawCellError(const TRect& ARect)
+void TPeintreListe::DrawCellError(const TRect& ARect)
 {
-  TCanvas& canvas = GetCanvasCourant();
-  if (!CanvasSansHandle())
+  TCanvas& canvas = G.GetCanvasCourant();
+  if (!G.CanvasSansHandle())
   {
     auto g = CreerGraphicsGdiPlus(canvas);
     canvas.Pen().Color = CouleurRouge(false);
     canvas.Pen().Width = 1;
     canvas.Brush().Style = bsSolid;
-    canvas.Brush().Color = CouleurFond();
+    canvas.Brush().Color = G.CouleurFond();
     const TPointArr points{TPoint{ARect.Left, ARect.Top}, TPoint{ARect.Right, ARect.Top}, TPoint{ARect.Right, ARect.Bottom},
                            TPoint{ARect.Left, ARect.Bottom}};
     PolygoneRempliLisse(*g, canvas, points, 5, 150);
@@ -560,30 +634,30 @@ void TKovalinListe::DrawCellError(const TRect& ARect)
   canvas.Brush().Style = bsSolid;
 }
 
-TRect TKovalinListe::BoitePicto(const TRect& ARect, std::int32_t AKind) const
+TRect TPeintreListe::BoitePicto(const TRect& ARect, std::int32_t AKind) const
 {
-  const std::int32_t marge = AKind == 1 ? Echelle(2) : AKind == 2 ? Echelle(3) : AKind == 3 ? Echelle(4) : Echelle(1);
-  const std::int32_t cote = FDefaultRowHeight - 2 * marge;
+  const std::int32_t marge = AKind == 1 ? G.Echelle(2) : AKind == 2 ? G.Echelle(3) : AKind == 3 ? G.Echelle(4) : G.Echelle(1);
+  const std::int32_t cote = G.DefaultRowHeight() - 2 * marge;
   return TRect{ARect.Left, ARect.Top + marge, ARect.Left + cote, ARect.Top + marge + cote};
 }
 
-void TKovalinListe::DessinerImageCellule(TCanvas&, const TPictureInfo& AImage, const TRect& ARect)
+void TPeintreListe::DessinerImageCellule(const TPictureInfo& AImage, const TRect& ARect)
 {
   switch (AImage.FKind)
   {
     case pkVantor:
-      DrawVantorFontType(ARect, AImage.FInfoChar, TListORBDrawState{}, taLeftJustify, AImage.FVAlign, clNone);
+      G.DrawVantorFontType(ARect, AImage.FInfoChar, TListORBDrawState{}, taLeftJustify, AImage.FVAlign, clNone);
       break;
     case pkShapeEF:
-      DrawShapeVantorFont(ARect, AImage.FInfoChar, AImage.FShape, AImage.FColors, AImage.FSurface, AImage.FPerimetre,
+      G.DrawShapeVantorFont(ARect, AImage.FInfoChar, AImage.FShape, AImage.FColors, AImage.FSurface, AImage.FPerimetre,
                           taLeftJustify, AImage.FVAlign);
       break;
     case pkShapeTxt:
-      DrawShapeText(ARect, AImage.FText, AImage.FShape, AImage.FColors, AImage.FSurface, AImage.FPerimetre, taLeftJustify,
+      G.DrawShapeText(ARect, AImage.FText, AImage.FShape, AImage.FColors, AImage.FSurface, AImage.FPerimetre, taLeftJustify,
                     AImage.FVAlign);
       break;
     case pkPng:
-      DrawPicCell(ARect, ImageDuCache(AImage.FText), TListORBDrawState{}, taLeftJustify, AImage.FVAlign, {}, taLeftJustify,
+      G.DrawPicCell(ARect, G.ImageDuCache(AImage.FText), TListORBDrawState{}, taLeftJustify, AImage.FVAlign, {}, taLeftJustify,
                   0, clNone, true);
       break;
     case pkEmpty: break;
@@ -591,23 +665,23 @@ void TKovalinListe::DessinerImageCellule(TCanvas&, const TPictureInfo& AImage, c
 }
 
 // A cell from its description, through the named paint procedures.
-void TKovalinListe::DrawInfosCell(const TRect& ARect, TypeInfosCell& D, TListORBDrawState AState, bool ACumul)
+void TPeintreListe::DrawInfosCell(const TRect& ARect, TypeInfosCell& D, TListORBDrawState AState, bool ACumul)
 {
   const TFontStyles style = static_cast<TFontStyles>(D.FFontStyle | (ACumul ? fsBold : 0));
-  GetCanvasCourant().Font().SetStyle(style);
+  G.GetCanvasCourant().Font().SetStyle(style);
   if (D.Alterne) AState.Inclure(FAlterne == 2 ? gdAlternate1 : gdAlternate2);
   TRect w = ARect;
   if (!D.FLeftPictures.empty() || !D.FRightPictures.empty() || !D.FCenterPictures.empty())
   {
-    const std::int32_t e = EspacementImages();
+    const std::int32_t e = G.EspacementImages();
     const TRect boite = BoitePicto(ARect, 1);
     const std::int32_t cote = boite.Right - boite.Left;
-    if (!ACumul) FillStdCell(ARect, AState);
+    if (!ACumul) G.FillStdCell(ARect, AState);
     auto dessiner = [&](const TPictureInfo& AImage, std::int32_t AX) {
       const TRect r{AX, ARect.Top, AX + cote, ARect.Bottom};
       if (AImage.FKind != pkEmpty)
       {
-        DessinerImageCellule(GetCanvasCourant(), AImage, r);
+        DessinerImageCellule(AImage, r);
         AjouterZoneHint(true, AImage.FHint, r);
       }
       return cote;
@@ -630,59 +704,59 @@ void TKovalinListe::DrawInfosCell(const TRect& ARect, TypeInfosCell& D, TListORB
   {
     case dwDefault: return;
     case dwPicsCombi: break;
-    case dwTotal: DrawTotalCell(w, D.FTexte, AState, D.FTxtHAlign, D.FTotalStyle, style, couleur); break;
+    case dwTotal: G.DrawTotalCell(w, D.FTexte, AState, D.FTxtHAlign, D.FTotalStyle, style, couleur); break;
     case dwImage:
     {
       const TResultatImageCellule res =
-          DrawPicCell(w, ImageDuCache(D.FNomRes), AState, D.FSinglePicHAlign, D.FSinglePictureInfo.FVAlign, D.FTexte,
+          G.DrawPicCell(w, G.ImageDuCache(D.FNomRes), AState, D.FSinglePicHAlign, D.FSinglePictureInfo.FVAlign, D.FTexte,
                       D.FTxtHAlign, style, couleur, ACumul);
       AjouterZoneHint(true, D.FHintPng, res.PicRect);
       break;
     }
     case dwVantorFont:
-      DrawVantorFontCell(w, D.FSinglePictureInfo.FInfoChar, AState, D.FSinglePicHAlign, D.FSinglePictureInfo.FVAlign,
+      G.DrawVantorFontCell(w, D.FSinglePictureInfo.FInfoChar, AState, D.FSinglePicHAlign, D.FSinglePictureInfo.FVAlign,
                          D.FTexte, D.FTxtHAlign, style, couleur, ACumul);
       break;
     case dwHtml:
       if (D.FHtmlDoc)
-        DrawStdHTMLCache(w, D.FHtmlDoc, AState, nullptr, ACumul);
+        G.DrawStdHTMLCache(w, D.FHtmlDoc, AState, nullptr, ACumul);
       else
       {
         std::int32_t n = 0;
-        DrawStdHTML(w, IsKovalinHtml(D.FTexte) ? ExtractKovalinHtml(D.FTexte, n, 0) : D.FTexte, AState, ACumul);
+        G.DrawStdHTML(w, IsKovalinHtml(D.FTexte) ? ExtractKovalinHtml(D.FTexte, n, 0) : D.FTexte, AState, ACumul);
       }
       break;
-    case dwCoche: DrawStdCoche(w, D.FTypeCoche, D.FCocheFille); break;
+    case dwCoche: G.DrawStdCoche(w, D.FTypeCoche, D.FCocheFille); break;
     case dwTel:
       // The number and its prefix are data: shown as text inside the markup.
-      DrawStdHTML(w, "<i>(" + HtmlEscape(D.FPrefix) + ")</i>&nbsp;" + HtmlEscape(D.FTexte), AState, ACumul);
+      G.DrawStdHTML(w, "<i>(" + HtmlEscape(D.FPrefix) + ")</i>&nbsp;" + HtmlEscape(D.FTexte), AState, ACumul);
       break;
     default:
-      DrawStdCell(w, D.ToString(), AState, D.FTxtHAlign, style, couleur, ACumul ? bsClear : bsSolid, taAlignTop,
+      G.DrawStdCell(w, D.ToString(), AState, D.FTxtHAlign, style, couleur, ACumul ? bsClear : bsSolid, taAlignTop,
                   MARGE_CELLULE);
       break;
   }
   AjouterZoneHint(false, D.FHint, ARect);
 }
 
-bool TKovalinListe::GetInfosCell(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TypeInfosCell& AInfos)
+bool TPeintreListe::GetInfosCell(std::int32_t ACol, std::int32_t ARow, const TRect& ARect, TypeInfosCell& AInfos)
 {
   AInfos = TypeInfosCell::DefaultInfoCell(ARect);
-  TAbstractInfoColonne* col = ColonneAffichee(ACol);
-  const std::uint32_t numero = LigneEnNumero(ARow);
+  TAbstractInfoColonne* col = G.ColonneAffichee(ACol);
+  const std::uint32_t numero = G.LigneEnNumero(ARow);
   if (!col || numero == 0) return false;
   return col->GetInfosCell(numero, TListORBDrawState{}, AInfos);
 }
 
-bool TKovalinListe::GetInfoCumul(std::int32_t ACol, std::int32_t ARow, TypeInfoCumul& C, TypeInfosCell& D)
+bool TPeintreListe::GetInfoCumul(std::int32_t ACol, std::int32_t ARow, TypeInfoCumul& C, TypeInfosCell& D)
 {
   C = TypeInfoCumul();
   D = TypeInfosCell();
-  const std::uint32_t numero = LigneEnNumero(ARow);
-  TAbstractInfoColonne* col = ColonneAffichee(ACol);
-  if (numero == 0 || !col || !FSource) return false;
+  const std::uint32_t numero = G.LigneEnNumero(ARow);
+  TAbstractInfoColonne* col = G.ColonneAffichee(ACol);
+  if (numero == 0 || !col || !G.Interfaceur()) return false;
   C.NumeroArticle = numero;
-  if (!FSource->GetInfoCumul(numero, C)) return false;
+  if (!G.Interfaceur()->GetInfoCumul(numero, C)) return false;
   C.NumeroArticle = numero;
   if (C.DessinCumul == dcCellule || C.DessinCumul == dcCustom)
   {
@@ -692,7 +766,7 @@ bool TKovalinListe::GetInfoCumul(std::int32_t ACol, std::int32_t ARow, TypeInfoC
       C.DeclarerTypeCellule(ccRepetition);
   }
   if (!col->CompleterInfosCumul(numero, C, D)) return false;
-  if (FAvecColonneNiveau && C.FLevel < C.FLevelMax)
+  if (G.AvecColonneNiveau() && C.FLevel < C.FLevelMax)
   {
     if (C.DessinCumul == dcLigne || C.DessinCumul == dcLigneCustom || C.DessinCumul == dcTitre)
       C.CustomColIndex = std::max(1, C.CustomColIndex);
@@ -705,13 +779,13 @@ bool TKovalinListe::GetInfoCumul(std::int32_t ACol, std::int32_t ARow, TypeInfoC
   return true;
 }
 
-bool TKovalinListe::EstLigneAvecFils(std::uint32_t ANumero)
+bool TPeintreListe::EstLigneAvecFils(std::uint32_t ANumero)
 {
-  if (!FSource || !FSource->GetModeArbre()) return true;
-  return !FSource->GetListeFils(ANumero, true, false).empty();
+  if (!G.Interfaceur() || !G.Interfaceur()->GetModeArbre()) return true;
+  return !G.Interfaceur()->GetListeFils(ANumero, true, false).empty();
 }
 
-std::int32_t TKovalinListe::CellPicturesWidth(const TypeInfosCell& D)
+std::int32_t TPeintreListe::CellPicturesWidth(const TypeInfosCell& D)
 {
   const TRect b = BoitePicto(D.FCellRect, 1);
   const std::int32_t w0 = b.Right - b.Left;
@@ -726,8 +800,8 @@ std::int32_t TKovalinListe::CellPicturesWidth(const TypeInfosCell& D)
         somme += r.Right - r.Left;
         break;
       }
-      case pkShapeEF: somme += FDefaultRowHeight; break;
-      case pkShapeTxt: somme += GetCanvasCourant().TextWidth(p.FText); break;
+      case pkShapeEF: somme += G.DefaultRowHeight(); break;
+      case pkShapeTxt: somme += G.GetCanvasCourant().TextWidth(p.FText); break;
       case pkPng: break;
       case pkEmpty: somme += w0; break;
     }
@@ -737,34 +811,34 @@ std::int32_t TKovalinListe::CellPicturesWidth(const TypeInfosCell& D)
   for (const auto& p : D.FLeftPictures) ajouter(p);
   for (const auto& p : D.FCenterPictures) ajouter(p);
   for (const auto& p : D.FRightPictures) ajouter(p);
-  return somme > 0 ? somme + n * Echelle(3) + MargeCellule() : 0;
+  return somme > 0 ? somme + n * G.Echelle(3) + G.MargeCellule() : 0;
 }
 
-void TKovalinListe::DessinerInviteCreation(const TInfosDessin& AInfo)
+void TPeintreListe::DessinerInviteCreation(const TInfosDessin& AInfo)
 {
   if (FLibelleCreationLong.empty() && FLibelleCreationCourt.empty()) return;
-  const TRect ligne = CellRect(0, FFixedRows - 1, false);
-  TRect zone{FDisposition.DebutColonnesCreation(AInfo, FAvecColonneNiveau), ligne.Top, AInfo.Horz.LimiteGrille - 1, ligne.Bottom};
-  if (zone.Bottom <= zone.Top || CanvasSansHandle()) return;
-  TCanvas& canvas = GetCanvasCourant();
+  const TRect ligne = G.CellRect(0, G.FixedRows() - 1, false);
+  TRect zone{G.Disposition().DebutColonnesCreation(AInfo, G.AvecColonneNiveau()), ligne.Top, AInfo.Horz.LimiteGrille - 1, ligne.Bottom};
+  if (zone.Bottom <= zone.Top || G.CanvasSansHandle()) return;
+  TCanvas& canvas = G.GetCanvasCourant();
   canvas.Brush().Style = bsSolid;
   canvas.Brush().Color = CouleurCreation();
   canvas.FillRect(zone);
-  const std::int32_t premiere = FColonnesCreation.empty() ? 0 : PositionAffichage(FColonnesCreation.front()) - 1;
-  if ((FAvecColonneNiveau && premiere > 1) || (!FAvecColonneNiveau && premiere > 0))
+  const std::int32_t premiere = G.ColonnesCreation().empty() ? 0 : G.PositionAffichage(G.ColonnesCreation().front()) - 1;
+  if ((G.AvecColonneNiveau() && premiere > 1) || (!G.AvecColonneNiveau() && premiere > 0))
   {
-    canvas.Brush().Color = CouleurLignes();
+    canvas.Brush().Color = G.CouleurLignes();
     canvas.FillRect(TRect{zone.Left, zone.Top, zone.Left + 1, zone.Bottom});
   }
   TFont police;
   police.SetName("Arial");
-  police.SetSize(TaillePoliceListe());
-  police.SetColor(CouleurTexte(isEnabled()));
+  police.SetSize(G.TaillePoliceListe());
+  police.SetColor(CouleurTexte(G.isEnabled()));
   canvas.Font() = police;
   const std::string mesure = FLibelleCreationLong.empty() ? FLibelleCreationCourt : FLibelleCreationLong;
   const std::int32_t hb = canvas.TextHeight(mesure.empty() ? "0" : mesure);
   const std::int32_t haut = zone.Top + (zone.Bottom - zone.Top - hb) / 2;
-  const TRect carre{zone.Left + MargeCellule(), haut, zone.Left + MargeCellule() + hb, haut + hb};
+  const TRect carre{zone.Left + G.MargeCellule(), haut, zone.Left + G.MargeCellule() + hb, haut + hb};
   {
     auto g = CreerGraphicsGdiPlus(canvas);
     DrawCercleAjouter(*g, canvas, EstModeSombre() ? RGB(0xF6, 0xF6, 0xF6) : RGB(0x6B, 0x6E, 0x77), carre);
@@ -778,50 +852,50 @@ void TKovalinListe::DessinerInviteCreation(const TInfosDessin& AInfo)
   canvas.Font().SetStyle(0);
 }
 
-void TKovalinListe::DessinerDecorationsTitres(const TInfosDessin& AInfo, std::int32_t ADroite)
+void TPeintreListe::DessinerDecorationsTitres(const TInfosDessin& AInfo, std::int32_t ADroite)
 {
-  const bool creation = FORBOptions.Contient(AvecCreation);
-  if (FFixedRows <= 0 || (FFixedRows == 1 && creation) || CanvasSansHandle()) return;
-  TCanvas& canvas = GetCanvasCourant();
+  const bool creation = G.ORBOptions().Contient(AvecCreation);
+  if (G.FixedRows() <= 0 || (G.FixedRows() == 1 && creation) || G.CanvasSansHandle()) return;
+  TCanvas& canvas = G.GetCanvasCourant();
   std::int32_t y = AInfo.Vert.LimiteFixe - AInfo.Vert.EpaisseurLigne;
-  if (creation) y -= RowHeight(FFixedRows - 1) + AInfo.Vert.EpaisseurLigne;
-  const std::int32_t e = ScaleToGivenDPI(2, PPI());
+  if (creation) y -= G.RowHeight(G.FixedRows() - 1) + AInfo.Vert.EpaisseurLigne;
+  const std::int32_t e = ScaleToGivenDPI(2, G.PPI());
   const std::int32_t lv = AInfo.Horz.EpaisseurLigne;
   canvas.Brush().Style = bsSolid;
   canvas.Brush().Color = CouleurMarqueTitre();
-  if (FAffichage.empty())
+  if (G.ColonnesAfficheesTable().empty())
     canvas.FillRect(TRect{0, y, ADroite, y + e});
   else
-    for (std::int32_t c = 0; c < FColCount; ++c)
+    for (std::int32_t c = 0; c < G.ColCount(); ++c)
     {
-      TAbstractInfoColonne* col = ColonneAffichee(c);
-      if (!col || !col->DrawTitleLine || (c >= FFixedCols && (c < AInfo.Horz.Premiere || c > AInfo.Horz.DerniereVisible))) continue;
-      const TRect r = CellRect(c, 0, true);
+      TAbstractInfoColonne* col = G.ColonneAffichee(c);
+      if (!col || !col->DrawTitleLine || (c >= G.FixedCols() && (c < AInfo.Horz.Premiere || c > AInfo.Horz.DerniereVisible))) continue;
+      const TRect r = G.CellRect(c, 0, true);
       if (r.Right <= r.Left) continue;
       canvas.FillRect(TRect{r.Left - lv, y, r.Right + lv, y + e});
     }
-  if (!FConteneur) return;
-  const std::int32_t derniereTitre = FFixedRows - 1 - (creation ? 1 : 0);
-  for (std::int32_t k = 1; k <= FConteneur->NombreTris(); ++k)
+  if (!G.Conteneur()) return;
+  const std::int32_t derniereTitre = G.FixedRows() - 1 - (creation ? 1 : 0);
+  for (std::int32_t k = 1; k <= G.Conteneur()->NombreTris(); ++k)
   {
     // Where each cursor's arrow shows, in the panel's coordinates: a press there opens
     // the sort menu. A column the grid does not display may show in a right column.
-    TCurseurTri* curseur = FConteneur->GetCurseurTri(k);
-    const std::string nom = FConteneur->GetColonneTri(k);
-    const std::int32_t n = nom.empty() ? -1 : NumeroColonne(nom);
-    const std::int32_t p = n > 0 ? PositionAffichage(n) - 1 : -1;
+    TCurseurTri* curseur = G.Conteneur()->GetCurseurTri(k);
+    const std::string nom = G.Conteneur()->GetColonneTri(k);
+    const std::int32_t n = nom.empty() ? -1 : G.NumeroColonne(nom);
+    const std::int32_t p = n > 0 ? G.PositionAffichage(n) - 1 : -1;
     if (p < 0)
     {
       if (nom.empty()) curseur->SetArrowRect(TRect{});
       continue;
     }
-    if (p >= FFixedCols && (p < AInfo.Horz.Premiere || p > AInfo.Horz.DerniereVisible))
+    if (p >= G.FixedCols() && (p < AInfo.Horz.Premiere || p > AInfo.Horz.DerniereVisible))
     {
       curseur->SetArrowRect(TRect{});
       continue;
     }
-    TRect fleche = DessinerFlecheTri(canvas, CellRect(p, derniereTitre, true), k);
-    const QPoint place = pos();
+    TRect fleche = G.DessinerFlecheTri(canvas, G.CellRect(p, derniereTitre, true), k);
+    const QPoint place = G.pos();
     fleche.Left += place.x();
     fleche.Right += place.x();
     fleche.Top += place.y();
@@ -831,24 +905,24 @@ void TKovalinListe::DessinerDecorationsTitres(const TInfosDessin& AInfo, std::in
 }
 
 // One button per drawn document, at its bottom-right corner: it shows the source.
-void TKovalinListe::PlacerBoutonsDebugHtml()
+void TPeintreListe::PlacerBoutonsDebugHtml()
 {
   const std::vector<THtmlDocument*> documents = HtmlDocsPeints();
   for (THtmlDocument* doc : documents)
   {
     if (!doc) continue;
-    auto* b = Nouveau<THtmlDebugButton>(this, [this]() -> TCanvas* { return &FBitmap->Canvas(); },
-                                        [this]() -> TCanvas* { return &GetCanvasCourant(); }, false,
+    auto* b = Nouveau<THtmlDebugButton>(&G, [this]() -> TCanvas* { return &G.BitmapHorsEcran().Canvas(); },
+                                        [this]() -> TCanvas* { return &G.GetCanvasCourant(); }, false,
                                         static_cast<TCursor>(crKVClic));
     b->SetName("DebugHtml");
     b->SetHint("Voir le source HTML de la cellule");
     b->SetDocument(doc);
-    const std::int32_t cote = FDefaultRowHeight;
+    const std::int32_t cote = G.DefaultRowHeight();
     b->SetPictos(TypeInfoChar::CreateBasic(0xF188, cRouge, efsNormal, rGrand),
                  TypeInfoChar::CreateBasic(0xF188, cRouge, efsNormal, rGrand), cote, cote);
     b->SetColors(TDrawControlColors{cRouge, clWhite, clNone});
-    b->SetOnClick([this, doc](TObject*) { OnShowSourceButtonClick(*doc); });
-    EnregistrerControleDessine(b);
+    b->SetOnClick([this, doc](TObject*) { G.OnShowSourceButtonClick(*doc); });
+    G.EnregistrerControleDessine(b);
     const TRect zone = doc->ZoneRect();
     b->SetBoundsRect(TRect{zone.Right - cote, zone.Bottom - cote, zone.Right, zone.Bottom});
     b->SetVisible(true);
@@ -858,13 +932,13 @@ void TKovalinListe::PlacerBoutonsDebugHtml()
 // ---------------------------------------------------------------------------
 // Hint zones and hints.
 
-void TKovalinListe::AjouterZoneHint(bool APicto, const std::string& ATexte, const TRect& ARect)
+void TPeintreListe::AjouterZoneHint(bool APicto, const std::string& ATexte, const TRect& ARect)
 {
-  if (ATexte.empty() || CanvasSansHandle()) return;
+  if (ATexte.empty() || G.CanvasSansHandle()) return;
   FZonesHint.push_back(TypeDrawHint{APicto, ATexte, ARect});
 }
 
-std::string TKovalinListe::HintZoneDessinee(TPoint P) const
+std::string TPeintreListe::HintZoneDessinee(TPoint P) const
 {
   auto contient = [&P](const TRect& R) { return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom; };
   const TypeDrawHint* trouvee = nullptr;
@@ -877,7 +951,7 @@ std::string TKovalinListe::HintZoneDessinee(TPoint P) const
   return trouvee ? trouvee->FTexte : std::string();
 }
 
-std::string TKovalinListe::TexteHint(TPoint P)
+std::string TPeintreListe::TexteHint(TPoint P)
 {
   std::string hint;
   // Titles of the HTML nodes under the point: the first document hit only.
@@ -889,11 +963,11 @@ std::string TKovalinListe::TexteHint(TPoint P)
     break;
   }
   if (hint.empty()) hint = HintZoneDessinee(P);
-  const TListCoord cellule = MouseCoord(P.X, P.Y);
+  const TListCoord cellule = G.MouseCoord(P.X, P.Y);
   // A drawn control's own hint; a marked text stays HTML only when the program marked it.
   if (hint.empty())
-    if (TDrawControl* d = GetControleDessineEn(P.X, P.Y, 0x0F, true))
-      hint = ConstruireHtmlCellule(d->GetHintText(P.X, P.Y), TColorsArray{clNone, clNone, clNone}, 0);
+    if (TDrawControl* d = G.GetControleDessineEn(P.X, P.Y, 0x0F, true))
+      hint = G.ConstruireHtmlCellule(d->GetHintText(P.X, P.Y), TColorsArray{clNone, clNone, clNone}, 0);
   if (hint.empty() && FSurHintCellule && cellule.X >= 0) hint = FSurHintCellule(cellule);
   if (EspionPeinture() && cellule.X >= 0)
   {
@@ -915,23 +989,23 @@ std::string TKovalinListe::TexteHint(TPoint P)
 // ---------------------------------------------------------------------------
 // Paint spy.
 
-bool TKovalinListe::EspionPeinture() { return GEspionPeinture.load(std::memory_order_relaxed); }
+bool TPeintreListe::EspionPeinture() { return GEspionPeinture.load(std::memory_order_relaxed); }
 
-void TKovalinListe::SetEspionPeinture(bool AValeur) { GEspionPeinture.store(AValeur, std::memory_order_relaxed); }
+void TPeintreListe::SetEspionPeinture(bool AValeur) { GEspionPeinture.store(AValeur, std::memory_order_relaxed); }
 
-void TKovalinListe::EspionnerProcedure(const std::string& ANom)
+void TPeintreListe::EspionnerProcedure(const std::string& ANom)
 {
   if (!EspionPeinture()) return;
   FEspionNoms.push_back(ANom);
   ++FEspionProfondeur;
 }
 
-void TKovalinListe::FinProcPeinture()
+void TPeintreListe::FinProcPeinture()
 {
   if (EspionPeinture() && FEspionProfondeur > 0) --FEspionProfondeur;
 }
 
-std::unique_ptr<TDbgCommandList> TKovalinListe::GetCommandesDebug()
+std::unique_ptr<TDbgCommandList> TPeintreListe::GetCommandesDebug()
 {
   auto l = std::make_unique<TDbgCommandList>();
   l->AddCommand("Activer espion structure peintures", [this](const TDbgCommand&) {
@@ -946,49 +1020,47 @@ std::unique_ptr<TDbgCommandList> TKovalinListe::GetCommandesDebug()
   return l;
 }
 
-void TKovalinListe::AfficherPireCellule()
+void TPeintreListe::AfficherPireCellule()
 {
   SetEspionPeinture(true);
   FPireCompte = 0;
   FPireCellule = TListCoord{-1, -1};
   // The export pass: every cell painted once on the recording canvas.
   {
-    TPasseExport passe(*this, meCSV);
+    TPasseExport passe(G, meCSV);
     TInfosDessin info;
-    CalculerInfosDessin(info, 65535, 65535);
-    TypeInfosCell scratch;
-    for (std::int32_t r = 0; r < FRowCount; ++r)
+    G.CalculerInfosDessin(info, 65535, 65535);
+    for (std::int32_t r = 0; r < G.RowCount(); ++r)
     {
-      if (r >= FFixedRows && FSurAvancer) FSurAvancer(TListCoord{0, r});
-      for (std::int32_t c = 0; c < FColCount; ++c)
+      if (r >= G.FixedRows()) G.Avancer(TListCoord{0, r});
+      for (std::int32_t c = 0; c < G.ColCount(); ++c)
       {
-        const TRect rect{0, 0, ColWidth(c), RowHeight(r)};
+        const TRect rect{0, 0, G.ColWidth(c), G.RowHeight(r)};
         passe.DebuterCellule(rect);
-        DrawCell(info, c, r, rect, TListORBDrawState{}, scratch);
+        DrawCell(info, c, r, rect, TListORBDrawState{});
       }
     }
   }
   if (FPireCellule.X < 0) return;
-  RendreVisible(FPireCellule);
-  if (FPireCellule.Y >= FFixedRows) SelectionnerLigneSeule(FPireCellule);
+  G.RendreVisible(FPireCellule);
+  if (FPireCellule.Y >= G.FixedRows()) G.SelectionnerLigneSeule(FPireCellule);
   Invalider();
 }
 
-void TKovalinListe::EspionnerCellule(TListCoord ACell)
+void TPeintreListe::EspionnerCellule(TListCoord ACell)
 {
   FEspionNoms.clear();
-  if (ACell.X < 0 || ACell.X >= FColCount || ACell.Y < 0 || ACell.Y >= FRowCount) return;
+  if (ACell.X < 0 || ACell.X >= G.ColCount() || ACell.Y < 0 || ACell.Y >= G.RowCount()) return;
   TInfosDessin info;
-  CalculerInfosDessin(info, 65535, 65535);
-  if (FSurAvancer) FSurAvancer(ACell);
+  G.CalculerInfosDessin(info, 65535, 65535);
+  G.Avancer(ACell);
   const std::int32_t pire = FPireCompte;
   const TListCoord pireCellule = FPireCellule;
   {
-    TPasseExport passe(*this, meInfosCell);
-    const TRect rect = CellRect(ACell.X, ACell.Y, false);
+    TPasseExport passe(G, meInfosCell);
+    const TRect rect = G.CellRect(ACell.X, ACell.Y, false);
     passe.DebuterCellule(rect);
-    TypeInfosCell scratch;
-    DrawCell(info, ACell.X, ACell.Y, rect, TListORBDrawState{}, scratch);
+    DrawCell(info, ACell.X, ACell.Y, rect, TListORBDrawState{});
   }
   FPireCompte = pire;
   FPireCellule = pireCellule;
