@@ -138,8 +138,8 @@ void TKovalinListe::PeindreImage() { PeindreGrille(); }
 
 std::int32_t TKovalinListe::PremiereColonneCreation() const
 {
-  if (FColonnesCreation.empty()) return FAvecColonneNiveau ? 1 : 0;
-  return std::max(0, PositionAffichage(FColonnesCreation.front()) - 1);
+  if (ColonnesCreation().empty()) return FAvecColonneNiveau ? 1 : 0;
+  return std::max(0, PositionAffichage(ColonnesCreation().front()) - 1);
 }
 
 void TKovalinListe::PeindreGrille()
@@ -286,7 +286,7 @@ void TKovalinListe::DrawLines(const TInfosDessin& AInfo, bool AVert, bool AHorz,
     canvas.Brush().Color = AHorz ? AOn : AOff;
     // The segments: under each column with its lines, the level column excepted.
     std::vector<std::pair<std::int32_t, std::int32_t>> segments;
-    if (FAffichage.empty())
+    if (ColonnesAfficheesTable().empty())
       segments.emplace_back(L, R);
     else
       for (std::int32_t c = APremiereCol, x = L; c < FColCount && x + 1 <= R; ++c)
@@ -750,7 +750,7 @@ void TKovalinListe::DessinerInviteCreation(const TInfosDessin& AInfo)
   canvas.Brush().Style = bsSolid;
   canvas.Brush().Color = CouleurCreation();
   canvas.FillRect(zone);
-  const std::int32_t premiere = FColonnesCreation.empty() ? 0 : PositionAffichage(FColonnesCreation.front()) - 1;
+  const std::int32_t premiere = ColonnesCreation().empty() ? 0 : PositionAffichage(ColonnesCreation().front()) - 1;
   if ((FAvecColonneNiveau && premiere > 1) || (!FAvecColonneNiveau && premiere > 0))
   {
     canvas.Brush().Color = CouleurLignes();
@@ -789,7 +789,7 @@ void TKovalinListe::DessinerDecorationsTitres(const TInfosDessin& AInfo, std::in
   const std::int32_t lv = AInfo.Horz.EpaisseurLigne;
   canvas.Brush().Style = bsSolid;
   canvas.Brush().Color = CouleurMarqueTitre();
-  if (FAffichage.empty())
+  if (ColonnesAfficheesTable().empty())
     canvas.FillRect(TRect{0, y, ADroite, y + e});
   else
     for (std::int32_t c = 0; c < FColCount; ++c)
