@@ -157,16 +157,9 @@ TKovalinListe::~TKovalinListe()
   // Drawn controls may call their owner back while they go.
   ViderDrawControls();
   FControles.LibererListeDeroulante();
-  if (FUtilitaire)
-  {
-    SauverColonnes();
-    FUtilitaire->Detacher();
-    FUtilitaire = nullptr;
-  }
+  FColonnes.DetacherUtilitaire();
   DelierInterfaceur();
-  FAffichage.clear();
-  FOrdre.clear();
-  FCreation.clear();
+  FColonnes.Vider();
 }
 
 std::int32_t TKovalinListe::PPI() const { return CurrentPPI(); }
@@ -364,6 +357,7 @@ std::int32_t MulDiv(std::int32_t A, std::int32_t M, std::int32_t D)
 
 void TKovalinListe::ChangeScale(std::int32_t AM, std::int32_t AD)
 {
+  const std::vector<TAbstractInfoColonne*>& affichees = FColonnes.Affichees();
   if (AM == AD || AD == 0) return;
   DebuterMiseAJour();
   if (!FOptions.Contient(goRowSizing))
@@ -375,8 +369,8 @@ void TKovalinListe::ChangeScale(std::int32_t AM, std::int32_t AD)
   }
   if (FOptions.Contient(goColSizing))
   {
-    for (std::size_t k = 0; k < FAffichage.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
-      if (!FAffichage[k]->LargeurLuePersistance()) SetColWidth(static_cast<std::int32_t>(k), FAffichage[k]->GetLargeurDefaultAuDPI());
+    for (std::size_t k = 0; k < affichees.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
+      if (!affichees[k]->LargeurLuePersistance()) SetColWidth(static_cast<std::int32_t>(k), affichees[k]->GetLargeurDefaultAuDPI());
   }
   else
   {
@@ -567,7 +561,7 @@ void TKovalinListe::LierInterfaceur(TRef<IInterfaceurListe> ASource)
   if (!FSource) return;
   FSource->SetSurModification([this](const std::vector<std::uint32_t>&, std::uint8_t) { Invalider(); });
   FSource->SetSurLiberation([this](TXiTableAffListe_*) {
-    if (FUtilitaire) SauverColonnes();
+    if (FColonnes.Utilitaire()) SauverColonnes();
     DelierInterfaceur();
   });
 }
@@ -667,160 +661,18 @@ void TKovalinListe::wheelEvent(QWheelEvent* AEvenement)
 // ---------------------------------------------------------------------------
 // Columns.
 
-TAbstractInfoColonne* TKovalinListe::ColonneParNumero(std::int32_t ANumero) const
-{
-  return ANumero >= 1 && ANumero <= NombreColonnes() ? FCreation[static_cast<std::size_t>(ANumero) - 1].get() : nullptr;
-}
-
-TAbstractInfoColonne* TKovalinListe::ColonneRang(std::int32_t AIndex) const
-{
-  return AIndex >= 0 && AIndex < static_cast<std::int32_t>(FOrdre.size()) ? FOrdre[static_cast<std::size_t>(AIndex)] : nullptr;
-}
-
-TAbstractInfoColonne* TKovalinListe::ColonneAffichee(std::int32_t AIndex) const
-{
-  return AIndex >= 0 && AIndex < static_cast<std::int32_t>(FAffichage.size()) ? FAffichage[static_cast<std::size_t>(AIndex)]
-                                                                            : nullptr;
-}
-
-TAbstractInfoColonne* TKovalinListe::ColonneRangParNom(const std::string& ANom) const
-{
-  for (auto* c : FOrdre)
-    if (c->Nom == ANom) return c;
-  return nullptr;
-}
-
-TAbstractInfoColonne* TKovalinListe::ColonneAfficheeParNom(const std::string& ANom) const
-{
-  for (auto* c : FAffichage)
-    if (c->Nom == ANom) return c;
-  return nullptr;
-}
-
-std::int32_t TKovalinListe::NumeroColonne(const std::string& ANom) const
-{
-  for (const auto& c : FCreation)
-    if (c->Nom == ANom) return c->Numero;
-  return -1;
-}
-
-std::int32_t TKovalinListe::IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const
-{
-  for (std::size_t i = 0; i < ATable.size(); ++i)
-    if (ATable[i]->Numero == ANumero) return static_cast<std::int32_t>(i);
-  return -1;
-}
-
-std::int32_t TKovalinListe::PositionAffichage(std::int32_t ANumero) const
-{
-  const std::int32_t i = IndexParNumero(FAffichage, ANumero);
-  return i < 0 ? -1 : i + 1;
-}
-
-std::int32_t TKovalinListe::PositionRang(std::int32_t ANumero) const
-{
-  const std::int32_t i = IndexParNumero(FOrdre, ANumero);
-  return i < 0 ? -1 : i + 1;
-}
-
-std::int32_t TKovalinListe::AjouterColonne(std::unique_ptr<TAbstractInfoColonne> AColonne)
-{
-  TAbstractInfoColonne* c = AColonne.get();
-  FCreation.push_back(std::move(AColonne));
-  c->Numero = NombreColonnes();
-  c->ORBStringList = this;
-  if (!c->LargeurLuePersistance()) c->Largeur = c->GetLargeurDefaultAuDPI();
-  FOrdre.push_back(c);
-  FAffichage.push_back(c);
-  FOrdreEdition.push_back(c->Numero);
-  ReconstruireColonnes();
-  return NombreColonnes();
-}
-
-void TKovalinListe::ReordonnerColonnesAffichees()
-{
-  std::vector<TAbstractInfoColonne*> r;
-  for (auto* c : FOrdre)
-    if (c->Autorisee && std::find(FAffichage.begin(), FAffichage.end(), c) != FAffichage.end()) r.push_back(c);
-  FAffichage = std::move(r);
-}
-
-void TKovalinListe::AfficherColonne(std::int32_t ANumero, bool AVisible)
-{
-  MemoriserLargeursEnAttente();
-  TAbstractInfoColonne* c = ColonneParNumero(ANumero);
-  if (c)
-  {
-    const bool affichee = EstAffichee(ANumero);
-    if (AVisible && !affichee && c->Autorisee)
-    {
-      FAffichage.push_back(c);
-      ReordonnerColonnesAffichees();
-      ReconstruireColonnes();
-    }
-    else if (!AVisible && affichee && !c->ToujoursVisible)
-    {
-      FAffichage.erase(FAffichage.begin() + IndexParNumero(FAffichage, ANumero));
-      ReconstruireColonnes();
-    }
-  }
-  if (!AVisible && FSurColonneCachee) FSurColonneCachee();
-}
-
-void TKovalinListe::AfficherColonne(const std::string& ANom, bool AVisible)
-{
-  const std::int32_t n = NumeroColonne(ANom);
-  if (n > 0)
-    AfficherColonne(n, AVisible);
-  else if (!AVisible && FSurColonneCachee)
-    FSurColonneCachee();
-}
-
-void TKovalinListe::DeplacerColonne(std::int32_t ANumero, std::int32_t ARang)
-{
-  MemoriserLargeursEnAttente();
-  const std::int32_t i = IndexParNumero(FOrdre, ANumero);
-  if (ARang <= 0 || i < 0) return;
-  const std::int32_t cible = std::min<std::int32_t>(ARang, static_cast<std::int32_t>(FOrdre.size())) - 1;
-  if (cible == i) return;
-  TAbstractInfoColonne* c = FOrdre[static_cast<std::size_t>(i)];
-  FOrdre.erase(FOrdre.begin() + i);
-  FOrdre.insert(FOrdre.begin() + cible, c);
-  ReordonnerColonnesAffichees();
-  ReconstruireColonnes();
-}
-
-void TKovalinListe::DeplacerColonneNom(const std::string& ANom, std::int32_t ARang)
-{
-  DeplacerColonne(NumeroColonne(ANom), ARang);
-}
-
-std::int32_t TKovalinListe::LargeurColonne(std::int32_t ANumero) const
-{
-  if (const TAbstractInfoColonne* c = ColonneParNumero(ANumero)) return c->Largeur;
-  return ColWidth(ANumero - 1);
-}
-
-void TKovalinListe::SetLargeurColonne(std::int32_t ANumero, std::int32_t ALargeur)
-{
-  TAbstractInfoColonne* c = ColonneParNumero(ANumero);
-  if (!c) return;
-  c->Largeur = ALargeur;
-  const std::int32_t k = IndexParNumero(FAffichage, ANumero);
-  if (k >= 0 && k < FColCount) SetColWidth(k, ALargeur);
-}
-
 void TKovalinListe::MemoriserLargeursColonnes()
 {
+  const std::vector<TAbstractInfoColonne*>& affichees = FColonnes.Affichees();
   if (FEnReconstruction) return;
   std::set<std::int32_t> changees;
   changees.swap(FLargeursEnAttente);
-  for (std::size_t k = 0; k < FAffichage.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
+  for (std::size_t k = 0; k < affichees.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
   {
     const std::int32_t w = ColWidth(static_cast<std::int32_t>(k));
-    if (FAffichage[k]->Largeur == w) continue;
-    FAffichage[k]->Largeur = w;
-    changees.insert(FAffichage[k]->Numero);
+    if (affichees[k]->Largeur == w) continue;
+    affichees[k]->Largeur = w;
+    changees.insert(affichees[k]->Numero);
   }
   if (FSurTailleColonneChangee)
     for (std::int32_t n : changees) FSurTailleColonneChangee(n);
@@ -829,15 +681,16 @@ void TKovalinListe::MemoriserLargeursColonnes()
 
 void TKovalinListe::MemoriserLargeursEnAttente()
 {
+  const std::vector<TAbstractInfoColonne*>& affichees = FColonnes.Affichees();
   // Widths set in a batch belong to the columns shown then: they are kept before the
   // displayed columns change, and told at the end of the batch.
   if (!FEnMiseAJour || !(FMarques & 1) || FEnReconstruction) return;
-  for (std::size_t k = 0; k < FAffichage.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
+  for (std::size_t k = 0; k < affichees.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
   {
     const std::int32_t w = ColWidth(static_cast<std::int32_t>(k));
-    if (FAffichage[k]->Largeur == w) continue;
-    FAffichage[k]->Largeur = w;
-    FLargeursEnAttente.insert(FAffichage[k]->Numero);
+    if (affichees[k]->Largeur == w) continue;
+    affichees[k]->Largeur = w;
+    FLargeursEnAttente.insert(affichees[k]->Numero);
   }
 }
 
@@ -866,18 +719,19 @@ void TKovalinListe::TerminerMiseAJour()
 
 void TKovalinListe::ReconstruireColonnes()
 {
-  SetColCount(static_cast<std::int32_t>(FAffichage.size()));
+  const std::vector<TAbstractInfoColonne*>& affichees = FColonnes.Affichees();
+  SetColCount(static_cast<std::int32_t>(affichees.size()));
   const bool ouvert = !FEnMiseAJour;
   if (ouvert)
     DebuterMiseAJour();
   else
     FMarques |= 4;
   FEnReconstruction = true;
-  for (std::size_t i = 0; i < FAffichage.size(); ++i)
+  for (std::size_t i = 0; i < affichees.size(); ++i)
   {
     try
     {
-      SetColWidth(static_cast<std::int32_t>(i), FAffichage[i]->Largeur);
+      SetColWidth(static_cast<std::int32_t>(i), affichees[i]->Largeur);
     }
     catch (const Exception&)
     {
@@ -888,9 +742,9 @@ void TKovalinListe::ReconstruireColonnes()
   if (!ouvert) return;
   FMarques &= static_cast<std::uint8_t>(~1u);
   TerminerMiseAJour();
-  if (!FAvecGroupesTitres || FGroupesTitres.empty()) return;
+  if (!FColonnes.AvecGroupesTitres()) return;
   std::int32_t t = 1;
-  for (auto* c : FAffichage)
+  for (auto* c : affichees)
   {
     std::int32_t k = 0;
     for (std::int32_t r = FFixedRows - 1; r >= 0; --r)
@@ -909,37 +763,19 @@ void TKovalinListe::ReconstruireColonnes()
 
 void TKovalinListe::ViderColonnes()
 {
-  FOrdre.clear();
-  FAffichage.clear();
-  FCreation.clear();
+  FColonnes.Vider();
   FColCount = 0;
   ReinitialiserPosition();
-  FGroupesTitres.clear();
-}
-
-void TKovalinListe::SetOrdreColonnes(const std::vector<std::int32_t>& ANumeros, const std::vector<bool>& AAffichees)
-{
-  if (ANumeros.size() != AAffichees.size()) return;
-  MemoriserLargeursEnAttente();
-  FOrdre.clear();
-  FAffichage.clear();
-  for (std::size_t i = 0; i < ANumeros.size(); ++i)
-  {
-    TAbstractInfoColonne* c = ColonneParNumero(ANumeros[i]);
-    if (!c) continue;
-    FOrdre.push_back(c);
-    if (AAffichees[i]) FAffichage.push_back(c);
-  }
-  SetColCount(static_cast<std::int32_t>(FAffichage.size()));
 }
 
 void TKovalinListe::LargeursParDefaut()
 {
+  const std::vector<TAbstractInfoColonne*>& affichees = FColonnes.Affichees();
   DebuterMiseAJour();
   try
   {
-    for (std::size_t k = 0; k < FAffichage.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
-      SetColWidth(static_cast<std::int32_t>(k), FAffichage[k]->GetLargeurDefaultAuDPI());
+    for (std::size_t k = 0; k < affichees.size() && static_cast<std::int32_t>(k) < FColCount; ++k)
+      SetColWidth(static_cast<std::int32_t>(k), affichees[k]->GetLargeurDefaultAuDPI());
   }
   catch (...)
   {
@@ -947,129 +783,6 @@ void TKovalinListe::LargeursParDefaut()
     throw;
   }
   TerminerMiseAJour();
-}
-
-void TKovalinListe::DefinirColonneCreation(std::int32_t ANumero, std::int32_t APosition)
-{
-  if (APosition >= 1 && static_cast<std::size_t>(APosition) <= FColonnesCreation.size())
-    FColonnesCreation[static_cast<std::size_t>(APosition) - 1] = ANumero;
-}
-
-std::vector<std::string> TKovalinListe::NomsColonnesOrdre() const
-{
-  std::vector<std::string> r;
-  for (auto* c : FOrdre) r.push_back(c->Nom);
-  return r;
-}
-
-std::vector<std::string> TKovalinListe::NomsColonnesAffichees() const
-{
-  std::vector<std::string> r;
-  for (auto* c : FAffichage) r.push_back(c->Nom);
-  return r;
-}
-
-void TKovalinListe::AppliquerColonnes(const std::vector<std::pair<std::string, bool>>& AListe)
-{
-  std::vector<std::pair<std::string, bool>> l = AListe;
-  // Fixed columns stay shown: the first hidden pairs are shown until enough are.
-  std::int32_t visibles = 0;
-  for (const auto& p : l) visibles += p.second ? 1 : 0;
-  for (auto& p : l)
-    if (visibles < FFixedCols && !p.second)
-    {
-      p.second = true;
-      ++visibles;
-    }
-  if (FSurMiseAJourColonnes) FSurMiseAJourColonnes(true);
-  bool change = false;
-  for (std::size_t i = 0; i < l.size(); ++i)
-  {
-    const auto& [nom, visible] = l[i];
-    const auto rang = static_cast<std::int32_t>(i) + 1;
-    std::int32_t n = NumeroColonne(nom);
-    if (n < 0 && FFabrique)
-    {
-      std::unique_ptr<TAbstractInfoColonne> c = FFabrique(nom);
-      if (!c) continue;
-      c->SetEditable(c->GetEditable() && (!FUtilitaire || FUtilitaire->EstEditable(nom)));
-      if (FUtilitaire) c->LargeurMM = FUtilitaire->GetLargeurMM(nom);
-      if (c->Numero == 0) AjouterColonne(std::move(c));
-      n = NumeroColonne(nom);
-    }
-    if (n < 0) continue;
-    change = change || EstAffichee(n) != visible;
-    AfficherColonne(n, visible);
-    const std::int32_t p = PositionRang(n);
-    if (p != rang)
-    {
-      DeplacerColonne(n, rang);
-      if (FOnColumnMoved) FOnColumnMoved(p - 1, static_cast<std::int32_t>(i));
-    }
-  }
-  if (FSurMiseAJourColonnes) FSurMiseAJourColonnes(false);
-  if (change && FSource)
-    if (const TypeSurColonnesAffichees e = FSource->GetSurColonnesAffichees()) e(NomsColonnesAffichees());
-}
-
-std::int32_t TKovalinListe::LargeurCaractereZero() { return ExtentZero().cx; }
-
-void TKovalinListe::SauverColonnes()
-{
-  if (!FUtilitaire) return;
-  IPersistanceColonnes* s = FUtilitaire->GetPersistance();
-  if (!s) return;
-  const std::vector<std::string> noms = FusionnerOrdreColonnes(NomsColonnesOrdre(), FUtilitaire->GetNomsColonnes());
-  for (std::size_t i = 0; i < noms.size(); ++i) s->DefinirRang(noms[i], static_cast<std::int32_t>(i) + 1);
-  EcrireColonnes(*s, TPartiesColonnes{pcRangs, pcLargeurs, pcVisibilite, pcTri, pcColonnesFigees, pcNiveaux});
-}
-
-void TKovalinListe::EcrireColonnes(IPersistanceColonnes& APersistance, TPartiesColonnes AParties)
-{
-  IPersistanceColonnes& s = APersistance;
-  s.DefinirLargeurCaractere(LargeurCaractereZero());
-  for (std::size_t i = 0; i < FOrdre.size(); ++i)
-  {
-    TAbstractInfoColonne* c = FOrdre[i];
-    if (AParties.Contient(pcLargeurs) && FOptions.Contient(goColSizing)) s.DefinirLargeur(c->Nom, c->Largeur, c->LargeurMM);
-    // With a utility the ranks were written from the merged order.
-    if (AParties.Contient(pcRangs) && !FUtilitaire) s.DefinirRang(c->Nom, static_cast<std::int32_t>(i) + 1);
-    if (AParties.Contient(pcVisibilite)) s.DefinirVisible(c->Nom, EstAffichee(c->Numero));
-    if (AParties.Contient(pcAutorisee)) s.DefinirAutorisee(c->Nom, c->Autorisee);
-    if (AParties.Contient(pcEditable)) s.DefinirEditable(c->Nom, c->GetEditable());
-    if (AParties.Contient(pcTri))
-    {
-      // The container's sort keys 1 .. NombreTris hold column names.
-      std::int32_t position = -1;
-      if (FConteneur)
-        for (std::int32_t k = 1; k <= FConteneur->NombreTris() && position < 0; ++k)
-          if (FConteneur->GetColonneTri(k) == c->Nom) position = k;
-      const std::int32_t sens = FSource && position > 0 ? FSource->GetSensTris()[static_cast<std::size_t>(position - 1)] : 0;
-      s.DefinirTri(c->Nom, position > 0, position, FSource != nullptr, sens);
-    }
-  }
-  if (AParties.Contient(pcColonnesFigees)) s.DefinirNombreColonnesFigees(FConteneur ? FConteneur->NombreColonnesFigees() : 0);
-  if (AParties.Contient(pcNiveaux)) s.DefinirNiveaux(FNombreNiveaux, FConteneur ? FConteneur->NiveauCourant() : 0);
-}
-
-// ---------------------------------------------------------------------------
-// Title groups.
-
-std::string TKovalinListe::CleGroupeTitre(std::int32_t ALigne, const std::string& ANom)
-{
-  return std::to_string(ALigne) + "##" + ANom;
-}
-
-void TKovalinListe::DefinirGroupeTitre(const std::string& ANom, std::uint32_t AGroupe, std::int32_t ALigne)
-{
-  FGroupesTitres[CleGroupeTitre(ALigne, ANom)] = AGroupe;
-  ReconstruireColonnes();
-}
-
-std::uint32_t TKovalinListe::GetGroupeTitre(const std::string& ANom, std::int32_t ALigne) const
-{
-  auto i = FGroupesTitres.find(CleGroupeTitre(ALigne, ANom));
-  return i == FGroupesTitres.end() ? 0 : i->second;
 }
 
 TCanvas& TKovalinListe::GetCanvasCourant()
@@ -1118,7 +831,7 @@ std::unique_ptr<TypeDicoDebug> TKovalinListe::GetInfosDebug()
   auto dico = std::make_unique<TypeDicoDebug>();
   if (FColCount == 0)
     dico->AppendOrSetValueDbg(dgInfos, "Aucune colonne");
-  else if (FOrdre.empty())
+  else if (FColonnes.Ordre().empty())
     dico->AppendOrSetValueDbg(dgRecommande,
                               "<div style=\"color: red; font-weight: bold;\">Liste codée sans InfoColonnes !</div>");
   else
@@ -1149,9 +862,9 @@ std::unique_ptr<TypeDicoDebug> TKovalinListe::GetInfosDebug()
       return t + "</table>";
     };
     std::vector<TAbstractInfoColonne*> autres;
-    for (TAbstractInfoColonne* c : FOrdre)
+    for (TAbstractInfoColonne* c : FColonnes.Ordre())
       if (!EstAffichee(c->Numero)) autres.push_back(c);
-    dico->AppendOrSetValueDbg(dgInfosColonnes, "Triées visibles<br>" + table(FAffichage, true));
+    dico->AppendOrSetValueDbg(dgInfosColonnes, "Triées visibles<br>" + table(FColonnes.Affichees(), true));
     dico->AppendOrSetValueDbg(dgInfosColonnes, "Triées toutes<br>" + table(autres, false));
   }
   update();

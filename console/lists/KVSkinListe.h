@@ -29,10 +29,13 @@ class QPixmap;
 #include "console/lists/TypeInfoColonne.h"
 #include "console/lists/XiTableAffListe.h"
 #include "console/lists/grid/KVCellDrawControls.h"
+#include "console/lists/grid/KVColonnesListe.h"
 #include "console/lists/grid/KVControlesDessinesListe.h"
 #include "console/lists/grid/KVControleurListe.h"
+#include "console/lists/grid/KVCumulListe.h"
 #include "console/lists/grid/KVDispositionListe.h"
 #include "console/lists/grid/KVDragControlKovalin.h"
+#include "console/lists/grid/KVExportTexte.h"
 #include "console/lists/grid/KVPeintreListe.h"
 #include "console/lists/grid/KVPeintureCellules.h"
 #include "console/lists/grid/KVRechercheTapee.h"
@@ -83,6 +86,7 @@ class TAbstractInfoColonne : public TAbstractInfoColonneBase
 
 protected:
   friend class TKovalinListe;
+  friend class TColonnesListe;
   TKovalinListe* ORBStringList = nullptr;  // set when the column joins a grid
 };
 
@@ -94,105 +98,6 @@ class TInfoColonne : public TAbstractInfoColonne
   {
     return std::make_unique<TInfoColonne>(ANom, ALargeur, AHint);
   }
-};
-
-// Where a list keeps the arrangement of its columns (the owner's store): the list reads
-// it when it loads its columns and writes it back fact by fact. A read answers false
-// when the store holds nothing for it (the current value stays); a store that keeps
-// nothing need not answer reads.
-class IPersistanceColonnes
-{
-public:
-  virtual ~IPersistanceColonnes() = default;
-  // The width of "0" in the list font, given first on a load and a save.
-  virtual void DefinirLargeurCaractere(std::int32_t ALargeur) = 0;
-  virtual bool ConnaitColonne(const std::string&) { return false; }
-  // Pixels, and the printed width in tenths of a millimetre.
-  virtual bool LireLargeur(const std::string&, std::int32_t&, std::int32_t&) { return false; }
-  virtual bool LireAutorisee(const std::string&, bool&) { return false; }
-  virtual bool LireEditable(const std::string&, bool&) { return false; }
-  // The display position, from 1.
-  virtual bool LireRang(const std::string&, std::int32_t&) { return false; }
-  virtual bool LireVisible(const std::string&, bool&) { return false; }
-  // The column is sort key APosition (1 or 2); ASens (1 or -1) is meant when AAvecSens.
-  virtual bool LireTri(const std::string&, std::int32_t& APosition, bool& AAvecSens, std::int8_t& ASens)
-  {
-    (void)APosition, (void)AAvecSens, (void)ASens;
-    return false;
-  }
-  virtual bool LireNombreColonnesFigees(std::int32_t&) { return false; }
-  virtual bool LireNiveaux(std::int32_t&, std::int32_t&) { return false; }
-  virtual void DefinirRang(const std::string& ANom, std::int32_t ARang) = 0;
-  virtual void DefinirLargeur(const std::string& ANom, std::int32_t ALargeur, std::int32_t ALargeurMM) = 0;
-  virtual void DefinirVisible(const std::string& ANom, bool AVisible) = 0;
-  virtual void DefinirAutorisee(const std::string& ANom, bool AAutorisee) = 0;
-  virtual void DefinirEditable(const std::string& ANom, bool AEditable) = 0;
-  // The container's count of leading columns the user may not move.
-  virtual void DefinirNombreColonnesFigees(std::int32_t ANombre) = 0;
-  virtual void DefinirNiveaux(std::int32_t ANombreNiveaux, std::int32_t ANiveauCourant) = 0;
-  virtual void DefinirTri(const std::string& ANom, bool ATriee, std::int32_t APosition, bool AAvecSens, std::int32_t ASens) = 0;
-};
-
-// What a layout load or save covers, one bit each in this order (0x01 .. 0x80).
-KV_ENUM(TPartieColonnes, std::uint8_t, pcRangs, pcLargeurs, pcVisibilite, pcAutorisee, pcEditable, pcTri, pcColonnesFigees,
-        pcNiveaux)
-using TPartiesColonnes = TEnsemble<TPartieColonnes>;
-
-// The grid's column utility, set by the container.
-class IUtilitaireAffichageColonneStr
-{
-public:
-  virtual ~IUtilitaireAffichageColonneStr() = default;
-  virtual bool EstEditable(const std::string& ANom) = 0;
-  virtual std::int32_t GetLargeurMM(const std::string& ANom) = 0;
-  // nullptr when there is none; borrowed.
-  virtual IPersistanceColonnes* GetPersistance() = 0;
-  virtual std::vector<std::string> GetNomsColonnes() = 0;
-  virtual void Detacher() = 0;
-  // What a column made from the utility takes by its name; a utility that does not
-  // describe columns answers empty values.
-  virtual std::string GetTitreLong(const std::string&) { return {}; }
-  virtual std::string GetTitreCourt(const std::string&) { return {}; }
-  // Borrowed; nullptr for none.
-  virtual TGraphic* GetImageTitre(const std::string&) { return nullptr; }
-  virtual std::int32_t GetLargeur(const std::string&) { return 0; }
-  // A sample text whose width is the column's initial width.
-  virtual std::string GetChaineLargeurInitiale(const std::string&) { return {}; }
-  virtual std::string GetHintTitre(const std::string&) { return {}; }
-  virtual bool GetToujoursVisible(const std::string&) { return false; }
-};
-
-// A[] keeps its order; names known only to S go right after the last name that
-// precedes them in S.
-std::vector<std::string> FusionnerOrdreColonnes(const std::vector<std::string>& ANomsListe,
-                                                const std::vector<std::string>& ANomsSauves);
-
-// ---- Text export of lists ----
-// What the list says of a cell before the text export reads it: add the painted text,
-// put its own text in place of the cell, or end the line with its own text.
-enum TypeIndexation : std::uint8_t { idxAjouter, idxRemplacerCellule, idxRemplacerLigne };
-using TOnIndexationLigne = std::function<void(TKovalinListe& AGrille, std::int32_t ACol, std::int32_t ALigne,
-                                              TypeIndexation& AKind, std::string& ATexte)>;
-// The list's fixed bottom rows and fixed right columns, as the text export and the
-// column sizing read them. Display column ACol; a paint answers false when that column
-// has no descriptor (or, for a right column, no cell at that row).
-class IZonesFixesExport
-{
-public:
-  virtual ~IZonesFixesExport() = default;
-  virtual std::int32_t NombreLignesFixesBas() = 0;
-  // The leading title columns of the bottom rows.
-  virtual std::int32_t NombreColonnesTitresBas() = 0;
-  virtual bool AvecDescripteurBas(std::int32_t ACol) = 0;
-  virtual bool DessinerFixedBottomRowTitre(std::int32_t ACol, std::int32_t AIndex, std::int32_t ALigne,
-                                           const TRect& ARect) = 0;
-  virtual bool DessinerFixedBottomRow(std::int32_t ACol, std::int32_t AIndex, std::int32_t ALigne, const TRect& ARect) = 0;
-  virtual std::int32_t NombreColonnesFixesDroite() = 0;
-  virtual bool AvecDescripteurDroite(std::int32_t ACol) = 0;
-  // The cells of a right column beyond the grid's rows.
-  virtual std::int32_t NombreCellulesSupDroite(std::int32_t ACol) = 0;
-  virtual bool DessinerFixedRightColTitre(std::int32_t ACol, std::int32_t ALigne, const TRect& ARect) = 0;
-  virtual bool DessinerFixedRightCol(std::int32_t ACol, std::int32_t ALigne, const TRect& ARect) = 0;
 };
 
 class TKovalinListe : public QWidget,
@@ -260,6 +165,8 @@ class TKovalinListe : public QWidget,
 
   // The layout (TDispositionListe) answers the geometry; the grid keeps its names.
   TDispositionListe& Disposition() { return FDisposition; }
+  // The mouse-and-key controller; the grid keeps the names its callers use.
+  TControleurListe& Controleur() { return FControleur; }
   using TEtendues = TDispositionListe::TEtendues;
   static constexpr std::int32_t cMaxEtendues = TDispositionListe::cMaxEtendues;
   static void ModifierEtendues(TEtendues& AEtendues, std::int32_t APosition, std::int32_t AQuantite, std::int32_t ADefaut)
@@ -334,10 +241,10 @@ class TKovalinListe : public QWidget,
   // The display column (from 0) where the creation columns start.
   std::int32_t PremiereColonneCreation() const
   {
-    if (FColonnesCreation.empty()) return FAvecColonneNiveau ? 1 : 0;
-    return std::max(0, PositionAffichage(FColonnesCreation.front()) - 1);
+    if (ColonnesCreation().empty()) return FAvecColonneNiveau ? 1 : 0;
+    return std::max(0, PositionAffichage(ColonnesCreation().front()) - 1);
   }
-  const std::vector<TAbstractInfoColonne*>& ColonnesAfficheesTable() const { return FAffichage; }
+  const std::vector<TAbstractInfoColonne*>& ColonnesAfficheesTable() const { return FColonnes.Affichees(); }
   std::vector<TypeInfosCell>& CacheRechercheModifiable() { return FCacheRecherche; }
   void ViderHtmlDocsPeints() { FPeintre.HtmlDocsPeintsModifiables().clear(); }
   bool RechercheActive() const { return FRechercheActive; }
@@ -376,38 +283,44 @@ class TKovalinListe : public QWidget,
   // Set while the list belongs to a multi-list export group: no zoom then.
   void SetDansGroupeExport(bool AValeur) { FDansGroupeExport = AValeur; }
 
-  // Columns.
-  std::int32_t AjouterColonne(std::unique_ptr<TAbstractInfoColonne> AColonne);
-  std::int32_t NombreColonnes() const { return static_cast<std::int32_t>(FCreation.size()); }
-  TAbstractInfoColonne* ColonneParNumero(std::int32_t ANumero) const;
-  TAbstractInfoColonne* ColonneRang(std::int32_t AIndex) const;
-  TAbstractInfoColonne* ColonneRangParNom(const std::string& ANom) const;
-  TAbstractInfoColonne* ColonneAffichee(std::int32_t AIndex) const;  // from 0
-  TAbstractInfoColonne* ColonneAfficheeParNom(const std::string& ANom) const;
-  std::int32_t NumeroColonne(const std::string& ANom) const;
-  std::int32_t PositionAffichage(std::int32_t ANumero) const;
-  std::int32_t PositionRang(std::int32_t ANumero) const;
-  bool EstAffichee(std::int32_t ANumero) const { return PositionAffichage(ANumero) >= 0; }
-  void AfficherColonne(std::int32_t ANumero, bool AVisible);
-  void AfficherColonne(const std::string& ANom, bool AVisible);
-  void DeplacerColonne(std::int32_t ANumero, std::int32_t ARang);
-  void DeplacerColonneNom(const std::string& ANom, std::int32_t ARang);
-  std::int32_t LargeurColonne(std::int32_t ANumero) const;
-  void SetLargeurColonne(std::int32_t ANumero, std::int32_t ALargeur);
-  void ReordonnerColonnesAffichees();
+  // Columns: the columns (TColonnesListe) answer; the grid keeps their names.
+  TColonnesListe& Colonnes() { return FColonnes; }
+  const TColonnesListe& Colonnes() const { return FColonnes; }
+  std::int32_t AjouterColonne(std::unique_ptr<TAbstractInfoColonne> AColonne) { return FColonnes.AjouterColonne(std::move(AColonne)); }
+  std::int32_t NombreColonnes() const { return FColonnes.NombreColonnes(); }
+  TAbstractInfoColonne* ColonneParNumero(std::int32_t ANumero) const { return FColonnes.ColonneParNumero(ANumero); }
+  TAbstractInfoColonne* ColonneRang(std::int32_t AIndex) const { return FColonnes.ColonneRang(AIndex); }
+  TAbstractInfoColonne* ColonneRangParNom(const std::string& ANom) const { return FColonnes.ColonneRangParNom(ANom); }
+  TAbstractInfoColonne* ColonneAffichee(std::int32_t AIndex) const { return FColonnes.ColonneAffichee(AIndex); }  // from 0
+  TAbstractInfoColonne* ColonneAfficheeParNom(const std::string& ANom) const { return FColonnes.ColonneAfficheeParNom(ANom); }
+  std::int32_t NumeroColonne(const std::string& ANom) const { return FColonnes.NumeroColonne(ANom); }
+  std::int32_t PositionAffichage(std::int32_t ANumero) const { return FColonnes.PositionAffichage(ANumero); }
+  std::int32_t PositionRang(std::int32_t ANumero) const { return FColonnes.PositionRang(ANumero); }
+  bool EstAffichee(std::int32_t ANumero) const { return FColonnes.EstAffichee(ANumero); }
+  void AfficherColonne(std::int32_t ANumero, bool AVisible) { FColonnes.AfficherColonne(ANumero, AVisible); }
+  void AfficherColonne(const std::string& ANom, bool AVisible) { FColonnes.AfficherColonne(ANom, AVisible); }
+  void DeplacerColonne(std::int32_t ANumero, std::int32_t ARang) { FColonnes.DeplacerColonne(ANumero, ARang); }
+  void DeplacerColonneNom(const std::string& ANom, std::int32_t ARang) { FColonnes.DeplacerColonneNom(ANom, ARang); }
+  std::int32_t LargeurColonne(std::int32_t ANumero) const { return FColonnes.LargeurColonne(ANumero); }
+  void SetLargeurColonne(std::int32_t ANumero, std::int32_t ALargeur) { FColonnes.SetLargeurColonne(ANumero, ALargeur); }
+  void ReordonnerColonnesAffichees() { FColonnes.ReordonnerColonnesAffichees(); }
   void MemoriserLargeursColonnes();
+  // The column count and widths taken again from the displayed columns (title rows
+  // follow the title groups).
   void ReconstruireColonnes();
   void ViderColonnes();
-  void SetOrdreColonnes(const std::vector<std::int32_t>& ANumeros, const std::vector<bool>& AAffichees);
+  void SetOrdreColonnes(const std::vector<std::int32_t>& ANumeros, const std::vector<bool>& AAffichees)
+  {
+    FColonnes.SetOrdreColonnes(ANumeros, AAffichees);
+  }
   std::string NomColonneEnX(std::int32_t X) const { return FDisposition.NomColonneEnX(X); }
   std::int32_t PositionColonne(const std::string& ANom) const { return FDisposition.PositionColonne(ANom); }
   std::int32_t NombreColonnesVisibles() { return FDisposition.NombreColonnesVisibles(); }
   // Each displayed column back to its own default width, in one batch.
   void LargeursParDefaut();
-  // The creation line's editing order: entry APosition (from 1) when the list has it.
-  void DefinirColonneCreation(std::int32_t ANumero, std::int32_t APosition);
-  void SetColonnesCreation(std::vector<std::int32_t> ANumeros) { FColonnesCreation = std::move(ANumeros); }
-  const std::vector<std::int32_t>& ColonnesCreation() const { return FColonnesCreation; }
+  void DefinirColonneCreation(std::int32_t ANumero, std::int32_t APosition) { FColonnes.DefinirColonneCreation(ANumero, APosition); }
+  void SetColonnesCreation(std::vector<std::int32_t> ANumeros) { FColonnes.SetColonnesCreation(std::move(ANumeros)); }
+  const std::vector<std::int32_t>& ColonnesCreation() const { return FColonnes.ColonnesCreation(); }
   void EtatRedimensionnement(std::int32_t X, std::int32_t Y, std::int32_t& AKind, std::int32_t& ANumero,
                              std::int32_t& APos, std::int32_t& AOffset)
   {
@@ -418,38 +331,45 @@ class TKovalinListe : public QWidget,
   {
     FSurAutoriserChangerTailleColonne = std::move(AEvenement);
   }
-  std::vector<std::string> NomsColonnesOrdre() const;
-  std::vector<std::string> NomsColonnesAffichees() const;
-  // Pairs name → visible, in the wanted user order.
-  void AppliquerColonnes(const std::vector<std::pair<std::string, bool>>& AListe);
-  void SauverColonnes();
-  void EcrireColonnes(IPersistanceColonnes& APersistance, TPartiesColonnes AParties);
+  std::vector<std::string> NomsColonnesOrdre() const { return FColonnes.NomsColonnesOrdre(); }
+  std::vector<std::string> NomsColonnesAffichees() const { return FColonnes.NomsColonnesAffichees(); }
+  void AppliquerColonnes(const std::vector<std::pair<std::string, bool>>& AListe) { FColonnes.AppliquerColonnes(AListe); }
+  void SauverColonnes() { FColonnes.SauverColonnes(); }
+  void EcrireColonnes(IPersistanceColonnes& APersistance, TPartiesColonnes AParties) { FColonnes.EcrireColonnes(APersistance, AParties); }
   // Set by the container (0..9).
   std::int32_t NombreNiveaux() const { return FNombreNiveaux; }
   void SetNombreNiveaux(std::int32_t AValeur) { FNombreNiveaux = std::clamp(AValeur, 0, 9); }
-  // Borrowed; the grid tells it Detacher when it goes.
-  void SetUtilitaireColonnes(IUtilitaireAffichageColonneStr* AUtilitaire) { FUtilitaire = AUtilitaire; }
-  using TFabriqueColonne = std::function<std::unique_ptr<TAbstractInfoColonne>(const std::string& ANom)>;
-  void SetFabriqueColonne(TFabriqueColonne AFabrique) { FFabrique = std::move(AFabrique); }
-
-  // Title groups: key "%d##%s" (title row, column name) → group number.
-  static std::string CleGroupeTitre(std::int32_t ALigne, const std::string& ANom);
-  void DefinirGroupeTitre(const std::string& ANom, std::uint32_t AGroupe, std::int32_t ALigne);
-  std::uint32_t GetGroupeTitre(const std::string& ANom, std::int32_t ALigne) const;
-  void DefinirLibelleGroupe(std::uint32_t AGroupe, const std::string& ALibelle) { FLibellesGroupes[AGroupe] = ALibelle; }
-  bool LibelleGroupe(std::uint32_t AGroupe, std::string& ALibelle) const
+  void SetUtilitaireColonnes(IUtilitaireAffichageColonneStr* AUtilitaire) { FColonnes.SetUtilitaire(AUtilitaire); }
+  using TFabriqueColonne = TColonnesListe::TFabriqueColonne;
+  void SetFabriqueColonne(TFabriqueColonne AFabrique) { FColonnes.SetFabrique(std::move(AFabrique)); }
+  // What the columns reach beyond the above: widths set in a batch kept before the
+  // displayed columns change, and the container told.
+  void MemoriserLargeursEnAttente();
+  void AnnoncerColonneCachee()
   {
-    const auto i = FLibellesGroupes.find(AGroupe);
-    if (i == FLibellesGroupes.end()) return false;
-    ALibelle = i->second;
-    return true;
+    if (FSurColonneCachee) FSurColonneCachee();
   }
+  void AnnoncerMiseAJourColonnes(bool ADebut)
+  {
+    if (FSurMiseAJourColonnes) FSurMiseAJourColonnes(ADebut);
+  }
+  void AnnoncerColonneDeplacee(std::int32_t AFrom, std::int32_t ATo)
+  {
+    if (FOnColumnMoved) FOnColumnMoved(AFrom, ATo);
+  }
+
+  // Title groups.
+  static std::string CleGroupeTitre(std::int32_t ALigne, const std::string& ANom) { return TColonnesListe::CleGroupeTitre(ALigne, ANom); }
+  void DefinirGroupeTitre(const std::string& ANom, std::uint32_t AGroupe, std::int32_t ALigne) { FColonnes.DefinirGroupeTitre(ANom, AGroupe, ALigne); }
+  std::uint32_t GetGroupeTitre(const std::string& ANom, std::int32_t ALigne) const { return FColonnes.GetGroupeTitre(ANom, ALigne); }
+  void DefinirLibelleGroupe(std::uint32_t AGroupe, const std::string& ALibelle) { FColonnes.DefinirLibelleGroupe(AGroupe, ALibelle); }
+  bool LibelleGroupe(std::uint32_t AGroupe, std::string& ALibelle) const { return FColonnes.LibelleGroupe(AGroupe, ALibelle); }
   std::uint32_t RectangleTitreGroupe(const std::string& ANom, std::int32_t APosition, TRect& ARect, std::int32_t ALigne,
                                      bool AForcer, bool AVisiblesSeulement)
   {
     return FDisposition.RectangleTitreGroupe(ANom, APosition, ARect, ALigne, AForcer, AVisiblesSeulement);
   }
-  void SetAvecGroupesTitres(bool AValeur) { FAvecGroupesTitres = AValeur; }
+  void SetAvecGroupesTitres(bool AValeur) { FColonnes.SetAvecGroupesTitres(AValeur); }
 
   // Batch of changes: widths, heights and the rebuild applied at the end.
   void DebuterMiseAJour();
@@ -511,13 +431,13 @@ class TKovalinListe : public QWidget,
   void RelacherDrawControls();
   // Lines are ranks from 1.
   bool SelectionnerLigne(std::int32_t ALigne);
-  bool DeselectionnerLigne(std::int32_t ALigne);
+  bool DeselectionnerLigne(std::int32_t ALigne) { return ALigne > 0 && FSel.RetirerLigne(static_cast<std::uint32_t>(ALigne)); }
   void SelectionnerLignes(const std::vector<std::int32_t>& ALignes);
   void DeselectionnerTout();
   void ViderSelection() { FSel.ViderLignes(); }
   std::int32_t GetNbLignesSelectionnees() const { return static_cast<std::int32_t>(FSel.Lignes().size()); }
-  std::int32_t GetLigneSelectionnee(std::int32_t AIndex) const;
-  bool EstLigneSelectionnee(std::int32_t ALigne) const;
+  std::int32_t GetLigneSelectionnee(std::int32_t AIndex) const { return static_cast<std::int32_t>(FSel.LigneNumero(AIndex)); }
+  bool EstLigneSelectionnee(std::int32_t ALigne) const { return ALigne > 0 && FSel.EstChoisie(static_cast<std::uint32_t>(ALigne)); }
   void AfficherSelection();
   std::vector<std::uint32_t> GetNumerosSelectionnes() const;
   void SelectionnerNumeros(const std::vector<std::uint32_t>& ANumeros);
@@ -535,12 +455,18 @@ class TKovalinListe : public QWidget,
   bool RequeteModification(TListCoord ACell);
   bool RequeteCreation(TListCoord ACell);
   bool RequeteSuppression(TListCoord ACell);
-  bool RequeteDeplacement(TListCoord ACell);
+  bool RequeteDeplacement(TListCoord ACell) { return !FSurRequeteDeplacement || FSurRequeteDeplacement(ACell); }
   // The container's deletion of the selection (SurSuppression) and its modification hook.
-  void Supprimer();
-  void Modifier();
+  void Supprimer()
+  {
+    if (FSurSuppression) FSurSuppression();
+  }
+  void Modifier()
+  {
+    if (FSurModification) FSurModification();
+  }
   // A creation asked of the container: its answer, false when it has none.
-  bool Creer();
+  bool Creer() { return FSurCreation && FSurCreation(); }
   void SetOnBeforeMouseDown(TEvenementSouris AEvenement) { FControleur.FOnBeforeMouseDown = std::move(AEvenement); }
   void SetOnMouseDown(TEvenementSouris AEvenement) { FControleur.FOnMouseDown = std::move(AEvenement); }
   void SetOnMouseUp(TEvenementSouris AEvenement) { FControleur.FOnMouseUp = std::move(AEvenement); }
@@ -560,8 +486,6 @@ class TKovalinListe : public QWidget,
   void SetSurClic(std::function<void()> AEvenement) { FControleur.FSurClic = std::move(AEvenement); }
   // A link of a painted HTML cell, before it is opened (AExecute starts true).
   void SetOnHtmlBeforeBrowse(std::function<void(std::int32_t ACol, std::int32_t ARow, THtmlContent* AHRef, bool& AExecute)> AEvenement) { FControleur.FOnHtmlBeforeBrowse = std::move(AEvenement); }
-  // The link of a painted HTML document at a client point; nullptr when none.
-  THtmlContent* LienEn(std::int32_t X, std::int32_t Y);
   // The nodes of a painted HTML cell under the pointer where no link is: on a move, and
   // on a release that no link or grouping button took. The first document that has
   // nodes at the point answers.
@@ -599,8 +523,6 @@ class TKovalinListe : public QWidget,
   void DragOver(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y, TDragState AState, bool& AAccept);
   void DragDrop(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y);
   // Starts the desktop's drag of the data (Qt's QDrag, copy); tests give their own.
-  using TDemarrageGlisserSysteme = TControleurListe::TDemarrageGlisserSysteme;
-  static void SetDemarrageGlisserSysteme(TDemarrageGlisserSysteme ADemarrage);
   static constexpr std::uint32_t cMinuterieGlisser = 3;
   static constexpr TColor cCouleurDepotRefuse = 0x0000FF, cCouleurDepotAccepte = 0x008000;
   void SetOnDragTitle(std::function<std::string(std::int32_t ACol, std::int32_t ARow)> AEvenement) { FControleur.FOnDragTitle = std::move(AEvenement); }
@@ -609,39 +531,37 @@ class TKovalinListe : public QWidget,
   void SetOnDropInfos(std::function<void(TDragControlKovalin& ADrag, TDropTargetInfo AInfo, TListCoord AOrigin, TListCoord ATarget)> AEvenement) { FControleur.FOnDropInfos = std::move(AEvenement); }
 
   // ---- Grouped rows ----
-  // Offsets are client x of the grid's unscrolled columns. The indentation of a group's
-  // level (with the cell padding when asked); where its text starts.
-  std::int32_t GetDecalageNiveauCumul(const TypeInfoCumul& C, bool AAvecMarge = false);
-  std::int32_t GetDecalageTexteCumul(const TypeInfoCumul& C);
-  // The side of the deploy button (one less expanded).
-  std::int32_t TailleBoutonDeploiement(bool ADeploye);
-  bool SurBoutonDeploiement(const TypeInfoCumul& C, std::int32_t X);
-  std::int32_t LargeurBoutonCumul() const;
-  std::int32_t PositionBoutonCumul(const TypeInfoCumul& C, TypeBoutonCumul AKind);
-  std::int32_t FinBoutonCumul(const TypeInfoCumul& C, TypeBoutonCumul AKind);
-  std::int32_t FinBoutonsCumul(const TypeInfoCumul& C);
-  // The index of the cumul button under x (its kind in AKind), -1 when none.
-  std::int32_t BoutonCumulEn(const TypeInfoCumul& C, std::int32_t X, TypeBoutonCumul& AKind);
-  // A group line without children shows a collapsed button that cannot deploy.
-  bool BoutonsGroupesSansFils() const { return FBoutonsGroupesSansFils; }
-  void SetBoutonsGroupesSansFils(bool AValeur) { FBoutonsGroupesSansFils = AValeur; Invalider(); }
-  // What a grouped row's buttons take: from Debut to Fin (Debut = Fin: nothing).
-  struct TPlageCumul
+  // The grouped rows (TCumulListe) answer; the grid keeps their names.
+  TCumulListe& Cumul() { return FCumul; }
+  using TPlageCumul = TCumulListe::TPlageCumul;
+  std::int32_t GetDecalageNiveauCumul(const TypeInfoCumul& C, bool AAvecMarge = false) { return FCumul.GetDecalageNiveauCumul(C, AAvecMarge); }
+  std::int32_t GetDecalageTexteCumul(const TypeInfoCumul& C) { return FCumul.GetDecalageTexteCumul(C); }
+  std::int32_t TailleBoutonDeploiement(bool ADeploye) const { return FCumul.TailleBoutonDeploiement(ADeploye); }
+  bool SurBoutonDeploiement(const TypeInfoCumul& C, std::int32_t X) { return FCumul.SurBoutonDeploiement(C, X); }
+  std::int32_t PositionBoutonCumul(const TypeInfoCumul& C, TypeBoutonCumul AKind) { return FCumul.PositionBoutonCumul(C, AKind); }
+  std::int32_t FinBoutonCumul(const TypeInfoCumul& C, TypeBoutonCumul AKind) { return FCumul.FinBoutonCumul(C, AKind); }
+  std::int32_t FinBoutonsCumul(const TypeInfoCumul& C) { return FCumul.FinBoutonsCumul(C); }
+  std::int32_t BoutonCumulEn(const TypeInfoCumul& C, std::int32_t X, TypeBoutonCumul& AKind) { return FCumul.BoutonCumulEn(C, X, AKind); }
+  void SetBoutonsGroupesSansFils(bool AValeur) { FCumul.SetBoutonsGroupesSansFils(AValeur); Invalider(); }
+  TPlageCumul DrawDeployButton(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState, bool ASousSouris)
   {
-    std::int32_t Debut = 0, Fin = 0;
-  };
-  TPlageCumul DrawDeployButton(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState, bool ASousSouris);
-  TPlageCumul DrawCumulButtons(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState);
-  // AFond: the colour under the glyph when known (a dark one takes a light glyph).
-  void DrawCumulButton(const TRect& ARect, TListORBDrawState AState, TypeBoutonCumul AKind, bool ASousSouris,
-                       TColor AFond = clNone);
-  // The grouped-row rules of a data cell whose line is grouped (DrawCell, when
-  // GetInfoCumul answers): the group's band, buttons and text, or the ordinary cell.
+    return FCumul.DrawDeployButton(ARect, C, AState, ASousSouris);
+  }
+  TPlageCumul DrawCumulButtons(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState) { return FCumul.DrawCumulButtons(ARect, C, AState); }
+  void DrawCumulButton(const TRect& ARect, TListORBDrawState AState, TypeBoutonCumul AKind, bool ASousSouris, TColor AFond = clNone)
+  {
+    FCumul.DrawCumulButton(ARect, AState, AKind, ASousSouris, AFond);
+  }
   void DessinerCelluleCumul(const TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow, const TRect& ARect,
-                            TListORBDrawState AState, TypeInfoCumul& C, TypeInfosCell& D);
-  // The group's background: the level-coloured band, or the state background.
-  void FillCumul(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState);
-  void DrawCumulText(const TRect& ARect, const TypeInfoCumul& C, TypeInfosCell& D, TListORBDrawState AState);
+                            TListORBDrawState AState, TypeInfoCumul& C, TypeInfosCell& D)
+  {
+    FCumul.DessinerCellule(AInfo, ACol, ARow, ARect, AState, C, D);
+  }
+  void FillCumul(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState) { FCumul.FillCumul(ARect, C, AState); }
+  void DrawCumulText(const TRect& ARect, const TypeInfoCumul& C, TypeInfosCell& D, TListORBDrawState AState) { FCumul.DrawCumulText(ARect, C, D, AState); }
+  // What the grouped rows reach beyond the above: the row after a group line starts
+  // the alternation of row colours again.
+  void RelancerAlternance() { FPeintre.SetAlterne(2); }
 
   // ---- Keyboard, typed search and timers ----
   // Key codes of the key handling (Qt keys are mapped to them).
@@ -674,37 +594,40 @@ class TKovalinListe : public QWidget,
   // or < 0). Delete goes through the deletion request and SurSuppression.
   void SetOnKeyDown(std::function<void(std::int32_t& AKey, Qt::KeyboardModifiers AShift)> AEvenement) { FControleur.FOnKeyDown = std::move(AEvenement); }
   void SetSurParseur(std::function<std::int32_t(const std::string& ATexte)> AEvenement) { FControleur.FSurParseur = std::move(AEvenement); }
-  // Timer 3 of a drag from this grid: near an edge (client point, within a scroll bar's
-  // width outside), the view moves one row or column that way.
-  void DefilerPendantGlisser(TPoint APoint);
 
   // ---- Text export and measuring of cells ----
-  // Each cell is painted through its ordinary paint code onto a recording canvas that
-  // replaces the current canvas between BeginExportCSV and TerminerExport.
-  void BeginExportCSV(TModeExport AMode);
-  void TerminerExport();
-  void ReinitialiserExport(const TRect& ACellRect);
-  void AjouterEtendueExport(const TRect& ARect);
-  std::int32_t GetLargeurExport();
-  std::string GetTexteExport();
-  // The list's lines as delimited text (TAB for the clipboard, blank for the smart
-  // search): items with a blank, a control character, a quote or the delimiter quoted.
-  // A data cell showing only a picture asks APicture; still empty, its column's name
-  // joins AColonnesSansTexte once.
+  // The text export (TExportTexte) answers; the grid keeps its names.
+  TExportTexte& Export() { return FExport; }
+  void BeginExportCSV(TModeExport AMode) { FExport.BeginExportCSV(AMode); }
+  void TerminerExport() { FExport.TerminerExport(); }
+  void ReinitialiserExport(const TRect& ACellRect) { FExport.ReinitialiserExport(ACellRect); }
+  void AjouterEtendueExport(const TRect& ARect) { FExport.AjouterEtendueExport(ARect); }
+  std::int32_t GetLargeurExport() { return FExport.GetLargeurExport(); }
+  std::string GetTexteExport() { return FExport.GetTexteExport(); }
   void ConstruireLignesTexte(std::vector<std::string>& ALignes, char ADelimiteur, TObject* AContexte,
                              const TSurAccederHintEvent& APicture, std::int32_t& AColCount,
-                             std::vector<std::string>* AColonnesSansTexte);
-  // The width display column ACol needs (0: nothing to show, nothing applied).
-  std::int32_t CalculerLargeurOptimale(std::int32_t ACol, bool AAppliquer);
-  void LargeurLignesFixesBas(std::int32_t ACol, std::int32_t& AWidth, std::int32_t& ADisponible);
-  std::int32_t LimiterLargeurColonne(std::int32_t ACol, std::int32_t AWidth);
-  // The search cache of display column ACol: one description per row and its dominant kind.
-  void CalculerInfosColonne(std::int32_t ACol);
+                             std::vector<std::string>* AColonnesSansTexte)
+  {
+    FExport.ConstruireLignesTexte(ALignes, ADelimiteur, AContexte, APicture, AColCount, AColonnesSansTexte);
+  }
+  std::int32_t CalculerLargeurOptimale(std::int32_t ACol, bool AAppliquer) { return FExport.CalculerLargeurOptimale(ACol, AAppliquer); }
+  void LargeurLignesFixesBas(std::int32_t ACol, std::int32_t& AWidth, std::int32_t& ADisponible)
+  {
+    FExport.LargeurLignesFixesBas(ACol, AWidth, ADisponible);
+  }
+  std::int32_t LimiterLargeurColonne(std::int32_t ACol, std::int32_t AWidth) { return FExport.LimiterLargeurColonne(ACol, AWidth); }
+  void CalculerInfosColonne(std::int32_t ACol) { FExport.CalculerInfosColonne(ACol); }
   std::vector<std::string> GetNomsColonnes() const { return NomsColonnesAffichees(); }
-  void SetOnIndexationLigne(TOnIndexationLigne AEvenement) { FOnIndexationLigne = std::move(AEvenement); }
-  void SetOnCalcColWidth(TOnCalcColWidth AEvenement) { FOnCalcColWidth = std::move(AEvenement); }
-  // Borrowed; nullptr: the list has no fixed bottom rows or right columns.
-  void SetZonesFixesExport(IZonesFixesExport* AZones) { FZonesFixesExport = AZones; }
+  void SetOnIndexationLigne(TOnIndexationLigne AEvenement) { FExport.SetOnIndexationLigne(std::move(AEvenement)); }
+  void SetOnCalcColWidth(TOnCalcColWidth AEvenement) { FExport.SetOnCalcColWidth(std::move(AEvenement)); }
+  void SetZonesFixesExport(IZonesFixesExport* AZones) { FExport.SetZonesFixesExport(AZones); }
+  // What the text export reaches beyond the above: the list's line events (a pass over
+  // the rows tells the list which line it reads) and the kind of the search cache.
+  const std::function<void()>& SurSauverPointeurs() const { return FSurSauverPointeurs; }
+  const std::function<void(TListCoord)>& SurAccederAuPremier() const { return FSurAccederAuPremier; }
+  const std::function<void(TListCoord)>& SurAvancer() const { return FSurAvancer; }
+  const std::function<void()>& SurRestaurerPointeurs() const { return FSurRestaurerPointeurs; }
+  void SetGenreCacheRecherche(TypeDrawCell AGenre) { FGenreCacheRecherche = AGenre; }
 
   // ---- The paint cycle ----
   // The painter (TPeintreListe) paints and keeps the cycle's state; the grid keeps its
@@ -840,12 +763,11 @@ class TKovalinListe : public QWidget,
   void SetSurHintCellule(std::function<std::string(TListCoord ACell)> AEvenement) { FPeintre.SetSurHintCellule(std::move(AEvenement)); }
 
   // What the painter reads of the grid beyond the above: the cell under input, the
-  // separator and veil switches, the controller (overlays and feedback state), the
+  // separator and veil switches (the controller: Controleur() above), the
   // control's canvas while it paints, the owner's row-pass events and column sizing.
   TListCoord CelluleSaisie() const { return FCelluleSaisie; }
   bool SeparateurMoinsUn() const { return FSeparateurMoinsUn; }
   bool GriserSiInactif() const { return FGriserSiInactif; }
-  TControleurListe& Controleur() { return FControleur; }
   void SetCanvasControle(TCanvas* ACanvas) { FCanvasControle = ACanvas; }
   void SetCouleurCadreSaisie(TColor ACouleur) { FCouleurCadreSaisie = ACouleur; }
   void SauverPointeurs()
@@ -1057,12 +979,8 @@ private:
   friend class TPeintureCellules;
   // Drawn controls.
   TControlesDessinesListe FControles{*this};
-  bool FBoutonsGroupesSansFils = false;
   void TopLeftChanged();
   void RowHeightsChanged();
-  std::int32_t IndexParNumero(const std::vector<TAbstractInfoColonne*>& ATable, std::int32_t ANumero) const;
-  std::int32_t LargeurCaractereZero();
-  void MemoriserLargeursEnAttente();
   std::set<std::int32_t> FLargeursEnAttente;
   // Container events.
   std::function<bool(std::int32_t ACol, std::int32_t ARow)> FOnSelectCell;
@@ -1103,6 +1021,7 @@ private:
   TRef<IInterfaceurListe> FSource;
   // Mouse, keys, hover, drag and the editing loop.
   TControleurListe FControleur{*this};
+  TCumulListe FCumul{*this};
   // Zoom.
   std::int32_t FTaillePoliceBase = 8;
   std::int32_t FNiveauZoom = 1;
@@ -1114,16 +1033,7 @@ private:
   bool FEnSaisie = false;
   bool FDansGroupeExport = false;
   // Columns.
-  std::vector<std::unique_ptr<TAbstractInfoColonne>> FCreation;
-  std::vector<TAbstractInfoColonne*> FOrdre;
-  std::vector<TAbstractInfoColonne*> FAffichage;
-  std::vector<std::int32_t> FOrdreEdition;
-  std::vector<std::int32_t> FColonnesCreation;
-  IUtilitaireAffichageColonneStr* FUtilitaire = nullptr;
-  TFabriqueColonne FFabrique;
-  std::map<std::string, std::uint32_t> FGroupesTitres;
-  std::map<std::uint32_t, std::string> FLibellesGroupes;
-  bool FAvecGroupesTitres = false;
+  TColonnesListe FColonnes{*this};
   bool FEnMiseAJour = false;
   std::uint8_t FMarques = 0;  // 1 widths, 2 heights, 4 rebuild
   bool FEnReconstruction = false;
@@ -1138,18 +1048,7 @@ private:
   std::vector<TypeInfosCell> FCacheRecherche;
   TypeDrawCell FGenreCacheRecherche = dwDefault;
   // Text export.
-  std::unique_ptr<TPasseExport> FPasseExport;
-  TOnIndexationLigne FOnIndexationLigne;
-  TOnCalcColWidth FOnCalcColWidth;
-  IZonesFixesExport* FZonesFixesExport = nullptr;
-  void AnnoncerLigneExport(std::int32_t ARow, bool& ADonneesLues);
-  // One pass over the rows of column ACol on the recording canvas in mode AMode: each row
-  // announced to the list, the recording reset to its cell, then ACellule; AFin runs
-  // before the pass closes.
-  void ParcourirColonneExport(std::int32_t ACol, TModeExport AMode,
-                              const std::function<void(std::int32_t ARow, const TRect& ACellule,
-                                                       const TInfosDessin& AInfo)>& ACellule,
-                              const std::function<void()>& AFin = {});
+  TExportTexte FExport{*this};
   TColor FCouleurCadreSaisie = RGB(0x1E, 0x78, 0xD2);
   TColor FCouleurFond = RGB(0xF8, 0xF8, 0xF8);
   // Paint cycle: the painter, and what of the picture stays the grid's.

@@ -543,7 +543,7 @@ void PagesListesGroupes()
     const TRect r = g.CellRect(0, 1, true);
     const std::int32_t y = (r.Top + r.Bottom) / 2;
     const std::int32_t xDeploiement = (g.GetDecalageNiveauCumul(c, true) + g.GetDecalageTexteCumul(c)) / 2;
-    const std::int32_t xCumul = g.PositionBoutonCumul(c, bcPlus) + g.LargeurBoutonCumul() / 2;
+    const std::int32_t xCumul = g.PositionBoutonCumul(c, bcPlus) + g.Cumul().LargeurBoutonCumul() / 2;
     for (const auto& [nom, x] : {std::pair{"lignes_groupees_deploiement_chaud", xDeploiement},
                                  std::pair{"lignes_groupees_cumul_chaud", xCumul}})
     {

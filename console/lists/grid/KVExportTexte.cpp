@@ -1,5 +1,8 @@
-// The grid's cells turned into text and widths: each cell is painted through its usual
-// code onto the recording canvas, which keeps what was drawn instead of drawing it.
+// The grid's cells turned into text and widths (TExportTexte): each cell is painted
+// through its usual code onto the recording canvas, which keeps what was drawn instead
+// of drawing it.
+#include "console/lists/grid/KVExportTexte.h"
+
 #include <algorithm>
 #include <map>
 
@@ -36,13 +39,13 @@ void AjouterItem(std::string& ALigne, bool APremier, const std::string& AItem, c
 class TExportOuvert
 {
 public:
-  TExportOuvert(TKovalinListe& AGrille, TModeExport AMode) : FGrille(AGrille) { FGrille.BeginExportCSV(AMode); }
-  ~TExportOuvert() { FGrille.TerminerExport(); }
+  TExportOuvert(TExportTexte& AExport, TModeExport AMode) : FExport(AExport) { FExport.BeginExportCSV(AMode); }
+  ~TExportOuvert() { FExport.TerminerExport(); }
   TExportOuvert(const TExportOuvert&) = delete;
   TExportOuvert& operator=(const TExportOuvert&) = delete;
 
 private:
-  TKovalinListe& FGrille;
+  TExportTexte& FExport;
 };
 
 std::string JoindreItems(const std::vector<std::string>& AItems, char ADelimiteur)
@@ -55,13 +58,17 @@ std::string JoindreItems(const std::vector<std::string>& AItems, char ADelimiteu
 }
 }  // namespace
 
-void TKovalinListe::BeginExportCSV(TModeExport AMode)
+TExportTexte::TExportTexte(TKovalinListe& AGrille) : FGrille(AGrille) {}
+
+TExportTexte::~TExportTexte() = default;
+
+void TExportTexte::BeginExportCSV(TModeExport AMode)
 {
-  FPasseExport.reset();
-  FPasseExport = std::make_unique<TPasseExport>(*this, AMode);
+  FPasse.reset();
+  FPasse = std::make_unique<TPasseExport>(FGrille, AMode);
   // Texts measured as the grid's own window would measure them.
-  FPasseExport->Canvas().SetTextExtentProc([this](const TFont& AFont, const std::string& ATexte) {
-    TBitmap& b = BitmapHorsEcran();
+  FPasse->Canvas().SetTextExtentProc([this](const TFont& AFont, const std::string& ATexte) {
+    TBitmap& b = FGrille.BitmapHorsEcran();
     TFont garde = b.Canvas().Font();
     b.Canvas().Font() = AFont;
     const TSize e = b.Canvas().TextExtent(ATexte);
@@ -70,53 +77,53 @@ void TKovalinListe::BeginExportCSV(TModeExport AMode)
   });
 }
 
-void TKovalinListe::TerminerExport() { FPasseExport.reset(); }
+void TExportTexte::TerminerExport() { FPasse.reset(); }
 
-void TKovalinListe::ReinitialiserExport(const TRect& ACellRect)
+void TExportTexte::ReinitialiserExport(const TRect& ACellRect)
 {
-  if (FPasseExport) FPasseExport->DebuterCellule(ACellRect);
+  if (FPasse) FPasse->DebuterCellule(ACellRect);
 }
 
-void TKovalinListe::AjouterEtendueExport(const TRect& ARect)
+void TExportTexte::AjouterEtendueExport(const TRect& ARect)
 {
-  if (TCanvasExportCSV* x = CanvasExport()) x->AjouterRect(ARect);
+  if (TCanvasExportCSV* x = FGrille.CanvasExport()) x->AjouterRect(ARect);
 }
 
-std::int32_t TKovalinListe::GetLargeurExport()
+std::int32_t TExportTexte::GetLargeurExport()
 {
-  TCanvasExportCSV* x = CanvasExport();
+  TCanvasExportCSV* x = FGrille.CanvasExport();
   return x ? x->LargeurNecessaire() : 0;
 }
 
-std::string TKovalinListe::GetTexteExport()
+std::string TExportTexte::GetTexteExport()
 {
-  TCanvasExportCSV* x = CanvasExport();
+  TCanvasExportCSV* x = FGrille.CanvasExport();
   return x ? x->TexteCellule() : std::string();
 }
 
-void TKovalinListe::AnnoncerLigneExport(std::int32_t ARow, bool& ADonneesLues)
+void TExportTexte::AnnoncerLigne(std::int32_t ARow, bool& ADonneesLues)
 {
-  if (ARow < FFixedRows) return;
+  if (ARow < FGrille.FixedRows()) return;
   if (!ADonneesLues)
   {
-    if (FSurSauverPointeurs) FSurSauverPointeurs();
-    if (FSurAccederAuPremier) FSurAccederAuPremier(TListCoord{0, ARow});
+    if (FGrille.SurSauverPointeurs()) FGrille.SurSauverPointeurs()();
+    if (FGrille.SurAccederAuPremier()) FGrille.SurAccederAuPremier()(TListCoord{0, ARow});
     ADonneesLues = true;
   }
-  else if (FSurAvancer)
-    FSurAvancer(TListCoord{0, ARow});
+  else if (FGrille.SurAvancer())
+    FGrille.SurAvancer()(TListCoord{0, ARow});
 }
 
-void TKovalinListe::ConstruireLignesTexte(std::vector<std::string>& ALignes, char ADelimiteur, TObject* AContexte,
+void TExportTexte::ConstruireLignesTexte(std::vector<std::string>& ALignes, char ADelimiteur, TObject* AContexte,
                                           const TSurAccederHintEvent& APicture, std::int32_t& AColCount,
                                           std::vector<std::string>* AColonnesSansTexte)
 {
-  ALignes.assign(static_cast<std::size_t>(std::max(FRowCount, 0)), std::string());
-  AColCount = FColCount;
+  ALignes.assign(static_cast<std::size_t>(std::max(FGrille.RowCount(), 0)), std::string());
+  AColCount = FGrille.ColCount();
   std::size_t produites = 0;
-  const bool creation = FORBOptions.Contient(AvecCreation);
+  const bool creation = FGrille.ORBOptions().Contient(AvecCreation);
   TInfosDessin info;
-  CalculerInfosDessin(info, 65535, 65535);
+  FGrille.CalculerInfosDessin(info, 65535, 65535);
   const std::int32_t lh = info.Vert.EpaisseurLigne, lv = info.Horz.EpaisseurLigne;
   bool donneesLues = false;
   {
@@ -124,36 +131,36 @@ void TKovalinListe::ConstruireLignesTexte(std::vector<std::string>& ALignes, cha
     std::vector<std::string> items;
     TypeInfosCell scratch;
     std::int32_t top = 0;
-    for (std::int32_t i = 0; i < FRowCount; ++i)
+    for (std::int32_t i = 0; i < FGrille.RowCount(); ++i)
     {
-      const std::int32_t h = RowHeight(i);
+      const std::int32_t h = FGrille.RowHeight(i);
       if (h <= 0) continue;
-      AnnoncerLigneExport(i, donneesLues);
+      AnnoncerLigne(i, donneesLues);
       items.clear();
       std::int32_t left = 0;
-      for (std::int32_t k = 0; k < FColCount; ++k)
+      for (std::int32_t k = 0; k < FGrille.ColCount(); ++k)
       {
-        const TRect rect{left, top, left + ColWidth(k), top + h};
+        const TRect rect{left, top, left + FGrille.ColWidth(k), top + h};
         left = rect.Right + lv;
         TypeIndexation genre = idxAjouter;
-        if (i >= FFixedRows)
+        if (i >= FGrille.FixedRows())
         {
           std::string texte;
-          if (FOnIndexationLigne) FOnIndexationLigne(*this, k, i - FFixedRows, genre, texte);
+          if (FOnIndexationLigne) FOnIndexationLigne(FGrille, k, i - FGrille.FixedRows(), genre, texte);
           if (!texte.empty()) items.push_back(texte);
         }
         if (genre == idxRemplacerLigne) break;
         if (genre == idxRemplacerCellule) continue;
         ReinitialiserExport(rect);
         TListORBDrawState etat;
-        if (i < FFixedRows || k < FFixedCols) etat.Inclure(gdFixed);
-        DrawCell(info, k, i, rect, etat, scratch);
+        if (i < FGrille.FixedRows() || k < FGrille.FixedCols()) etat.Inclure(gdFixed);
+        FGrille.DrawCell(info, k, i, rect, etat, scratch);
         std::string t = GetTexteExport();
-        TCanvasExportCSV* x = CanvasExport();
+        TCanvasExportCSV* x = FGrille.CanvasExport();
         if (t.empty() && x && x->Graphic())
         {
-          TAbstractInfoColonne* colonne = ColonneAffichee(k);
-          if (i < FFixedRows)
+          TAbstractInfoColonne* colonne = FGrille.ColonneAffichee(k);
+          if (i < FGrille.FixedRows())
             t = colonne ? colonne->HintCelluleTitre() : std::string();
           else
           {
@@ -161,7 +168,7 @@ void TKovalinListe::ConstruireLignesTexte(std::vector<std::string>& ALignes, cha
             if (APicture)
             {
               std::int32_t largeurSup = 0;
-              t = APicture(AContexte, k + 1, i - FFixedRows + 1, nom, largeurSup);
+              t = APicture(AContexte, k + 1, i - FGrille.FixedRows() + 1, nom, largeurSup);
             }
             if (t.empty() && AColonnesSansTexte &&
                 std::find(AColonnesSansTexte->begin(), AColonnesSansTexte->end(), nom) == AColonnesSansTexte->end())
@@ -172,11 +179,11 @@ void TKovalinListe::ConstruireLignesTexte(std::vector<std::string>& ALignes, cha
       }
       top += h + lh;
       // The creation line is an input, not a line of the list.
-      if (creation && i == FFixedRows - 1) continue;
+      if (creation && i == FGrille.FixedRows() - 1) continue;
       ALignes[produites++] = JoindreItems(items, ADelimiteur);
     }
   }
-  if (donneesLues && FSurRestaurerPointeurs) FSurRestaurerPointeurs();
+  if (donneesLues && FGrille.SurRestaurerPointeurs()) FGrille.SurRestaurerPointeurs()();
   ALignes.resize(produites);
 
   IZonesFixesExport* zones = FZonesFixesExport;
@@ -191,10 +198,10 @@ void TKovalinListe::ConstruireLignesTexte(std::vector<std::string>& ALignes, cha
       std::string ligne;
       bool premiere = true;
       std::int32_t left = 0;
-      for (std::int32_t c = 0; c < FColCount; ++c)
+      for (std::int32_t c = 0; c < FGrille.ColCount(); ++c)
       {
-        const TRect rect{left, 0, left + ColWidth(c), FDefaultRowHeight};
-        left = rect.Right + FListLineWidth;
+        const TRect rect{left, 0, left + FGrille.ColWidth(c), FGrille.DefaultRowHeight()};
+        left = rect.Right + FGrille.ListLineWidth();
         if (!zones->AvecDescripteurBas(c)) continue;
         if (c < titres - 1) ligne += '\t';
         if (titres > 0 && c == titres)
@@ -211,7 +218,7 @@ void TKovalinListe::ConstruireLignesTexte(std::vector<std::string>& ALignes, cha
           ligne += GetTexteExport();
           premiere = false;
         }
-        if (titres >= FColCount && c == FColCount - 1)
+        if (titres >= FGrille.ColCount() && c == FGrille.ColCount() - 1)
         {
           ReinitialiserExport(rect);
           zones->DessinerFixedBottomRowTitre(c, 0, j, rect);
@@ -232,18 +239,18 @@ void TKovalinListe::ConstruireLignesTexte(std::vector<std::string>& ALignes, cha
       if (ALigne >= 0 && ALigne < static_cast<std::int64_t>(ALignes.size()))
         ALignes[static_cast<std::size_t>(ALigne)] += '\t' + ATexte;
     };
-    const TRect rect{0, 0, FDefaultColWidth, FDefaultRowHeight};
+    const TRect rect{0, 0, FGrille.DefaultColWidth(), FGrille.DefaultRowHeight()};
     for (std::int32_t c = 0; c < n; ++c)
     {
       if (!zones->AvecDescripteurDroite(c)) continue;
-      for (std::int32_t j = 0; j < FFixedRows; ++j)
+      for (std::int32_t j = 0; j < FGrille.FixedRows(); ++j)
       {
-        if (creation && j == FFixedRows - 1) break;
+        if (creation && j == FGrille.FixedRows() - 1) break;
         ReinitialiserExport(rect);
         zones->DessinerFixedRightColTitre(c, j, rect);
         ajouter(j, GetTexteExport());
       }
-      for (std::int32_t j = FFixedRows; j < FRowCount + sup; ++j)
+      for (std::int32_t j = FGrille.FixedRows(); j < FGrille.RowCount() + sup; ++j)
       {
         ReinitialiserExport(rect);
         const std::string t = zones->DessinerFixedRightCol(c, j, rect) ? GetTexteExport() : std::string();
@@ -253,33 +260,33 @@ void TKovalinListe::ConstruireLignesTexte(std::vector<std::string>& ALignes, cha
   }
 }
 
-void TKovalinListe::ParcourirColonneExport(
+void TExportTexte::ParcourirColonne(
     std::int32_t ACol, TModeExport AMode,
     const std::function<void(std::int32_t, const TRect&, const TInfosDessin&)>& ACellule,
     const std::function<void()>& AFin)
 {
   TInfosDessin info;
-  CalculerInfosDessin(info, 65535, 65535);
+  FGrille.CalculerInfosDessin(info, 65535, 65535);
   bool donneesLues = false;
   {
     const TExportOuvert passe(*this, AMode);
-    for (std::int32_t r = 0; r < FRowCount; ++r)
+    for (std::int32_t r = 0; r < FGrille.RowCount(); ++r)
     {
-      AnnoncerLigneExport(r, donneesLues);
-      const TRect rect{0, 0, ColWidth(ACol), RowHeight(r)};
+      AnnoncerLigne(r, donneesLues);
+      const TRect rect{0, 0, FGrille.ColWidth(ACol), FGrille.RowHeight(r)};
       ReinitialiserExport(rect);
       ACellule(r, rect, info);
     }
     if (AFin) AFin();
   }
-  if (donneesLues && FSurRestaurerPointeurs) FSurRestaurerPointeurs();
+  if (donneesLues && FGrille.SurRestaurerPointeurs()) FGrille.SurRestaurerPointeurs()();
 }
 
-std::int32_t TKovalinListe::LimiterLargeurColonne(std::int32_t ACol, std::int32_t AWidth)
+std::int32_t TExportTexte::LimiterLargeurColonne(std::int32_t ACol, std::int32_t AWidth)
 {
-  const std::int32_t chiffre = std::max<std::int32_t>(1, MesurerChiffre().cx);
+  const std::int32_t chiffre = std::max<std::int32_t>(1, FGrille.MesurerChiffre().cx);
   std::int32_t mini = 3 * chiffre, maxi = 100 * chiffre;
-  if (TAbstractInfoColonne* colonne = ColonneAffichee(ACol))
+  if (TAbstractInfoColonne* colonne = FGrille.ColonneAffichee(ACol))
   {
     mini = colonne->NombreMinChar * chiffre;
     std::int32_t type = 0;
@@ -288,14 +295,14 @@ std::int32_t TKovalinListe::LimiterLargeurColonne(std::int32_t ACol, std::int32_
   return std::clamp(AWidth, std::min(mini, maxi), std::max(mini, maxi));
 }
 
-void TKovalinListe::LargeurLignesFixesBas(std::int32_t ACol, std::int32_t& AWidth, std::int32_t& ADisponible)
+void TExportTexte::LargeurLignesFixesBas(std::int32_t ACol, std::int32_t& AWidth, std::int32_t& ADisponible)
 {
   // The list's own width; the skinned panel takes its lines and scroll bar off it.
-  ADisponible = width();
+  ADisponible = FGrille.width();
   IZonesFixesExport* zones = FZonesFixesExport;
-  if (!zones || ACol < 0 || ACol >= FColCount || !zones->AvecDescripteurBas(ACol)) return;
+  if (!zones || ACol < 0 || ACol >= FGrille.ColCount() || !zones->AvecDescripteurBas(ACol)) return;
   const std::int32_t titres = zones->NombreColonnesTitresBas();
-  const TRect rect{0, 0, ColWidth(ACol), FDefaultRowHeight};
+  const TRect rect{0, 0, FGrille.ColWidth(ACol), FGrille.DefaultRowHeight()};
   for (std::int32_t j = 0; j < zones->NombreLignesFixesBas(); ++j)
   {
     ReinitialiserExport(rect);
@@ -304,64 +311,64 @@ void TKovalinListe::LargeurLignesFixesBas(std::int32_t ACol, std::int32_t& AWidt
   }
 }
 
-std::int32_t TKovalinListe::CalculerLargeurOptimale(std::int32_t ACol, bool AAppliquer)
+std::int32_t TExportTexte::CalculerLargeurOptimale(std::int32_t ACol, bool AAppliquer)
 {
-  if (ACol < 0 || ACol >= FColCount) return 0;
+  if (ACol < 0 || ACol >= FGrille.ColCount()) return 0;
   std::int32_t largeur = 0;
   bool poursuivre = true;
-  std::int32_t disponible = width();
-  if (FOnCalcColWidth) FOnCalcColWidth(this, ACol, largeur, poursuivre);
+  std::int32_t disponible = FGrille.width();
+  if (FOnCalcColWidth) FOnCalcColWidth(&FGrille, ACol, largeur, poursuivre);
   if (!poursuivre) return 0;
-  TAbstractInfoColonne* colonne = ColonneAffichee(ACol);
+  TAbstractInfoColonne* colonne = FGrille.ColonneAffichee(ACol);
   if (largeur == 0 && colonne) colonne->LargeurChaineTypeCol(largeur);
   TypeInfosCell scratch;
   if (largeur == 0)
-    ParcourirColonneExport(
+    ParcourirColonne(
         ACol, meCalcSize,
         [&](std::int32_t ARow, const TRect& ARect, const TInfosDessin& AInfo) {
           TListORBDrawState etat;
-          if (ARow < FFixedRows || ACol < FFixedCols) etat.Inclure(gdFixed);
-          DrawCell(AInfo, ACol, ARow, ARect, etat, scratch);
+          if (ARow < FGrille.FixedRows() || ACol < FGrille.FixedCols()) etat.Inclure(gdFixed);
+          FGrille.DrawCell(AInfo, ACol, ARow, ARect, etat, scratch);
           largeur = std::max(largeur, GetLargeurExport());
         },
         [&] { LargeurLignesFixesBas(ACol, largeur, disponible); });
   if (largeur <= 0) return 0;
-  largeur = LimiterLargeurColonne(ACol, largeur) + 2 * GetMargeCellule();
+  largeur = LimiterLargeurColonne(ACol, largeur) + 2 * FGrille.GetMargeCellule();
   if (AAppliquer)
   {
-    largeur = std::max(FDefaultRowHeight, std::min(largeur, disponible - FDefaultRowHeight));
-    if (largeur == ColWidth(ACol))
-      Invalider();
+    largeur = std::max(FGrille.DefaultRowHeight(), std::min(largeur, disponible - FGrille.DefaultRowHeight()));
+    if (largeur == FGrille.ColWidth(ACol))
+      FGrille.Invalider();
     else
-      SetColWidth(ACol, largeur);
+      FGrille.SetColWidth(ACol, largeur);
   }
   else
-    largeur = std::max(largeur, FDefaultRowHeight);
+    largeur = std::max(largeur, FGrille.DefaultRowHeight());
   return largeur;
 }
 
-void TKovalinListe::CalculerInfosColonne(std::int32_t ACol)
+void TExportTexte::CalculerInfosColonne(std::int32_t ACol)
 {
-  if (ACol < 0 || ACol >= FColCount) return;
-  ViderCacheRecherche();
-  TAbstractInfoColonne* colonne = ColonneAffichee(ACol);
+  if (ACol < 0 || ACol >= FGrille.ColCount()) return;
+  FGrille.ViderCacheRecherche();
+  TAbstractInfoColonne* colonne = FGrille.ColonneAffichee(ACol);
   std::map<TypeDrawCell, std::int32_t> comptes;
-  FCacheRecherche.reserve(static_cast<std::size_t>(FRowCount));
+  FGrille.CacheRechercheModifiable().reserve(static_cast<std::size_t>(FGrille.RowCount()));
   TypeInfosCell scratch;
-  ParcourirColonneExport(ACol, meInfosCell, [&](std::int32_t ARow, const TRect& ARect, const TInfosDessin& AInfo) {
+  ParcourirColonne(ACol, meInfosCell, [&](std::int32_t ARow, const TRect& ARect, const TInfosDessin& AInfo) {
     TypeInfosCell cellule;
-    if (ARow >= FFixedRows && colonne && !colonne->GetInfosCell(LigneEnNumero(ARow), TListORBDrawState{}, cellule))
+    if (ARow >= FGrille.FixedRows() && colonne && !colonne->GetInfosCell(FGrille.LigneEnNumero(ARow), TListORBDrawState{}, cellule))
     {
       // Drawn by its column: its painted text, compared as the typed text is.
-      DrawCell(AInfo, ACol, ARow, ARect, TListORBDrawState{}, scratch);
+      FGrille.DrawCell(AInfo, ACol, ARow, ARect, TListORBDrawState{}, scratch);
       cellule = TypeInfosCell::CreateDepuisChaine(MinusculesLocale(SupprimerAccents(GetTexteExport())));
     }
-    else if (ARow >= FFixedRows && colonne && cellule.FDrawCell != dwDefault)
+    else if (ARow >= FGrille.FixedRows() && colonne && cellule.FDrawCell != dwDefault)
       // A described cell is compared as typed text is too: in lower case, without accents.
       cellule.FToString = MinusculesLocale(SupprimerAccents(cellule.ToString()));
     if (cellule.FDrawCell != dwDefault && (cellule.FDrawCell != dwTexte || !cellule.FTexte.empty()))
       ++comptes[cellule.FDrawCell];
-    FCacheRecherche.push_back(std::move(cellule));
+    FGrille.CacheRechercheModifiable().push_back(std::move(cellule));
   });
   // The most frequent kind; on a tie the earlier one of the enumeration.
   std::int32_t meilleur = 0;
@@ -369,6 +376,6 @@ void TKovalinListe::CalculerInfosColonne(std::int32_t ACol)
     if (n > meilleur)
     {
       meilleur = n;
-      FGenreCacheRecherche = genre;
+      FGrille.SetGenreCacheRecherche(genre);
     }
 }

@@ -68,9 +68,9 @@ void DemarrerGlisserQt(QWidget* ASource, QMimeData* ADonnees, const QPixmap& AIm
   d->exec(Qt::CopyAction);
 }
 
-TKovalinListe::TDemarrageGlisserSysteme& DemarrageGlisserSysteme()
+TControleurListe::TDemarrageGlisserSysteme& DemarrageGlisserSysteme()
 {
-  static TKovalinListe::TDemarrageGlisserSysteme d = &DemarrerGlisserQt;
+  static TControleurListe::TDemarrageGlisserSysteme d = &DemarrerGlisserQt;
   return d;
 }
 }  // namespace

@@ -77,8 +77,6 @@ void TKovalinListe::OuvrirMenuContextuel(TPoint APointEcran, QMenu* AMenu)
   FControleur.OuvrirMenuContextuel(APointEcran, AMenu);
 }
 
-THtmlContent* TKovalinListe::LienEn(std::int32_t X, std::int32_t Y) { return FControleur.LienEn(X, Y); }
-
 void TKovalinListe::KeyPress(char16_t& AKey, Qt::KeyboardModifiers AShift) { FControleur.KeyPress(AKey, AShift); }
 
 bool TKovalinListe::TriDescendant() { return FControleur.TriDescendant(); }
@@ -86,8 +84,6 @@ bool TKovalinListe::TriDescendant() { return FControleur.TriDescendant(); }
 void TKovalinListe::SupprimerLigneSelectionnee() { FControleur.SupprimerLigneSelectionnee(); }
 
 void TKovalinListe::AnnulerRecherche() { FControleur.AnnulerRecherche(); }
-
-void TKovalinListe::DefilerPendantGlisser(TPoint APoint) { FControleur.DefilerPendantGlisser(APoint); }
 
 void TKovalinListe::MontrerSurcouche(std::function<void(TCanvas&)> ADessin)
 {
@@ -107,11 +103,6 @@ TDrawControl* TKovalinListe::GetControleDessineEn(std::int32_t X, std::int32_t Y
 void TKovalinListe::CliquerTitre(const std::string& ANomColonne, std::int32_t X, std::int32_t Y)
 {
   FControleur.CliquerTitre(ANomColonne, X, Y);
-}
-
-void TKovalinListe::SetDemarrageGlisserSysteme(TDemarrageGlisserSysteme ADemarrage)
-{
-  TControleurListe::SetDemarrageGlisserSysteme(std::move(ADemarrage));
 }
 
 void TKovalinListe::DragOver(TDragControlKovalin& ASource, std::int32_t X, std::int32_t Y, TDragState AState,

@@ -15,21 +15,7 @@ void TKovalinListe::SurMessage(std::uint32_t AMessage, std::intptr_t AParametre)
 
 void TKovalinListe::ColumnMoved(std::int32_t AFrom, std::int32_t ATo)
 {
-  const auto n = static_cast<std::int32_t>(FAffichage.size());
-  if (AFrom >= 0 && AFrom < n && ATo >= 0 && ATo < n)
-  {
-    TAbstractInfoColonne* a = FAffichage[static_cast<std::size_t>(AFrom)];
-    TAbstractInfoColonne* b = FAffichage[static_cast<std::size_t>(ATo)];
-    const auto ia = std::find(FOrdre.begin(), FOrdre.end(), a), ib = std::find(FOrdre.begin(), FOrdre.end(), b);
-    if (ia != FOrdre.end() && ib != FOrdre.end())
-    {
-      const auto posB = ib - FOrdre.begin();
-      FAffichage.erase(FAffichage.begin() + AFrom);
-      FAffichage.insert(FAffichage.begin() + ATo, a);
-      FOrdre.erase(ia);
-      FOrdre.insert(FOrdre.begin() + std::min<std::ptrdiff_t>(posB, static_cast<std::ptrdiff_t>(FOrdre.size())), a);
-    }
-  }
+  FColonnes.DeplacerAffichee(AFrom, ATo);
   Invalider();
   if (FOnColumnMoved) FOnColumnMoved(AFrom, ATo);
 }
@@ -51,11 +37,6 @@ bool TKovalinListe::SelectionnerLigne(std::int32_t ALigne)
   return nouvelle;
 }
 
-bool TKovalinListe::DeselectionnerLigne(std::int32_t ALigne)
-{
-  return ALigne > 0 && FSel.RetirerLigne(static_cast<std::uint32_t>(ALigne));
-}
-
 void TKovalinListe::SelectionnerLignes(const std::vector<std::int32_t>& ALignes)
 {
   FSel.ViderLignes();
@@ -70,16 +51,6 @@ void TKovalinListe::DeselectionnerTout()
   const TListCoord ancre = FAncre;
   FCourante = TListCoord{FCourante.X, FFixedRows - 1};
   FAncre = ancre;
-}
-
-std::int32_t TKovalinListe::GetLigneSelectionnee(std::int32_t AIndex) const
-{
-  return static_cast<std::int32_t>(FSel.LigneNumero(AIndex));
-}
-
-bool TKovalinListe::EstLigneSelectionnee(std::int32_t ALigne) const
-{
-  return ALigne > 0 && FSel.EstChoisie(static_cast<std::uint32_t>(ALigne));
 }
 
 void TKovalinListe::AfficherSelection()
@@ -169,23 +140,6 @@ bool TKovalinListe::RequeteSuppression(TListCoord ACell)
   return FORBOptions.Contient(AvecSuppression) && FEditable && (!FSurRequeteSuppression || FSurRequeteSuppression(ACell));
 }
 
-bool TKovalinListe::RequeteDeplacement(TListCoord ACell)
-{
-  return !FSurRequeteDeplacement || FSurRequeteDeplacement(ACell);
-}
-
-void TKovalinListe::Supprimer()
-{
-  if (FSurSuppression) FSurSuppression();
-}
-
-void TKovalinListe::Modifier()
-{
-  if (FSurModification) FSurModification();
-}
-
-bool TKovalinListe::Creer() { return FSurCreation && FSurCreation(); }
-
 void TKovalinListe::AppliquerDeplacement(bool AColonne, std::int32_t ADe, std::int32_t AVers)
 {
   auto suivre = [ADe, AVers](std::int32_t c) {
@@ -194,9 +148,10 @@ void TKovalinListe::AppliquerDeplacement(bool AColonne, std::int32_t ADe, std::i
     if (AVers > ADe && c > ADe && c <= AVers) return c - 1;
     return c;
   };
+  // Column (row) i is element i + 1 of its extent block: the moved line keeps its size.
   if (AColonne)
   {
-    if (!FLargeurs.empty()) DeplacerEtendue(FLargeurs, ADe, AVers);
+    if (!FLargeurs.empty()) DeplacerEtendue(FLargeurs, ADe + 1, AVers + 1);
     DeplacerCourante(suivre(FCourante.X), FCourante.Y, true);
     ColumnMoved(ADe, AVers);
   }
@@ -204,7 +159,7 @@ void TKovalinListe::AppliquerDeplacement(bool AColonne, std::int32_t ADe, std::i
   {
     if (!FHauteurs.empty())
     {
-      DeplacerEtendue(FHauteurs, ADe, AVers);
+      DeplacerEtendue(FHauteurs, ADe + 1, AVers + 1);
       RowHeightsChanged();
     }
     DeplacerCourante(FCourante.X, suivre(FCourante.Y), true);

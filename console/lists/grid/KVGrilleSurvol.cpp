@@ -329,8 +329,8 @@ bool TControleurListe::SurvolerBoutonGroupe(TListCoord ACell, std::int32_t X)
     bouton = TRect{G.GetDecalageNiveauCumul(g, true), ligne.Top, G.GetDecalageTexteCumul(g), ligne.Bottom};
   else if ((indexCumul = G.BoutonCumulEn(g, X, genre)) >= 0)
   {
-    const std::int32_t x = G.GetDecalageTexteCumul(g) + indexCumul * (G.LargeurBoutonCumul() + G.Echelle(3));
-    bouton = TRect{x, ligne.Top, x + G.LargeurBoutonCumul(), ligne.Bottom};
+    const std::int32_t x = G.GetDecalageTexteCumul(g) + indexCumul * (G.Cumul().LargeurBoutonCumul() + G.Echelle(3));
+    bouton = TRect{x, ligne.Top, x + G.Cumul().LargeurBoutonCumul(), ligne.Bottom};
   }
   else
     return false;

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "console/lists/KVSkinListe.h"
+#include "tests/console/lists/ListesExemples.h"
 #include "platform/gui/Graphiques.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
@@ -336,3 +337,73 @@ TEST(ExportTexte, DescriptionsDUneColonneDessineeParElleMeme)
   EXPECT_TRUE(g.CanvasExport() == nullptr) << "le canevas de la grille revient";
 }
 }  // namespace
+
+// The export object on a small grid of three described columns ("b" holds a blank): what
+// the list's lines become when a column is hidden, a row has no height, a line is a
+// group line, or the delimiter is a blank; the list is told each data line it reads.
+TEST(ExportTexte, TableDesLignesDUneGrilleExemple)
+{
+  struct Cas
+  {
+    const char* Quoi;
+    std::function<void(TKovalinListe&, exemples::TTableExemple&, const std::vector<std::uint32_t>&)> Preparer;
+    char Delimiteur;
+    std::vector<std::string> Lignes;
+    std::vector<std::string> Evenements;
+  };
+  const std::vector<std::string> troisLues = {"sauver", "premier 1", "avancer 2", "avancer 3", "restaurer"};
+  const Cas cas[] = {
+      {"trois colonnes", nullptr, '\t', {"A\tB\tC", "a1\t\"b 1\"\tc1", "a2\t\"b 2\"\tc2", "a3\t\"b 3\"\tc3"}, troisLues},
+      {"colonne cachée", [](TKovalinListe& G, auto&, auto&) { G.AfficherColonne("b", false); }, '\t',
+       {"A\tC", "a1\tc1", "a2\tc2", "a3\tc3"}, troisLues},
+      {"ligne sans hauteur", [](TKovalinListe& G, auto&, auto&) { G.SetRowHeight(2, 0); }, '\t',
+       {"A\tB\tC", "a1\t\"b 1\"\tc1", "a3\t\"b 3\"\tc3"}, {"sauver", "premier 1", "avancer 3", "restaurer"}},
+      {"séparateur blanc", nullptr, ' ', {"A B C", "a1 \"b 1\" c1", "a2 \"b 2\" c2", "a3 \"b 3\" c3"}, troisLues},
+      {"ligne de groupe",
+       [](TKovalinListe&, exemples::TTableExemple& T, const std::vector<std::uint32_t>& N) {
+         TypeInfoCumul groupe;
+         groupe.CreateLevel(true, 1, 2, dcLigne);
+         groupe.Texte = "Total des 6e";
+         T.Groupes[N[1]] = groupe;
+       },
+       '\t', {"A\tB\tC", "a1\t\"b 1\"\tc1", "\"Total des 6e\"\t\t", "a3\t\"b 3\"\tc3"}, troisLues},
+  };
+  for (const Cas& c : cas)
+  {
+    TKVCustomSkinListe liste;
+    TKovalinListe& g = liste.Grille();
+    exemples::TTableExemple table;
+    for (const char* nom : {"a", "b", "c"})
+    {
+      const std::string n = nom;
+      const std::string prefixe = n == "b" ? "b " : n;
+      std::string titre = n;
+      titre[0] = static_cast<char>(titre[0] - 'a' + 'A');
+      g.AjouterColonne(std::make_unique<exemples::TColonneExemple>(n, titre, 60, [prefixe](std::uint32_t ANumero, TypeInfosCell& ACell) {
+        ACell = TypeInfosCell::CreateStd(prefixe + std::to_string(ANumero), taLeftJustify, "");
+        return true;
+      }));
+    }
+    const std::vector<std::uint32_t> numeros = table.Remplir(3);
+    g.LierInterfaceur(table.Interfaceur());
+    g.SetFixedCols(0);
+    g.SetRowCount(4);
+    g.ReinitialiserPosition();
+    liste.resize(400, 200);
+    std::vector<std::string> evenements;
+    g.SetSurSauverPointeurs([&] { evenements.push_back("sauver"); });
+    g.SetSurAccederAuPremier([&](TListCoord C) { evenements.push_back("premier " + std::to_string(C.Y)); });
+    g.SetSurAvancer([&](TListCoord C) { evenements.push_back("avancer " + std::to_string(C.Y)); });
+    g.SetSurRestaurerPointeurs([&] { evenements.push_back("restaurer"); });
+    if (c.Preparer) c.Preparer(g, table, numeros);
+
+    std::vector<std::string> lignes;
+    std::int32_t colonnes = 0;
+    g.Export().ConstruireLignesTexte(lignes, c.Delimiteur, nullptr, nullptr, colonnes, nullptr);
+    EXPECT_EQ(lignes, c.Lignes) << c.Quoi;
+    EXPECT_EQ(colonnes, g.ColCount()) << c.Quoi;
+    EXPECT_EQ(evenements, c.Evenements) << c.Quoi;
+    EXPECT_FALSE(g.CanvasSansHandle()) << c.Quoi << " : la grille peint de nouveau après l'export";
+    g.DelierInterfaceur();
+  }
+}

@@ -203,7 +203,7 @@ TEST(GlisserLignes, ListeSansGlisserDeposerNAccepteJamais)
 TEST(GlisserLignes, SortieDeLaConsoleEnTexte)
 {
   std::vector<std::string> textes;
-  TKovalinListe::SetDemarrageGlisserSysteme([&](QWidget*, QMimeData* ADonnees, const QPixmap&) {
+  TControleurListe::SetDemarrageGlisserSysteme([&](QWidget*, QMimeData* ADonnees, const QPixmap&) {
     textes.push_back(ADonnees->text().toStdString());
     delete ADonnees;
   });
@@ -232,7 +232,7 @@ TEST(GlisserLignes, SortieDeLaConsoleEnTexte)
   QTest::mouseRelease(&s.G(), Qt::LeftButton, Qt::NoModifier, dehors);
   EXPECT_EQ(suppressions, 1);
   EXPECT_EQ(textes.size(), 1u);
-  TKovalinListe::SetDemarrageGlisserSysteme({});
+  TControleurListe::SetDemarrageGlisserSysteme({});
 }
 
 // Text dragged from another program over a list: the list's container decides through its

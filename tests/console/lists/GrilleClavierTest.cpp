@@ -431,9 +431,9 @@ TEST(GrilleClavier, DefilementPendantUnGlisser)
     g.CalculerInfosDessin(info);
     const std::int32_t haut = g.CelluleHautGauche().Y;
     // Inside the cells: nothing; just below them: one row down.
-    g.DefilerPendantGlisser(TPoint{20, info.Vert.LimiteGrille / 2});
+    g.Controleur().DefilerPendantGlisser(TPoint{20, info.Vert.LimiteGrille / 2});
     EXPECT_EQ(g.CelluleHautGauche().Y, haut);
-    g.DefilerPendantGlisser(TPoint{20, info.Vert.LimiteGrille + 2});
+    g.Controleur().DefilerPendantGlisser(TPoint{20, info.Vert.LimiteGrille + 2});
     EXPECT_EQ(g.CelluleHautGauche().Y, action == dlaDeplacement ? haut + 1 : haut) << int(action);
     QTest::mouseRelease(&g, Qt::LeftButton, Qt::NoModifier, p);
   }

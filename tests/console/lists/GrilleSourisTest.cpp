@@ -417,7 +417,7 @@ TEST(GrilleSouris, LienDUneCelluleHtml)
   TListeSouris l(0, ColonnesHtml(doc, 160));
   const TRect r = l.G().CellRect(1, 8, true);
   const QPoint p(r.Left + l.G().Echelle(12), (r.Top + r.Bottom) / 2);
-  ASSERT_NE(l.G().LienEn(p.x(), p.y()), nullptr);
+  ASSERT_NE(l.G().Controleur().LienEn(p.x(), p.y()), nullptr);
   std::vector<std::string> vus;
   l.G().SetOnHtmlBeforeBrowse([&](std::int32_t, std::int32_t, THtmlContent* ALien, bool& AExecuter) {
     vus.push_back(ALien->URL());
@@ -450,7 +450,7 @@ TEST(GrilleSouris, NoeudsHtmlSousLePointeurHorsDesLiens)
     std::vector<THtmlBlock*> b;
     std::vector<THtmlInLine*> i;
     doc.GetContentsAt(TPoint{x, y}, b, i);
-    if (g.LienEn(x, y))
+    if (g.Controleur().LienEn(x, y))
       xLien = x + 2;
     else if (xTexte < 0 && !i.empty())
       xTexte = x + 2;

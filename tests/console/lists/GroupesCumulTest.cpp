@@ -75,6 +75,46 @@ TEST(GroupesCumul, DecalageDuTexteAuNiveau3)
   EXPECT_FALSE(g.Grille.SurBoutonDeploiement(c, marge + 4 * car - 1));
 }
 
+// The grouped rows' object: where a group's level and text start, by kind of group,
+// level, custom column and horizontal scroll (a column scrolled out takes no room).
+TEST(GroupesCumul, TableDesDecalagesParGenreDeGroupe)
+{
+  TGrilleCumul g;
+  TCumulListe& cumul = g.Grille.Cumul();
+  for (std::int32_t c = 0; c < 4; ++c) g.Grille.SetColWidth(c, 150);
+  const std::int32_t marge = g.Grille.GetMargeCellule(), car = g.Grille.ExtentZero().cx;
+  const std::int32_t bouton = cumul.TailleBoutonDeploiement(false), lw = g.Grille.ListLineWidth(), w = 150 + lw;
+  struct Cas
+  {
+    const char* Quoi;
+    TypeDessinCumul Dessin;
+    std::int32_t Niveau, ColonnePerso, RetraitNegatif, ColonneGauche;
+    std::int32_t Niveau0, Texte;  // with the padding; Texte -1: level + button + padding
+  };
+  const Cas cas[] = {
+      {"ligne, niveau 1", dcLigne, 1, -1, 0, 1, marge, -1},
+      {"ligne, niveau 3", dcLigne, 3, -1, 0, 1, marge + 4 * car, -1},
+      {"titre, niveau 2 : pas de bouton", dcTitre, 2, -1, 0, 1, marge + 2 * car, marge + 2 * car},
+      {"ligne perso sans colonne", dcLigneCustom, 1, -1, 0, 1, marge, -1},
+      {"cellule, niveau 3", dcCellule, 3, -1, 0, 1, marge + 2 * w, -1},
+      {"cellule, niveau 3, colonne 1 défilée", dcCellule, 3, -1, 0, 2, marge + w, -1},
+      {"perso en colonne 2, niveau 2", dcCustom, 2, 2, 0, 1, marge + 2 * car + 2 * w, -1},
+      {"perso en colonne 2, retrait négatif", dcCustom, 2, 2, 1, 1, marge + 2 * w, -1},
+  };
+  for (const Cas& c : cas)
+  {
+    g.Grille.SetLeftCol(c.ColonneGauche);
+    TypeInfoCumul info = GroupeCumul(c.Niveau, 4, c.Dessin);
+    info.CustomColIndex = c.ColonnePerso;
+    info.CustomIndentNegatif = c.RetraitNegatif;
+    EXPECT_EQ(cumul.GetDecalageNiveauCumul(info, true), c.Niveau0) << c.Quoi;
+    const std::int32_t texte = c.Texte >= 0 ? c.Texte : c.Niveau0 + bouton + marge;
+    EXPECT_EQ(cumul.GetDecalageTexteCumul(info), texte) << c.Quoi;
+    EXPECT_EQ(cumul.FinBoutonsCumul(info), texte) << c.Quoi << " : sans bouton de cumul";
+    EXPECT_EQ(g.Grille.GetDecalageTexteCumul(info), texte) << c.Quoi << " : le nom de la grille";
+  }
+}
+
 TEST(GroupesCumul, BoutonsCumulEtIntervalle)
 {
   TGrilleCumul g;
@@ -231,8 +271,8 @@ TEST(GroupesCumul, BoutonsDeGroupeChaudsSousLePointeur)
   const TRect ligne = g.CellRect(0, 1, true);
   const std::int32_t y = (ligne.Top + ligne.Bottom) / 2;
   const std::int32_t deploiement = (g.GetDecalageNiveauCumul(groupe, true) + g.GetDecalageTexteCumul(groupe)) / 2;
-  const std::int32_t pas = g.LargeurBoutonCumul() + g.Echelle(3);
-  const std::int32_t cumul1 = g.PositionBoutonCumul(groupe, bcPlus) + g.LargeurBoutonCumul() / 2;
+  const std::int32_t pas = g.Cumul().LargeurBoutonCumul() + g.Echelle(3);
+  const std::int32_t cumul1 = g.PositionBoutonCumul(groupe, bcPlus) + g.Cumul().LargeurBoutonCumul() / 2;
   const std::int32_t texte = g.FinBoutonsCumul(groupe) + 30;
   // The picture without feedback, the pointer on a detail line's cell of another column.
   QTest::mouseMove(&g, QPoint(texte, (g.CellRect(0, 2).Top + g.CellRect(0, 2).Bottom) / 2));
@@ -255,9 +295,9 @@ TEST(GroupesCumul, BoutonsDeGroupeChaudsSousLePointeur)
   const Cas cas[] = {
       {"bouton de déploiement", deploiement,
        TRect{g.GetDecalageNiveauCumul(groupe, true), ligne.Top, g.GetDecalageTexteCumul(groupe), ligne.Bottom}},
-      {"premier bouton de cumul", cumul1, TRect{gaucheCumul, ligne.Top, gaucheCumul + g.LargeurBoutonCumul(), ligne.Bottom}},
+      {"premier bouton de cumul", cumul1, TRect{gaucheCumul, ligne.Top, gaucheCumul + g.Cumul().LargeurBoutonCumul(), ligne.Bottom}},
       {"second bouton de cumul", cumul1 + pas,
-       TRect{gaucheCumul + pas, ligne.Top, gaucheCumul + pas + g.LargeurBoutonCumul(), ligne.Bottom}},
+       TRect{gaucheCumul + pas, ligne.Top, gaucheCumul + pas + g.Cumul().LargeurBoutonCumul(), ligne.Bottom}},
       {"texte du groupe", texte, TRect{}},
   };
   for (const Cas& c : cas)

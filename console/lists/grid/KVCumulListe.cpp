@@ -1,5 +1,7 @@
-// Grouped rows of the grid: where a group's level indentation, deploy button, cumul
-// buttons and text lie, and how those buttons are drawn.
+// Grouped rows of the grid (TCumulListe): where a group's level indentation, deploy
+// button, cumul buttons and text lie, and how a grouped line's cells are drawn.
+#include "console/lists/grid/KVCumulListe.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,18 +18,18 @@ namespace
 constexpr TypeCodeChar GLYPHE_PLUS = 0xF067;
 }  // namespace
 
-std::int32_t TKovalinListe::GetDecalageNiveauCumul(const TypeInfoCumul& C, bool AAvecMarge)
+std::int32_t TCumulListe::GetDecalageNiveauCumul(const TypeInfoCumul& C, bool AAvecMarge)
 {
-  std::int32_t d = AAvecMarge ? GetMargeCellule() : 0;
-  const std::int32_t unite = ExtentZero().cx;
-  TInfosDessin info;
-  CalculerInfosDessin(info);
+  std::int32_t d = AAvecMarge ? FGrille.GetMargeCellule() : 0;
+  const std::int32_t unite = FGrille.ExtentZero().cx;
+  TDispositionListe::TInfosDessin info;
+  FGrille.CalculerInfosDessin(info);
   // A column scrolled out to the left, or beyond the last visible one, takes no room.
   const auto colonnes = [&](std::int32_t ADerniere) {
-    for (std::int32_t c = 0; c <= ADerniere && c < FColCount; ++c)
+    for (std::int32_t c = 0; c <= ADerniere && c < FGrille.ColCount(); ++c)
     {
-      if ((c >= FFixedCols && c < info.Horz.Premiere) || c > info.Horz.DerniereVisible) continue;
-      d += ColWidth(c) + info.Horz.EpaisseurLigne;
+      if ((c >= FGrille.FixedCols() && c < info.Horz.Premiere) || c > info.Horz.DerniereVisible) continue;
+      d += FGrille.ColWidth(c) + info.Horz.EpaisseurLigne;
     }
   };
   if (C.CustomColIndex < 0)
@@ -47,49 +49,49 @@ std::int32_t TKovalinListe::GetDecalageNiveauCumul(const TypeInfoCumul& C, bool 
   return d;
 }
 
-std::int32_t TKovalinListe::GetDecalageTexteCumul(const TypeInfoCumul& C)
+std::int32_t TCumulListe::GetDecalageTexteCumul(const TypeInfoCumul& C)
 {
   const std::int32_t niveau = GetDecalageNiveauCumul(C, true);
   if (C.DessinCumul == dcTitre) return niveau;
-  return niveau + TailleBoutonDeploiement(false) + GetMargeCellule();
+  return niveau + TailleBoutonDeploiement(false) + FGrille.GetMargeCellule();
 }
 
-std::int32_t TKovalinListe::TailleBoutonDeploiement(bool ADeploye)
+std::int32_t TCumulListe::TailleBoutonDeploiement(bool ADeploye) const
 {
-  return static_cast<std::int32_t>(std::trunc(ExtentZero().cy * 2.0 / 3.0)) - (ADeploye ? 1 : 0);
+  return static_cast<std::int32_t>(std::trunc(FGrille.ExtentZero().cy * 2.0 / 3.0)) - (ADeploye ? 1 : 0);
 }
 
-bool TKovalinListe::SurBoutonDeploiement(const TypeInfoCumul& C, std::int32_t X)
+bool TCumulListe::SurBoutonDeploiement(const TypeInfoCumul& C, std::int32_t X)
 {
   return X >= GetDecalageNiveauCumul(C, true) && X <= GetDecalageTexteCumul(C);
 }
 
-std::int32_t TKovalinListe::LargeurBoutonCumul() const { return FDefaultRowHeight - 2 * Echelle(3); }
+std::int32_t TCumulListe::LargeurBoutonCumul() const { return FGrille.DefaultRowHeight() - 2 * FGrille.Echelle(3); }
 
-std::int32_t TKovalinListe::PositionBoutonCumul(const TypeInfoCumul& C, TypeBoutonCumul AKind)
+std::int32_t TCumulListe::PositionBoutonCumul(const TypeInfoCumul& C, TypeBoutonCumul AKind)
 {
   const auto premier = std::find(C.BoutonsCumul.begin(), C.BoutonsCumul.end(), AKind);
   const auto avant = static_cast<std::int32_t>(premier - C.BoutonsCumul.begin());
-  return GetDecalageTexteCumul(C) + (LargeurBoutonCumul() + Echelle(3)) * avant;
+  return GetDecalageTexteCumul(C) + (LargeurBoutonCumul() + FGrille.Echelle(3)) * avant;
 }
 
-std::int32_t TKovalinListe::FinBoutonCumul(const TypeInfoCumul& C, TypeBoutonCumul AKind)
+std::int32_t TCumulListe::FinBoutonCumul(const TypeInfoCumul& C, TypeBoutonCumul AKind)
 {
   return PositionBoutonCumul(C, AKind) + LargeurBoutonCumul();
 }
 
-std::int32_t TKovalinListe::FinBoutonsCumul(const TypeInfoCumul& C)
+std::int32_t TCumulListe::FinBoutonsCumul(const TypeInfoCumul& C)
 {
   const std::int32_t texte = GetDecalageTexteCumul(C);
   const auto n = static_cast<std::int32_t>(C.BoutonsCumul.size());
   if (n == 0) return texte;
-  return texte + n * LargeurBoutonCumul() + (n - 1) * Echelle(3);
+  return texte + n * LargeurBoutonCumul() + (n - 1) * FGrille.Echelle(3);
 }
 
-std::int32_t TKovalinListe::BoutonCumulEn(const TypeInfoCumul& C, std::int32_t X, TypeBoutonCumul& AKind)
+std::int32_t TCumulListe::BoutonCumulEn(const TypeInfoCumul& C, std::int32_t X, TypeBoutonCumul& AKind)
 {
   // Each button where it is drawn: one after the other from the group text's offset.
-  const std::int32_t largeur = LargeurBoutonCumul(), pas = largeur + Echelle(3);
+  const std::int32_t largeur = LargeurBoutonCumul(), pas = largeur + FGrille.Echelle(3);
   std::int32_t x = GetDecalageTexteCumul(C);
   for (std::size_t i = 0; i < C.BoutonsCumul.size(); ++i, x += pas)
     if (X >= x && X < x + largeur)
@@ -100,14 +102,14 @@ std::int32_t TKovalinListe::BoutonCumulEn(const TypeInfoCumul& C, std::int32_t X
   return -1;
 }
 
-TKovalinListe::TPlageCumul TKovalinListe::DrawDeployButton(const TRect& ARect, const TypeInfoCumul& C,
+TCumulListe::TPlageCumul TCumulListe::DrawDeployButton(const TRect& ARect, const TypeInfoCumul& C,
                                                            TListORBDrawState AState, bool ASousSouris)
 {
   const std::int32_t gauche = GetDecalageNiveauCumul(C, true);
   if (C.DessinCumul == dcTitre) return TPlageCumul{gauche, gauche};
   const TPlageCumul plage{gauche, GetDecalageTexteCumul(C)};
   bool montre = false, deploye = false, deployable = false;
-  if (EstLigneAvecFils(C.NumeroArticle))
+  if (FGrille.EstLigneAvecFils(C.NumeroArticle))
   {
     montre = true;
     deploye = C.FEstDeploye;
@@ -115,18 +117,18 @@ TKovalinListe::TPlageCumul TKovalinListe::DrawDeployButton(const TRect& ARect, c
   }
   else if (FBoutonsGroupesSansFils && C.FLevel < C.FLevelMax)
     montre = true;
-  if (!montre || CanvasSansHandle()) return plage;
+  if (!montre || FGrille.CanvasSansHandle()) return plage;
 
   const std::int32_t taille = TailleBoutonDeploiement(deploye);
-  const std::int32_t marge = GetMargeCellule();
-  const std::int32_t haut = ARect.Height() >= ExtentZero().cy + 2 * marge ? ARect.Top + marge
+  const std::int32_t marge = FGrille.GetMargeCellule();
+  const std::int32_t haut = ARect.Height() >= FGrille.ExtentZero().cy + 2 * marge ? ARect.Top + marge
                                                                           : ARect.Top + (ARect.Height() - taille) / 2;
   const bool selectionne = AState.Contient(gdSelected);
   TColor crayon, pinceau;
   if (ASousSouris)
   {
     crayon = clWhite;
-    pinceau = JeuxCouleurs().CouleurFoncee;
+    pinceau = FGrille.JeuxCouleurs().CouleurFoncee;
   }
   else if (!deployable)
   {
@@ -143,24 +145,24 @@ TKovalinListe::TPlageCumul TKovalinListe::DrawDeployButton(const TRect& ARect, c
     crayon = selectionne ? clWhite : CouleurHex(0x6B6E77);
     pinceau = selectionne ? CouleurHex(0x6B6E77) : clWhite;
   }
-  TCanvas& canvas = GetCanvasCourant();
+  TCanvas& canvas = FGrille.GetCanvasCourant();
   canvas.Pen().Width = 1;
   // Collapsed: a triangle pointing right; expanded: the lower-right half of its square.
   DrawTriangleArrow(canvas, gauche, haut, taille, deploye ? 4 : 1, crayon, pinceau);
   return plage;
 }
 
-TKovalinListe::TPlageCumul TKovalinListe::DrawCumulButtons(const TRect& ARect, const TypeInfoCumul& C,
+TCumulListe::TPlageCumul TCumulListe::DrawCumulButtons(const TRect& ARect, const TypeInfoCumul& C,
                                                            TListORBDrawState AState)
 {
   if (C.BoutonsCumul.empty()) return TPlageCumul{ARect.Left, ARect.Left};
   const TypeBoutonCumul premier = C.BoutonsCumul.front();
   TRect r{PositionBoutonCumul(C, premier), ARect.Top, FinBoutonCumul(C, premier), ARect.Bottom};
   const TPlageCumul plage{r.Left, r.Left};
-  const std::int32_t pas = r.Width() + Echelle(3);
-  const TColor fond = AState.Contient(gdSelected) ? CouleurFondCellule(AState)
-                      : C.AvecCouleurs            ? GetCouleurFondCumul(AState, C.FLevel, C.FLevelMax)
-                                                  : CouleurFondCellule(AState);
+  const std::int32_t pas = r.Width() + FGrille.Echelle(3);
+  const TColor fond = AState.Contient(gdSelected) ? FGrille.CouleurFondCellule(AState)
+                      : C.AvecCouleurs            ? FGrille.GetCouleurFondCumul(AState, C.FLevel, C.FLevelMax)
+                                                  : FGrille.CouleurFondCellule(AState);
   for (TypeBoutonCumul b : C.BoutonsCumul)
   {
     DrawCumulButton(r, AState, b, false, fond);
@@ -170,11 +172,11 @@ TKovalinListe::TPlageCumul TKovalinListe::DrawCumulButtons(const TRect& ARect, c
   return TPlageCumul{plage.Debut, r.Left};
 }
 
-void TKovalinListe::DrawCumulButton(const TRect& ARect, TListORBDrawState AState, TypeBoutonCumul, bool ASousSouris,
+void TCumulListe::DrawCumulButton(const TRect& ARect, TListORBDrawState AState, TypeBoutonCumul, bool ASousSouris,
                                     TColor AFond)
 {
-  if (CanvasSansHandle()) return;
-  TCanvas& canvas = GetCanvasCourant();
+  if (FGrille.CanvasSansHandle()) return;
+  TCanvas& canvas = FGrille.GetCanvasCourant();
   const TFont avant = canvas.Font();
   const TBrush pinceau = canvas.Brush();
   canvas.Font().SetName(NOM_POLICE_VANTOR);
@@ -185,7 +187,7 @@ void TKovalinListe::DrawCumulButton(const TRect& ARect, TListORBDrawState AState
   const bool selectionne = AState.Contient(gdSelected);
   const bool fondSombre = AFond != clNone && CouleurTexteContrastee(AFond) != CouleurTexteContrastee(clWhite);
   const TColor normale = fondSombre && !selectionne ? CouleurHex(0xC5C5C5) : CouleurHex(0x4B4B4B);
-  canvas.Font().SetColor(ASousSouris ? JeuxCouleurs().CouleurFoncee : normale);
+  canvas.Font().SetColor(ASousSouris ? FGrille.JeuxCouleurs().CouleurFoncee : normale);
   canvas.Brush().Style = bsClear;
   const std::uint32_t halo = ASousSouris || selectionne ? DESSIN_HALO : 0;
   TRect r = ARect;
@@ -196,43 +198,43 @@ void TKovalinListe::DrawCumulButton(const TRect& ARect, TListORBDrawState AState
   canvas.Brush() = pinceau;
 }
 
-void TKovalinListe::FillCumul(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState)
+void TCumulListe::FillCumul(const TRect& ARect, const TypeInfoCumul& C, TListORBDrawState AState)
 {
   if (C.AvecCouleurs)
-    DrawStdCumul(ARect, {}, AState, C.FLevel, C.FLevelMax);
+    FGrille.DrawStdCumul(ARect, {}, AState, C.FLevel, C.FLevelMax);
   else
-    FillStdCell(ARect, AState);
+    FGrille.FillStdCell(ARect, AState);
 }
 
-void TKovalinListe::DrawCumulText(const TRect& ARect, const TypeInfoCumul& C, TypeInfosCell& D, TListORBDrawState AState)
+void TCumulListe::DrawCumulText(const TRect& ARect, const TypeInfoCumul& C, TypeInfosCell& D, TListORBDrawState AState)
 {
   const TFontStyles style = D.FFontStyle | fsBold;
   if (C.OptionsCumul.Contient(ocEditable) && C.AvecCouleurs)
-    DrawEditableCumul(ARect, D.FDrawCell == dwDefault ? C.Texte : std::string(), AState, D.FTxtHAlign, C.FLevel,
+    FGrille.DrawEditableCumul(ARect, D.FDrawCell == dwDefault ? C.Texte : std::string(), AState, D.FTxtHAlign, C.FLevel,
                       C.FLevelMax, style);
   else if (D.FDrawCell == dwDefault)
   {
-    if (CanvasSansHandle())
-      TexteExportEnPoint(ARect.Left, ARect.Top, C.Texte, style, clNone, clNone);
+    if (FGrille.CanvasSansHandle())
+      FGrille.TexteExportEnPoint(ARect.Left, ARect.Top, C.Texte, style, clNone, clNone);
     else if (C.AvecCouleurs)
-      DrawStdCumul(ARect, C.Texte, AState, C.FLevel, C.FLevelMax, D.FTxtHAlign, style);
+      FGrille.DrawStdCumul(ARect, C.Texte, AState, C.FLevel, C.FLevelMax, D.FTxtHAlign, style);
     else
-      DrawStdCell(ARect, C.Texte, AState, D.FTxtHAlign, style, clNone, bsClear, taVerticalCenter);
+      FGrille.DrawStdCell(ARect, C.Texte, AState, D.FTxtHAlign, style, clNone, bsClear, taVerticalCenter);
   }
   else
-    DrawInfosCell(ARect, D, AState, true);
+    FGrille.DrawInfosCell(ARect, D, AState, true);
 }
 
-void TKovalinListe::DessinerCelluleCumul(const TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow,
+void TCumulListe::DessinerCellule(const TDispositionListe::TInfosDessin& AInfo, std::int32_t ACol, std::int32_t ARow,
                                          const TRect& ARect, TListORBDrawState AState, TypeInfoCumul& C,
                                          TypeInfosCell& D)
 {
-  TAbstractInfoColonne* col = ColonneAffichee(ACol);
+  TAbstractInfoColonne* col = FGrille.ColonneAffichee(ACol);
   if (!col) return;
-  TCanvas& canvas = GetCanvasCourant();
+  TCanvas& canvas = FGrille.GetCanvasCourant();
   const bool groupe = C.FLevel != C.FLevelMax;
   // The row after a group line starts the alternation again.
-  if (groupe) FPeintre.SetAlterne(2);
+  if (groupe) FGrille.RelancerAlternance();
   if (C.FLevel < C.FLevelMax)
   {
     if (C.OptionsCumul.Contient(ocEditable))
@@ -240,14 +242,14 @@ void TKovalinListe::DessinerCelluleCumul(const TInfosDessin& AInfo, std::int32_t
     else
       AState.Inclure(gdNotEditable);
   }
-  const bool exporter = CanvasSansHandle();
+  const bool exporter = FGrille.CanvasSansHandle();
   TRect w = ARect;
-  const std::int32_t gaucheDonnees = AvecColonneNiveau() ? ColWidth(0) + FListLineWidth : 0;
-  TRect ligne{gaucheDonnees, ARect.Top, width(), ARect.Bottom};
-  const std::int32_t marge = GetMargeCellule();
+  const std::int32_t gaucheDonnees = FGrille.AvecColonneNiveau() ? FGrille.ColWidth(0) + FGrille.ListLineWidth() : 0;
+  TRect ligne{gaucheDonnees, ARect.Top, FGrille.width(), ARect.Bottom};
+  const std::int32_t marge = FGrille.GetMargeCellule();
 
   // The check of a row shows in the level column; its first column keeps the text.
-  if (AvecColonneNiveau() && ACol == 0 && D.FDrawCell == dwCoche)
+  if (FGrille.AvecColonneNiveau() && ACol == 0 && D.FDrawCell == dwCoche)
   {
     DrawCumulText(w, C, D, AState);
     return;
@@ -262,7 +264,7 @@ void TKovalinListe::DessinerCelluleCumul(const TInfosDessin& AInfo, std::int32_t
       {
         if (C.DessinCumul == dcLigneCustom && C.CustomColIndex == -1) w.Left = std::max(w.Left, GetDecalageTexteCumul(C));
         canvas.DefinirClip(ARect);
-        DrawColumnCell(*col, ACol, ARow, w, AState);
+        FGrille.DrawColumnCell(*col, ACol, ARow, w, AState);
         canvas.DefinirClip(TRect{});
         return;
       }
@@ -288,7 +290,7 @@ void TKovalinListe::DessinerCelluleCumul(const TInfosDessin& AInfo, std::int32_t
       }
       // Every cell of a custom group line.
       canvas.DefinirClip(ARect);
-      if (!(AvecColonneNiveau() && ACol == 0)) FillCumul(w, C, AState);
+      if (!(FGrille.AvecColonneNiveau() && ACol == 0)) FillCumul(w, C, AState);
       const std::int32_t colonneNiveau = C.CustomColIndex >= 0 ? C.CustomColIndex : 0;
       if (ACol == colonneNiveau)
       {
@@ -310,31 +312,31 @@ void TKovalinListe::DessinerCelluleCumul(const TInfosDessin& AInfo, std::int32_t
     {
       canvas.DefinirClip(ARect);
       const bool retrait = col->EstDansRetraitNiveau(C.NumeroArticle, ACol, C);
-      const TRect ligneCustom{FinBoutonsCumul(C), ARect.Top, width(), ARect.Bottom};
+      const TRect ligneCustom{FinBoutonsCumul(C), ARect.Top, FGrille.width(), ARect.Bottom};
       if (!groupe)
       {
         if (retrait)
         {
-          DrawShadeCell(w, {}, AState);
+          FGrille.DrawShadeCell(w, {}, AState);
           TRect contenu = w;
           contenu.Left += TailleBoutonDeploiement(true) + marge;
           if (D.FDrawCell != dwDefault)
             DrawCumulText(contenu, C, D, AState);
           else
-            DrawShadeCell(contenu, C.Texte, AState);
+            FGrille.DrawShadeCell(contenu, C.Texte, AState);
           canvas.DefinirClip(TRect{});
           if (C.DessinCumul == dcCustom) col->DessinerCumulPersonnalise(C.NumeroArticle, ARect, ligneCustom, AState, C);
         }
         else
         {
-          DrawColumnCell(*col, ACol, ARow, ARect, AState);
+          FGrille.DrawColumnCell(*col, ACol, ARow, ARect, AState);
           canvas.DefinirClip(TRect{});
         }
         return;
       }
       if (retrait)
       {
-        DrawShadeCell(w, {}, AState);
+        FGrille.DrawShadeCell(w, {}, AState);
         w.Left += TailleBoutonDeploiement(true) + marge;
       }
       else
@@ -346,9 +348,9 @@ void TKovalinListe::DessinerCelluleCumul(const TInfosDessin& AInfo, std::int32_t
       else
       {
         const std::int32_t c = C.FLevel - 1;
-        const bool visible = c >= 0 && c < FColCount && !(c >= FFixedCols && c < AInfo.Horz.Premiere) &&
+        const bool visible = c >= 0 && c < FGrille.ColCount() && !(c >= FGrille.FixedCols() && c < AInfo.Horz.Premiere) &&
                              c <= AInfo.Horz.DerniereVisible;
-        celluleNiveau = visible ? ACol == c : ACol + FFixedCols - AInfo.Horz.Premiere + 1 == C.FLevel;
+        celluleNiveau = visible ? ACol == c : ACol + FGrille.FixedCols() - AInfo.Horz.Premiere + 1 == C.FLevel;
       }
       if (celluleNiveau)
       {
