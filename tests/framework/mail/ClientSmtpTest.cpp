@@ -408,6 +408,7 @@ private:
     std::string tampon;
     bool donnees = false;
     char b[4096];
+    // Not a wait: the script server's own serving loop.
     while (true)
     {
       ssize_t n = 0;
@@ -445,6 +446,7 @@ private:
       }
       if (donnees && FSourdApresData)
       {
+        // Not a wait: the deaf server holds the connection until the test ends it.
         while (!FArret) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         break;
       }
