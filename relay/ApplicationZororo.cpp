@@ -774,7 +774,6 @@ void TApplicationZororo::Initialiser()
 
   ConstructionTerminee();
   FStatut = NouveauRef<TServiceStatutRelais>([this] { return EtatRelais(); });
-  TSingletonServiceNTKovalin::SetStatutDemarre(FStatut->Texte());
 }
 
 KV_RESOURCESTRING(ApplicationZororo_RS_ExecutionADistanceInterdite, "Exécution à distance interdite!")
@@ -803,6 +802,9 @@ void TApplicationZororo::Demarrer()
   // Declared before the first exchange that may carry them.
   EExceptionDeconnexionClient::DeclarerMetaInfo();
   TObjetSerialisable::DeclarerMetaInfoClasse(TChiffreurAESSerialisable::ClasseStatique());
+  // Ready only now: the list of administrable servers already names the consoles' socket,
+  // and a console told the relay is up must find it listening.
+  TSingletonServiceNTKovalin::SetStatutDemarre(FStatut->Texte());
 }
 
 // Also after a start that failed halfway.
