@@ -107,14 +107,13 @@ std::int32_t TRechercheTapee::CalculerDelai()
   return FDelai;
 }
 
-void TRechercheTapee::AjouterCorrespondance(const std::vector<TypeInfosCell>& ACache, TypeMethodeParseur AMethode,
-                                            std::uint8_t APonderation, std::int32_t AIndex, double ADistance,
-                                            std::int32_t AProfondeur, bool AAvant)
+void TRechercheTapee::AjouterCorrespondance(TypeMethodeParseur AMethode, std::uint8_t APonderation, std::int32_t AIndex,
+                                            double ADistance, std::int32_t AProfondeur, bool AAvant)
 {
   ADistance = std::fabs(ADistance);
-  auto genre = [&ACache, AIndex] {
-    return AIndex >= 0 && AIndex < static_cast<std::int32_t>(ACache.size())
-               ? ACache[static_cast<std::size_t>(AIndex)].FDrawCell
+  auto genre = [this, AIndex] {
+    return AIndex >= 0 && AIndex < static_cast<std::int32_t>(FCache->size())
+               ? (*FCache)[static_cast<std::size_t>(AIndex)].FDrawCell
                : dwDefault;
   };
   for (TMatchParse& m : FCorrespondances)
@@ -134,8 +133,8 @@ void TRechercheTapee::AjouterCorrespondance(const std::vector<TypeInfosCell>& AC
   FCorrespondances.push_back(TMatchParse{AMethode, APonderation, AIndex, ADistance, AProfondeur, AAvant, genre()});
 }
 
-bool TRechercheTapee::ComparerTexte(const std::vector<TypeInfosCell>& ACache, std::int32_t AIndex,
-                                    const std::string& ATexte, const std::string& ATape, bool APresque)
+bool TRechercheTapee::ComparerTexte(std::int32_t AIndex, const std::string& ATexte, const std::string& ATape,
+                                    bool APresque)
 {
   if (ATexte.empty() || ATape.empty()) return false;
   const std::size_t n = std::min(ATexte.size(), ATape.size());
@@ -143,7 +142,7 @@ bool TRechercheTapee::ComparerTexte(const std::vector<TypeInfosCell>& ACache, st
                                            ATexte.begin());
   if (j == ATape.size())
   {
-    AjouterCorrespondance(ACache, apStartsWith, 4, AIndex, 0, 0, false);
+    AjouterCorrespondance(apStartsWith, 4, AIndex, 0, 0, false);
     return true;
   }
   // The row's text a prefix of the typed one: no character to compare.
@@ -157,7 +156,7 @@ bool TRechercheTapee::ComparerTexte(const std::vector<TypeInfosCell>& ACache, st
   const char32_t s = PointSuivant(ATexte, i);
   i = j;
   const char32_t u = PointSuivant(ATape, i);
-  AjouterCorrespondance(ACache, apOrd, 4, AIndex, std::fabs(double(s) - double(u)), position, u < s);
+  AjouterCorrespondance(apOrd, 4, AIndex, std::fabs(double(s) - double(u)), position, u < s);
   return false;
 }
 
@@ -179,6 +178,7 @@ bool TRechercheTapee::Chercher(std::vector<TypeInfosCell>& ACache, TypeDrawCell 
   }
   const auto taille = static_cast<std::int32_t>(ACache.size());
   if (taille < FPlageDebut) return false;
+  FCache = &ACache;
   FPlageFin = std::min(FPlageFin, taille - 1);
   FMode = rtCache;
   const std::string t = Couper(SupprimerAccents(MinusculesLocale(FTexte)), 20);
@@ -214,12 +214,12 @@ bool TRechercheTapee::Chercher(std::vector<TypeInfosCell>& ACache, TypeDrawCell 
       case dwDuree:
         if (e.FValue == k.FValue)
         {
-          AjouterCorrespondance(ACache, apValeur, 4, i, 0, 0, false);
+          AjouterCorrespondance(apValeur, 4, i, 0, 0, false);
           arret = true;
         }
         else if (e.FValue > k.FValue)
         {
-          if (FCorrespondances.empty()) AjouterCorrespondance(ACache, apValeurPresque, 3, i, e.FValue - k.FValue, 0, true);
+          if (FCorrespondances.empty()) AjouterCorrespondance(apValeurPresque, 3, i, e.FValue - k.FValue, 0, true);
           arret = true;
         }
         else if (GenreValeur(k.FDrawCell))
@@ -228,33 +228,33 @@ bool TRechercheTapee::Chercher(std::vector<TypeInfosCell>& ACache, TypeDrawCell 
       case dwDate:
         if (e.FValue == refDate)
         {
-          AjouterCorrespondance(ACache, apValeur, 4, i, 0, 0, false);
+          AjouterCorrespondance(apValeur, 4, i, 0, 0, false);
           arret = true;
         }
         else if (e.FValue > refDate)
         {
-          AjouterCorrespondance(ACache, apValeurPresque, 3, i, e.FValue - k.FValue, 0, true);
+          AjouterCorrespondance(apValeurPresque, 3, i, e.FValue - k.FValue, 0, true);
           arret = true;
         }
         break;
       case dwValTexte:
         if (e.FValue > k.FValue)
         {
-          if (FCorrespondances.empty()) AjouterCorrespondance(ACache, apValeurTextePresque, 3, i, e.FValue - k.FValue, 0, true);
+          if (FCorrespondances.empty()) AjouterCorrespondance(apValeurTextePresque, 3, i, e.FValue - k.FValue, 0, true);
           arret = true;
         }
         else if (e.FValue == k.FValue && k.FSuffix.empty())
         {
-          AjouterCorrespondance(ACache, apValeur, 4, i, 0, 0, false);
+          AjouterCorrespondance(apValeur, 4, i, 0, 0, false);
           arret = true;
         }
-        else if (e.FValue == k.FValue && ComparerTexte(ACache, i, e.FSuffix, k.FSuffix, true))
+        else if (e.FValue == k.FValue && ComparerTexte(i, e.FSuffix, k.FSuffix, true))
           arret = true;
         else if (GenreValeur(k.FDrawCell))
           dessous = i;
         break;
       default:
-        arret = ComparerTexte(ACache, i, FTextesCache[static_cast<std::size_t>(i)], t, true);
+        arret = ComparerTexte(i, FTextesCache[static_cast<std::size_t>(i)], t, true);
         break;
     }
     if (arret) break;
@@ -264,10 +264,10 @@ bool TRechercheTapee::Chercher(std::vector<TypeInfosCell>& ACache, TypeDrawCell 
     for (std::int32_t i = FPlageDebut; i <= FPlageFin; ++i)
       if (const std::string& s = FTextesCache[static_cast<std::size_t>(i)]; !t.empty() && s.compare(0, t.size(), t) == 0)
       {
-        AjouterCorrespondance(ACache, apStartsWith, 4, i, 0, 0, false);
+        AjouterCorrespondance(apStartsWith, 4, i, 0, 0, false);
         break;
       }
-  if (FCorrespondances.empty() && dessous >= 0) AjouterCorrespondance(ACache, apPire, 1, dessous, AHauteur, 0, false);
+  if (FCorrespondances.empty() && dessous >= 0) AjouterCorrespondance(apPire, 1, dessous, AHauteur, 0, false);
   AMeilleur.Ponderation = 0;
   AMeilleur.Distance = 2.0 * AHauteur;
   AMeilleur.Profondeur = 0;

@@ -59,11 +59,9 @@ public:
                 TMatchParse& AMeilleur);
 
 private:
-  void AjouterCorrespondance(const std::vector<TypeInfosCell>& ACache, TypeMethodeParseur AMethode,
-                             std::uint8_t APonderation, std::int32_t AIndex, double ADistance,
-                             std::int32_t AProfondeur, bool AAvant);
-  bool ComparerTexte(const std::vector<TypeInfosCell>& ACache, std::int32_t AIndex, const std::string& ATexte,
-                     const std::string& ATape, bool APresque);
+  void AjouterCorrespondance(TypeMethodeParseur AMethode, std::uint8_t APonderation, std::int32_t AIndex,
+                             double ADistance, std::int32_t AProfondeur, bool AAvant);
+  bool ComparerTexte(std::int32_t AIndex, const std::string& ATexte, const std::string& ATape, bool APresque);
 
   std::string FTexte;
   std::uint8_t FMode = rtAucune;
@@ -73,4 +71,7 @@ private:
   std::vector<std::string> FTextesCache;  // the cache's texts and kinds, in its order
   std::vector<TypeDrawCell> FGenresCache;
   std::int32_t FDelai = 0;
+  // The cache of the search under way (set for one Chercher): its kinds name the match's
+  // cell, and not handing it to each compare keeps the per-row path as lean as it was.
+  const std::vector<TypeInfosCell>* FCache = nullptr;
 };
