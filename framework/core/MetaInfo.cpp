@@ -83,6 +83,19 @@ namespace
 {
 TListeMetaInfo* g_liste = nullptr;
 std::recursive_mutex* g_section = nullptr;
+bool g_finalisee = false;
+
+struct TDeclarationAuChargement
+{
+  void (*Declarer)(TClass);
+  TClass Classe;
+};
+// Constructed on first use: the declarations run during static initialisation.
+std::vector<TDeclarationAuChargement>& DeclarationsAuChargement()
+{
+  static std::vector<TDeclarationAuChargement> d;
+  return d;
+}
 
 TListeMetaInfo& Liste()
 {
@@ -91,6 +104,11 @@ TListeMetaInfo& Liste()
     g_section = new std::recursive_mutex;
     g_liste = new TListeMetaInfo;
     TClasseFinalisable::RecenserClasseFinalisable(&TSingletonMetaInfo::Finaliser, cfFinalisationPrecoce);
+    if (g_finalisee)
+    {
+      g_finalisee = false;
+      for (const TDeclarationAuChargement& d : DeclarationsAuChargement()) d.Declarer(d.Classe);
+    }
   }
   return *g_liste;
 }
@@ -119,5 +137,11 @@ void TSingletonMetaInfo::Finaliser()
   delete g_section;
   g_section = nullptr;
   delete g_liste;
-  g_liste = nullptr;
+  g_liste = nullptr;  g_finalisee = true;
+}
+
+void TSingletonMetaInfo::DeclarerAuChargement(void (*ADeclarer)(TClass), TClass AClasse)
+{
+  DeclarationsAuChargement().push_back({ADeclarer, AClasse});
+  ADeclarer(AClasse);
 }

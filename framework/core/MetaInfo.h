@@ -129,6 +129,10 @@ public:
   static void EntrerSectionCritique();
   static void SortirSectionCritique();
   static void Finaliser();
+  // A declaration the program makes as it loads (ADeclarer(AClasse)): made now, and again
+  // when the registry is rebuilt after its finalisation, which an application's end runs
+  // while the process may go on (several applications in one test process).
+  static void DeclarerAuChargement(void (*ADeclarer)(TClass), TClass AClasse);
 };
 
 // Holds the meta-information lock for a scope.

@@ -177,7 +177,8 @@ class TInstanciateurObjetSerialisable : public TCustomInstanciateur, public virt
   namespace                                                             \
   {                                                                     \
   [[maybe_unused]] const bool s_declaration_##C =                       \
-      (::TObjetSerialisable::DeclarerMetaInfoClasse(C::ClasseStatique()), true); \
+      (::TSingletonMetaInfo::DeclarerAuChargement(                     \
+           [](TClass c) { ::TObjetSerialisable::DeclarerMetaInfoClasse(c); }, C::ClasseStatique()), true); \
   }
 
 // ---------------------------------------------------------------------------

@@ -176,6 +176,16 @@ TEST(DictionnaireObjetParClasse, OwnedObjectsAreFreedLastFirst)
   EXPECT_EQ(permissif.Get_(TAutre::ClasseStatique()), nullptr);
 }
 
+// An application's end finalises the meta-information registry; a process that goes on (a
+// test program running several applications) still finds what the program declared as it
+// loaded, or no peer's proxies could be read again.
+TEST(MetaInfo, DeclarationsDuChargementRetrouveesApresLaFinalisation)
+{
+  ASSERT_NE(TSingletonMetaInfo::GetMetaInfoParNom("TSERIALISATEURPARAMETRERECORD"), nullptr);
+  TSingletonMetaInfo::Finaliser();
+  EXPECT_NE(TSingletonMetaInfo::GetMetaInfoParNom("TSERIALISATEURPARAMETRERECORD"), nullptr);
+}
+
 // ---------------------------------------------------------------------------
 
 namespace
