@@ -27,7 +27,6 @@
 #include "framework/peers/TimeoutInterlocuteur.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
-#include "framework/transport/ThreadCommunication.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/peers/serveur/ProcessusServeurEssai.h"
 #include "tests/framework/peers/serveur/ServiceEssaiDistant.h"

@@ -138,15 +138,22 @@ void TConnexionCanal::Pret(std::uint32_t AEvenements) noexcept
   }
   catch (...)
   {
-    SignalerExceptionCouranteJournalSysteme("TConnexionCanal");
-    try
-    {
-      Fermer(true);
-    }
-    catch (...)
-    {
-      SignalerExceptionCouranteJournalSysteme("TConnexionCanal.Fermer");
-    }
+    FermerSurException();
+  }
+}
+
+// What a readiness or a batch's end raised is journalled, and the channel closes: the reactor
+// takes no exception.
+void TConnexionCanal::FermerSurException() noexcept
+{
+  SignalerExceptionCouranteJournalSysteme("TConnexionCanal");
+  try
+  {
+    Fermer(true);
+  }
+  catch (...)
+  {
+    SignalerExceptionCouranteJournalSysteme("TConnexionCanal.Fermer");
   }
 }
 
@@ -159,15 +166,7 @@ void TConnexionCanal::FinDeLot() noexcept
   }
   catch (...)
   {
-    SignalerExceptionCouranteJournalSysteme("TConnexionCanal");
-    try
-    {
-      Fermer(true);
-    }
-    catch (...)
-    {
-      SignalerExceptionCouranteJournalSysteme("TConnexionCanal.Fermer");
-    }
+    FermerSurException();
   }
 }
 

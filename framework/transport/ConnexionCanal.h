@@ -101,6 +101,7 @@ private:
   void FinDeLot() noexcept override;
   void Interet(bool ALecture, bool AEcriture);
   void FinirConnexion();
+  void FermerSurException() noexcept;
   void LireMessage();
   void LireFlux();
   void TraiterFlux();

@@ -70,6 +70,10 @@ public:
   static constexpr std::uint32_t CodeNonPrisEnCharge = 95;  // EOPNOTSUPP
 };
 
+// A serving endpoint's accept on the reactor: one waiting client taken from the listening
+// descriptor AEcoute, non-blocking (none waiting, or one gone before its accept: CanalAucun and 0).
+std::uint32_t AccepterCanal(int AEcoute, TypeCanal& ACanal);
+
 // An endpoint whose channels are bounded until their peer has logged in (a listener open
 // to the network). The sequencer reads the bounds once, when it is created.
 class ILimitesCanauxAvantAuthentification : public virtual IInterface

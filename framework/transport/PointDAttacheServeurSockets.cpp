@@ -38,6 +38,20 @@ TPointDAttacheServeurSockets::~TPointDAttacheServeurSockets()
   if (FSocketServeur >= 0) ::close(FSocketServeur);
 }
 
+std::uint32_t AccepterCanal(int AEcoute, TypeCanal& ACanal)
+{
+  ACanal = CanalAucun;
+  const int c = ::accept4(AEcoute, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (c >= 0)
+  {
+    ACanal = static_cast<TypeCanal>(c);
+    return 0;
+  }
+  // A client that left before its accept is no error of the endpoint's.
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) return 0;
+  return static_cast<std::uint32_t>(errno);
+}
+
 std::uint32_t TPointDAttacheServeurSockets::Initialiser(TPortTerminaison& APortTerminaison)
 {
   FPort = &APortTerminaison;
@@ -59,15 +73,7 @@ std::uint32_t TPointDAttacheServeurSockets::OuvrirCanalSurReacteur(TypeCanal& AC
   AEnCours = false;
   ACanal = CanalAucun;
   if (FSocketServeur < 0) return EBADF;
-  const int c = ::accept4(FSocketServeur, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (c >= 0)
-  {
-    ACanal = static_cast<TypeCanal>(c);
-    return 0;
-  }
-  // A client that left before its accept is no error of the endpoint's.
-  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) return 0;
-  return static_cast<std::uint32_t>(errno);
+  return AccepterCanal(FSocketServeur, ACanal);
 }
 
 std::uint32_t TPointDAttacheServeurSockets::Ecouter()

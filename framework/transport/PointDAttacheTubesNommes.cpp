@@ -151,14 +151,7 @@ std::uint32_t TPointDAttacheServeurTubesNommes::OuvrirCanalSurReacteur(TypeCanal
   AEnCours = false;
   ACanal = CanalAucun;
   if (FSocketServeur < 0) return EBADF;
-  const int c = ::accept4(FSocketServeur, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (c >= 0)
-  {
-    ACanal = static_cast<TypeCanal>(c);
-    return 0;
-  }
-  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) return 0;
-  return static_cast<std::uint32_t>(errno);
+  return AccepterCanal(FSocketServeur, ACanal);
 }
 
 std::uint32_t TPointDAttacheServeurTubesNommes::Ecouter()
