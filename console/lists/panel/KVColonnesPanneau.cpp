@@ -6,31 +6,39 @@
 
 KV_RESOURCESTRING(KVSkinListe_RS_IndexHorsLimites, "Index de grille hors limites")
 
+namespace
+{
+void VerifierIndex(std::int32_t AIndex, std::int32_t ANombre)
+{
+  if (AIndex < 0 || AIndex >= ANombre) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
+}
+}  // namespace
+
 std::int32_t TColonnesPanneau::GetColWidths(std::int32_t ACol) const
 {
   TKovalinListe& g = FListe.Grille();
-  if (ACol < 0 || ACol >= g.ColCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
+  VerifierIndex(ACol, g.ColCount());
   return g.ColWidth(ACol);
 }
 
 void TColonnesPanneau::SetColWidths(std::int32_t ACol, std::int32_t AWidth)
 {
   TKovalinListe& g = FListe.Grille();
-  if (ACol < 0 || ACol >= g.ColCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
+  VerifierIndex(ACol, g.ColCount());
   g.SetColWidth(ACol, AWidth);
 }
 
 std::int32_t TColonnesPanneau::GetRowHeights(std::int32_t ARow) const
 {
   TKovalinListe& g = FListe.Grille();
-  if (ARow < 0 || ARow >= g.RowCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
+  VerifierIndex(ARow, g.RowCount());
   return g.RowHeight(ARow);
 }
 
 void TColonnesPanneau::SetRowHeights(std::int32_t ARow, std::int32_t AHeight)
 {
   TKovalinListe& g = FListe.Grille();
-  if (ARow < 0 || ARow >= g.RowCount()) throw EInvalidListOperation(KVSkinListe_RS_IndexHorsLimites);
+  VerifierIndex(ARow, g.RowCount());
   g.SetRowHeight(ARow, AHeight);
 }
 
