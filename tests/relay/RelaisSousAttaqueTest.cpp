@@ -135,7 +135,10 @@ protected:
     FRelais = FRelaisSousEssai.Lancer(FRacine);
     ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
     ASSERT_TRUE(FSimulateur.AttendreQue([&] { return FSimulateur.IdentRelais() != 0; }, DELAI_MS));
-    // Listening once logged in: a client program served tells it (and warms the relay up).
+    // The programs' port opens once logged in, which the relay's status says: before it, a
+    // loaded machine could spend the first client's whole delay on refused connects.
+    ASSERT_TRUE(FRelaisSousEssai.AttendreNotification("à l'écoute sur le port " + std::to_string(FPortTcp), DELAI_MS));
+    // A client program served warms the relay up.
     ASSERT_GE(Servir("127.0.0.3", 1), 0.0) << "the relay did not serve a first client";
   }
 
