@@ -2,11 +2,12 @@
 
 #include <climits>
 
+#include "framework/core/AttenteSurBoucle.h"
 #include "framework/core/Dates.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/JournalException.h"
-#include "framework/core/KVThread.h"
-#include "framework/transport/ThreadCommunication.h"
+#include "framework/transport/CanauxSurReacteur.h"
+#include "platform/core/BoucleAsio.h"
 #include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TServiceCommunication)
@@ -79,74 +80,60 @@ TServiceCommunication::TServiceCommunication(IPointDAttacheCanauxCommunication* 
 
 TServiceCommunication::~TServiceCommunication()
 {
-  if (!FThread) return;
-  // Never left running behind its service: forced, then collected.
-  try
-  {
-    FThread->DemanderArret(true);
-    FThread->WaitFor();
-  }
-  catch (...)
-  {
-    JournaliserExceptionCourante("TServiceCommunication.Destroy");
-  }
-  LibererThread();
-}
-
-void TServiceCommunication::LibererThread()
-{
-  std::unique_ptr<TThreadCommunication> thread = std::move(FThread);
-  TPileObjetsEmpilables pile;
-  thread->RecupererParamPourService(pile);
-  TObjetEmpilable* o = nullptr;
-  while (pile.TryDepiler(o)) delete o;
-  while (FPile.TryDepiler(o)) delete o;
-  thread->AnnulerParamDeService(FDiffuseur.get());
-  thread.reset();
-}
-
-void TServiceCommunication::Reveiller(TObject*)
-{
-  // Called on the communication thread: no reference of this object is touched here.
-  if (FAttente) FAttente->Reveiller(nullptr);
-  if (IBoucleEvenements* b = BouclePrincipale(); b && !b->EstArretee())
-    b->Poster([] { TServicesApplication::Invoquer(dsiIdle); });
+  // Before the subscribers' list and the broadcaster go: the channels close without reports.
+  FCanaux.reset();
 }
 
 void TServiceCommunication::DemarrerThread()
 {
-  if (FThread) return;
-  auto thread = std::make_unique<TThreadCommunication>(this, FPointDAttache.get(), FEncapsuler);
-  thread->Start();
-  FThread = std::move(thread);
+  if (FCanaux) return;
+  auto* surBoucle = dynamic_cast<IAttenteSurBoucle*>(FAttente.get());
+  IBoucleEvenements* boucle = surBoucle ? surBoucle->BoucleAttente() : nullptr;
+  if (!boucle) boucle = BouclePrincipale();
+  TReacteurTcp* reacteur = boucle ? ReacteurTcp(*boucle) : nullptr;
+  if (!reacteur) throw Exception(ServiceCommunication_RS_SansBoucle);
+  // The service owns its channels, whose end is reported at the end of a batch of the loop.
+  FCanaux = std::make_shared<TCanauxSurReacteur>(*reacteur, FPointDAttache.get(), FDiffuseur.get(), FEncapsuler,
+                                                 [this] { Finir(); });
+  FCanaux->Demarrer();
+}
+
+void TServiceCommunication::Finir()
+{
+  TRef<TServiceCommunication> garde(this);
+  // Called by the channels themselves or after their stop: they live until this returns.
+  std::shared_ptr<TCanauxSurReacteur> canaux = std::move(FCanaux);
+  FCanaux.reset();
+  canaux->AnnulerParamDeService(FDiffuseur.get());
+  FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterArret(FCompteurReentrance); });
 }
 
 void TServiceCommunication::DemanderArret(bool AForcerFermeture)
 {
-  if (FThread) FThread->DemanderArret(AForcerFermeture);
+  if (FCanaux) FCanaux->DemanderArret(AForcerFermeture);
 }
 
 void TServiceCommunication::EnvoyerDonnees(TypeCanal ACanal, const TBytes& ADonnees, std::int32_t AIdEchange)
 {
-  if (FThread) FThread->DemanderEnvoiDonnees(ACanal, ADonnees, AIdEchange);
+  if (FCanaux) FCanaux->DemanderEnvoiDonnees(ACanal, ADonnees, AIdEchange);
 }
 
 void TServiceCommunication::DiffuserParametre(TypeCanal ACanal, IInterface* AParametre)
 {
-  if (FThread)
-    FThread->DemanderDiffusionParametre(ACanal, AParametre);
+  if (FCanaux)
+    FCanaux->DemanderDiffusionParametre(ACanal, AParametre);
   else
     FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterDiffusionParametre(ACanal, AParametre); });
 }
 
 void TServiceCommunication::FermerCanal(TypeCanal ACanal, const std::string& ARaison)
 {
-  if (FThread) FThread->DemanderFermetureCanal(ACanal, ARaison);
+  if (FCanaux) FCanaux->DemanderFermetureCanal(ACanal, ARaison);
 }
 
 void TServiceCommunication::AuthentifierCanal(TypeCanal ACanal, bool AAuthentifie)
 {
-  if (FThread) FThread->DemanderAuthentificationCanal(ACanal, AAuthentifie);
+  if (FCanaux) FCanaux->DemanderAuthentificationCanal(ACanal, AAuthentifie);
 }
 
 std::int32_t TServiceCommunication::NouvelIdentifiant()
@@ -169,58 +156,23 @@ void TServiceCommunication::SetActif(bool AActif)
     condition->LeverErreur();
     return;
   }
-  DemanderArret(false);
+  // At once: the loop may no longer turn (the program stopping). Only writes still under
+  // way need it, for 3 s at most.
+  if (FCanaux->Arreter(false))
+  {
+    Finir();
+    return;
+  }
   condition->DefinirDelai(3000);
   FAttente->Attendre(condition.get(), 3000);
-  if (FThread)
-  {
-    DemanderArret(true);
-    condition->DefinirDelai(0);
-    FAttente->Attendre(condition.get(), 0);
-  }
+  if (FCanaux && FCanaux->Arreter(true)) Finir();
 }
 
 bool TServiceCommunication::Executer()
 {
   TRef<TServiceCommunication> garde(this);
-  const bool enMarche = FThread && !FThread->Finished();
-  const bool fini = FThread && !enMarche;
-  if (FThread) FThread->RecupererParamPourService(FPile);
-  TObjetEmpilable* o = nullptr;
-  while (FPile.TryDepiler(o))
-  {
-    std::unique_ptr<TParamPourServiceCommunication> p(static_cast<TParamPourServiceCommunication*>(o));
-    p->InvoquerAbonne(FDiffuseur.get());
-  }
-  if (!FThread)
-    FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterArret(FCompteurReentrance); });
-  else if (fini)
-  {
-    std::string erreur;
-    try
-    {
-      FThread->WaitFor();
-      if (Exception* e = FThread->GetExceptionNonGeree(false, false)) erreur = e->Message();
-    }
-    catch (const std::exception& e)
-    {
-      erreur = e.what();
-    }
-    if (!erreur.empty())
-      FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterErreur(CanalAucun, erreur); });
-    try
-    {
-      LibererThread();
-    }
-    catch (const std::exception& e)
-    {
-      const std::string m = e.what();
-      FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterErreur(CanalAucun, m); });
-    }
-    FThread.reset();
-    FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterArret(FCompteurReentrance); });
-  }
-  return !(enMarche && FThread && FThread->Finished());
+  if (!FCanaux) FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterArret(FCompteurReentrance); });
+  return true;
 }
 
 TRef<IServiceCommunication> CreerServiceCommunication(IPointDAttacheCanauxCommunication* APointDAttache, IAttente* AAttente,
