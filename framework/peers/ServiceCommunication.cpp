@@ -1,6 +1,9 @@
 #include "framework/peers/ServiceCommunication.h"
 
 #include <climits>
+#include <deque>
+#include <functional>
+#include <utility>
 
 #include "framework/core/AttenteSurBoucle.h"
 #include "framework/core/Dates.h"
@@ -16,7 +19,7 @@ KV_CLASSE_IMPL(TConnecteurServiceCommunication)
 
 namespace
 {
-// Hands each event of the thread to every subscriber of the service.
+// Hands each report of the channels to every subscriber of the service.
 class TDiffuseurServiceCommunication : public TObjetInterfacable, public virtual IAbonneSequenceurCommunication
 {
   KV_CLASSE(TDiffuseurServiceCommunication, TObjetInterfacable)
@@ -60,6 +63,7 @@ private:
 };
 KV_CLASSE_IMPL(TDiffuseurServiceCommunication)
 
+
 // Removes a subscriber when the operation ends, whatever happens.
 struct TGardeAbonnement
 {
@@ -69,6 +73,83 @@ struct TGardeAbonnement
 };
 }  // namespace
 
+// Holds the channels' reports for a task of the loop of their own: a subscriber may wait
+// there for an answer (a nested loop), which the reactor's batch under way would never
+// deliver, nor would it send what was asked meanwhile.
+class TRapportsDifferes : public TObjetInterfacable, public virtual IAbonneSequenceurCommunication
+{
+  KV_CLASSE(TRapportsDifferes, TObjetInterfacable)
+  KV_INTERFACES(IAbonneSequenceurCommunication)
+  // ASignaler: the first report since the last hand-over is queued.
+  explicit TRapportsDifferes(std::function<void()> ASignaler) : TObjetInterfacable(true), FSignaler(std::move(ASignaler)) {}
+  void TraiterFinInitialisation() override
+  {
+    Ajouter([](IAbonneSequenceurCommunication& A) { A.TraiterFinInitialisation(); });
+  }
+  void TraiterOuvertureCanal(TypeCanal ACanal, const std::string& ANomCanal) override
+  {
+    Ajouter([ACanal, ANomCanal](IAbonneSequenceurCommunication& A) { A.TraiterOuvertureCanal(ACanal, ANomCanal); });
+  }
+  void TraiterFermetureCanal(TypeCanal ACanal) override
+  {
+    Ajouter([ACanal](IAbonneSequenceurCommunication& A) { A.TraiterFermetureCanal(ACanal); });
+  }
+  // Takes the bytes over and leaves the caller's array empty.
+  void TraiterReceptionDonnees(TypeCanal ACanal, std::vector<std::uint8_t>& ADonnees) override
+  {
+    Ajouter([ACanal, d = std::move(ADonnees)](IAbonneSequenceurCommunication& A) mutable { A.TraiterReceptionDonnees(ACanal, d); });
+    ADonnees.clear();
+  }
+  void TraiterEnvoiDonnees(TypeCanal ACanal, std::int32_t AIdEchange) override
+  {
+    Ajouter([ACanal, AIdEchange](IAbonneSequenceurCommunication& A) { A.TraiterEnvoiDonnees(ACanal, AIdEchange); });
+  }
+  void TraiterDiffusionParametre(TypeCanal ACanal, IInterface* AParametre) override
+  {
+    Ajouter([ACanal, p = TRef<IInterface>(AParametre)](IAbonneSequenceurCommunication& A) {
+      A.TraiterDiffusionParametre(ACanal, p.get());
+    });
+  }
+  void TraiterTrace(const std::string& ATrace) override
+  {
+    Ajouter([ATrace](IAbonneSequenceurCommunication& A) { A.TraiterTrace(ATrace); });
+  }
+  void TraiterErreur(TypeCanal ACanal, const std::string& AErreur) override
+  {
+    Ajouter([ACanal, AErreur](IAbonneSequenceurCommunication& A) { A.TraiterErreur(ACanal, AErreur); });
+  }
+
+  // In the order they came; a subscriber's nested wait goes on with the next ones.
+  void Distribuer(IAbonneSequenceurCommunication& AAbonne)
+  {
+    FSignale = false;
+    while (!FFile.empty())
+    {
+      std::function<void(IAbonneSequenceurCommunication&)> r = std::move(FFile.front());
+      FFile.pop_front();
+      r(AAbonne);
+    }
+  }
+  void Vider() { FFile.clear(); }
+  // Something else to hand over (the channels' end).
+  void Signaler()
+  {
+    if (!std::exchange(FSignale, true)) FSignaler();
+  }
+
+private:
+  void Ajouter(std::function<void(IAbonneSequenceurCommunication&)> ARapport)
+  {
+    FFile.push_back(std::move(ARapport));
+    Signaler();
+  }
+
+  std::function<void()> FSignaler;
+  std::deque<std::function<void(IAbonneSequenceurCommunication&)>> FFile;
+  bool FSignale = false;
+};
+KV_CLASSE_IMPL(TRapportsDifferes)
+
 // ---------------------------------------------------------------------------
 
 TServiceCommunication::TServiceCommunication(IPointDAttacheCanauxCommunication* APointDAttache, IAttente* AAttente,
@@ -76,12 +157,30 @@ TServiceCommunication::TServiceCommunication(IPointDAttacheCanauxCommunication* 
     : TObjetInterfacable(true), FPointDAttache(APointDAttache), FAttente(AAttente), FEncapsuler(AEncapsuler)
 {
   FDiffuseur = NouveauRef<TDiffuseurServiceCommunication>(FAbonnes);
+  FRapports = NouveauRef<TRapportsDifferes>([this] {
+    if (!FBoucle || FBoucle->EstArretee()) return;
+    FBoucle->Poster([service = TRef<TServiceCommunication>(this)] {
+      service->Entrer();
+      try
+      {
+        service->Executer();
+      }
+      catch (...)
+      {
+        service->Sortir();
+        JournaliserExceptionCourante("TServiceCommunication.Executer");
+        return;
+      }
+      service->Sortir();
+    });
+  });
 }
 
 TServiceCommunication::~TServiceCommunication()
 {
   // Before the subscribers' list and the broadcaster go: the channels close without reports.
   FCanaux.reset();
+  FRapports->Vider();
 }
 
 void TServiceCommunication::DemarrerThread()
@@ -92,8 +191,9 @@ void TServiceCommunication::DemarrerThread()
   if (!boucle) boucle = BouclePrincipale();
   TReacteurTcp* reacteur = boucle ? ReacteurTcp(*boucle) : nullptr;
   if (!reacteur) throw Exception(ServiceCommunication_RS_SansBoucle);
+  FBoucle = boucle;
   // The service owns its channels, whose end is reported at the end of a batch of the loop.
-  FCanaux = std::make_shared<TCanauxSurReacteur>(*reacteur, FPointDAttache.get(), FDiffuseur.get(), FEncapsuler,
+  FCanaux = std::make_shared<TCanauxSurReacteur>(*reacteur, FPointDAttache.get(), FRapports.get(), FEncapsuler,
                                                  [this] { Finir(); });
   FCanaux->Demarrer();
 }
@@ -104,8 +204,10 @@ void TServiceCommunication::Finir()
   // Called by the channels themselves or after their stop: they live until this returns.
   std::shared_ptr<TCanauxSurReacteur> canaux = std::move(FCanaux);
   FCanaux.reset();
-  canaux->AnnulerParamDeService(FDiffuseur.get());
-  FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterArret(FCompteurReentrance); });
+  canaux->AnnulerParamDeService(FRapports.get());
+  // Heard after the reports before it.
+  FArretAAnnoncer = true;
+  FRapports->Signaler();
 }
 
 void TServiceCommunication::DemanderArret(bool AForcerFermeture)
@@ -157,21 +259,23 @@ void TServiceCommunication::SetActif(bool AActif)
     return;
   }
   // At once: the loop may no longer turn (the program stopping). Only writes still under
-  // way need it, for 3 s at most.
-  if (FCanaux->Arreter(false))
+  // way need it, for 3 s at most. The reports and the stop are heard before it returns.
+  if (FCanaux && FCanaux->Arreter(false)) Finir();
+  if (FCanaux)
   {
-    Finir();
-    return;
+    condition->DefinirDelai(3000);
+    FAttente->Attendre(condition.get(), 3000);
+    if (FCanaux && FCanaux->Arreter(true)) Finir();
   }
-  condition->DefinirDelai(3000);
-  FAttente->Attendre(condition.get(), 3000);
-  if (FCanaux && FCanaux->Arreter(true)) Finir();
+  Executer();
 }
 
 bool TServiceCommunication::Executer()
 {
   TRef<TServiceCommunication> garde(this);
-  if (!FCanaux) FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterArret(FCompteurReentrance); });
+  FRapports->Distribuer(*FDiffuseur);
+  if (!FCanaux && std::exchange(FArretAAnnoncer, false))
+    FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterArret(FCompteurReentrance); });
   return true;
 }
 

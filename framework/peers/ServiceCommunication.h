@@ -1,6 +1,7 @@
 // A communication service drives one transport endpoint's channels on the loop its wait
-// runs (the loop's reactor): its subscribers hear the channels' events there, as they
-// happen, with no thread between. The connector owns a peer's service, registers it with
+// runs (the loop's reactor): its subscribers hear the channels' reports there, with no
+// thread between, in a task of the loop after the reactor's batch (so that a subscriber
+// may wait for an answer in a nested loop). The connector owns a peer's service, registers it with
 // the application services, and carries the channels' frame version and the peer's
 // invoker factory.
 #pragma once
@@ -13,7 +14,9 @@
 #include "framework/core/ServicesApplication.h"
 #include "framework/peers/I_ServiceCommunication.h"
 
+class IBoucleEvenements;
 class TCanauxSurReacteur;
+class TRapportsDifferes;
 
 KV_RESOURCESTRING(ServiceCommunication_RS_ArretInattendu, "Échec de l'ouverture du canal de communication.")
 KV_RESOURCESTRING(ServiceCommunication_RS_SansBoucle,
@@ -41,7 +44,7 @@ public:
   virtual std::int32_t NouvelIdentifiant() = 0;
 };
 
-// Its channels report as they happen: no periodic pass.
+// Its channels' reports wake it: no periodic pass.
 class TServiceCommunication : public TObjetInterfacable,
                               public virtual IServiceCommunication,
                               public virtual IServiceKovalinSurReveil
@@ -52,7 +55,8 @@ class TServiceCommunication : public TObjetInterfacable,
   ~TServiceCommunication() override;
 
   // IServiceKovalin
-  bool GetActif() override { return static_cast<bool>(FCanaux); }
+  // Still active once the channels have ended, until the subscribers heard it.
+  bool GetActif() override { return FCanaux || FArretAAnnoncer; }
   // Start waits for the endpoint's initialisation and raises what went wrong; stop asks
   // gracefully, then forces after 3 s.
   void SetActif(bool AActif) override;
@@ -76,15 +80,20 @@ class TServiceCommunication : public TObjetInterfacable,
   void DefinirIdentifiant(std::int32_t AValeur) { FIdentifiant = AValeur; }
 
 private:
-  // The channels have ended: what was asked since is cancelled, and the subscribers hear the stop.
+  // The channels have ended: what was asked since is cancelled, and the subscribers hear
+  // the stop after the reports before it.
   void Finir();
 
   TRef<IPointDAttacheCanauxCommunication> FPointDAttache;
   TRef<IAttente> FAttente;
   bool FEncapsuler;
   std::shared_ptr<TCanauxSurReacteur> FCanaux;
+  // The channels' loop: their reports reach the subscribers in a task of it.
+  IBoucleEvenements* FBoucle = nullptr;
   TAbonnesServiceCommunication FAbonnes;
   TRef<IAbonneSequenceurCommunication> FDiffuseur;
+  TRef<TRapportsDifferes> FRapports;
+  bool FArretAAnnoncer = false;
   std::int32_t FIdentifiant = 0;
   std::int32_t FCompteurReentrance = 0;
 };

@@ -23,6 +23,8 @@ public:
   {
     if (FContexte.stopped()) return false;
     if (ADelaiMs < 0) return FContexte.run_one() > 0;
+    // Asio's timed run does nothing at all for a zero delay: only what is ready runs.
+    if (ADelaiMs == 0) return FContexte.poll_one() > 0;
     return FContexte.run_one_for(std::chrono::milliseconds(ADelaiMs)) > 0;
   }
 
