@@ -189,7 +189,9 @@ void TServiceCommunication::DemarrerThread()
   auto* surBoucle = dynamic_cast<IAttenteSurBoucle*>(FAttente.get());
   IBoucleEvenements* boucle = surBoucle ? surBoucle->BoucleAttente() : nullptr;
   if (!boucle) boucle = BouclePrincipale();
-  TReacteurTcp* reacteur = boucle ? ReacteurTcp(*boucle) : nullptr;
+  // The loop's reactor of channels, not its own: a wait begun inside a batch of the loop's
+  // reactor (a client's message that calls the update service) still serves them.
+  TReacteurTcp* reacteur = boucle ? ReacteurCanaux(*boucle) : nullptr;
   if (!reacteur) throw Exception(ServiceCommunication_RS_SansBoucle);
   FBoucle = boucle;
   // The service owns its channels, whose end is reported at the end of a batch of the loop.

@@ -1,7 +1,8 @@
 // A communication service drives one transport endpoint's channels on the loop its wait
-// runs (the loop's reactor): its subscribers hear the channels' reports there, with no
-// thread between, in a task of the loop after the reactor's batch (so that a subscriber
-// may wait for an answer in a nested loop). The connector owns a peer's service, registers it with
+// runs, on that loop's reactor of channels: its subscribers hear the channels' reports on
+// the loop, with no thread between, in a task of the loop after the reactor's batch, so
+// that a subscriber may wait for an answer in a nested loop, and so may any code of the
+// loop (the channels' reactor is not the one whose batch it may be in). The connector owns a peer's service, registers it with
 // the application services, and carries the channels' frame version and the peer's
 // invoker factory.
 #pragma once
