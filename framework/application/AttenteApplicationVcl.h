@@ -9,13 +9,14 @@
 
 #include <cstdint>
 
+#include "framework/core/AttenteSurBoucle.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/ObjetInterfacable.h"
 
 class IBoucleEvenements;
 class IFenetresAttenteModale;
 
-class TAttenteApplicationVcl : public TInterfacedObject, public virtual IAttente
+class TAttenteApplicationVcl : public TInterfacedObject, public virtual IAttente, public IAttenteSurBoucle
 {
   KV_CLASSE(TAttenteApplicationVcl, TInterfacedObject)
   KV_INTERFACES(IAttente, IReveilThread)
@@ -31,6 +32,7 @@ class TAttenteApplicationVcl : public TInterfacedObject, public virtual IAttente
   // Never nullptr; each result is given back once to ReactiverFenetres.
   void* DesactiverFenetres() override;
   void ReactiverFenetres(void* AFenetres) override;
+  IBoucleEvenements* BoucleAttente() override { return Boucle(); }
 
   // The timer's period in milliseconds (0: off).
   std::int64_t Intervalle() const { return FIntervalle; }

@@ -83,7 +83,12 @@ void TAttenteBloquante::Attendre(IConditionFinDAttente* ACondition, std::int64_t
       fait = TServicesApplication::Invoquer(dsiIdle);
       if (fait && ACondition->FinDAttente(false, false)) break;
     }
-    if (fait) Dormir(tranche);
+    if (fait)
+      Dormir(tranche);
+    else if (FBoucle && !FBoucle->EstArretee())
+      // A service has more to do: no sleep, but the loop's ready sockets are served, or a
+      // wait whose answer comes through them would spin for ever.
+      FBoucle->ExecuterUnPas(0);
   }
 }
 

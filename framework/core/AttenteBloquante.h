@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/core/AttenteSurBoucle.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/ObjetInterfacable.h"
 
@@ -14,7 +15,7 @@ class IBoucleEvenements;
 KV_RESOURCESTRING(AttenteBloquante_RS_EchecCreateEvent_DS,
                   "Échec de la création d'un événement de synchronisation (CreateEvent, 0x%0:.8x) : %1:s")
 
-class TAttenteBloquante : public TInterfacedObject, public virtual IAttente
+class TAttenteBloquante : public TInterfacedObject, public virtual IAttente, public IAttenteSurBoucle
 {
   KV_CLASSE(TAttenteBloquante, TInterfacedObject)
   KV_INTERFACES(IAttente, IReveilThread)
@@ -25,6 +26,7 @@ class TAttenteBloquante : public TInterfacedObject, public virtual IAttente
   bool EstEnAttente() override;
   void* DesactiverFenetres() override { return nullptr; }
   void ReactiverFenetres(void*) override {}
+  IBoucleEvenements* BoucleAttente() override { return FBoucle; }
 
 protected:
   ~TAttenteBloquante() override;

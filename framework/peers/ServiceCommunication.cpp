@@ -1,12 +1,16 @@
 #include "framework/peers/ServiceCommunication.h"
 
 #include <climits>
+#include <deque>
+#include <functional>
+#include <utility>
 
+#include "framework/core/AttenteSurBoucle.h"
 #include "framework/core/Dates.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/JournalException.h"
-#include "framework/core/KVThread.h"
-#include "framework/transport/ThreadCommunication.h"
+#include "framework/transport/CanauxSurReacteur.h"
+#include "platform/core/BoucleAsio.h"
 #include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TServiceCommunication)
@@ -15,7 +19,7 @@ KV_CLASSE_IMPL(TConnecteurServiceCommunication)
 
 namespace
 {
-// Hands each event of the thread to every subscriber of the service.
+// Hands each report of the channels to every subscriber of the service.
 class TDiffuseurServiceCommunication : public TObjetInterfacable, public virtual IAbonneSequenceurCommunication
 {
   KV_CLASSE(TDiffuseurServiceCommunication, TObjetInterfacable)
@@ -59,6 +63,7 @@ private:
 };
 KV_CLASSE_IMPL(TDiffuseurServiceCommunication)
 
+
 // Removes a subscriber when the operation ends, whatever happens.
 struct TGardeAbonnement
 {
@@ -68,6 +73,83 @@ struct TGardeAbonnement
 };
 }  // namespace
 
+// Holds the channels' reports for a task of the loop of their own: a subscriber may wait
+// there for an answer (a nested loop), which the reactor's batch under way would never
+// deliver, nor would it send what was asked meanwhile.
+class TRapportsDifferes : public TObjetInterfacable, public virtual IAbonneSequenceurCommunication
+{
+  KV_CLASSE(TRapportsDifferes, TObjetInterfacable)
+  KV_INTERFACES(IAbonneSequenceurCommunication)
+  // ASignaler: the first report since the last hand-over is queued.
+  explicit TRapportsDifferes(std::function<void()> ASignaler) : TObjetInterfacable(true), FSignaler(std::move(ASignaler)) {}
+  void TraiterFinInitialisation() override
+  {
+    Ajouter([](IAbonneSequenceurCommunication& A) { A.TraiterFinInitialisation(); });
+  }
+  void TraiterOuvertureCanal(TypeCanal ACanal, const std::string& ANomCanal) override
+  {
+    Ajouter([ACanal, ANomCanal](IAbonneSequenceurCommunication& A) { A.TraiterOuvertureCanal(ACanal, ANomCanal); });
+  }
+  void TraiterFermetureCanal(TypeCanal ACanal) override
+  {
+    Ajouter([ACanal](IAbonneSequenceurCommunication& A) { A.TraiterFermetureCanal(ACanal); });
+  }
+  // Takes the bytes over and leaves the caller's array empty.
+  void TraiterReceptionDonnees(TypeCanal ACanal, std::vector<std::uint8_t>& ADonnees) override
+  {
+    Ajouter([ACanal, d = std::move(ADonnees)](IAbonneSequenceurCommunication& A) mutable { A.TraiterReceptionDonnees(ACanal, d); });
+    ADonnees.clear();
+  }
+  void TraiterEnvoiDonnees(TypeCanal ACanal, std::int32_t AIdEchange) override
+  {
+    Ajouter([ACanal, AIdEchange](IAbonneSequenceurCommunication& A) { A.TraiterEnvoiDonnees(ACanal, AIdEchange); });
+  }
+  void TraiterDiffusionParametre(TypeCanal ACanal, IInterface* AParametre) override
+  {
+    Ajouter([ACanal, p = TRef<IInterface>(AParametre)](IAbonneSequenceurCommunication& A) {
+      A.TraiterDiffusionParametre(ACanal, p.get());
+    });
+  }
+  void TraiterTrace(const std::string& ATrace) override
+  {
+    Ajouter([ATrace](IAbonneSequenceurCommunication& A) { A.TraiterTrace(ATrace); });
+  }
+  void TraiterErreur(TypeCanal ACanal, const std::string& AErreur) override
+  {
+    Ajouter([ACanal, AErreur](IAbonneSequenceurCommunication& A) { A.TraiterErreur(ACanal, AErreur); });
+  }
+
+  // In the order they came; a subscriber's nested wait goes on with the next ones.
+  void Distribuer(IAbonneSequenceurCommunication& AAbonne)
+  {
+    FSignale = false;
+    while (!FFile.empty())
+    {
+      std::function<void(IAbonneSequenceurCommunication&)> r = std::move(FFile.front());
+      FFile.pop_front();
+      r(AAbonne);
+    }
+  }
+  void Vider() { FFile.clear(); }
+  // Something else to hand over (the channels' end).
+  void Signaler()
+  {
+    if (!std::exchange(FSignale, true)) FSignaler();
+  }
+
+private:
+  void Ajouter(std::function<void(IAbonneSequenceurCommunication&)> ARapport)
+  {
+    FFile.push_back(std::move(ARapport));
+    Signaler();
+  }
+
+  std::function<void()> FSignaler;
+  std::deque<std::function<void(IAbonneSequenceurCommunication&)>> FFile;
+  bool FSignale = false;
+};
+KV_CLASSE_IMPL(TRapportsDifferes)
+
 // ---------------------------------------------------------------------------
 
 TServiceCommunication::TServiceCommunication(IPointDAttacheCanauxCommunication* APointDAttache, IAttente* AAttente,
@@ -75,78 +157,87 @@ TServiceCommunication::TServiceCommunication(IPointDAttacheCanauxCommunication* 
     : TObjetInterfacable(true), FPointDAttache(APointDAttache), FAttente(AAttente), FEncapsuler(AEncapsuler)
 {
   FDiffuseur = NouveauRef<TDiffuseurServiceCommunication>(FAbonnes);
+  FRapports = NouveauRef<TRapportsDifferes>([this] {
+    if (!FBoucle || FBoucle->EstArretee()) return;
+    FBoucle->Poster([service = TRef<TServiceCommunication>(this)] {
+      service->Entrer();
+      try
+      {
+        service->Executer();
+      }
+      catch (...)
+      {
+        service->Sortir();
+        JournaliserExceptionCourante("TServiceCommunication.Executer");
+        return;
+      }
+      service->Sortir();
+    });
+  });
 }
 
 TServiceCommunication::~TServiceCommunication()
 {
-  if (!FThread) return;
-  // Never left running behind its service: forced, then collected.
-  try
-  {
-    FThread->DemanderArret(true);
-    FThread->WaitFor();
-  }
-  catch (...)
-  {
-    JournaliserExceptionCourante("TServiceCommunication.Destroy");
-  }
-  LibererThread();
-}
-
-void TServiceCommunication::LibererThread()
-{
-  std::unique_ptr<TThreadCommunication> thread = std::move(FThread);
-  TPileObjetsEmpilables pile;
-  thread->RecupererParamPourService(pile);
-  TObjetEmpilable* o = nullptr;
-  while (pile.TryDepiler(o)) delete o;
-  while (FPile.TryDepiler(o)) delete o;
-  thread->AnnulerParamDeService(FDiffuseur.get());
-  thread.reset();
-}
-
-void TServiceCommunication::Reveiller(TObject*)
-{
-  // Called on the communication thread: no reference of this object is touched here.
-  if (FAttente) FAttente->Reveiller(nullptr);
-  if (IBoucleEvenements* b = BouclePrincipale(); b && !b->EstArretee())
-    b->Poster([] { TServicesApplication::Invoquer(dsiIdle); });
+  // Before the subscribers' list and the broadcaster go: the channels close without reports.
+  FCanaux.reset();
+  FRapports->Vider();
 }
 
 void TServiceCommunication::DemarrerThread()
 {
-  if (FThread) return;
-  auto thread = std::make_unique<TThreadCommunication>(this, FPointDAttache.get(), FEncapsuler);
-  thread->Start();
-  FThread = std::move(thread);
+  if (FCanaux) return;
+  auto* surBoucle = dynamic_cast<IAttenteSurBoucle*>(FAttente.get());
+  IBoucleEvenements* boucle = surBoucle ? surBoucle->BoucleAttente() : nullptr;
+  if (!boucle) boucle = BouclePrincipale();
+  // The loop's reactor of channels, not its own: a wait begun inside a batch of the loop's
+  // reactor (a client's message that calls the update service) still serves them.
+  TReacteurTcp* reacteur = boucle ? ReacteurCanaux(*boucle) : nullptr;
+  if (!reacteur) throw Exception(ServiceCommunication_RS_SansBoucle);
+  FBoucle = boucle;
+  // The service owns its channels, whose end is reported at the end of a batch of the loop.
+  FCanaux = std::make_shared<TCanauxSurReacteur>(*reacteur, FPointDAttache.get(), FRapports.get(), FEncapsuler,
+                                                 [this] { Finir(); });
+  FCanaux->Demarrer();
+}
+
+void TServiceCommunication::Finir()
+{
+  TRef<TServiceCommunication> garde(this);
+  // Called by the channels themselves or after their stop: they live until this returns.
+  std::shared_ptr<TCanauxSurReacteur> canaux = std::move(FCanaux);
+  FCanaux.reset();
+  canaux->AnnulerParamDeService(FRapports.get());
+  // Heard after the reports before it.
+  FArretAAnnoncer = true;
+  FRapports->Signaler();
 }
 
 void TServiceCommunication::DemanderArret(bool AForcerFermeture)
 {
-  if (FThread) FThread->DemanderArret(AForcerFermeture);
+  if (FCanaux) FCanaux->DemanderArret(AForcerFermeture);
 }
 
 void TServiceCommunication::EnvoyerDonnees(TypeCanal ACanal, const TBytes& ADonnees, std::int32_t AIdEchange)
 {
-  if (FThread) FThread->DemanderEnvoiDonnees(ACanal, ADonnees, AIdEchange);
+  if (FCanaux) FCanaux->DemanderEnvoiDonnees(ACanal, ADonnees, AIdEchange);
 }
 
 void TServiceCommunication::DiffuserParametre(TypeCanal ACanal, IInterface* AParametre)
 {
-  if (FThread)
-    FThread->DemanderDiffusionParametre(ACanal, AParametre);
+  if (FCanaux)
+    FCanaux->DemanderDiffusionParametre(ACanal, AParametre);
   else
     FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterDiffusionParametre(ACanal, AParametre); });
 }
 
 void TServiceCommunication::FermerCanal(TypeCanal ACanal, const std::string& ARaison)
 {
-  if (FThread) FThread->DemanderFermetureCanal(ACanal, ARaison);
+  if (FCanaux) FCanaux->DemanderFermetureCanal(ACanal, ARaison);
 }
 
 void TServiceCommunication::AuthentifierCanal(TypeCanal ACanal, bool AAuthentifie)
 {
-  if (FThread) FThread->DemanderAuthentificationCanal(ACanal, AAuthentifie);
+  if (FCanaux) FCanaux->DemanderAuthentificationCanal(ACanal, AAuthentifie);
 }
 
 std::int32_t TServiceCommunication::NouvelIdentifiant()
@@ -169,58 +260,25 @@ void TServiceCommunication::SetActif(bool AActif)
     condition->LeverErreur();
     return;
   }
-  DemanderArret(false);
-  condition->DefinirDelai(3000);
-  FAttente->Attendre(condition.get(), 3000);
-  if (FThread)
+  // At once: the loop may no longer turn (the program stopping). Only writes still under
+  // way need it, for 3 s at most. The reports and the stop are heard before it returns.
+  if (FCanaux && FCanaux->Arreter(false)) Finir();
+  if (FCanaux)
   {
-    DemanderArret(true);
-    condition->DefinirDelai(0);
-    FAttente->Attendre(condition.get(), 0);
+    condition->DefinirDelai(3000);
+    FAttente->Attendre(condition.get(), 3000);
+    if (FCanaux && FCanaux->Arreter(true)) Finir();
   }
+  Executer();
 }
 
 bool TServiceCommunication::Executer()
 {
   TRef<TServiceCommunication> garde(this);
-  const bool enMarche = FThread && !FThread->Finished();
-  const bool fini = FThread && !enMarche;
-  if (FThread) FThread->RecupererParamPourService(FPile);
-  TObjetEmpilable* o = nullptr;
-  while (FPile.TryDepiler(o))
-  {
-    std::unique_ptr<TParamPourServiceCommunication> p(static_cast<TParamPourServiceCommunication*>(o));
-    p->InvoquerAbonne(FDiffuseur.get());
-  }
-  if (!FThread)
+  FRapports->Distribuer(*FDiffuseur);
+  if (!FCanaux && std::exchange(FArretAAnnoncer, false))
     FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterArret(FCompteurReentrance); });
-  else if (fini)
-  {
-    std::string erreur;
-    try
-    {
-      FThread->WaitFor();
-      if (Exception* e = FThread->GetExceptionNonGeree(false, false)) erreur = e->Message();
-    }
-    catch (const std::exception& e)
-    {
-      erreur = e.what();
-    }
-    if (!erreur.empty())
-      FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterErreur(CanalAucun, erreur); });
-    try
-    {
-      LibererThread();
-    }
-    catch (const std::exception& e)
-    {
-      const std::string m = e.what();
-      FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterErreur(CanalAucun, m); });
-    }
-    FThread.reset();
-    FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterArret(FCompteurReentrance); });
-  }
-  return !(enMarche && FThread && FThread->Finished());
+  return true;
 }
 
 TRef<IServiceCommunication> CreerServiceCommunication(IPointDAttacheCanauxCommunication* APointDAttache, IAttente* AAttente,

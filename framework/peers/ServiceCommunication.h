@@ -1,8 +1,10 @@
-// A communication service runs one communication thread over a transport endpoint and
-// brings the thread's events to the main thread, where its subscribers hear them (an
-// idle application service). The connector owns a peer's service, registers it with the
-// application services, and carries the channels' frame version and the peer's invoker
-// factory.
+// A communication service drives one transport endpoint's channels on the loop its wait
+// runs, on that loop's reactor of channels: its subscribers hear the channels' reports on
+// the loop, with no thread between, in a task of the loop after the reactor's batch, so
+// that a subscriber may wait for an answer in a nested loop, and so may any code of the
+// loop (the channels' reactor is not the one whose batch it may be in). The connector owns a peer's service, registers it with
+// the application services, and carries the channels' frame version and the peer's
+// invoker factory.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +12,16 @@
 #include <string>
 
 #include "framework/core/I_Attente.h"
-#include "framework/core/ObjetEmpilable.h"
 #include "framework/core/ServicesApplication.h"
 #include "framework/peers/I_ServiceCommunication.h"
 
-class TThreadCommunication;
+class IBoucleEvenements;
+class TCanauxSurReacteur;
+class TRapportsDifferes;
 
 KV_RESOURCESTRING(ServiceCommunication_RS_ArretInattendu, "Échec de l'ouverture du canal de communication.")
+KV_RESOURCESTRING(ServiceCommunication_RS_SansBoucle,
+                  "Communication impossible : aucune boucle d'événements ne sert les canaux.")
 KV_RESOURCESTRING(ServiceCommunication_RS_ArretTimeout,
                   "Le délai maximal pour l'ouverture du canal de communication est dépassé.")
 
@@ -25,34 +30,35 @@ class IServiceCommunication : public virtual IServiceKovalin
 public:
   KV_INTERFACE("{C1889DB8-5827-4BF3-9903-218C72D56BB0}")
   virtual TAbonnesServiceCommunication& GetAbonnes() = 0;
+  // Opens the endpoint on the loop (once).
   virtual void DemarrerThread() = 0;
   virtual void DemanderArret(bool AForcerFermeture) = 0;
-  // Without thread the data are dropped.
+  // Stopped, the data are dropped.
   virtual void EnvoyerDonnees(TypeCanal ACanal, const TBytes& ADonnees, std::int32_t AIdEchange) = 0;
-  // Without thread the subscribers get the parameter at once.
+  // Stopped, the subscribers get the parameter at once.
   virtual void DiffuserParametre(TypeCanal ACanal, IInterface* AParametre) = 0;
   virtual void FermerCanal(TypeCanal ACanal, const std::string& ARaison) = 0;
   // The channel's peer logged in (or out): the endpoint's bounds before login are lifted
-  // (or set again). Without thread nothing happens.
+  // (or set again). Stopped, nothing happens.
   virtual void AuthentifierCanal(TypeCanal ACanal, bool AAuthentifie) = 0;
   // 1, 2, … up to the Int32 maximum, then 1 again.
   virtual std::int32_t NouvelIdentifiant() = 0;
 };
 
-// Woken by its thread for each burst of events and at the thread's end: no periodic pass.
+// Its channels' reports wake it: no periodic pass.
 class TServiceCommunication : public TObjetInterfacable,
                               public virtual IServiceCommunication,
-                              public virtual IReveilThread,
                               public virtual IServiceKovalinSurReveil
 {
   KV_CLASSE(TServiceCommunication, TObjetInterfacable)
-  KV_INTERFACES(IServiceKovalin, IServiceCommunication, IReveilThread, IServiceKovalinSurReveil)
+  KV_INTERFACES(IServiceKovalin, IServiceCommunication, IServiceKovalinSurReveil)
   TServiceCommunication(IPointDAttacheCanauxCommunication* APointDAttache, IAttente* AAttente, bool AEncapsuler);
   ~TServiceCommunication() override;
 
   // IServiceKovalin
-  bool GetActif() override { return static_cast<bool>(FThread); }
-  // Start waits for the thread's initialisation and raises what went wrong; stop asks
+  // Still active once the channels have ended, until the subscribers heard it.
+  bool GetActif() override { return FCanaux || FArretAAnnoncer; }
+  // Start waits for the endpoint's initialisation and raises what went wrong; stop asks
   // gracefully, then forces after 3 s.
   void SetActif(bool AActif) override;
   bool Executer() override;
@@ -71,22 +77,24 @@ class TServiceCommunication : public TObjetInterfacable,
   void FermerCanal(TypeCanal ACanal, const std::string& ARaison) override;
   void AuthentifierCanal(TypeCanal ACanal, bool AAuthentifie) override;
   std::int32_t NouvelIdentifiant() override;
-  // IReveilThread, called on the communication thread: wakes the waits, and has the
-  // main loop run its idle services once it is idle.
-  void Reveiller(TObject* ASender) override;
 
   void DefinirIdentifiant(std::int32_t AValeur) { FIdentifiant = AValeur; }
 
 private:
-  void LibererThread();
+  // The channels have ended: what was asked since is cancelled, and the subscribers hear
+  // the stop after the reports before it.
+  void Finir();
 
   TRef<IPointDAttacheCanauxCommunication> FPointDAttache;
   TRef<IAttente> FAttente;
   bool FEncapsuler;
-  std::unique_ptr<TThreadCommunication> FThread;
-  TPileObjetsEmpilables FPile;
+  std::shared_ptr<TCanauxSurReacteur> FCanaux;
+  // The channels' loop: their reports reach the subscribers in a task of it.
+  IBoucleEvenements* FBoucle = nullptr;
   TAbonnesServiceCommunication FAbonnes;
   TRef<IAbonneSequenceurCommunication> FDiffuseur;
+  TRef<TRapportsDifferes> FRapports;
+  bool FArretAAnnoncer = false;
   std::int32_t FIdentifiant = 0;
   std::int32_t FCompteurReentrance = 0;
 };
@@ -94,7 +102,7 @@ private:
 TRef<IServiceCommunication> CreerServiceCommunication(IPointDAttacheCanauxCommunication* APointDAttache, IAttente* AAttente,
                                                       bool AEncapsuler);
 
-// What a start or stop waits for: the thread's initialisation or its end.
+// What a start or stop waits for: the endpoint's initialisation or the channels' end.
 class TConditionAttenteActivationServiceCommunication : public TObjetInterfacable,
                                                          public virtual IAbonneServiceCommunication,
                                                          public virtual IConditionFinDAttente

@@ -182,7 +182,7 @@ void TCanauxSurReacteur::FinDeLot() noexcept
           }
           break;
         case TDifferee::TType::Arret:
-          Arreter(d.Option);
+          if (Arreter(d.Option)) FFinSignalee = false;
           break;
         case TDifferee::TType::Ouverture:
           OuvrirClient();
@@ -253,18 +253,25 @@ void TCanauxSurReacteur::Valider(TConnexionCanal& ACanal)
   ACanal.Fermer(true);
 }
 
-void TCanauxSurReacteur::Arreter(bool AForcer)
+bool TCanauxSurReacteur::Arreter(bool AForcer)
 {
-  FArret = true;
-  if (FInscriptionEcoute != 0)
+  if (!FFini)
   {
-    FReacteur.Retirer(FInscriptionEcoute, FEcoute);
-    FInscriptionEcoute = 0;
+    FArret = true;
+    if (FInscriptionEcoute != 0)
+    {
+      FReacteur.Retirer(FInscriptionEcoute, FEcoute);
+      FInscriptionEcoute = 0;
+    }
+    std::vector<std::shared_ptr<TConnexionCanal>> canaux;
+    for (auto& [canal, c] : FCanaux) canaux.push_back(c);
+    for (auto& c : canaux) c->Fermer(AForcer);
+    VerifierFin();
   }
-  std::vector<std::shared_ptr<TConnexionCanal>> canaux;
-  for (auto& [canal, c] : FCanaux) canaux.push_back(c);
-  for (auto& c : canaux) c->Fermer(AForcer);
-  VerifierFin();
+  // Ended now or before, its end not reported yet: the caller takes it.
+  if (!FFini || FFinSignalee) return false;
+  FFinSignalee = true;
+  return true;
 }
 
 void TCanauxSurReacteur::VerifierFin()

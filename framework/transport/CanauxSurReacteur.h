@@ -39,6 +39,10 @@ public:
   // takes no more clients.
   void DemanderArret(bool AForcerFermeture);
   void DemanderAuthentificationCanal(TypeCanal ACanal, bool AAuthentifie);
+  // The stop at once, for an owner whose loop may no longer turn (a program stopping):
+  // reports the closes now; true when that ended the channels, whose end the owner then
+  // takes itself (AFin will not be called).
+  bool Arreter(bool AForcer);
   // Sends asked after the end are cancelled here: those with an exchange id say so.
   void AnnulerParamDeService(IAbonneSequenceurCommunication* AAbonne);
 
@@ -71,7 +75,6 @@ private:
   // Describes a channel the endpoint gave; accepted, it starts reading.
   void Adopter(TypeCanal ACanal, bool AEnCours);
   void Valider(TConnexionCanal& ACanal);
-  void Arreter(bool AForcer);
   void VerifierFin();
 
   TReacteurTcp& FReacteur;

@@ -67,8 +67,12 @@ void TConnexionCanal::DemarrerLecture() { Interet(true, FEcriture); }
 bool TConnexionCanal::Fermer(bool AForcer)
 {
   if (!FOuvert) return true;
-  if (!AForcer && EcritureEnCours()) return false;
   auto garde = shared_from_this();
+  // What waits for the end of the batch leaves now: the loop may not turn again (a program
+  // that stops after its answer).
+  if (!AForcer && FEnvoiPlanifie && FConnecte && !FEcriture) Ecrire();
+  if (!FOuvert) return true;
+  if (!AForcer && EcritureEnCours()) return false;
   FOuvert = false;
   if (!FPresenceReacteur.expired()) FReacteur.Retirer(FInscription, FDescripteur);
   if (FBornes && !FAuthentifie)

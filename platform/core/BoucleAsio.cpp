@@ -23,6 +23,8 @@ public:
   {
     if (FContexte.stopped()) return false;
     if (ADelaiMs < 0) return FContexte.run_one() > 0;
+    // Asio's timed run does nothing at all for a zero delay: only what is ready runs.
+    if (ADelaiMs == 0) return FContexte.poll_one() > 0;
     return FContexte.run_one_for(std::chrono::milliseconds(ADelaiMs)) > 0;
   }
 
@@ -55,6 +57,11 @@ public:
     if (!FReacteur) FReacteur = std::make_unique<TReacteurTcp>(FContexte);
     return *FReacteur;
   }
+  TReacteurTcp& ReacteurCanauxBoucle() override
+  {
+    if (!FReacteurCanaux) FReacteurCanaux = std::make_unique<TReacteurTcp>(FContexte);
+    return *FReacteurCanaux;
+  }
 
 private:
   struct TMinuterie
@@ -86,8 +93,9 @@ private:
   asio::executor_work_guard<asio::io_context::executor_type> FGarde;
   std::map<std::uint64_t, std::shared_ptr<TMinuterie>> FMinuteries;
   std::uint64_t FDernierId = 0;
-  // After the io_context: its wait goes first.
+  // After the io_context: their waits go first.
   std::unique_ptr<TReacteurTcp> FReacteur;
+  std::unique_ptr<TReacteurTcp> FReacteurCanaux;
 };
 }  // namespace
 
@@ -106,4 +114,10 @@ TReacteurTcp* ReacteurTcp(IBoucleEvenements& ABoucle)
 {
   auto* b = dynamic_cast<IBoucleAvecContexteAsio*>(&ABoucle);
   return b ? &b->ReacteurTcpBoucle() : nullptr;
+}
+
+TReacteurTcp* ReacteurCanaux(IBoucleEvenements& ABoucle)
+{
+  auto* b = dynamic_cast<IBoucleAvecContexteAsio*>(&ABoucle);
+  return b ? &b->ReacteurCanauxBoucle() : nullptr;
 }

@@ -17,6 +17,10 @@ public:
   virtual asio::io_context& ContexteAsioBoucle() = 0;
   // The loop's TCP reactor, made at the first call; it goes before the io_context.
   virtual TReacteurTcp& ReacteurTcpBoucle() = 0;
+  // The reactor of the peers' channels, apart from the loop's: a wait begun inside a batch
+  // of the loop's reactor still serves them. Made at the first call; it goes before the
+  // io_context.
+  virtual TReacteurTcp& ReacteurCanauxBoucle() = 0;
 
 protected:
   ~IBoucleAvecContexteAsio() = default;
@@ -25,3 +29,4 @@ protected:
 // nullptr when the loop keeps no io_context.
 asio::io_context* ContexteAsio(IBoucleEvenements& ABoucle);
 TReacteurTcp* ReacteurTcp(IBoucleEvenements& ABoucle);
+TReacteurTcp* ReacteurCanaux(IBoucleEvenements& ABoucle);

@@ -26,8 +26,17 @@ TReacteurTcp::TReacteurTcp(asio::io_context& AContexte)
   FAttente->Descripteur.assign(e);
 }
 
+TReacteurTcp::TReacteurTcp(asio::io_context& AContexte, const TSurveillance& ASurveiller) : TReacteurTcp(AContexte)
+{
+  std::weak_ptr<TReacteurTcp*> vivant = FVivant;
+  FSurveillance = ASurveiller(FAttente->Descripteur.native_handle(), [vivant] {
+    if (auto v = vivant.lock()) (*v)->Traiter();
+  });
+}
+
 TReacteurTcp::~TReacteurTcp()
 {
+  FSurveillance.reset();
   FVivant.reset();
   asio::error_code ec;
   FAttente->Descripteur.close(ec);
@@ -78,7 +87,7 @@ void TReacteurTcp::DemanderFinDeLot(std::weak_ptr<IAbonneReacteurTcp> AAbonne)
 
 void TReacteurTcp::Armer()
 {
-  if (FArme) return;
+  if (FArme || FSurveillance) return;
   FArme = true;
   std::weak_ptr<TReacteurTcp*> vivant = FVivant;
   FAttente->Descripteur.async_wait(asio::posix::stream_descriptor::wait_read, [vivant](const asio::error_code& ec) {

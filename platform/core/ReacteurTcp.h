@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -36,6 +37,11 @@ class TReacteurTcp
 {
 public:
   explicit TReacteurTcp(asio::io_context& AContexte);
+  // Readiness of the set comes from the loop's own wait instead of an Asio one (Qt's loop,
+  // which sleeps for good only when nothing is pending on Asio): ASurveiller gets the set's
+  // descriptor and what to call while it is readable, and returns what ends the watch.
+  using TSurveillance = std::function<std::shared_ptr<void>(int ADescripteur, std::function<void()> APret)>;
+  TReacteurTcp(asio::io_context& AContexte, const TSurveillance& ASurveiller);
   ~TReacteurTcp();
   TReacteurTcp(const TReacteurTcp&) = delete;
   TReacteurTcp& operator=(const TReacteurTcp&) = delete;
@@ -70,6 +76,8 @@ private:
   // The pending wait, the posted end of batch and late subscribers find the reactor
   // gone through it.
   std::shared_ptr<TReacteurTcp*> FVivant;
+  // Watched by the loop: no Asio wait is armed.
+  std::shared_ptr<void> FSurveillance;
   std::uint64_t FDernier = 0;
   bool FArme = false;
   bool FDansUnLot = false;

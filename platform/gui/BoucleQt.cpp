@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
@@ -121,11 +122,28 @@ public:
   asio::io_context& ContexteAsioBoucle() override { return FContexte; }
   TReacteurTcp& ReacteurTcpBoucle() override
   {
-    if (!FReacteur) FReacteur = std::make_unique<TReacteurTcp>(FContexte);
+    if (!FReacteur) FReacteur = NouveauReacteur();
     return *FReacteur;
+  }
+  TReacteurTcp& ReacteurCanauxBoucle() override
+  {
+    if (!FReacteurCanaux) FReacteurCanaux = NouveauReacteur();
+    return *FReacteurCanaux;
   }
 
 private:
+  // Qt watches the reactor's set itself: an Asio wait would keep the io_context busy, and
+  // the loop polling it every 20 ms, for as long as a channel stays open.
+  std::unique_ptr<TReacteurTcp> NouveauReacteur()
+  {
+    return std::make_unique<TReacteurTcp>(FContexte, [this](int ADescripteur, std::function<void()> APret) {
+      auto notificateur = std::make_shared<QSocketNotifier>(ADescripteur, QSocketNotifier::Read);
+      QObject::connect(notificateur.get(), &QSocketNotifier::activated, &FRecepteur,
+                       [this, pret = std::move(APret)] { Lancer(pret); });
+      return std::shared_ptr<void>(std::move(notificateur));
+    });
+  }
+
   // Qt must not see an exception leave an event handler: the failure stops the loops
   // and leaves Executer or ExecuterUnPas, as it would leave an Asio loop's run.
   void Lancer(const std::function<void()>& ATache)
@@ -196,8 +214,9 @@ private:
   int FExclusionsSaisies = 0;
   std::atomic<bool> FArretee{false};
   std::exception_ptr FEchec;
-  // After the io_context: its wait goes first.
+  // After the io_context: they go first.
   std::unique_ptr<TReacteurTcp> FReacteur;
+  std::unique_ptr<TReacteurTcp> FReacteurCanaux;
 };
 }  // namespace
 

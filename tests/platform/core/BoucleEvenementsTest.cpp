@@ -23,6 +23,10 @@ TEST(BoucleAsio, TacheDAutreThreadReveilleUnPasBloquant)
   t.join();
   EXPECT_EQ(vu, 42);
   EXPECT_FALSE(boucle->ExecuterUnPas(0)) << "nothing else is queued";
+  // A step without delay still runs what is ready (a wait with more idle work serves its sockets so).
+  boucle->Poster([&] { vu = 7; });
+  EXPECT_TRUE(boucle->ExecuterUnPas(0));
+  EXPECT_EQ(vu, 7);
 }
 
 // A task that waits by running the loop (a synchronous call) sees what it posted before
