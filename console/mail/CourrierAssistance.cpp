@@ -1,5 +1,6 @@
 #include "console/mail/CourrierAssistance.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -131,17 +132,18 @@ TCourrierAssistance::TCourrierAssistance(IInformationApplication* AInformationAp
                                          TypeStrategieMethodeEnvoiCA AStrategieMethodeEnvoi)
     : FSessionsHttp(ASessionsHttp), FAttente(AAttente), FInformationApplication(AInformationApplication)
 {
-  // 1. The private temporary folder, empty.
+  // 1. The private temporary folder, new and empty: the request's own, since another
+  // console of the user may be sending one at the same time.
   std::string base;
   TRef<IDossierSpecial> dossiers;
   if (TSingletonDictionnaireExtensions::TryGetExtension(dossiers))
     base = dossiers->DossierSpecial(BDS_Temporaire, NDS_Application, ODS_Creer, "");
   if (base.empty()) base = (std::filesystem::temp_directory_path() / ("kovalin-" + std::to_string(::getuid()))).string();
-  FRepertoireTemp = (std::filesystem::path(base) / "SAV").string();
   std::error_code ec;
-  std::filesystem::remove_all(FRepertoireTemp, ec);
-  std::filesystem::create_directories(FRepertoireTemp, ec);
-  std::filesystem::permissions(FRepertoireTemp, std::filesystem::perms::owner_all, ec);
+  std::filesystem::create_directories(base, ec);
+  std::string modele = (std::filesystem::path(base) / "SAV-XXXXXX").string();
+  // mkdtemp makes it for the owner only.
+  if (::mkdtemp(modele.data())) FRepertoireTemp = modele;
   // 2. The remembered values' key and the web service.
   if (FInformationApplication)
     FClefRegistre = Format("%s\\%s\\%s\\%s", {RACINE_CLE, FInformationApplication->NomProduit(), CodePays(),
@@ -164,7 +166,7 @@ TCourrierAssistance::TCourrierAssistance(IInformationApplication* AInformationAp
 TCourrierAssistance::~TCourrierAssistance()
 {
   std::error_code ec;
-  std::filesystem::remove_all(FRepertoireTemp, ec);
+  if (!FRepertoireTemp.empty()) std::filesystem::remove_all(FRepertoireTemp, ec);
 }
 
 std::string TCourrierAssistance::CodePays() const

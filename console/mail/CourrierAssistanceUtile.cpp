@@ -80,6 +80,7 @@ void TCourrierAssistanceUtile::CompresserBase()
   if (nom.empty()) nom = "base";
   const std::string zip = (std::filesystem::path(FRepertoireTemp) / (nom + ".zip")).string();
   const auto echec = [&] { return EFCreateError(Format(LoadResString(CourrierAssistanceUtile_RS_CompressionImpossible_S), {FNomBase})); };
+  if (FRepertoireTemp.empty()) throw echec();  // no folder of its own could be made
   int erreur = 0;
   zip_t* archive = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &erreur);
   if (!archive) throw echec();

@@ -595,22 +595,30 @@ std::string LireZip(const std::string& AChemin)
 }
 }  // namespace courrier_assistance_test
 
+// Two requests at once (two consoles of one user): each has its own folder, which the other
+// neither empties when it starts nor removes when it ends.
+TEST_F(CourrierAssistance, DossiersTemporairesPropresAChaqueDemande)
+{
+  std::string dossierPremiere;
+  {
+    TCourrierAssistanceUtile premiere(FInformation.get(), nullptr, nullptr, nullptr, {});
+    dossierPremiere = premiere.RepertoireTemp();
+    std::ofstream(dossierPremiere + "/ecole.zip") << "en cours d'envoi";
+    {
+      TCourrierAssistanceUtile seconde(FInformation.get(), nullptr, nullptr, nullptr, {});
+      EXPECT_NE(seconde.RepertoireTemp(), dossierPremiere);
+      EXPECT_TRUE(std::filesystem::exists(dossierPremiere + "/ecole.zip")) << "the second request emptied the first's folder";
+    }
+    EXPECT_TRUE(std::filesystem::exists(dossierPremiere + "/ecole.zip")) << "the second request's end removed the first's folder";
+  }
+  EXPECT_FALSE(std::filesystem::exists(dossierPremiere));
+}
+
 // The database is zipped in the request's own folder under its name made a valid one.
 TEST_F(CourrierAssistance, BaseCompresseeSousUnNomValide)
 {
   const std::string base = FRacine + "/Ecole: 2024?.base";
   std::ofstream(base) << "tables de l'établissement";
-  // A temporary folder of this case's own: every support mail made elsewhere (other test
-  // programs running beside this one) empties the user's shared one.
-  const char* ancien = std::getenv("TMPDIR");
-  const std::string tmpdir = ancien ? ancien : "";
-  ::setenv("TMPDIR", FRacine.c_str(), 1);
-  struct TRestauration
-  {
-    const char* Ancien;
-    std::string Valeur;
-    ~TRestauration() { Ancien ? ::setenv("TMPDIR", Valeur.c_str(), 1) : ::unsetenv("TMPDIR"); }
-  } restauration{ancien, tmpdir};
   TCourrierAssistanceUtile courrier(FInformation.get(), nullptr, nullptr, nullptr, {});
   courrier.Init();
   courrier.SetNomBase(base);
