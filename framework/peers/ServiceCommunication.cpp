@@ -63,7 +63,6 @@ private:
 };
 KV_CLASSE_IMPL(TDiffuseurServiceCommunication)
 
-
 // Removes a subscriber when the operation ends, whatever happens.
 struct TGardeAbonnement
 {
