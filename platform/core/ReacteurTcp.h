@@ -1,9 +1,9 @@
 // The TCP reactor of an Asio loop: one level-triggered epoll set whose own readiness is
 // the only wait the loop's io_context keeps for the connections on it. A read costs no
 // re-arming call, and what a connection queues during a batch of readiness leaves at the
-// end of the batch, in one send. The loop owns it (IBoucleAvecContexteAsio::ReacteurTcp)
-// and hands it to the connections it drives; it outlives them. Loop thread only; this
-// header does not bring Asio in.
+// end of the batch, in one send. The loop owns two (IBoucleAvecContexteAsio: its own, and
+// the peers' channels' one) and hands them to the connections they drive; they outlive
+// them. Loop thread only; this header does not bring Asio in.
 #pragma once
 
 #include <cstddef>
