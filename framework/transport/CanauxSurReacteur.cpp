@@ -5,7 +5,7 @@
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
-#include "framework/transport/SequenceurCommunication.h"
+#include "framework/transport/EncapsulationMessage.h"
 
 namespace
 {
@@ -31,7 +31,7 @@ TCanauxSurReacteur::TCanauxSurReacteur(TReacteurTcp& AReacteur, IPointDAttacheCa
     FBornes.TailleMaxMessage = limites->TailleMaxMessageAvantAuthentification();
     FBornes.OctetsMax = limites->OctetsMaxAvantAuthentification();
   }
-  if (FPointDAttache->Verrouille()) throw Exception(SequenceurCommunication_RS_PointDAttacheVerrouille);
+  if (FPointDAttache->Verrouille()) throw Exception(Canaux_RS_PointDAttacheVerrouille);
   FPointDAttache->DefinirVerrouille(true);
 }
 
@@ -59,7 +59,7 @@ void TCanauxSurReacteur::Demarrer()
   const std::uint32_t code = FPointDAttache->InitialiserSurReacteur(FEcoute);
   if (code != 0)
   {
-    FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(SequenceurCommunication_RS_EchecInitialisation_DS, code, ""));
+    FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(Canaux_RS_EchecInitialisation_DS, code, ""));
     FEcoute = -1;
     VerifierFin();
     return;
@@ -95,7 +95,7 @@ void TCanauxSurReacteur::DemanderEnvoiDonnees(TypeCanal ACanal, const std::vecto
   auto it = FCanaux.find(ACanal);
   if (it == FCanaux.end() || !it->second->Connecte())
   {
-    Differer({TDifferee::TType::Erreur, ACanal, LoadResString(SequenceurCommunication_RS_CanalInvalide), {}});
+    Differer({TDifferee::TType::Erreur, ACanal, LoadResString(Canaux_RS_CanalInvalide), {}});
     return;
   }
   it->second->Envoyer(ADonnees, AIdEchange);
@@ -134,7 +134,7 @@ void TCanauxSurReacteur::AnnulerParamDeService(IAbonneSequenceurCommunication* A
     if (a.Type == TDifferee::TType::Diffusion)
       AAbonne->TraiterDiffusionParametre(a.Canal, a.Parametre.get());
     else if (a.Option)
-      AAbonne->TraiterErreur(a.Canal, LoadResString(SequenceurCommunication_RS_EnvoiAnnule));
+      AAbonne->TraiterErreur(a.Canal, LoadResString(Canaux_RS_EnvoiAnnule));
   }
 }
 
@@ -210,7 +210,7 @@ void TCanauxSurReacteur::Accepter()
     const std::uint32_t code = FPointDAttache->OuvrirCanalSurReacteur(canal, enCours);
     if (code != 0)
     {
-      FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(SequenceurCommunication_RS_ErreurConnexion_DS, code, ""));
+      FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(Canaux_RS_ErreurConnexion_DS, code, ""));
       return;
     }
     if (canal == CanalAucun) return;
@@ -224,7 +224,7 @@ void TCanauxSurReacteur::OuvrirClient()
   bool enCours = false;
   const std::uint32_t code = FPointDAttache->OuvrirCanalSurReacteur(canal, enCours);
   if (code != 0)
-    FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(SequenceurCommunication_RS_ErreurConnexion_DS, code, ""));
+    FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(Canaux_RS_ErreurConnexion_DS, code, ""));
   else if (canal != CanalAucun)
     Adopter(canal, enCours);
   VerifierFin();
@@ -289,7 +289,7 @@ void TCanauxSurReacteur::VerifierFin()
   {
     const std::uint32_t code = FPointDAttache->Finaliser();
     if (code != 0 && FAbonne)
-      FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(SequenceurCommunication_RS_EchecFinalisation_DS, code, ""));
+      FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(Canaux_RS_EchecFinalisation_DS, code, ""));
   }
   FLotDemande = true;
   FReacteur.DemanderFinDeLot(weak_from_this());
@@ -310,7 +310,7 @@ void TCanauxSurReacteur::CanalConnecte(TConnexionCanal& ACanal, int AErreur)
   FCanaux.erase(canal);
   if (FAbonne)
   {
-    FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(SequenceurCommunication_RS_ErreurConnexion_DS,
+    FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(Canaux_RS_ErreurConnexion_DS,
                                                              static_cast<std::uint32_t>(AErreur), ""));
     FAbonne->TraiterFermetureCanal(canal);
   }
@@ -342,6 +342,6 @@ void TCanauxSurReacteur::CanalFerme(TConnexionCanal& ACanal)
   if (annonce && FAbonne) FAbonne->TraiterFermetureCanal(canal);
   const std::uint32_t code = FPointDAttache->FermerCanal(canal);
   if (code != 0 && FAbonne)
-    FAbonne->TraiterErreur(canal, FormaterErreurSysteme(SequenceurCommunication_RS_ErreurDeconnexion_DS, code, ""));
+    FAbonne->TraiterErreur(canal, FormaterErreurSysteme(Canaux_RS_ErreurDeconnexion_DS, code, ""));
   if (FAbonne) VerifierFin();
 }

@@ -23,7 +23,7 @@ class TCanauxSurReacteur : public std::enable_shared_from_this<TCanauxSurReacteu
                            public IObservateurConnexionCanal
 {
 public:
-  // Raises when another sequencer already uses the endpoint. AAbonne outlives this object. AFin: called once, when the
+  // Raises when another owner already uses the endpoint. AAbonne outlives this object. AFin: called once, when the
   // channels have ended (the owner may let go of this object then).
   TCanauxSurReacteur(TReacteurTcp& AReacteur, IPointDAttacheCanauxCommunication* APointDAttache,
                      IAbonneSequenceurCommunication* AAbonne, bool AEncapsulerMessagesEnModeFlux, std::function<void()> AFin);

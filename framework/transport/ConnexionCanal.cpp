@@ -10,7 +10,7 @@
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Format.h"
-#include "framework/transport/SequenceurCommunication.h"
+#include "framework/transport/EncapsulationMessage.h"
 #include "platform/core/Memoire.h"
 
 namespace
@@ -205,7 +205,7 @@ void TConnexionCanal::LireMessage()
     if (CanalPairParti(errno))
       Fermer(true);
     else
-      Echec(FormaterErreurSysteme(SequenceurCommunication_RS_EchecReadFile_DS, static_cast<std::uint32_t>(errno), ""));
+      Echec(FormaterErreurSysteme(Canaux_RS_EchecReadFile_DS, static_cast<std::uint32_t>(errno), ""));
     return;
   }
   std::vector<std::uint8_t> message(static_cast<std::size_t>(l) > 0 ? static_cast<std::size_t>(l) : 1);
@@ -218,7 +218,7 @@ void TConnexionCanal::LireMessage()
     if (n == 0 || CanalPairParti(errno))
       Fermer(true);
     else
-      Echec(FormaterErreurSysteme(SequenceurCommunication_RS_EchecReadFile_DS, static_cast<std::uint32_t>(errno), ""));
+      Echec(FormaterErreurSysteme(Canaux_RS_EchecReadFile_DS, static_cast<std::uint32_t>(errno), ""));
     return;
   }
   message.resize(static_cast<std::size_t>(n));
@@ -256,7 +256,7 @@ void TConnexionCanal::LireFlux()
   if (erreur == 0 || CanalPairParti(erreur))
     Fermer(true);
   else
-    Echec(FormaterErreurSysteme(SequenceurCommunication_RS_EchecReadFile_DS, static_cast<std::uint32_t>(erreur), ""));
+    Echec(FormaterErreurSysteme(Canaux_RS_EchecReadFile_DS, static_cast<std::uint32_t>(erreur), ""));
 }
 
 void TConnexionCanal::TraiterFlux()
@@ -282,9 +282,9 @@ void TConnexionCanal::TraiterFlux()
   if (!FOuvert) return;
   if (!ok)
   {
-    Echec(tropLong ? Format(LoadResString(SequenceurCommunication_RS_MessageRefuseAvantAuthentification_D),
+    Echec(tropLong ? Format(LoadResString(Canaux_RS_MessageRefuseAvantAuthentification_D),
                             {static_cast<std::int64_t>(max)})
-                   : LoadResString(SequenceurCommunication_RS_ErreurEncapsulation));
+                   : LoadResString(Canaux_RS_ErreurEncapsulation));
     return;
   }
   // A large message's memory goes back to the system (at most once a second per
@@ -303,7 +303,7 @@ void TConnexionCanal::TraiterFlux()
     }
   }
   if (!Compter())
-    Echec(Format(LoadResString(SequenceurCommunication_RS_TropDOctetsRetenus_D),
+    Echec(Format(LoadResString(Canaux_RS_TropDOctetsRetenus_D),
                  {static_cast<std::int64_t>(FBornes->OctetsMax)}));
 }
 
@@ -341,7 +341,7 @@ void TConnexionCanal::Ecrire()
           return;
         }
         const int e = errno;
-        FObservateur.CanalErreur(*this, FormaterErreurSysteme(SequenceurCommunication_RS_EchecWriteFile_DS,
+        FObservateur.CanalErreur(*this, FormaterErreurSysteme(Canaux_RS_EchecWriteFile_DS,
                                                               static_cast<std::uint32_t>(e), ""));
         Fermer(true);
         return;

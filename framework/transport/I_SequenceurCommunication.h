@@ -1,5 +1,6 @@
-// The two sides of a channel sequencer: the endpoint that gives it channels (local
-// sockets, a listening TCP socket) and the subscriber that hears everything it does.
+// The two sides of an endpoint's channels on the loop's reactor: the endpoint that gives
+// the channels (local sockets, a listening TCP socket) and the subscriber that hears
+// everything they do.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,6 @@
 #include <vector>
 
 #include "framework/core/Interfaces.h"
-
-class TPortTerminaison;
 
 // A channel is a descriptor number; all bits set means none.
 using TypeCanal = std::uint64_t;
@@ -31,43 +30,26 @@ public:
   virtual void TraiterErreur(TypeCanal ACanal, const std::string& AErreur) = 0;
 };
 
-// Results are errno codes, 0 = success. Called on the sequencer's thread only.
+// Results are errno codes, 0 = success. Called on the loop's thread only.
 class IPointDAttacheCanauxCommunication : public virtual IInterface
 {
 public:
   KV_INTERFACE("{6633BA11-4591-4C5F-B57F-59551E666192}")
   virtual bool Verrouille() = 0;
   virtual void DefinirVerrouille(bool AValeur) = 0;
-  virtual std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) = 0;
   virtual std::uint32_t Finaliser() = 0;
-  // Starts opening one channel whose completion packet carries APtrOverlapped; ACanal
-  // (which lives until that packet) gets the channel at once or when the packet comes.
-  // Returns 0 (done at once), CodeOperationEnAttente or an error.
-  virtual std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal) = 0;
-  // The open completed: finish it, describe the channel, say whether it is accepted.
+  // An open completed: finish it, describe the channel, say whether it is accepted.
   virtual bool ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal) = 0;
   virtual std::uint32_t FermerCanal(TypeCanal ACanal) = 0;
   virtual bool EstEnModeMessage() = 0;
-  // Stops waiting for clients: the pending opens complete without a channel.
-  virtual void AnnulerOuvertures() = 0;
 
-  // The same endpoint on a loop's reactor, without completion port. A server listens and
-  // gives its non-blocking listening descriptor in AEcoute; a client gives -1.
-  virtual std::uint32_t InitialiserSurReacteur(int& AEcoute)
-  {
-    AEcoute = -1;
-    return CodeNonPrisEnCharge;
-  }
+  // Starts the endpoint on the loop's reactor. A server listens and gives its non-blocking
+  // listening descriptor in AEcoute; a client gives -1.
+  virtual std::uint32_t InitialiserSurReacteur(int& AEcoute) = 0;
   // A server accepts one waiting client (none waiting: CanalAucun and 0). A client opens
   // its one channel of the initialisation, connected, or still connecting (AEnCours);
   // later calls open nothing.
-  virtual std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours)
-  {
-    ACanal = CanalAucun;
-    AEnCours = false;
-    return CodeNonPrisEnCharge;
-  }
-  static constexpr std::uint32_t CodeNonPrisEnCharge = 95;  // EOPNOTSUPP
+  virtual std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours) = 0;
 };
 
 // A serving endpoint's accept on the reactor: one waiting client taken from the listening
@@ -75,7 +57,7 @@ public:
 std::uint32_t AccepterCanal(int AEcoute, TypeCanal& ACanal);
 
 // An endpoint whose channels are bounded until their peer has logged in (a listener open
-// to the network). The sequencer reads the bounds once, when it is created.
+// to the network). Their owner reads the bounds once, when it is created.
 class ILimitesCanauxAvantAuthentification : public virtual IInterface
 {
 public:

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "framework/transport/PortTerminaison.h"
 #include "framework/transport/UtilitairesWinsock.h"
 
 KV_CLASSE_IMPL(TPointDAttacheClientSocket)
@@ -24,13 +23,6 @@ TPointDAttacheClientSocket::TPointDAttacheClientSocket(const sockaddr_storage& A
 {
   std::memset(&FAdresseLocale, 0, sizeof FAdresseLocale);
   FAdresseLocale.ss_family = AAdresse.ss_family;
-}
-
-std::uint32_t TPointDAttacheClientSocket::Initialiser(TPortTerminaison& APortTerminaison)
-{
-  FPort = &APortTerminaison;
-  FCanalOuvert = false;
-  return 0;
 }
 
 int TPointDAttacheClientSocket::Socket(std::uint32_t& ACode)
@@ -54,7 +46,6 @@ int TPointDAttacheClientSocket::Socket(std::uint32_t& ACode)
 std::uint32_t TPointDAttacheClientSocket::InitialiserSurReacteur(int& AEcoute)
 {
   AEcoute = -1;
-  FPort = nullptr;
   FCanalOuvert = false;
   return 0;
 }
@@ -80,26 +71,6 @@ std::uint32_t TPointDAttacheClientSocket::OuvrirCanalSurReacteur(TypeCanal& ACan
   AEnCours = r != 0;
   ACanal = static_cast<TypeCanal>(s);
   return 0;
-}
-
-std::uint32_t TPointDAttacheClientSocket::OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal)
-{
-  if (FCanalOuvert) return 0;
-  FCanalOuvert = true;
-  std::uint32_t erreur = 0;
-  const int s = Socket(erreur);
-  if (s < 0) return erreur;
-  APortTerminaison.Attacher(s);
-  const std::uint32_t code = APortTerminaison.Connecter(s, &FAdresse, LongueurAdresse(FAdresse), APtrOverlapped);
-  if (code != 0 && code != CodeOperationEnAttente)
-  {
-    APortTerminaison.Detacher(s);
-    ::close(s);
-    return code;
-  }
-  // Handed over at once: the sequencer closes it if the connection fails.
-  ACanal = static_cast<TypeCanal>(s);
-  return code;
 }
 
 bool TPointDAttacheClientSocket::ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal)
@@ -129,6 +100,5 @@ bool TPointDAttacheClientSocket::ValiderOuvertureCanal(TypeCanal ACanal, std::st
 std::uint32_t TPointDAttacheClientSocket::FermerCanal(TypeCanal ACanal)
 {
   if (ACanal == CanalAucun) return 0;
-  if (FPort) FPort->Detacher(static_cast<int>(ACanal));
   return ::close(static_cast<int>(ACanal)) == 0 ? 0 : static_cast<std::uint32_t>(errno);
 }

@@ -1,5 +1,5 @@
-// The calling side of a TCP channel: one channel per initialisation, connected through
-// the communication thread's completion port.
+// The calling side of a TCP channel: one channel per initialisation, connected on the
+// loop's reactor.
 #pragma once
 
 #include <sys/socket.h>
@@ -21,14 +21,11 @@ class TPointDAttacheClientSocket : public TInterfacedObject, public virtual IPoi
   // IPointDAttacheCanauxCommunication
   bool Verrouille() override { return FVerrouille; }
   void DefinirVerrouille(bool AValeur) override { FVerrouille = AValeur; }
-  std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) override;
   std::uint32_t Finaliser() override { return 0; }
   // The first call starts the connection; later ones open nothing and answer 0.
-  std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal) override;
   bool ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal) override;
   std::uint32_t FermerCanal(TypeCanal ACanal) override;
   bool EstEnModeMessage() override { return false; }
-  void AnnulerOuvertures() override {}
   std::uint32_t InitialiserSurReacteur(int& AEcoute) override;
   std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours) override;
 
@@ -40,5 +37,4 @@ private:
   sockaddr_storage FAdresse;
   sockaddr_storage FAdresseLocale;
   bool FCanalOuvert = false;
-  TPortTerminaison* FPort = nullptr;
 };

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "framework/transport/FiltreSocketsParAdresseIp.h"
-#include "framework/transport/PortTerminaison.h"
 #include "framework/transport/UtilitairesWinsock.h"
 
 KV_CLASSE_IMPL(TPointDAttacheServeurSockets)
@@ -52,17 +51,8 @@ std::uint32_t AccepterCanal(int AEcoute, TypeCanal& ACanal)
   return static_cast<std::uint32_t>(errno);
 }
 
-std::uint32_t TPointDAttacheServeurSockets::Initialiser(TPortTerminaison& APortTerminaison)
-{
-  FPort = &APortTerminaison;
-  const std::uint32_t code = Ecouter();
-  if (code == 0) FPort->Attacher(FSocketServeur);
-  return code;
-}
-
 std::uint32_t TPointDAttacheServeurSockets::InitialiserSurReacteur(int& AEcoute)
 {
-  FPort = nullptr;
   const std::uint32_t code = Ecouter();
   AEcoute = FSocketServeur;
   return code;
@@ -102,17 +92,9 @@ std::uint32_t TPointDAttacheServeurSockets::Ecouter()
 std::uint32_t TPointDAttacheServeurSockets::Finaliser()
 {
   if (FSocketServeur < 0) return 0;
-  if (FPort) FPort->Detacher(FSocketServeur);
   const int r = ::close(FSocketServeur);
   FSocketServeur = -1;
   return r == 0 ? 0 : static_cast<std::uint32_t>(errno);
-}
-
-std::uint32_t TPointDAttacheServeurSockets::OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal)
-{
-  if (FSocketServeur < 0) return EBADF;
-  APortTerminaison.Accepter(FSocketServeur, &ACanal, APtrOverlapped);
-  return CodeOperationEnAttente;
 }
 
 bool TPointDAttacheServeurSockets::ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal)
@@ -133,18 +115,11 @@ bool TPointDAttacheServeurSockets::ValiderOuvertureCanal(TypeCanal ACanal, std::
   {
     return false;
   }
-  if (FPort) FPort->Attacher(s);
   return true;
 }
 
 std::uint32_t TPointDAttacheServeurSockets::FermerCanal(TypeCanal ACanal)
 {
   if (ACanal == CanalAucun) return 0;
-  if (FPort) FPort->Detacher(static_cast<int>(ACanal));
   return ::close(static_cast<int>(ACanal)) == 0 ? 0 : static_cast<std::uint32_t>(errno);
-}
-
-void TPointDAttacheServeurSockets::AnnulerOuvertures()
-{
-  if (FPort && FSocketServeur >= 0) FPort->Annuler(FSocketServeur);
 }

@@ -1,6 +1,6 @@
-// The listening TCP endpoint of a channel sequencer: each accepted client that the
-// optional peer filter lets in is one channel (a byte stream, framed by the sequencer
-// when asked).
+// The listening TCP endpoint of administration channels: each accepted client that the
+// optional peer filter lets in is one channel (a byte stream, framed by its owner when
+// asked).
 #pragma once
 
 #include <sys/socket.h>
@@ -22,10 +22,10 @@ class TPointDAttacheServeurSockets : public TInterfacedObject,
   TPointDAttacheServeurSockets(const sockaddr_storage& AAdresse, IFiltreSockets* AFiltre, std::int32_t ANbMaxConnexionsEnAttente);
   ~TPointDAttacheServeurSockets() override;
 
-  // The address really listened on, once Initialiser succeeded (the port chosen for 0).
+  // The address really listened on, once InitialiserSurReacteur succeeded (the port chosen for 0).
   sockaddr_storage AdresseEcoute() const { return FAdresseEcoute; }
   // Bounds on the channels whose peer has not logged in (none unless set, before the
-  // sequencer is made).
+  // channels' owner is made).
   void DefinirLimitesAvantAuthentification(std::uint64_t ATailleMessage, std::uint64_t AOctets)
   {
     FTailleMaxAvantAuthentification = ATailleMessage;
@@ -39,13 +39,10 @@ class TPointDAttacheServeurSockets : public TInterfacedObject,
   // IPointDAttacheCanauxCommunication
   bool Verrouille() override { return FVerrouille; }
   void DefinirVerrouille(bool AValeur) override { FVerrouille = AValeur; }
-  std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) override;
   std::uint32_t Finaliser() override;
-  std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal) override;
   bool ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal) override;
   std::uint32_t FermerCanal(TypeCanal ACanal) override;
   bool EstEnModeMessage() override { return false; }
-  void AnnulerOuvertures() override;
   std::uint32_t InitialiserSurReacteur(int& AEcoute) override;
   std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours) override;
 
@@ -58,7 +55,6 @@ private:
   TRef<IFiltreSockets> FFiltre;
   std::int32_t FNbMaxConnexionsEnAttente;
   int FSocketServeur = -1;
-  TPortTerminaison* FPort = nullptr;
   std::uint64_t FTailleMaxAvantAuthentification = UINT64_MAX;
   std::uint64_t FOctetsMaxAvantAuthentification = UINT64_MAX;
 };

@@ -14,7 +14,6 @@
 
 #include "framework/core/Format.h"
 #include "framework/core/SystemeHote.h"
-#include "framework/transport/PortTerminaison.h"
 #include "platform/core/DossiersXdg.h"
 #include "platform/core/JournalSysteme.h"
 
@@ -130,17 +129,8 @@ std::int64_t NanosecondesChangement(const struct stat& AStat)
 }
 }  // namespace
 
-std::uint32_t TPointDAttacheServeurTubesNommes::Initialiser(TPortTerminaison& APortTerminaison)
-{
-  FPort = &APortTerminaison;
-  const std::uint32_t code = Ecouter();
-  if (code == 0) FPort->Attacher(FSocketServeur);
-  return code;
-}
-
 std::uint32_t TPointDAttacheServeurTubesNommes::InitialiserSurReacteur(int& AEcoute)
 {
-  FPort = nullptr;
   const std::uint32_t code = Ecouter();
   AEcoute = FSocketServeur;
   return code;
@@ -211,7 +201,6 @@ std::uint32_t TPointDAttacheServeurTubesNommes::Ecouter()
 std::uint32_t TPointDAttacheServeurTubesNommes::Finaliser()
 {
   if (FSocketServeur < 0) return 0;
-  if (FPort) FPort->Detacher(FSocketServeur);
   const int r = ::close(FSocketServeur);
   const int e = errno;
   FSocketServeur = -1;
@@ -221,14 +210,6 @@ std::uint32_t TPointDAttacheServeurTubesNommes::Finaliser()
       NanosecondesChangement(s) == FChangeSocket)
     ::unlink(FChemin.c_str());
   return r == 0 ? 0 : static_cast<std::uint32_t>(e);
-}
-
-std::uint32_t TPointDAttacheServeurTubesNommes::OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped,
-                                                            TypeCanal& ACanal)
-{
-  if (FSocketServeur < 0) return EBADF;
-  APortTerminaison.Accepter(FSocketServeur, &ACanal, APtrOverlapped);
-  return CodeOperationEnAttente;
 }
 
 bool TPointDAttacheServeurTubesNommes::PairAutorise(int ASocket, TypePairTubeLocal& APair)
@@ -259,14 +240,12 @@ bool TPointDAttacheServeurTubesNommes::ValiderOuvertureCanal(TypeCanal ACanal, s
   TypePairTubeLocal pair;
   if (!PairAutorise(s, pair)) return false;
   ANomCanal = DescriptionTubeNomme("server", FNom, ACanal, pair);
-  if (FPort) FPort->Attacher(s);
   return true;
 }
 
 std::uint32_t TPointDAttacheServeurTubesNommes::FermerCanal(TypeCanal ACanal)
 {
   if (ACanal == CanalAucun) return 0;
-  if (FPort) FPort->Detacher(static_cast<int>(ACanal));
   const int s = static_cast<int>(ACanal);
   const int rd = ::shutdown(s, SHUT_RDWR);
   const int ed = errno;
@@ -286,11 +265,6 @@ void TPointDAttacheServeurTubesNommes::LibererNom()
     ::unlink(chemin.c_str());
 }
 
-void TPointDAttacheServeurTubesNommes::AnnulerOuvertures()
-{
-  if (FPort && FSocketServeur >= 0) FPort->Annuler(FSocketServeur);
-}
-
 // Client
 
 TPointDAttacheClientTubeNomme::TPointDAttacheClientTubeNomme(const std::string& ANom, std::uint32_t AAccesDesire, std::uint32_t AMode,
@@ -299,24 +273,9 @@ TPointDAttacheClientTubeNomme::TPointDAttacheClientTubeNomme(const std::string& 
 {
 }
 
-std::uint32_t TPointDAttacheClientTubeNomme::Initialiser(TPortTerminaison& APortTerminaison)
-{
-  FPort = &APortTerminaison;
-  FCanalOuvert = false;
-  return 0;
-}
-
-std::uint32_t TPointDAttacheClientTubeNomme::OuvrirCanal(TPortTerminaison& APortTerminaison, const void*, TypeCanal& ACanal)
-{
-  const std::uint32_t code = Connecter(ACanal);
-  if (code == 0 && ACanal != CanalAucun) APortTerminaison.Attacher(static_cast<int>(ACanal));
-  return code;
-}
-
 std::uint32_t TPointDAttacheClientTubeNomme::InitialiserSurReacteur(int& AEcoute)
 {
   AEcoute = -1;
-  FPort = nullptr;
   FCanalOuvert = false;
   return 0;
 }
@@ -358,6 +317,5 @@ bool TPointDAttacheClientTubeNomme::ValiderOuvertureCanal(TypeCanal ACanal, std:
 std::uint32_t TPointDAttacheClientTubeNomme::FermerCanal(TypeCanal ACanal)
 {
   if (ACanal == CanalAucun) return 0;
-  if (FPort) FPort->Detacher(static_cast<int>(ACanal));
   return ::close(static_cast<int>(ACanal)) == 0 ? 0 : static_cast<std::uint32_t>(errno);
 }

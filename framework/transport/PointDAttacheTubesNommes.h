@@ -58,13 +58,10 @@ class TPointDAttacheServeurTubesNommes : public TInterfacedObject, public virtua
   // IPointDAttacheCanauxCommunication
   bool Verrouille() override { return FVerrouille; }
   void DefinirVerrouille(bool AValeur) override { FVerrouille = AValeur; }
-  std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) override;
   std::uint32_t Finaliser() override;
-  std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal) override;
   bool ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal) override;
   std::uint32_t FermerCanal(TypeCanal ACanal) override;
   bool EstEnModeMessage() override { return (FModeDonnees & PIPE_TYPE_MESSAGE) != 0; }
-  void AnnulerOuvertures() override;
   std::uint32_t InitialiserSurReacteur(int& AEcoute) override;
   std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours) override;
 
@@ -83,12 +80,11 @@ private:
   std::string FSddl;
   std::optional<gid_t> FGroupeAutorise;
   std::string FChemin;
-  std::atomic<ino_t> FInodeSocket{0};  // written by the communication thread, read by LibererNom
+  std::atomic<ino_t> FInodeSocket{0};  // written on the loop's thread, read by LibererNom
   // The socket file's change time (ns) beside its inode: a file system reuses a freed inode
   // number at once, and another instance's new file must not pass for ours.
   std::atomic<std::int64_t> FChangeSocket{0};
   int FSocketServeur = -1;
-  TPortTerminaison* FPort = nullptr;
 };
 
 class TPointDAttacheClientTubeNomme : public TInterfacedObject, public virtual IPointDAttacheCanauxCommunication
@@ -104,13 +100,10 @@ class TPointDAttacheClientTubeNomme : public TInterfacedObject, public virtual I
   // IPointDAttacheCanauxCommunication
   bool Verrouille() override { return FVerrouille; }
   void DefinirVerrouille(bool AValeur) override { FVerrouille = AValeur; }
-  std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) override;
   std::uint32_t Finaliser() override { return 0; }
-  std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal) override;
   bool ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal) override;
   std::uint32_t FermerCanal(TypeCanal ACanal) override;
   bool EstEnModeMessage() override { return (FMode & PIPE_READMODE_MESSAGE) != 0; }
-  void AnnulerOuvertures() override {}
   std::uint32_t InitialiserSurReacteur(int& AEcoute) override;
   std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours) override;
 
@@ -123,5 +116,4 @@ private:
   std::uint32_t FMode;
   std::string FDossierExecution;
   bool FCanalOuvert = false;
-  TPortTerminaison* FPort = nullptr;
 };

@@ -128,10 +128,6 @@ TPointDAttacheClientTubeNommeVerifie::~TPointDAttacheClientTubeNommeVerifie() = 
 
 bool TPointDAttacheClientTubeNommeVerifie::Verrouille() { return FTube->Verrouille(); }
 void TPointDAttacheClientTubeNommeVerifie::DefinirVerrouille(bool AValeur) { FTube->DefinirVerrouille(AValeur); }
-std::uint32_t TPointDAttacheClientTubeNommeVerifie::Initialiser(TPortTerminaison& APortTerminaison)
-{
-  return FTube->Initialiser(APortTerminaison);
-}
 std::uint32_t TPointDAttacheClientTubeNommeVerifie::Finaliser() { return FTube->Finaliser(); }
 bool TPointDAttacheClientTubeNommeVerifie::ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal)
 {
@@ -139,14 +135,6 @@ bool TPointDAttacheClientTubeNommeVerifie::ValiderOuvertureCanal(TypeCanal ACana
 }
 std::uint32_t TPointDAttacheClientTubeNommeVerifie::FermerCanal(TypeCanal ACanal) { return FTube->FermerCanal(ACanal); }
 bool TPointDAttacheClientTubeNommeVerifie::EstEnModeMessage() { return FTube->EstEnModeMessage(); }
-
-std::uint32_t TPointDAttacheClientTubeNommeVerifie::OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped,
-                                                                TypeCanal& ACanal)
-{
-  const std::uint32_t code = FTube->OuvrirCanal(APortTerminaison, APtrOverlapped, ACanal);
-  if (code != 0 || ACanal == CanalAucun) return code;
-  return Verifier(ACanal);
-}
 
 std::uint32_t TPointDAttacheClientTubeNommeVerifie::InitialiserSurReacteur(int& AEcoute) { return FTube->InitialiserSurReacteur(AEcoute); }
 

@@ -39,13 +39,10 @@ class TPointDAttacheClientTubeNommeVerifie : public TInterfacedObject, public vi
 
   bool Verrouille() override;
   void DefinirVerrouille(bool AValeur) override;
-  std::uint32_t Initialiser(TPortTerminaison& APortTerminaison) override;
   std::uint32_t Finaliser() override;
-  std::uint32_t OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal) override;
   bool ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal) override;
   std::uint32_t FermerCanal(TypeCanal ACanal) override;
   bool EstEnModeMessage() override;
-  void AnnulerOuvertures() override {}
   std::uint32_t InitialiserSurReacteur(int& AEcoute) override;
   std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours) override;
 

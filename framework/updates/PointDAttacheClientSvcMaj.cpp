@@ -23,7 +23,6 @@ TPointDAttacheClientSvcMaj::~TPointDAttacheClientSvcMaj() = default;
 
 bool TPointDAttacheClientSvcMaj::Verrouille() { return FTube->Verrouille(); }
 void TPointDAttacheClientSvcMaj::DefinirVerrouille(bool AValeur) { FTube->DefinirVerrouille(AValeur); }
-std::uint32_t TPointDAttacheClientSvcMaj::Initialiser(TPortTerminaison& APortTerminaison) { return FTube->Initialiser(APortTerminaison); }
 std::uint32_t TPointDAttacheClientSvcMaj::Finaliser() { return FTube->Finaliser(); }
 bool TPointDAttacheClientSvcMaj::ValiderOuvertureCanal(TypeCanal ACanal, std::string& ANomCanal)
 {
@@ -43,11 +42,6 @@ void TPointDAttacheClientSvcMaj::Refuser(const std::string& ARaison)
 }
 
 std::uint32_t TPointDAttacheClientSvcMaj::InitialiserSurReacteur(int& AEcoute) { return FTube->InitialiserSurReacteur(AEcoute); }
-
-std::uint32_t TPointDAttacheClientSvcMaj::OuvrirCanal(TPortTerminaison& APortTerminaison, const void* APtrOverlapped, TypeCanal& ACanal)
-{
-  return OuvrirVerifie(ACanal, [&] { return FTube->OuvrirCanal(APortTerminaison, APtrOverlapped, ACanal); });
-}
 
 std::uint32_t TPointDAttacheClientSvcMaj::OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours)
 {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "framework/core/OctetsLE.h"
+#include "framework/transport/EncapsulationMessage.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/MessageSignalement.h"
-#include "framework/transport/SequenceurCommunication.h"
 #include "framework/transport/SequenceurSignalementUdp.h"
 #include "framework/transport/TrameTCP.h"
 #include "tests/framework/application/EnvironnementIsole.h"

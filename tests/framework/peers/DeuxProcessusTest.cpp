@@ -32,7 +32,6 @@
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/PointDAttacheClientSocket.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
-#include "framework/transport/PortTerminaison.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/peers/serveur/ProcessusServeurEssai.h"

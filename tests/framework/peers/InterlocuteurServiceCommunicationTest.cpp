@@ -16,7 +16,7 @@
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/core/OctetsLE.h"
 #include "framework/peers/ServiceCommunication.h"
-#include "framework/transport/SequenceurCommunication.h"
+#include "framework/transport/EncapsulationMessage.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
 

@@ -17,8 +17,8 @@
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/Exceptions.h"
 #include "framework/peers/ServiceCommunication.h"
+#include "framework/transport/EncapsulationMessage.h"
 #include "framework/transport/PointDAttacheServeurSockets.h"
-#include "framework/transport/SequenceurCommunication.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
 
@@ -66,13 +66,16 @@ public:
   TPointDAttacheEnEchec() : TObjetInterfacable(true) {}
   bool Verrouille() override { return FVerrouille; }
   void DefinirVerrouille(bool A) override { FVerrouille = A; }
-  std::uint32_t Initialiser(TPortTerminaison&) override { return EADDRINUSE; }
   std::uint32_t Finaliser() override { return 0; }
-  std::uint32_t OuvrirCanal(TPortTerminaison&, const void*, TypeCanal&) override { return EINVAL; }
+  std::uint32_t InitialiserSurReacteur(int& AEcoute) override
+  {
+    AEcoute = -1;
+    return EADDRINUSE;
+  }
+  std::uint32_t OuvrirCanalSurReacteur(TypeCanal&, bool&) override { return EINVAL; }
   bool ValiderOuvertureCanal(TypeCanal, std::string&) override { return false; }
   std::uint32_t FermerCanal(TypeCanal) override { return 0; }
   bool EstEnModeMessage() override { return false; }
-  void AnnulerOuvertures() override {}
 
 private:
   bool FVerrouille = false;

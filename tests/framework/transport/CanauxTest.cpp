@@ -23,13 +23,13 @@
 
 #include "ServiceCanalEssai.h"
 #include "framework/core/Exceptions.h"
+#include "framework/transport/EncapsulationMessage.h"
 #include "framework/transport/FiltreSocketsParAdresseIp.h"
 #include "framework/transport/PointDAttacheClientSocket.h"
 #include "framework/transport/PointDAttacheServeurSockets.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
-#include "framework/transport/SequenceurCommunication.h"
-#include "framework/transport/ThreadCommunication.h"
 #include "framework/transport/UtilitairesWinsock.h"
+#include "platform/core/BoucleAsio.h"
 #include "platform/core/JournalSysteme.h"
 
 namespace
@@ -233,14 +233,14 @@ TEST_F(Canaux, ClientSansServeurSignaleUneErreurDeConnexion)
   ASSERT_TRUE(client->Arreter());
 }
 
-TEST_F(Canaux, MemePointDAttacheRefuseUnSecondThread)
+TEST_F(Canaux, MemePointDAttacheRefuseUnSecondSequenceur)
 {
   auto point = ServeurTube();
   auto premier = Service();
   premier->Demarrer(point.get(), true);
   try
   {
-    TThreadCommunication second(premier.get(), point.get(), true);
+    TCanauxSurReacteur second(*ReacteurTcp(*FBoucle), point.get(), premier.get(), true, {});
     ADD_FAILURE() << "a second sequencer on a locked endpoint must be refused";
   }
   catch (const Exception& e)

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "framework/transport/ConnexionCanal.h"
-#include "framework/transport/SequenceurCommunication.h"
+#include "framework/transport/EncapsulationMessage.h"
 #include "platform/core/BoucleAsio.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tests/support/Attendre.h"

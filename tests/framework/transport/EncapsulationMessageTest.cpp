@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/transport/SequenceurCommunication.h"
+#include "framework/transport/EncapsulationMessage.h"
 
 namespace
 {

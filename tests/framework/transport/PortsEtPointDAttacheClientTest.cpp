@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,7 +16,6 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/PointDAttacheClientSocket.h"
-#include "framework/transport/PortTerminaison.h"
 #include "framework/transport/Type_AdresseIP.h"
 #include "framework/transport/UtilitairesWinsock.h"
 
@@ -225,31 +225,42 @@ TEST(AdressesConsole, ResolutionDeLocalhost)
   }
 }
 
+namespace
+{
+// Waits until the connection started on ACanal has ended: its result (0 when connected).
+std::uint32_t FinConnexion(TypeCanal ACanal)
+{
+  pollfd p{static_cast<int>(ACanal), POLLOUT, 0};
+  if (::poll(&p, 1, 5000) != 1) return ETIMEDOUT;
+  int erreur = 0;
+  socklen_t l = sizeof erreur;
+  ::getsockopt(static_cast<int>(ACanal), SOL_SOCKET, SO_ERROR, &erreur, &l);
+  return static_cast<std::uint32_t>(erreur);
+}
+}  // namespace
+
 TEST(PointDAttacheClientSocket, ConnexionDecriteEtCanalUnique)
 {
   TEcoutePorts ecoute;
-  TPortTerminaison port;
   auto point = NouveauRef<TPointDAttacheClientSocket>(BouclageIPv4(ecoute.Port));
-  ASSERT_EQ(point->Initialiser(port), 0u);
+  int sansEcoute = 0;
+  ASSERT_EQ(point->InitialiserSurReacteur(sansEcoute), 0u);
+  EXPECT_EQ(sansEcoute, -1) << "a client listens on nothing";
   TypeCanal canal = CanalAucun;
-  const int cle = 0;
-  const std::uint32_t debut = point->OuvrirCanal(port, &cle, canal);
-  ASSERT_TRUE(debut == 0 || debut == CodeOperationEnAttente) << debut;
+  bool enCours = false;
+  ASSERT_EQ(point->OuvrirCanalSurReacteur(canal, enCours), 0u);
   ASSERT_NE(canal, CanalAucun);
-  if (debut == CodeOperationEnAttente)
+  if (enCours)
   {
-    const void* recue = nullptr;
-    std::uint32_t code = 1, n = 0;
-    ASSERT_TRUE(port.Attendre(5000, recue, code, n));
-    EXPECT_EQ(recue, &cle);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(FinConnexion(canal), 0u);
   }
 
   // The stack asks again after each open: nothing more is created.
   const int avant = NombreDescripteursPorts();
   TypeCanal second = CanalAucun;
-  EXPECT_EQ(point->OuvrirCanal(port, &cle, second), 0u);
+  EXPECT_EQ(point->OuvrirCanalSurReacteur(second, enCours), 0u);
   EXPECT_EQ(second, CanalAucun);
+  EXPECT_FALSE(enCours);
   EXPECT_EQ(NombreDescripteursPorts(), avant);
 
   std::string nom;
@@ -265,15 +276,13 @@ TEST(PointDAttacheClientSocket, ConnexionDecriteEtCanalUnique)
   EXPECT_EQ(point->FermerCanal(CanalAucun), 0u);
 
   // A new initialisation allows one channel again.
-  point->Initialiser(port);
+  point->InitialiserSurReacteur(sansEcoute);
   TypeCanal troisieme = CanalAucun;
-  const std::uint32_t code = point->OuvrirCanal(port, &cle, troisieme);
-  EXPECT_NE(troisieme, CanalAucun);
-  if (code == CodeOperationEnAttente)
+  EXPECT_EQ(point->OuvrirCanalSurReacteur(troisieme, enCours), 0u);
+  ASSERT_NE(troisieme, CanalAucun);
+  if (enCours)
   {
-    const void* recue = nullptr;
-    std::uint32_t c = 1, n = 0;
-    ASSERT_TRUE(port.Attendre(5000, recue, c, n));
+    EXPECT_EQ(FinConnexion(troisieme), 0u);
   }
   point->FermerCanal(troisieme);
 }
@@ -285,18 +294,14 @@ TEST(PointDAttacheClientSocket, ConnexionRefuseeRapportee)
     TEcoutePorts ecoute;
     libre = ecoute.Port;
   }
-  TPortTerminaison port;
   auto point = NouveauRef<TPointDAttacheClientSocket>(BouclageIPv4(libre));
-  point->Initialiser(port);
+  int ecoute = 0;
+  point->InitialiserSurReacteur(ecoute);
   TypeCanal canal = CanalAucun;
-  const int cle = 0;
-  std::uint32_t code = point->OuvrirCanal(port, &cle, canal);
-  if (code == CodeOperationEnAttente)
-  {
-    const void* recue = nullptr;
-    std::uint32_t n = 0;
-    ASSERT_TRUE(port.Attendre(5000, recue, code, n));
-  }
+  bool enCours = false;
+  std::uint32_t code = point->OuvrirCanalSurReacteur(canal, enCours);
+  // Refused at once (no channel), or later on the channel handed over.
+  if (code == 0 && enCours) code = FinConnexion(canal);
   EXPECT_EQ(code, static_cast<std::uint32_t>(ECONNREFUSED));
   if (canal != CanalAucun) point->FermerCanal(canal);
 }

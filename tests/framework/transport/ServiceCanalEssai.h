@@ -11,16 +11,15 @@
 #include <vector>
 
 #include "framework/core/ObjetInterfacable.h"
-#include "framework/core/ReveilThread.h"
 #include "framework/transport/CanauxSurReacteur.h"
 #include "framework/transport/I_SequenceurCommunication.h"
 #include "platform/core/BoucleEvenements.h"
 
-class TServiceCanalEssai : public TInterfacedObject, public virtual IReveilThread, public virtual IAbonneSequenceurCommunication
+class TServiceCanalEssai : public TInterfacedObject, public virtual IAbonneSequenceurCommunication
 {
 public:
   using Heritee = TInterfacedObject;
-  KV_INTERFACES(IReveilThread, IAbonneSequenceurCommunication)
+  KV_INTERFACES(IAbonneSequenceurCommunication)
   explicit TServiceCanalEssai(IBoucleEvenements& ABoucle);
   ~TServiceCanalEssai() override;
 
@@ -29,8 +28,6 @@ public:
   bool Arreter();
   TCanauxSurReacteur& Thread() { return *FCanaux; }
 
-  // IReveilThread: what a second sequencer on a locked endpoint would wake; nothing here.
-  void Reveiller(TObject*) override {}
   // IAbonneSequenceurCommunication
   void TraiterFinInitialisation() override;
   void TraiterOuvertureCanal(TypeCanal ACanal, const std::string& ANomCanal) override;

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "framework/transport/PointDAttacheTubesNommes.h"
-#include "framework/transport/PortTerminaison.h"
 #include "platform/core/JournalSysteme.h"
 #include "framework/updates/InfosProcessusSvcMaj.h"
 #include "framework/updates/PointDAttacheClientSvcMaj.h"
@@ -64,14 +63,15 @@ protected:
   }
   std::uint32_t Ouvrir(TPointDAttacheClientSvcMaj& APoint, TypeCanal& ACanal)
   {
-    APoint.Initialiser(FPort);
+    int ecoute = -1;
+    APoint.InitialiserSurReacteur(ecoute);
     ACanal = CanalAucun;
-    return APoint.OuvrirCanal(FPort, nullptr, ACanal);
+    bool enCours = false;
+    return APoint.OuvrirCanalSurReacteur(ACanal, enCours);
   }
 
   std::string FDossier;
   int FEcoute = -1;
-  TPortTerminaison FPort;
   std::vector<std::string> FJournal;
 };
 }  // namespace
