@@ -57,6 +57,8 @@ protected:
   {
     FServeur = nullptr;
     ArreterServeur();
+    // Before the loop: treatments still queued keep a timer on it.
+    FTraitements = nullptr;
     FAttente = nullptr;
     DefinirBouclePrincipale(nullptr);
     FBoucle.reset();
