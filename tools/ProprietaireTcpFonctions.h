@@ -1,12 +1,12 @@
-// An owner of a TCP endpoint made of optional functions, for tests and load tools
-// that set only the reports they look at.
+// An owner of either form of TCP endpoint made of optional functions, for tests and load
+// tools that set only the reports they look at.
 #pragma once
 
 #include <functional>
 
 #include "framework/transport/CommunicationTcp.h"
 
-struct TProprietaireTcpFonctions : IProprietaireCommunicationTcp
+struct TProprietaireTcpFonctions : IProprietaireClientTcp, IProprietaireServeurTcp
 {
   std::function<void(TCommunicationTcp*)> SurActivationF, SurDesactivationF;
   std::function<void(TCommunicationTcp*, std::int32_t, std::int32_t)> SurConnexionF;

@@ -35,33 +35,18 @@ void TMinuterieTcp::Activer(bool AActif)
 
 // ---------------------------------------------------------------------------
 
-namespace
-{
-// The owner of an endpoint nobody listens to.
-IProprietaireCommunicationTcp& SansProprietaire()
-{
-  static IProprietaireCommunicationTcp p;
-  return p;
-}
-}  // namespace
-
 TCommunicationTcp::TCommunicationTcp(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle,
                                      IProprietaireCommunicationTcp* AProprietaire)
     : FBoucle(ABoucle),
       FBoucleMinuteries(&ABoucle),
       FGestionnaireEvenements(AGestionnaireEvenements),
       FTimerKeepAlive(DELAI_HEARTBEAT_MS, [this] { SendHeartBeat(this); }),
-      FProprietaire(AProprietaire ? AProprietaire : &SansProprietaire())
+      FProprietaire(AProprietaire)
 {
   FTimerKeepAlive.DefinirBoucle(&ABoucle);
 }
 
 TCommunicationTcp::~TCommunicationTcp() { AnnulerPlanifies(); }
-
-void TCommunicationTcp::SetProprietaire(IProprietaireCommunicationTcp* AProprietaire)
-{
-  FProprietaire = AProprietaire ? AProprietaire : &SansProprietaire();
-}
 
 void TCommunicationTcp::SetBoucleMinuteries(IBoucleEvenements* ABoucle)
 {
@@ -91,7 +76,7 @@ bool TCommunicationTcp::Activer()
 {
   if (FActif) return true;
   FActif = ActiverCommunication();
-  if (FActif) FProprietaire->SurActivation(this);
+  if (FActif && FProprietaire) FProprietaire->SurActivation(this);
   return FActif;
 }
 
@@ -100,7 +85,7 @@ bool TCommunicationTcp::Desactiver(TypeModeDeconnexionApplicatif AMode)
   if (!FActif) return true;
   const bool ok = DesactiverCommunication(AMode);
   FActif = !ok;
-  if (ok) FProprietaire->SurDesactivation(this);
+  if (ok && FProprietaire) FProprietaire->SurDesactivation(this);
   return ok;
 }
 
@@ -131,13 +116,6 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
   return true;
 }
 
-void TCommunicationTcp::RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient)
-{
-  FProprietaire->OnRemplirInfosHostClient(this, AIdentConnexion, AHostClient);
-  AHostClient.FHost = NomMachine();
-  AHostClient.FAdresseServeurDistant = FAdresseDistant;
-  AHostClient.FPortServeurDistant = FPortDistant;
-}
 
 void TCommunicationTcp::SignalerMauvaisFormat(TConnexionTcp*, const std::string& ANomCanal, const std::string& ARaison)
 {
@@ -175,29 +153,12 @@ void TCommunicationTcp::EnvoyerHostClient(std::int32_t AIdentConnexion, const TE
   EnvoyerOrdre(AIdentConnexion, CM_ENVOYER_HOST, {octets});
 }
 
-void TCommunicationTcp::EnvoyerHostClient(std::int32_t AIdentConnexion, TypeVersionHostClient AVersionFormatHost)
-{
-  TEnvoiHostClient host;
-  RemplirInfosHostClient(AIdentConnexion, host);
-  EnvoyerHostClient(AIdentConnexion, host, AVersionFormatHost);
-}
-
 void TCommunicationTcp::EnvoyerHostServeur(std::int32_t AIdentConnexion, const TEnvoiHostServeur& AHostServeur,
                                            TypeVersionHostServeur AVersionFormatHost)
 {
   TBytes octets;
   AHostServeur.Serialiser(AVersionFormatHost, octets);
   EnvoyerOrdre(AIdentConnexion, CM_ENVOYER_HOST, {octets});
-}
-
-void TCommunicationTcp::EnvoyerHostServeur(std::int32_t AIdentConnexion, TypeVersionHostServeur AVersionFormatHost)
-{
-  TEnvoiHostServeur host;
-  FProprietaire->OnRemplirInfosHostServeur(this, AIdentConnexion, host);
-  host.FHost = NomMachine();
-  host.FGenreProduit = FGenreProduit;
-  host.FGenreApplication = FGenreApplication;
-  EnvoyerHostServeur(AIdentConnexion, host, AVersionFormatHost);
 }
 
 void TCommunicationTcp::Tracer(const std::string& ALigne, std::int32_t ANiveau)
@@ -244,7 +205,7 @@ void TCommunicationTcp::ConnexionErreur(TConnexionTcp& AConnexion, TErrorEvent A
   }
   FCodeErreur = ACode;
   FErreurEvenement = AEvenement;
-  FProprietaire->SurErreurSocket(this, &AConnexion, AEvenement, ACode);
+  if (FProprietaire) FProprietaire->SurErreurSocket(this, &AConnexion, AEvenement, ACode);
 }
 
 void TCommunicationTcp::AppliquerTaillesTampons(int ADescripteur)
@@ -278,8 +239,8 @@ void TCommunicationTcp::AppliquerTaillesTampons(int ADescripteur)
 // Client.
 
 TCommunicationTcpClient::TCommunicationTcpClient(TGestionnaireInvocateursMultiples* AGestionnaireEvenements,
-                                                 IBoucleEvenements& ABoucle, IProprietaireCommunicationTcp* AProprietaire)
-    : TCommunicationTcp(AGestionnaireEvenements, ABoucle, AProprietaire)
+                                                 IBoucleEvenements& ABoucle, IProprietaireClientTcp* AProprietaire)
+    : TCommunicationTcp(AGestionnaireEvenements, ABoucle, AProprietaire), FProprietaireClient(AProprietaire)
 {
   Tracer("TCommunicationTcpClient.Create () formats émission/réception initialisés", 1);
 }
@@ -289,6 +250,12 @@ TCommunicationTcpClient::~TCommunicationTcpClient()
   if (FActif) DesactiverCommunication(MDA_Aucun);
   LibererSocket();
   FTimerKeepAlive.Activer(false);
+}
+
+void TCommunicationTcpClient::SetProprietaire(IProprietaireClientTcp* AProprietaire)
+{
+  FProprietaireClient = AProprietaire;
+  DefinirProprietaire(AProprietaire);
 }
 
 void TCommunicationTcpClient::LibererSocket()
@@ -373,7 +340,7 @@ void TCommunicationTcpClient::ConnexionEtablie(TConnexionTcp& AConnexion)
   AppliquerTaillesTampons(AConnexion.Descripteur());
   AConnexion.DemarrerLecture();
   FConnecte = true;
-  Proprietaire().SurConnexion(this, FIdentConnexionDirecte, 0);
+  if (FProprietaireClient) FProprietaireClient->SurConnexion(this, FIdentConnexionDirecte, 0);
   ActiverMinuterieHeartbeat();
 }
 
@@ -381,7 +348,7 @@ void TCommunicationTcpClient::ConnexionFermee(TConnexionTcp&)
 {
   FConnecte = false;
   if (FActif) Desactiver(MDA_Aucun);
-  Proprietaire().SurDeconnexion(this, FIdentConnexionDirecte, 0, FNomCanal);
+  if (FProprietaireClient) FProprietaireClient->SurDeconnexion(this, FIdentConnexionDirecte, 0, FNomCanal);
 }
 
 void TCommunicationTcpClient::FermerSocket(TConnexionTcp* AConnexion)
@@ -439,7 +406,9 @@ bool TCommunicationTcpClient::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, c
     {
       // A view of the block the decoder checked: no copy of the payload.
       const TOrdreReseauRecu o = LireOrdreReseau(AOrdre, {});
-      Proprietaire().ExecuterOrdreReseau(this, AAdresse, AOrdre.IdentConnexion, o.AutorisationsSpeciales, o.Payload);
+      if (FProprietaireClient)
+        FProprietaireClient->ExecuterOrdreReseau(this, AAdresse, AOrdre.IdentConnexion, o.AutorisationsSpeciales,
+                                                 o.Payload);
       return true;
     }
     case CM_ENVOYER_HOST:
@@ -447,7 +416,7 @@ bool TCommunicationTcpClient::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, c
       auto p = AOrdre.Parametres();
       TEnvoiHostServeur host;
       host.Deserialiser(TBytes(p.begin(), p.end()));  // the record goes on as far as it was read
-      return Proprietaire().OnReceptionHostServeur(AOrdre.IdentConnexion, AAdresse, host);
+      return !FProprietaireClient || FProprietaireClient->OnReceptionHostServeur(AOrdre.IdentConnexion, AAdresse, host);
     }
     case CM_ENVOYER_IDENT_CONNEXION:
     {
@@ -460,9 +429,12 @@ bool TCommunicationTcpClient::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, c
         FIdentConnexionDirecte = AOrdre.IdentConnexion;
         FNomCanal = GetInfoConnexionDepuisIdent(FIdentConnexionDirecte);
       }
-      Proprietaire().SurAffectationIdentConnexion(idents.IdentLocal, idents.IdentFinal);
-      Proprietaire().SurCommunicationPrete(idents.IdentLocal, idents.IdentFinal, idents.IdentSrvDonnees,
-                                           idents.IdentSrvLicences);
+      if (FProprietaireClient)
+      {
+        FProprietaireClient->SurAffectationIdentConnexion(idents.IdentLocal, idents.IdentFinal);
+        FProprietaireClient->SurCommunicationPrete(idents.IdentLocal, idents.IdentFinal, idents.IdentSrvDonnees,
+                                                   idents.IdentSrvLicences);
+      }
       if (idents.IdentLocal == 0 && FActif) EnvoyerHostClient(DuClient(0), VHC_HostClient);
       return true;
     }
@@ -474,9 +446,19 @@ bool TCommunicationTcpClient::TraiterOrdre(const TAdresseSocketIPv4& AAdresse, c
 
 void TCommunicationTcpClient::SendHeartBeat(TCommunicationTcp*) { EnvoyerOrdre(DuClient(0), CM_HEARTBEAT); }
 
+void TCommunicationTcpClient::EnvoyerHostClient(std::int32_t AIdentConnexion, TypeVersionHostClient AVersionFormatHost)
+{
+  TEnvoiHostClient host;
+  RemplirInfosHostClient(AIdentConnexion, host);
+  EnvoyerHostClient(AIdentConnexion, host, AVersionFormatHost);
+}
+
 void TCommunicationTcpClient::RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient)
 {
-  TCommunicationTcp::RemplirInfosHostClient(AIdentConnexion, AHostClient);
+  if (FProprietaireClient) FProprietaireClient->OnRemplirInfosHostClient(this, AIdentConnexion, AHostClient);
+  AHostClient.FHost = NomMachine();
+  AHostClient.FAdresseServeurDistant = FAdresseDistant;
+  AHostClient.FPortServeurDistant = FPortDistant;
   GetTailleBuffersSocket(AHostClient.FTailleBufferReception, AHostClient.FTailleBufferEmission);
   AHostClient.FConnexionInterne = EstEnConnexionInterne();
   AHostClient.FProcessId = static_cast<std::uint32_t>(::getpid());

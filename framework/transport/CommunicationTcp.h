@@ -54,79 +54,66 @@ private:
   std::uint64_t FId = 0;
 };
 
-// The endpoint's owner: the one way the TCP layer reports to the layer above it
-// (the multicast events of the endpoint are for everybody else). Every handler has a
-// default that does nothing, so an owner overrides only what it needs.
+// The endpoint's owner: the one way the TCP layer reports to the layer above it (the
+// multicast events of the endpoint are for everybody else). The reports both forms make
+// are here; each form's owner adds its own (IProprietaireClientTcp, IProprietaireServeurTcp),
+// so an owner implements exactly what its endpoint reports. A null owner hears nothing.
 class IProprietaireCommunicationTcp
 {
 public:
   virtual ~IProprietaireCommunicationTcp() = default;
-  virtual void SurActivation(TCommunicationTcp* /*ASender*/) {}
-  virtual void SurDesactivation(TCommunicationTcp* /*ASender*/) {}
-  virtual void SurConnexion(TCommunicationTcp* /*ASender*/, std::int32_t /*AIdentConnexion*/,
-                            std::int32_t /*AIdentConnexionServeur*/)
-  {
-  }
-  virtual void SurDeconnexion(TCommunicationTcp* /*ASender*/, std::int32_t /*AIdentConnexion*/,
-                              std::int32_t /*AIdentConnexionServeur*/, const std::string& /*ANomCanal*/)
-  {
-  }
-  virtual void SurCommunicationPrete(std::int32_t /*AIdentLocal*/, std::int32_t /*AIdentDirect*/,
-                                     std::int32_t /*AIdentServeurDonnees*/, std::int32_t /*AIdentServeurLicences*/)
-  {
-  }
-  virtual void OnRemplirInfosHostClient(TCommunicationTcp* /*ASender*/, std::int32_t /*AIdentConnexion*/,
-                                        TEnvoiHostClient& /*AHostClient*/)
-  {
-  }
-  virtual void OnRemplirInfosHostServeur(TCommunicationTcp* /*ASender*/, std::int32_t /*AIdentConnexion*/,
-                                         TEnvoiHostServeur& /*AHostServeur*/)
-  {
-  }
-  virtual void OnReceptionHostClient(std::int32_t /*AIdentConnexion*/, TEnvoiHostClient& /*AHostClient*/,
-                                     bool /*AClientAutorise*/)
-  {
-  }
-  // False stops the decoding of this read.
-  virtual bool OnReceptionHostServeur(std::int32_t /*AIdentConnexion*/, const TAdresseSocketIPv4& /*AAdresse*/,
-                                      TEnvoiHostServeur& /*AHostServeur*/)
-  {
-    return true;
-  }
+  virtual void SurActivation(TCommunicationTcp* ASender) = 0;
+  virtual void SurDesactivation(TCommunicationTcp* ASender) = 0;
+  virtual void SurConnexion(TCommunicationTcp* ASender, std::int32_t AIdentConnexion,
+                            std::int32_t AIdentConnexionServeur) = 0;
+  virtual void SurDeconnexion(TCommunicationTcp* ASender, std::int32_t AIdentConnexion,
+                              std::int32_t AIdentConnexionServeur, const std::string& ANomCanal) = 0;
+  virtual void SurCommunicationPrete(std::int32_t AIdentLocal, std::int32_t AIdentDirect,
+                                     std::int32_t AIdentServeurDonnees, std::int32_t AIdentServeurLicences) = 0;
   // A received network order's parameter block (the bytes live until the call returns).
-  virtual void ExecuterOrdreReseau(TCommunicationTcp* /*ASender*/, const TAdresseSocketIPv4& /*AAdresseEmetteur*/,
-                                   std::int32_t /*AIdentConnexion*/, std::int32_t /*AAutorisationsSpeciales*/,
-                                   std::span<const std::uint8_t> /*AParametre*/)
-  {
-  }
-  virtual void SurAffectationIdentConnexion(std::int32_t /*AIdentLocal*/, std::int32_t /*AIdentConnexion*/) {}
-  virtual void SurErreurSocket(TCommunicationTcp* /*ASender*/, TConnexionTcp* /*AConnexion*/,
-                               TErrorEvent /*AErrorEvent*/, std::int32_t& /*AErrorCode*/)
-  {
-  }
-  // Server only.
-  virtual void SurChangementsClientsConnectes(TypeGenreChangementTableCommunication /*AChangement*/,
-                                              const TypeTableauInfosConnexionsTcp& /*AInfosConnexions*/)
-  {
-  }
-  virtual void SurSuppressionInfosDistant(std::int32_t /*AIdentConnexion*/, std::int32_t /*AIdentConnexionServeur*/) {}
-  // The event-journal line of a failed read on a client's connection.
-  virtual void EcrireJournalEvenement(const std::string& /*ALigne*/) {}
+  virtual void ExecuterOrdreReseau(TCommunicationTcp* ASender, const TAdresseSocketIPv4& AAdresseEmetteur,
+                                   std::int32_t AIdentConnexion, std::int32_t AAutorisationsSpeciales,
+                                   std::span<const std::uint8_t> AParametre) = 0;
+  // AErrorCode set to 0: the error is handled (the connection closes itself after it).
+  virtual void SurErreurSocket(TCommunicationTcp* ASender, TConnexionTcp* AConnexion, TErrorEvent AErrorEvent,
+                               std::int32_t& AErrorCode) = 0;
+};
+
+// What the connecting form also reports and asks.
+class IProprietaireClientTcp : public virtual IProprietaireCommunicationTcp
+{
+public:
+  // The owner's fields of the client's host record, before the endpoint adds its own.
+  virtual void OnRemplirInfosHostClient(TCommunicationTcp* ASender, std::int32_t AIdentConnexion,
+                                        TEnvoiHostClient& AHostClient) = 0;
+  // The server's host record; false stops the decoding of this read.
+  virtual bool OnReceptionHostServeur(std::int32_t AIdentConnexion, const TAdresseSocketIPv4& AAdresse,
+                                      TEnvoiHostServeur& AHostServeur) = 0;
+  virtual void SurAffectationIdentConnexion(std::int32_t AIdentLocal, std::int32_t AIdentConnexion) = 0;
+};
+
+// What the listening form also reports and asks.
+class IProprietaireServeurTcp : public virtual IProprietaireCommunicationTcp
+{
+public:
+  virtual void OnRemplirInfosHostServeur(TCommunicationTcp* ASender, std::int32_t AIdentConnexion,
+                                         TEnvoiHostServeur& AHostServeur) = 0;
+  virtual void OnReceptionHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient,
+                                     bool AClientAutorise) = 0;
+  virtual void SurChangementsClientsConnectes(TypeGenreChangementTableCommunication AChangement,
+                                              const TypeTableauInfosConnexionsTcp& AInfosConnexions) = 0;
+  virtual void SurSuppressionInfosDistant(std::int32_t AIdentConnexion, std::int32_t AIdentConnexionServeur) = 0;
+  // The event-journal line of a failed read on a client's connection, or of refused accepts.
+  virtual void EcrireJournalEvenement(const std::string& ALigne) = 0;
 };
 
 class TCommunicationTcp : private IObservateurConnexionTcp
 {
 public:
-  // ABoucle: the main loop (an Asio loop) that drives the sockets and, unless
-  // SetBoucleMinuteries says otherwise, the timers. AProprietaire may be null (nobody
-  // listens) and is not owned.
-  TCommunicationTcp(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle,
-                    IProprietaireCommunicationTcp* AProprietaire = nullptr);
   ~TCommunicationTcp() override;
   TCommunicationTcp(const TCommunicationTcp&) = delete;
   TCommunicationTcp& operator=(const TCommunicationTcp&) = delete;
 
-  void SetProprietaire(IProprietaireCommunicationTcp* AProprietaire);
   bool Activer();
   bool Desactiver(TypeModeDeconnexionApplicatif AMode);
   bool Actif() const { return FActif; }
@@ -167,10 +154,8 @@ public:
                                   std::span<const std::uint8_t> ABuffer);
   void EnvoyerHostClient(std::int32_t AIdentConnexion, const TEnvoiHostClient& AHostClient,
                          TypeVersionHostClient AVersionFormatHost);
-  void EnvoyerHostClient(std::int32_t AIdentConnexion, TypeVersionHostClient AVersionFormatHost);
   void EnvoyerHostServeur(std::int32_t AIdentConnexion, const TEnvoiHostServeur& AHostServeur,
                           TypeVersionHostServeur AVersionFormatHost);
-  void EnvoyerHostServeur(std::int32_t AIdentConnexion, TypeVersionHostServeur AVersionFormatHost);
 
   virtual std::string AdresseIPSocketServeur() const = 0;
   virtual std::uint16_t PortServeur() const = 0;
@@ -182,11 +167,16 @@ public:
   virtual void SendHeartBeat(TCommunicationTcp* ASender);
 
 protected:
+  // ABoucle: the main loop (an Asio loop) that drives the sockets and, unless
+  // SetBoucleMinuteries says otherwise, the timers. AProprietaire may be null (nobody
+  // listens) and is not owned; each form takes its own kind of owner.
+  TCommunicationTcp(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle,
+                    IProprietaireCommunicationTcp* AProprietaire);
+  void DefinirProprietaire(IProprietaireCommunicationTcp* AProprietaire) { FProprietaire = AProprietaire; }
   virtual void SignalerMauvaisFormat(TConnexionTcp* AConnexion, const std::string& ANomCanal, const std::string& ARaison);
   virtual void EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame) = 0;
   virtual bool ActiverCommunication();
   virtual bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode);
-  virtual void RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient);
   virtual void TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException);
   virtual void FermerSocket(TConnexionTcp* AConnexion) = 0;
 
@@ -205,7 +195,6 @@ protected:
   void PlanifierUneFois(std::int64_t ADelaiMs, std::function<void()> ATache);
   void AnnulerPlanifies();
   IObservateurConnexionTcp& Observateur() { return *this; }
-  IProprietaireCommunicationTcp& Proprietaire() const { return *FProprietaire; }
 
   IBoucleEvenements& FBoucle;
   IBoucleEvenements* FBoucleMinuteries;
@@ -240,8 +229,13 @@ class TCommunicationTcpClient : public TCommunicationTcp
 {
 public:
   TCommunicationTcpClient(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle,
-                          IProprietaireCommunicationTcp* AProprietaire = nullptr);
+                          IProprietaireClientTcp* AProprietaire = nullptr);
   ~TCommunicationTcpClient() override;
+
+  // Null: nobody listens. Not owned.
+  void SetProprietaire(IProprietaireClientTcp* AProprietaire);
+  void EnvoyerHostClient(std::int32_t AIdentConnexion, TypeVersionHostClient AVersionFormatHost);
+  using TCommunicationTcp::EnvoyerHostClient;
 
   bool Connecte() const { return FConnecte; }
   std::int32_t IdentConnexionDirecte() const { return FIdentConnexionDirecte; }
@@ -273,7 +267,7 @@ protected:
   void EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame) override;
   bool ActiverCommunication() override;
   bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
-  void RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient) override;
+  void RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient);
   void FermerSocket(TConnexionTcp* AConnexion) override;
 
 private:
@@ -291,4 +285,5 @@ private:
   std::int32_t FIdentConnexionServeurDonnees = 0;
   std::int32_t FIdentConnexionServeurLicences = 0;
   std::string FNomCanal;
+  IProprietaireClientTcp* FProprietaireClient = nullptr;
 };

@@ -94,16 +94,34 @@ private:
 TCommunicationTcpServeur::TCommunicationTcpServeur(TGestionnaireInvocateursMultiples* AGestionnaireEvenements,
                                                    IBoucleEvenements& ABoucle,
                                                    IJournalDeconnexionClientsMorts* AJournalDeconnexionClientsMorts,
-                                                   IProprietaireCommunicationTcp* AProprietaire)
+                                                   IProprietaireServeurTcp* AProprietaire)
     : TCommunicationTcp(AGestionnaireEvenements, ABoucle, AProprietaire),
       FJournalDeconnexionClientsMorts(AJournalDeconnexionClientsMorts),
       FTimerControleActiviteClients(DELAI_CONTROLE_ACTIVITE_MS, [this] { ControlerActiviteClients(this); }),
       FTimerEcheances(DELAI_TIC_ADMISSION_MS, [this] { ControlerEcheances(); })
 {
+  FProprietaireServeur = AProprietaire;
   FTimerControleActiviteClients.DefinirBoucle(&ABoucle);
   FTimerEcheances.DefinirBoucle(&ABoucle);
   FKeepAlive = false;
   SetDeconnecterClientsMorts(true);
+}
+
+void TCommunicationTcpServeur::SetProprietaire(IProprietaireServeurTcp* AProprietaire)
+{
+  FProprietaireServeur = AProprietaire;
+  DefinirProprietaire(AProprietaire);
+}
+
+void TCommunicationTcpServeur::EnvoyerHostServeur(std::int32_t AIdentConnexion,
+                                                  TypeVersionHostServeur AVersionFormatHost)
+{
+  TEnvoiHostServeur host;
+  if (FProprietaireServeur) FProprietaireServeur->OnRemplirInfosHostServeur(this, AIdentConnexion, host);
+  host.FHost = NomMachine();
+  host.FGenreProduit = FGenreProduit;
+  host.FGenreApplication = FGenreApplication;
+  EnvoyerHostServeur(AIdentConnexion, host, AVersionFormatHost);
 }
 
 TCommunicationTcpServeur::~TCommunicationTcpServeur()
@@ -139,8 +157,9 @@ void TCommunicationTcpServeur::SurAcceptation(int AErreur)
   rlimit limite{};
   if (AErreur == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limite) == 0)
     cause += Format(LoadResString(CommunicationTcpServeur_RS_LimiteDescripteurs_D), {static_cast<std::int64_t>(limite.rlim_cur)});
-  Proprietaire().EcrireJournalEvenement(
-      Format(LoadResString(CommunicationTcpServeur_RS_AcceptationImpossible_DS), {std::int64_t(PortEcoute()), cause}));
+  if (FProprietaireServeur)
+    FProprietaireServeur->EcrireJournalEvenement(
+        Format(LoadResString(CommunicationTcpServeur_RS_AcceptationImpossible_DS), {std::int64_t(PortEcoute()), cause}));
 }
 
 void TCommunicationTcpServeur::SetDeconnecterClientsMorts(bool AValeur)
@@ -235,7 +254,7 @@ void TCommunicationTcpServeur::NotifierChangementClientsConnectes(TypeGenreChang
 void TCommunicationTcpServeur::NotifierChangementsClientsConnectes(TypeGenreChangementTableCommunication AChangement,
                                                                    const TypeTableauInfosConnexionsTcp& AInfosConnexions)
 {
-  Proprietaire().SurChangementsClientsConnectes(AChangement, AInfosConnexions);
+  if (FProprietaireServeur) FProprietaireServeur->SurChangementsClientsConnectes(AChangement, AInfosConnexions);
 }
 
 bool TCommunicationTcpServeur::ActiverCommunication()
@@ -397,8 +416,8 @@ void TCommunicationTcpServeur::ConnexionEtablie(TConnexionTcp& AConnexion)
   TracerFormat("TCommunicationTcpServeur.ConnexionEtablie () connexion #%d socket=%d, formats émission/réception initialisés",
                {c.IdentConnexion, AConnexion.Descripteur()}, 1);
   AConnexion.DemarrerLecture();
-  Proprietaire().SurConnexion(this, c.IdentConnexion, 0);
-  Proprietaire().SurCommunicationPrete(0, c.IdentConnexion, 0, 0);
+  if (FProprietaireServeur) FProprietaireServeur->SurConnexion(this, c.IdentConnexion, 0);
+  if (FProprietaireServeur) FProprietaireServeur->SurCommunicationPrete(0, c.IdentConnexion, 0, 0);
   TypeInfosConnexionTcp infos;
   infos.FNomCanal = c.NomCanal;
   infos.FAdresseIP = c.Adresse;
@@ -414,7 +433,7 @@ void TCommunicationTcpServeur::JournaliserRefus(const std::string& AAdresse, con
   const std::string ligne =
       Format("Connexions de %s refusées : %s (au plus une ligne par adresse en %d s)",
              {AAdresse, ARaison, FAdmission.Limites.PeriodeJournalRefusS});
-  Proprietaire().EcrireJournalEvenement(ligne);
+  if (FProprietaireServeur) FProprietaireServeur->EcrireJournalEvenement(ligne);
 }
 
 void TCommunicationTcpServeur::ConnexionFermee(TConnexionTcp& AConnexion)
@@ -433,7 +452,8 @@ void TCommunicationTcpServeur::ConnexionFermee(TConnexionTcp& AConnexion)
     c.SocketClient = nullptr;
     ModifierClientConnecte(n, c);
   }
-  Proprietaire().SurDeconnexion(this, c.IdentConnexion, c.IdentConnexionServeur, c.NomCanal);
+  if (FProprietaireServeur)
+    FProprietaireServeur->SurDeconnexion(this, c.IdentConnexion, c.IdentConnexionServeur, c.NomCanal);
 }
 
 void TCommunicationTcpServeur::SupprimerRecursif(std::uint32_t ANumero, TypeTableauInfosConnexionsTcp& ASupprimees,
@@ -465,7 +485,8 @@ void TCommunicationTcpServeur::SupprimerRecursif(std::uint32_t ANumero, TypeTabl
     const auto enfants = FTableClientConnecte->NumerosAtteintsPar(c.IdentConnexion);
     for (std::uint32_t e : enfants) SupprimerRecursif(e, ASupprimees, c.SocketClient);
   }
-  Proprietaire().SurSuppressionInfosDistant(c.IdentConnexion, c.IdentConnexionServeur);
+  if (FProprietaireServeur)
+    FProprietaireServeur->SurSuppressionInfosDistant(c.IdentConnexion, c.IdentConnexionServeur);
 }
 
 void TCommunicationTcpServeur::ClientNumeroDeconnecte(std::uint32_t ANumeroClientConnecte)
@@ -669,8 +690,9 @@ void TCommunicationTcpServeur::TraiterExceptionLecture(TConnexionTcp* AConnexion
 {
   TCommunicationTcp::TraiterExceptionLecture(AConnexion, AException);
   auto* e = dynamic_cast<const TObject*>(&AException);
-  Proprietaire().EcrireJournalEvenement(Format("GestionExceptionErreurCommunication - Exception %s : %s",
-                                               {e ? e->ClassName() : std::string("Exception"), AException.what()}));
+  if (FProprietaireServeur)
+    FProprietaireServeur->EcrireJournalEvenement(Format("GestionExceptionErreurCommunication - Exception %s : %s",
+                                                        {e ? e->ClassName() : std::string("Exception"), AException.what()}));
 }
 
 void TCommunicationTcpServeur::EnvoyerIdentConnexion(std::int32_t AIdentConnexion, std::int32_t AIdentLocal,
@@ -717,7 +739,9 @@ bool TCommunicationTcpServeur::TraiterOrdre(TConnexionTcp& AConnexion, std::int3
       if (FOrdresReseauSansLigneIgnores && !LigneDIdent(AOrdre.IdentConnexion)) return true;
       // A view of the block the decoder checked: no copy of the payload.
       const TOrdreReseauRecu o = LireOrdreReseau(AOrdre, {});
-      Proprietaire().ExecuterOrdreReseau(this, adresse, AOrdre.IdentConnexion, o.AutorisationsSpeciales, o.Payload);
+      if (FProprietaireServeur)
+        FProprietaireServeur->ExecuterOrdreReseau(this, adresse, AOrdre.IdentConnexion, o.AutorisationsSpeciales,
+                                                  o.Payload);
       return true;
     }
     case CM_ENVOYER_HOST:
@@ -730,7 +754,7 @@ bool TCommunicationTcpServeur::TraiterOrdre(TConnexionTcp& AConnexion, std::int3
       if (host.Deserialiser(TBytes(p.begin(), p.end()))) host.FViaZororo = !c.ConnexionDirecte;
       if (c.ConnexionDirecte)
         EnvoyerHostServeur(AOrdre.IdentConnexion, TEnvoiHostServeur::GetVersionDepuisClient(host.FVersionDeserialisation));
-      Proprietaire().OnReceptionHostClient(AOrdre.IdentConnexion, host, true);
+      if (FProprietaireServeur) FProprietaireServeur->OnReceptionHostClient(AOrdre.IdentConnexion, host, true);
       return true;
     }
     // The programs it announces hang under the requesting connection itself.
@@ -794,7 +818,8 @@ void TCommunicationTcpServeur::TraiterDemandeIdentConnexion(TConnexionTcp& AConn
   TracerFormat("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () connexion #%d, formats émission/réception initialisés",
                 {relu.IdentConnexion},
          1);
-  Proprietaire().SurCommunicationPrete(p.IdentConnexionClient, relu.IdentConnexion, 0, 0);
+  if (FProprietaireServeur)
+    FProprietaireServeur->SurCommunicationPrete(p.IdentConnexionClient, relu.IdentConnexion, 0, 0);
   TypeInfosConnexionTcp infos;
   infos.FNomCanal = GetInfoConnexion(relu);
   infos.FAdresseIP = p.AdresseIpClient;

@@ -47,8 +47,14 @@ class TCommunicationTcpServeur : public TCommunicationTcp
 public:
   TCommunicationTcpServeur(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle,
                            IJournalDeconnexionClientsMorts* AJournalDeconnexionClientsMorts = nullptr,
-                           IProprietaireCommunicationTcp* AProprietaire = nullptr);
+                           IProprietaireServeurTcp* AProprietaire = nullptr);
   ~TCommunicationTcpServeur() override;
+
+  // Null: nobody listens. Not owned.
+  void SetProprietaire(IProprietaireServeurTcp* AProprietaire);
+  // This server's host record, with the owner's fields, to AIdentConnexion.
+  void EnvoyerHostServeur(std::int32_t AIdentConnexion, TypeVersionHostServeur AVersionFormatHost);
+  using TCommunicationTcp::EnvoyerHostServeur;
 
   const TXiClientConnecte* TableClientConnecte() const { return FTableClientConnecte.get(); }
   // The port actually listened on (FPortLocal 0 asks the system for one).
@@ -179,4 +185,5 @@ private:
   std::vector<std::shared_ptr<TConnexionTcp>> FConnexions;
   IControleurBlacklistage* FControleurBlacklistage = nullptr;
   bool FOrdresReseauSansLigneIgnores = false;
+  IProprietaireServeurTcp* FProprietaireServeur = nullptr;
 };

@@ -30,7 +30,8 @@ TKvClient::TKvClient(IBoucleEvenements& ABoucle, IInformationApplication* AInfor
                      IIdentificateurPoste* AIdentificateurPoste)
     : TKvClientServeur(AInformation), FIdentificateurPoste(AIdentificateurPoste)
 {
-  Adopter(std::make_unique<TCommunicationTcpClient>(FGestionnaireEvenements.get(), ABoucle));
+  Adopter(std::make_unique<TCommunicationTcpClient>(FGestionnaireEvenements.get(), ABoucle,
+                                                   static_cast<IProprietaireClientTcp*>(this)));
 }
 
 TCommunicationTcpClient& TKvClient::Client() const { return static_cast<TCommunicationTcpClient&>(*FCommunication); }

@@ -8,10 +8,11 @@
 
 class TCommunicationTcpClient;
 
-class TKvClient : public TKvClientServeur
+class TKvClient : public TKvClientServeur, protected IProprietaireClientTcp
 {
   KV_CLASSE(TKvClient, TKvClientServeur)
   TKvClient(IBoucleEvenements& ABoucle, IInformationApplication* AInformation, IIdentificateurPoste* AIdentificateurPoste);
+  ~TKvClient() override { DesactiverAvantDestruction(); }
 
   bool EstClient() const override { return true; }
   std::uint16_t GetPortCommunication() override;
@@ -37,7 +38,7 @@ class TKvClient : public TKvClientServeur
 protected:
   void SurDesactivation(TCommunicationTcp* ASender) override;
   bool GererCompatibilite(TypeCauseIncompatibiliteApplication) override { return true; }
-  // The TCP client's reports (IProprietaireCommunicationTcp).
+  // The TCP client's reports (IProprietaireClientTcp).
   void ExecuterOrdreReseau(TCommunicationTcp* ASender, const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,
                            std::int32_t AAutorisations, std::span<const std::uint8_t> AOctets) override;
   void SurAffectationIdentConnexion(std::int32_t AIdentLocal, std::int32_t AIdentServeur) override

@@ -56,7 +56,10 @@ TKvClientServeur::TKvClientServeur(IInformationApplication* AInformation)
 {
 }
 
-TKvClientServeur::~TKvClientServeur()
+// Each form has already deactivated its endpoint (DesactiverAvantDestruction).
+TKvClientServeur::~TKvClientServeur() { FCommunication.reset(); }
+
+void TKvClientServeur::DesactiverAvantDestruction() noexcept
 {
   if (!FCommunication) return;
   try
@@ -68,7 +71,10 @@ TKvClientServeur::~TKvClientServeur()
     // A subscriber refused or failed during the last deactivation: the endpoint goes anyway.
     JournaliserEvenement("BASE", std::string("Désactivation à la destruction : ") + e.what());
   }
-  FCommunication.reset();
+  catch (...)
+  {
+    JournaliserEvenement("BASE", "Désactivation à la destruction : " + DecrireExceptionCourante());
+  }
 }
 
 void TKvClientServeur::JournaliserEvenement(const std::string& ACategorie, const std::string& ATexte) const
@@ -79,7 +85,6 @@ void TKvClientServeur::JournaliserEvenement(const std::string& ACategorie, const
 void TKvClientServeur::Adopter(std::unique_ptr<TCommunicationTcp> ACommunication)
 {
   FCommunication = std::move(ACommunication);
-  FCommunication->SetProprietaire(this);
   RetablirPortCommunication();
   if (FInformation)
   {
@@ -148,36 +153,48 @@ std::string TKvClientServeur::GetInfoConnexionDepuisIdent(std::int32_t AIdentCon
 }
 void TKvClientServeur::SetBoucleMinuteries(IBoucleEvenements* ABoucle) { FCommunication->SetBoucleMinuteries(ABoucle); }
 
-void TKvClientServeur::SurActivation(TCommunicationTcp*)
+void TKvClientServeur::Signaler(TEvenementClientServeur AEvenement, std::int32_t AIdent, const std::string& ANomCanal)
 {
-  Signaler(TEvenementClientServeur::Activation);
-  FGestionnaireEvenements->GetInvocateur<TEvenementChangementActivationTcp>().Invoquer(true);
+  if (FProprietaire)
+    FProprietaire->SurEvenement(*this, AEvenement,
+                                AEvenement == TEvenementClientServeur::CommunicationPrete ? AIdent : 0);
+  auto& e = *FGestionnaireEvenements;
+  switch (AEvenement)
+  {
+    case TEvenementClientServeur::Activation:
+    case TEvenementClientServeur::Desactivation:
+      e.GetInvocateur<TEvenementChangementActivationTcp>().Invoquer(AEvenement == TEvenementClientServeur::Activation);
+      return;
+    case TEvenementClientServeur::Connexion:
+      e.GetInvocateur<TEvenementConnexionServeur>().Invoquer();
+      return;
+    case TEvenementClientServeur::Deconnexion:
+      // A server's connection reaches the handlers subscribed for its identifier and those
+      // for every connection, never the handlers of the other connections: a close costs
+      // the same with ten or ten thousand programs.
+      if (EstClient())
+        e.GetInvocateur<TEvenementDeconnexionServeur>().Invoquer(ANomCanal);
+      else
+        e.GetInvocateur<TEvenementDeconnexionServeur>().InvoquerPour(AIdent, ANomCanal);
+      return;
+    case TEvenementClientServeur::CommunicationPrete:
+      return;
+  }
 }
 
-void TKvClientServeur::SurDesactivation(TCommunicationTcp*)
-{
-  Signaler(TEvenementClientServeur::Desactivation);
-  FGestionnaireEvenements->GetInvocateur<TEvenementChangementActivationTcp>().Invoquer(false);
-}
+void TKvClientServeur::SurActivation(TCommunicationTcp*) { Signaler(TEvenementClientServeur::Activation); }
+
+void TKvClientServeur::SurDesactivation(TCommunicationTcp*) { Signaler(TEvenementClientServeur::Desactivation); }
 
 void TKvClientServeur::SurConnexion(TCommunicationTcp*, std::int32_t, std::int32_t)
 {
   Signaler(TEvenementClientServeur::Connexion);
-  FGestionnaireEvenements->GetInvocateur<TEvenementConnexionServeur>().Invoquer();
 }
 
 void TKvClientServeur::SurDeconnexion(TCommunicationTcp*, std::int32_t AIdentConnexion, std::int32_t,
                                       const std::string& ANomCanal)
 {
-  Signaler(TEvenementClientServeur::Deconnexion);
-  auto& invocateur = FGestionnaireEvenements->GetInvocateur<TEvenementDeconnexionServeur>();
-  // A server's connection reaches the handlers subscribed for its identifier and those
-  // for every connection, never the handlers of the other connections: a close costs
-  // the same with ten or ten thousand programs.
-  if (EstClient())
-    invocateur.Invoquer(ANomCanal);
-  else
-    invocateur.InvoquerPour(AIdentConnexion, ANomCanal);
+  Signaler(TEvenementClientServeur::Deconnexion, AIdentConnexion, ANomCanal);
 }
 
 void TKvClientServeur::SurCommunicationPrete(std::int32_t AIdentLocal, std::int32_t AIdentDirect, std::int32_t,

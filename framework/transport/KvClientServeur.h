@@ -22,7 +22,7 @@ class IInformationApplication;
 class TKvClientServeur : public TObjetInterfacable,
                          public virtual ICommuniquantReseau,
                          public virtual IConnexionsReseau,
-                         protected IProprietaireCommunicationTcp
+                         protected virtual IProprietaireCommunicationTcp
 {
   KV_CLASSE(TKvClientServeur, TObjetInterfacable)
   KV_INTERFACES(ICommuniquantReseau, IConnexionsReseau)
@@ -77,8 +77,11 @@ class TKvClientServeur : public TObjetInterfacable,
 
 protected:
   explicit TKvClientServeur(IInformationApplication* AInformation);
-  // Takes the TCP endpoint, which reports to this object.
+  // Takes the TCP endpoint, made with this object as its owner.
   void Adopter(std::unique_ptr<TCommunicationTcp> ACommunication);
+  // The last deactivation, from each form's own destructor: its endpoint reports to the
+  // form's owner interface, which must still be whole. Failures are journalled.
+  void DesactiverAvantDestruction() noexcept;
 
   // The TCP endpoint's reports (IProprietaireCommunicationTcp).
   void SurActivation(TCommunicationTcp* ASender) override;
@@ -104,10 +107,11 @@ protected:
   // Reads the envelope and asks the intermediaries of that connection.
   bool TraiterEnveloppe(const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion, std::int32_t AAutorisations,
                         std::span<const std::uint8_t> AOctets);
-  void Signaler(TEvenementClientServeur AEvenement, std::int32_t AIdent = 0)
-  {
-    if (FProprietaire) FProprietaire->SurEvenement(*this, AEvenement, AIdent);
-  }
+  // One change of the endpoint, reported once: to its owner first, then to the subscribers
+  // of that change's event. AIdent: the direct identifier of CommunicationPrete (whose
+  // subscribers hear it through AnnoncerIdentDirect), the closed connection's of
+  // Deconnexion; ANomCanal: that connection's channel.
+  void Signaler(TEvenementClientServeur AEvenement, std::int32_t AIdent = 0, const std::string& ANomCanal = {});
   void RemplirVersionEtPays(TEnvoiHost& AHost);
   TypeVersion VersionCourante() const;
   // The event-journal writer of the endpoint (category, text); may be empty.

@@ -30,7 +30,8 @@ TKvServeur::TKvServeur(IBoucleEvenements& ABoucle, IInformationApplication* AInf
 {
   FJournalEvenement = std::move(AJournalEvenement);
   FGenreApplication = GAI_ServeurDonnees;
-  Adopter(std::make_unique<TCommunicationTcpServeur>(FGestionnaireEvenements.get(), ABoucle, AJournalClientsMorts));
+  Adopter(std::make_unique<TCommunicationTcpServeur>(FGestionnaireEvenements.get(), ABoucle, AJournalClientsMorts,
+                                                    static_cast<IProprietaireServeurTcp*>(this)));
   // Orders only for a program that has a row, checked where the row is at hand.
   Serveur().SetOrdresReseauSansLigneIgnores(true);
   SetPortCommunication(APortEcoute);

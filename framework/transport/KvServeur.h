@@ -8,13 +8,14 @@ class IJournalDeconnexionClientsMorts;
 class TCommunicationTcpServeur;
 struct TypeClientIP;
 
-class TKvServeur : public TKvClientServeur, public virtual IServeur
+class TKvServeur : public TKvClientServeur, public virtual IServeur, protected IProprietaireServeurTcp
 {
   KV_CLASSE(TKvServeur, TKvClientServeur)
   KV_INTERFACES(IServeur)
   TKvServeur(IBoucleEvenements& ABoucle, IInformationApplication* AInformation, std::uint16_t APortEcoute,
              const TypeProduitsKovalin& AProduitsCompatibles, IJournalDeconnexionClientsMorts* AJournalClientsMorts,
              TEcrireJournalEvenement AJournalEvenement);
+  ~TKvServeur() override { DesactiverAvantDestruction(); }
 
   // IServeur
   void SetNomApplication(const std::string& ANom) override { SetNomApplicationEndpoint(ANom); }
@@ -66,7 +67,7 @@ class TKvServeur : public TKvClientServeur, public virtual IServeur
 
 protected:
   bool GererCompatibilite(TypeCauseIncompatibiliteApplication) override { return false; }
-  // The TCP server's reports (IProprietaireCommunicationTcp). Its network orders go
+  // The TCP server's reports (IProprietaireServeurTcp). Its network orders go
   // straight to the base's ExecuterOrdreReseau: the TCP server drops those of an
   // identifier without a row.
   void OnRemplirInfosHostServeur(TCommunicationTcp*, std::int32_t, TEnvoiHostServeur& AHost) override
@@ -80,6 +81,8 @@ protected:
   void SurChangementsClientsConnectes(TypeGenreChangementTableCommunication AChangement,
                                       const TypeTableauInfosConnexionsTcp& AInfos) override;
   void EcrireJournalEvenement(const std::string& ALigne) override { JournaliserEvenement("BASE", ALigne); }
+  // A program's row left; a plain server has nobody to tell (the relay's tells the main server).
+  void SurSuppressionInfosDistant(std::int32_t, std::int32_t) override {}
 
   virtual void TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient, bool AClientAutorise);
   void RemplirHostServeur(TEnvoiHostServeur& AHost);

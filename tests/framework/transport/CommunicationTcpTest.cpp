@@ -263,6 +263,45 @@ TEST_F(EchangesTcp, PoigneeDeMainHostsIdentifiantsCompatibiliteEtHeartbeats)
   EXPECT_EQ(FHorlogeClient.NombreMinuteries(), 0u);
 }
 
+// Neither form needs an owner: without one each serves, takes its identifiers and closes,
+// hearing nothing (the multicast events still reach their subscribers).
+TEST_F(EchangesTcp, FormesSansProprietaireServentEtSeFerment)
+{
+  const std::uint16_t port = Demarrer();
+  FProprioServeur.SurCommunicationPreteF = [this](std::int32_t, std::int32_t AIdent, std::int32_t, std::int32_t) {
+    FServeur->EnvoyerIdentConnexion(AIdent, 0, AIdent, 0, 0);
+  };
+  bool hostClientRecu = false;
+  FProprioServeur.OnReceptionHostClientF = [&](std::int32_t, TEnvoiHostClient&, bool) { hostClientRecu = true; };
+  TCommunicationTcpClient client(&FEvenementsClient, *FBoucle);
+  client.SetAdresseDistant("127.0.0.1");
+  client.SetPortDistant(port);
+  ASSERT_TRUE(client.Activer());
+  // Its identifiers taken, the client sends its host record and reads the server's.
+  ASSERT_TRUE(Pomper([&] { return client.IdentConnexionDirecte() == 1 && hostClientRecu; }));
+  PomperUnPeu();
+  EXPECT_TRUE(client.Connecte());
+
+  TGestionnaireInvocateursMultiples evenements(geiAbandonner);
+  TCommunicationTcpServeur seul(&evenements, *FBoucle);
+  seul.SetAdresseLocal("127.0.0.1");
+  seul.SetPortLocal(0);
+  int imminentes = 0;
+  evenements.GetInvocateur<TEvenementDesactivationImminente>().Abonner(
+      [&](TypeModeDeconnexionApplicatif) { ++imminentes; });
+  ASSERT_TRUE(seul.Activer());
+  TCommunicationTcpClient second(&FEvenementsClient, *FBoucle);
+  second.SetAdresseDistant("127.0.0.1");
+  second.SetPortDistant(seul.PortEcoute());
+  ASSERT_TRUE(second.Activer());
+  ASSERT_TRUE(Pomper([&] { return seul.NombreClientsConnectes() == 1 && second.Connecte(); }));
+  second.Desactiver(MDA_Aucun);
+  ASSERT_TRUE(Pomper([&] { return seul.NombreClientsConnectes() == 0; }));
+  EXPECT_TRUE(seul.Desactiver(MDA_ArretFonctionServeur));
+  EXPECT_EQ(imminentes, 1);
+  EXPECT_TRUE(client.Desactiver(MDA_Aucun));
+}
+
 TEST_F(EchangesTcp, ClientSilencieuxRecoitSonHeartbeatEntre180Et190Secondes)
 {
   TPairBrut pair(Demarrer());
