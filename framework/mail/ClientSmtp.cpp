@@ -872,6 +872,11 @@ bool TClientSmtp::ExtraireLigne(std::string& ALigne)
       Tracer("<< " + FormeTrace(ALigne));
       return true;
     }
+  // A reply line is a few hundred bytes: a server that never ends one would otherwise
+  // grow the client's memory for as long as it writes.
+  if (FDonneesRecues.size() > LONGUEUR_MAX_LIGNE_REPONSE_SMTP)
+    throw ECoupureSmtp(Format(LoadResString(ClientSmtp_RS_LigneTropLongue_D),
+                              {static_cast<std::int64_t>(LONGUEUR_MAX_LIGNE_REPONSE_SMTP)}));
   return false;
 }
 

@@ -29,6 +29,8 @@ KV_RESOURCESTRING(ClientSmtp_RS_AucuneMethodeAuth, "Le serveur SMTP ne supporte 
 KV_RESOURCESTRING(ClientSmtp_RS_AdresseMalFormee_S, "Adresse e-mail incorrecte \"%s\"")
 KV_RESOURCESTRING(ClientSmtp_RS_EchecEchangeSmtp, "Échec de l'échange avec le serveur de messagerie. Message du serveur :")
 KV_RESOURCESTRING(ClientSmtp_RS_TimeOut, "Délai d'attente dépassé, le serveur SMTP n'a pas répondu.")
+KV_RESOURCESTRING(ClientSmtp_RS_LigneTropLongue_D,
+                  "Réponse du serveur SMTP refusée : plus de %d octets sans fin de ligne.")
 KV_RESOURCESTRING(ClientSmtp_RS_DonneesAvantTLS,
                   "Le serveur SMTP a envoyé des données en clair après avoir accepté STARTTLS, avant le chiffrement : "
                   "la connexion a été coupée (signe d'une interception) et rien n'a été envoyé.")
@@ -53,6 +55,8 @@ inline constexpr TypeMethodesAuthSmtp MethodeAuth(TypeMethodeAuthSmtp AMethode) 
 inline constexpr TypeMethodesAuthSmtp METHODES_AUTH_IDENTIFIANT_MOT_DE_PASSE = 3;
 inline constexpr TypeMethodesAuthSmtp METHODES_AUTH_OAUTH = 12;
 inline constexpr TypeMethodesAuthSmtp METHODES_AUTH_TOUTES = 15;
+// The longest reply line taken, far above the 512 bytes the protocol allows.
+inline constexpr std::size_t LONGUEUR_MAX_LIGNE_REPONSE_SMTP = 65536;
 
 class ICallBackClientSmtp : public virtual IInterface
 {

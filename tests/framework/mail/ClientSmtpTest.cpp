@@ -568,6 +568,22 @@ TEST(ClientSmtpScript, ServeurQuiNeLitPlusExpire)
       << cb->Trace().substr(0, 2000);
 }
 
+// A server whose reply never ends its line: the client stops reading past its bound instead
+// of holding all the server writes, and the mail fails.
+TEST(ClientSmtpScript, LigneDeReponseSansFinCoupee)
+{
+  TServeurScripte srv("220 " + std::string(LONGUEUR_MAX_LIGNE_REPONSE_SMTP + 4096, 'x'), Avec({{"EHLO", "250 mx\r\n"}}));
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto cb = Envoyer(Config(srv.Port(), false, true), {Courrier("l-1", {"b@d.test"})});
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+  EXPECT_EQ(cb->Resultats(),
+            (std::vector<std::string>{"E:" + Format(LoadResString(ClientSmtp_RS_LigneTropLongue_D),
+                                                    {static_cast<std::int64_t>(LONGUEUR_MAX_LIGNE_REPONSE_SMTP)}),
+                                      "F:l-1:"}))
+      << cb->Trace().substr(0, 2000);
+  for (const auto& l : srv.Lectures()) EXPECT_EQ(l.find("EHLO"), std::string::npos) << l;
+}
+
 // No AUTH announced: no credentials are sent on a guess; the connection is cut and the
 // mail fails.
 TEST(ClientSmtpScript, SansAnnonceAuthRienEnvoye)
