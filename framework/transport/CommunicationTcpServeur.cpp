@@ -112,16 +112,29 @@ private:
     }
     distant.resize(longueur);
     const std::shared_ptr<TAbonne> abonne = FAbonne;
+    std::shared_ptr<TConnexionTcp> connexion;
     try
     {
-      FServeur.Accepter(TSocketTcp::Adopter(fd, distant, FReacteur, FServeur.Observateur()));
+      connexion = TSocketTcp::Adopter(fd, distant, FReacteur, FServeur.Observateur());
+      FServeur.Accepter(connexion);
       if (!abonne->Accepteur) return false;
       FServeur.SurAcceptation(0);
     }
     catch (...)
     {
-      // That connection only: it was closed with its object, or here before it had one.
-      SignalerExceptionCouranteJournalSysteme("TAccepteurTcp", distant.address().to_string());
+      // That connection only: closed here, or with its object when it had none yet.
+      SignalerExceptionCouranteJournalSysteme("TAccepteurTcp", connexion ? connexion->AdresseDistante() : std::string());
+      if (connexion)
+      {
+        try
+        {
+          connexion->Fermer(true);
+        }
+        catch (...)
+        {
+          SignalerExceptionCouranteJournalSysteme("TAccepteurTcp.Fermer", connexion->AdresseDistante());
+        }
+      }
     }
     return abonne->Accepteur != nullptr;
   }

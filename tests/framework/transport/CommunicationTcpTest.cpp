@@ -922,6 +922,24 @@ TEST_F(EchangesTcp, ConnexionsEnAttenteToutesAccepteesChacuneAvecSonPair)
   EXPECT_FALSE(pairs.front()->FermeParLePair());
 }
 
+// What escapes the greeting of one accepted connection closes that connection only: the
+// server goes on listening and greets the next.
+TEST_F(EchangesTcp, AccueilQuiEchoueFermeCetteConnexionSeulement)
+{
+  int connexions = 0;
+  FProprioServeur.SurConnexionF = [&](TCommunicationTcp*, std::int32_t, std::int32_t) {
+    if (++connexions == 1) throw Exception("accueil refusé");
+  };
+  const std::uint16_t port = Demarrer();
+  TPairBrut premier(port);
+  ASSERT_TRUE(Pomper([&] { return premier.FermeParLePair(); }));
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 0);
+  TPairBrut second(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  EXPECT_EQ(connexions, 2);
+  EXPECT_FALSE(second.FermeParLePair());
+}
+
 // Frames that arrive together with the peer's close are all handled before the close.
 TEST_F(EchangesTcp, TramesArriveesAvecLaFermetureTraiteesAvantElle)
 {
