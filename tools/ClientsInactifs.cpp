@@ -102,8 +102,10 @@ bool TClientsInactifs::Lancer(std::size_t AIndice)
   }
   int un = 1;
   ::setsockopt(c->Fd, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
-  // Loopback gives one source address about 28,000 ports towards one endpoint: past
-  // 20,000 connections, each further block of 20,000 comes from the next 127.0.0.x.
+  // Each block of 1,000 connections comes from its own 127.0.0.x: the kernel finds a
+  // connect's free port by trying those its source already uses towards the one
+  // endpoint, so from one source N connections cost the tool N² / 2 tries (at 19,000
+  // the tool, not the relay, set the pace), and one source has only 28,000 ports.
   if (AIndice >= CONNEXIONS_PAR_SOURCE)
   {
     ::setsockopt(c->Fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &un, sizeof un);

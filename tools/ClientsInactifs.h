@@ -36,7 +36,7 @@ public:
   int Declares() const { return FDeclares; }         // endpoint declared (ADeclarer)
 
 private:
-  static constexpr std::size_t CONNEXIONS_PAR_SOURCE = 20000;
+  static constexpr std::size_t CONNEXIONS_PAR_SOURCE = 1000;
   struct TConnexion;
   void Boucle();
   bool Lancer(std::size_t AIndice);

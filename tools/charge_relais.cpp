@@ -412,7 +412,7 @@ int main(int argc, char** argv)
   TMesure relais;
   int statutRelais = -1;
   long rssAvant = -1, rssInactifs = -1, rssFin = -1;
-  double secondesOuverture = 0, secondesArret = 0;
+  double secondesOuverture = 0, secondesArret = 0, cpuOuverture = -1;
   int inactifsFin = 0, heartbeats = 0, hostsServeur = 0;
   bool miseEnPlaceOk = true;
   if (p.Relais)
@@ -455,6 +455,7 @@ int main(int argc, char** argv)
       {
         // Ready: identifiers received, host record sent and seen by the main server.
         const auto t0 = Horloge::now();
+        const double cpu0 = SecondesCpuProcessus(pid);
         const std::size_t hostsAvant = simulateur.NbHostsClients();
         if (!inactifs.Ouvrir(portTcp, p.Inactifs)) miseEnPlaceOk = false;
         const auto prets = [&] {
@@ -465,6 +466,7 @@ int main(int argc, char** argv)
         if (miseEnPlaceOk && !simulateur.AttendreQue(prets, 30000 + 50 * p.Inactifs)) miseEnPlaceOk = false;
         if (inactifs.Perdus() > 0) miseEnPlaceOk = false;
         secondesOuverture = std::chrono::duration<double>(Horloge::now() - t0).count();
+        if (const double cpu1 = SecondesCpuProcessus(pid); cpu0 >= 0 && cpu1 >= 0) cpuOuverture = cpu1 - cpu0;
         // The server host record each one is given back comes through the relay last.
         simulateur.AttendreQue([&] { return inactifs.HostsServeur() >= p.Inactifs; }, 10000);
         if (!miseEnPlaceOk)
@@ -552,6 +554,9 @@ int main(int argc, char** argv)
   {
     std::printf("inactifs: %d prêts en %.1f s, %d encore connectés à la fin, %d hosts serveur et %d heartbeats reçus\n",
                 p.Inactifs, secondesOuverture, inactifsFin, hostsServeur, heartbeats);
+    if (cpuOuverture >= 0)
+      std::printf("CPU du relais pendant l'accueil des inactifs: %.2f s, %.0f µs par client\n", cpuOuverture,
+                  1e6 * cpuOuverture / p.Inactifs);
     if (rssAvant > 0 && rssInactifs > 0)
       std::printf("RSS du relais: %ld Kio avant les inactifs, %ld Kio avec, %ld Kio après la mesure; "
                   "%.2f Kio par client inactif\n",

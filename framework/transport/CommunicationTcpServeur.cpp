@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "framework/core/ExceptionCourante.h"
 #include "framework/core/Format.h"
 #include "framework/core/OctetsLE.h"
 #include "framework/transport/KVIPAddress.h"
@@ -18,19 +19,19 @@
 #include "platform/core/BoucleAsio.h"
 #include "platform/core/Memoire.h"
 
-// The listening socket: accepts until closed and hands each socket to the server.
+// The listening socket. Asio opens and binds it; its readiness comes from the loop's TCP
+// reactor, so connections accepted together are greeted in one batch of that reactor and
+// what they queue for one peer (the link's identifier requests) leaves in one send. Each
+// accepted descriptor goes straight to the reactor, never through Asio's own.
 class TAccepteurTcp
 {
 public:
   TAccepteurTcp(asio::io_context& AContexte, TReacteurTcp& AReacteur, TCommunicationTcpServeur& AServeur)
-      : FAccepteur(AContexte), FPause(AContexte), FReacteur(AReacteur), FServeur(AServeur), FVivant(std::make_shared<bool>(true))
+      : FAccepteur(AContexte), FPause(AContexte), FReacteur(AReacteur), FPresenceReacteur(AReacteur.Presence()),
+        FServeur(AServeur)
   {
   }
-  ~TAccepteurTcp()
-  {
-    *FVivant = false;
-    Fermer();
-  }
+  ~TAccepteurTcp() { Fermer(); }
   void Ouvrir(const std::string& AAdresse, std::uint16_t APort)
   {
     asio::ip::tcp::endpoint fin(asio::ip::make_address(AAdresse), APort);
@@ -38,57 +39,127 @@ public:
     FAccepteur.set_option(asio::socket_base::reuse_address(true));
     FAccepteur.bind(fin);
     FAccepteur.listen(asio::socket_base::max_listen_connections);
-    Attendre();
+    FAccepteur.non_blocking(true);
+    // Every host record names it: read once, not asked of the socket each time.
+    FPort = FAccepteur.local_endpoint().port();
+    FAbonne = std::make_shared<TAbonne>(*this);
+    FInscription = FReacteur.Inscrire(FAccepteur.native_handle(), FAbonne);
+    Ecouter(true);
   }
   void Fermer()
   {
     asio::error_code ec;
     FPause.cancel();
+    if (FAbonne)
+    {
+      // A readiness being reported finds it gone, whatever this object becomes.
+      FAbonne->Accepteur = nullptr;
+      if (FAccepteur.is_open() && !FPresenceReacteur.expired()) FReacteur.Retirer(FInscription, FAccepteur.native_handle());
+    }
+    FAbonne.reset();
     FAccepteur.close(ec);
   }
-  std::uint16_t Port() const
-  {
-    asio::error_code ec;
-    auto fin = FAccepteur.local_endpoint(ec);
-    return ec ? 0 : fin.port();
-  }
+  std::uint16_t Port() const { return FAccepteur.is_open() ? FPort : 0; }
   int Descripteur() { return FAccepteur.is_open() ? FAccepteur.native_handle() : -1; }
 
 private:
-  void Attendre()
+  // Held by the reactor while it reports; the server may close the listener (and free
+  // this object) from inside an accepted connection's greeting.
+  struct TAbonne final : IAbonneReacteurTcp
   {
-    std::weak_ptr<bool> vivant = FVivant;
-    FAccepteur.async_accept([this, vivant](const asio::error_code& ec, asio::ip::tcp::socket s) {
-      auto v = vivant.lock();
-      if (!v || !*v || ec == asio::error::operation_aborted || !FAccepteur.is_open()) return;
-      if (!ec) FServeur.Accepter(TSocketTcp::Adopter(std::move(s), FReacteur, FServeur.Observateur()));
-      if (!*v || !FAccepteur.is_open()) return;
-      FServeur.SurAcceptation(ec.value());
-      if (!ec)
-        Attendre();
-      else
-        // Out of descriptors or memory: the waiting connection stays queued and the next
-        // accept would fail at once, so pause instead of spinning until one is freed.
-        Reprendre();
-    });
+    explicit TAbonne(TAccepteurTcp& AAccepteur) : Accepteur(&AAccepteur) {}
+    // At most a bounded number per readiness, so that a flood of connections yields the
+    // loop to the others; the level-triggered reactor brings the rest at its next batch.
+    void Pret(std::uint32_t) noexcept override
+    {
+      for (int i = 0; i < ACCEPTATIONS_PAR_EVENEMENT && Accepteur; ++i)
+        if (!Accepteur->AccepterUne()) return;
+    }
+    void FinDeLot() noexcept override {}
+    TAccepteurTcp* Accepteur;
+  };
+
+  void Ecouter(bool AOui)
+  {
+    if (FAbonne) FReacteur.Modifier(FInscription, FAccepteur.native_handle(), AOui, false);
+  }
+
+  // False when nothing more is to be accepted at this readiness.
+  bool AccepterUne() noexcept
+  {
+    asio::ip::tcp::endpoint distant;
+    socklen_t longueur = static_cast<socklen_t>(distant.capacity());
+    const int fd = ::accept4(FAccepteur.native_handle(), distant.data(), &longueur, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0)
+    {
+      const int erreur = errno;
+      if (erreur == EAGAIN || erreur == EWOULDBLOCK) return false;
+      // The peer gave up before its turn: nothing to report.
+      if (erreur == EINTR || erreur == ECONNABORTED || erreur == EPROTO) return true;
+      const std::shared_ptr<TAbonne> abonne = FAbonne;
+      try
+      {
+        FServeur.SurAcceptation(erreur);
+      }
+      catch (...)
+      {
+        SignalerExceptionCouranteJournalSysteme("TAccepteurTcp");
+      }
+      // Out of descriptors or memory: the waiting connection stays queued and the next
+      // accept would fail at once, so pause instead of spinning until one is freed.
+      if (abonne->Accepteur) Reprendre();
+      return false;
+    }
+    distant.resize(longueur);
+    const std::shared_ptr<TAbonne> abonne = FAbonne;
+    std::shared_ptr<TConnexionTcp> connexion;
+    try
+    {
+      connexion = TSocketTcp::Adopter(fd, distant, FReacteur, FServeur.Observateur());
+      FServeur.Accepter(connexion);
+      if (!abonne->Accepteur) return false;
+      FServeur.SurAcceptation(0);
+    }
+    catch (...)
+    {
+      // That connection only: closed here, or with its object when it had none yet.
+      SignalerExceptionCouranteJournalSysteme("TAccepteurTcp", connexion ? connexion->AdresseDistante() : std::string());
+      if (connexion)
+      {
+        try
+        {
+          connexion->Fermer(true);
+        }
+        catch (...)
+        {
+          SignalerExceptionCouranteJournalSysteme("TAccepteurTcp.Fermer", connexion->AdresseDistante());
+        }
+      }
+    }
+    return abonne->Accepteur != nullptr;
   }
   void Reprendre()
   {
-    std::weak_ptr<bool> vivant = FVivant;
+    Ecouter(false);
+    const std::weak_ptr<TAbonne> abonne = FAbonne;
     FPause.expires_after(std::chrono::milliseconds(PAUSE_APRES_ECHEC_MS));
-    FPause.async_wait([this, vivant](const asio::error_code& ec) {
-      auto v = vivant.lock();
-      if (!v || !*v || ec || !FAccepteur.is_open()) return;
-      Attendre();
+    FPause.async_wait([abonne](const asio::error_code& ec) {
+      auto a = abonne.lock();
+      if (!a || !a->Accepteur || ec) return;
+      a->Accepteur->Ecouter(true);
     });
   }
 
   static constexpr int PAUSE_APRES_ECHEC_MS = 100;
+  static constexpr int ACCEPTATIONS_PAR_EVENEMENT = 64;
   asio::ip::tcp::acceptor FAccepteur;
   asio::steady_timer FPause;
   TReacteurTcp& FReacteur;
+  std::weak_ptr<void> FPresenceReacteur;
   TCommunicationTcpServeur& FServeur;
-  std::shared_ptr<bool> FVivant;
+  std::shared_ptr<TAbonne> FAbonne;
+  std::uint64_t FInscription = 0;
+  std::uint16_t FPort = 0;
 };
 
 TCommunicationTcpServeur::TCommunicationTcpServeur(TGestionnaireInvocateursMultiples* AGestionnaireEvenements,

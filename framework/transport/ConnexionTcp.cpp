@@ -15,6 +15,18 @@
 namespace
 {
 bool Bloquerait(int AErreur) { return AErreur == EAGAIN || AErreur == EWOULDBLOCK; }
+
+void NoterPointTcp(const asio::ip::tcp::endpoint& APoint, std::string& AAdresse, std::uint16_t& APort)
+{
+  AAdresse = APoint.address().to_string();
+  APort = APoint.port();
+}
+
+TAdresseSocketIPv4 AdresseSocketDePointTcp(const asio::ip::tcp::endpoint& APoint)
+{
+  const std::uint32_t v4 = APoint.address().is_v4() ? APoint.address().to_v4().to_uint() : 0;
+  return TAdresseSocketIPv4::Depuis(v4, APoint.port());
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -44,19 +56,32 @@ std::shared_ptr<TConnexionTcp> TConnexionTcp::Creer(IBoucleEvenements& ABoucle, 
   return c;
 }
 
-std::shared_ptr<TConnexionTcp> TSocketTcp::Adopter(asio::ip::tcp::socket&& ASocket, TReacteurTcp& AReacteur,
-                                                   IObservateurConnexionTcp& AObservateur)
+std::shared_ptr<TConnexionTcp> TSocketTcp::Adopter(int ADescripteur, const asio::ip::tcp::endpoint& ADistant,
+                                                   TReacteurTcp& AReacteur, IObservateurConnexionTcp& AObservateur)
 {
-  auto c = std::make_shared<TConnexionTcp>(AReacteur, AObservateur);
-  auto& contexte = static_cast<asio::io_context&>(ASocket.get_executor().context());
-  c->FSocket = std::make_unique<TSocketTcp>(contexte);
-  c->FSocket->FSocketAsio = std::move(ASocket);
-  c->NoterAdresses();
-  asio::error_code ec;
-  const int fd = c->FSocket->FSocketAsio.release(ec);
-  if (ec || fd < 0) throw Exception("Descripteur de socket indisponible : " + ec.message());
+  std::shared_ptr<TConnexionTcp> c;
+  try
+  {
+    c = std::make_shared<TConnexionTcp>(AReacteur, AObservateur);
+  }
+  catch (...)
+  {
+    ::close(ADescripteur);
+    throw;
+  }
+  // Owned from here: a failure below closes it with the connection.
+  c->FDescripteur = ADescripteur;
+  asio::ip::tcp::endpoint local;
+  socklen_t longueur = static_cast<socklen_t>(local.capacity());
+  if (::getsockname(ADescripteur, local.data(), &longueur) == 0)
+  {
+    local.resize(longueur);
+    NoterPointTcp(local, c->FAdresseLocale, c->FPortLocal);
+  }
+  NoterPointTcp(ADistant, c->FAdresseDistante, c->FPortDistant);
+  c->FAdresseSocketDistante = AdresseSocketDePointTcp(ADistant);
   c->FOuvert = true;
-  c->Confier(fd);
+  c->FInscription = AReacteur.Inscrire(ADescripteur, c->weak_from_this());
   c->FConnecte = true;
   return c;
 }
@@ -71,18 +96,12 @@ void TConnexionTcp::NoterAdresses()
 {
   asio::error_code ec;
   auto local = FSocket->FSocketAsio.local_endpoint(ec);
-  if (!ec)
-  {
-    FAdresseLocale = local.address().to_string();
-    FPortLocal = local.port();
-  }
+  if (!ec) NoterPointTcp(local, FAdresseLocale, FPortLocal);
   auto distant = FSocket->FSocketAsio.remote_endpoint(ec);
   if (!ec)
   {
-    FAdresseDistante = distant.address().to_string();
-    FPortDistant = distant.port();
-    std::uint32_t v4 = distant.address().is_v4() ? distant.address().to_v4().to_uint() : 0;
-    FAdresseSocketDistante = TAdresseSocketIPv4::Depuis(v4, FPortDistant);
+    NoterPointTcp(distant, FAdresseDistante, FPortDistant);
+    FAdresseSocketDistante = AdresseSocketDePointTcp(distant);
   }
 }
 

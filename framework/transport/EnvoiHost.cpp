@@ -215,10 +215,40 @@ TypeOptionsLancement OptionsLancementDepuisChaine(const std::string& ATexte)
   return r;
 }
 
+namespace
+{
+// Every field TEnvoiHostServeur::Serialiser writes, and only those.
+bool MemeHostServeurSerialise(const TEnvoiHostServeur& A, const TEnvoiHostServeur& B)
+{
+  return A.FGenreProduit == B.FGenreProduit && A.FGenreApplication == B.FGenreApplication && A.FVersion.Numeros == B.FVersion.Numeros &&
+         A.FStrVersion == B.FStrVersion && A.FPaysDeDistribution == B.FPaysDeDistribution &&
+         A.FVersionFormatPaquet == B.FVersionFormatPaquet && A.FVersionWindows == B.FVersionWindows &&
+         A.FNomFichier == B.FNomFichier && A.FHost == B.FHost && A.FPortTCP == B.FPortTCP &&
+         A.FIdentServeurDonnees == B.FIdentServeurDonnees && A.FNomPlanning == B.FNomPlanning &&
+         A.FIdentifiantBase == B.FIdentifiantBase && A.FEstUneBaseClient == B.FEstUneBaseClient &&
+         A.FUrlsEspaces == B.FUrlsEspaces;
+}
+
+// The last record written on this thread and its bytes: a server writes the same record
+// (its own, or the main server's passed on) to every program it greets.
+struct TDernierHostServeur
+{
+  bool Valide = false;
+  TEnvoiHostServeur Host;
+  TBytes Octets;
+};
+}  // namespace
+
 void TEnvoiHostServeur::Serialiser(TypeVersionHostServeur aVersion, TBytes& aBuffer) const
 {
   aBuffer.clear();
   if (aVersion != VHS_HostServeur) return;
+  thread_local TDernierHostServeur dernier;
+  if (dernier.Valide && MemeHostServeurSerialise(dernier.Host, *this))
+  {
+    aBuffer = dernier.Octets;
+    return;
+  }
   pugi::xml_document doc;
   auto racine = doc.append_child("Root");
   EcrireCommun(racine, *this);
@@ -231,6 +261,10 @@ void TEnvoiHostServeur::Serialiser(TypeVersionHostServeur aVersion, TBytes& aBuf
   AjouterTexte(racine, "EstUneBaseClient", FEstUneBaseClient ? "true" : "false");
   for (const auto& url : FUrlsEspaces) AjouterTexte(racine, "UrlEspace", url);
   aBuffer = EnOctets(doc);
+  dernier.Valide = false;
+  dernier.Host = *this;
+  dernier.Octets = aBuffer;
+  dernier.Valide = true;
 }
 
 bool TEnvoiHostServeur::Deserialiser(const TBytes& aBuffer)

@@ -11,11 +11,16 @@ KV_CLASSE_IMPL(TKvClientServeur)
 
 namespace
 {
-std::string TexteVersionSysteme()
+// The running kernel's name and release do not change while the process lives: asked
+// once, not at every host record.
+const std::string& TexteVersionSysteme()
 {
-  utsname u{};
-  if (::uname(&u) != 0) return {};
-  return std::string(u.sysname) + " " + u.release;
+  static const std::string texte = [] {
+    utsname u{};
+    if (::uname(&u) != 0) return std::string();
+    return std::string(u.sysname) + " " + u.release;
+  }();
+  return texte;
 }
 }  // namespace
 

@@ -21,9 +21,11 @@ public:
     FSocketAsio.close(ec);
   }
 
-  // An accepted socket becomes a connection on AReacteur reporting to AObservateur.
-  static std::shared_ptr<TConnexionTcp> Adopter(asio::ip::tcp::socket&& ASocket, TReacteurTcp& AReacteur,
-                                                IObservateurConnexionTcp& AObservateur);
+  // A descriptor accepted non-blocking becomes a connection on AReacteur reporting to
+  // AObservateur, with the peer's address the accept gave; it never enters Asio's own
+  // reactor. The descriptor is the connection's from the call, closed with it if it fails.
+  static std::shared_ptr<TConnexionTcp> Adopter(int ADescripteur, const asio::ip::tcp::endpoint& ADistant,
+                                                TReacteurTcp& AReacteur, IObservateurConnexionTcp& AObservateur);
 
 private:
   friend class TConnexionTcp;

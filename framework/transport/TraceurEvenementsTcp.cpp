@@ -29,7 +29,10 @@ std::string Md5Hexa(const std::string& ATexte)
 {
   unsigned char empreinte[EVP_MAX_MD_SIZE];
   unsigned int longueur = 0;
-  EVP_Digest(ATexte.data(), ATexte.size(), empreinte, &longueur, EVP_md5(), nullptr);
+  // Fetched once: given EVP_md5() the digest looks the algorithm up in the providers at
+  // every call, two channel descriptions per accepted connection.
+  static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  EVP_Digest(ATexte.data(), ATexte.size(), empreinte, &longueur, md5 ? md5 : EVP_md5(), nullptr);
   static const char* hexa = "0123456789ABCDEF";
   std::string r;
   for (unsigned int i = 0; i < longueur; ++i)

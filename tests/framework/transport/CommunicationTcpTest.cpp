@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -923,6 +924,59 @@ TEST_F(EchangesTcp, PlusDeDescripteursPauseSansTournerPuisAccepte)
   // About 500 ms of loop: a busy retry burns nearly all of it.
   EXPECT_LT(consomme, 250.0) << "the accept was retried in a busy loop";
   EXPECT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+}
+
+// Connections that queued up while the loop was busy, more than one readiness takes, are
+// all accepted (the rest at the next batches), each row naming its own peer.
+TEST_F(EchangesTcp, ConnexionsEnAttenteToutesAccepteesChacuneAvecSonPair)
+{
+  const std::uint16_t port = Demarrer();
+  constexpr int NOMBRE = 200;
+  std::vector<std::unique_ptr<TPairBrut>> pairs;
+  for (int i = 0; i < NOMBRE; ++i)
+  {
+    pairs.push_back(std::make_unique<TPairBrut>(port));
+    ASSERT_TRUE(pairs.back()->Connecte()) << i;
+  }
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == NOMBRE; }));
+  std::set<std::string> noms;
+  for (const auto& p : pairs)
+  {
+    sockaddr_in a{};
+    socklen_t l = sizeof a;
+    ASSERT_EQ(::getsockname(p->Descripteur(), reinterpret_cast<sockaddr*>(&a), &l), 0);
+    const std::string distant = "\"remoteaddress\":\"127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "\"";
+    std::uint32_t n = 0;
+    TypeClientIP c;
+    bool trouve = false;
+    for (std::int32_t ident = 1; ident <= NOMBRE && !trouve; ++ident)
+      trouve = FServeur->TrouverClientConnecteDIdent(ident, n, c) && c.NomCanal.find(distant) != std::string::npos;
+    ASSERT_TRUE(trouve) << distant;
+    EXPECT_NE(c.NomCanal.find("\"localaddress\":\"127.0.0.1:" + std::to_string(port) + "\""), std::string::npos)
+        << c.NomCanal;
+    EXPECT_EQ(c.Adresse.PortHote(), ntohs(a.sin_port));
+    noms.insert(c.NomCanal);
+  }
+  EXPECT_EQ(noms.size(), static_cast<std::size_t>(NOMBRE));
+  EXPECT_FALSE(pairs.front()->FermeParLePair());
+}
+
+// What escapes the greeting of one accepted connection closes that connection only: the
+// server goes on listening and greets the next.
+TEST_F(EchangesTcp, AccueilQuiEchoueFermeCetteConnexionSeulement)
+{
+  int connexions = 0;
+  FProprioServeur.SurConnexionF = [&](TCommunicationTcp*, std::int32_t, std::int32_t) {
+    if (++connexions == 1) throw Exception("accueil refusé");
+  };
+  const std::uint16_t port = Demarrer();
+  TPairBrut premier(port);
+  ASSERT_TRUE(Pomper([&] { return premier.FermeParLePair(); }));
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 0);
+  TPairBrut second(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  EXPECT_EQ(connexions, 2);
+  EXPECT_FALSE(second.FermeParLePair());
 }
 
 // Frames that arrive together with the peer's close are all handled before the close.

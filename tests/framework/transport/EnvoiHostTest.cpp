@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "framework/core/OptionsKovalin.h"
 #include "framework/transport/EnvoiHost.h"
@@ -59,6 +60,71 @@ TEST(EnvoiHost, ServeurAllerRetourEtFormeXml)
     h.Serialiser(v, b);
     EXPECT_TRUE(b.empty()) << int(v);
   }
+}
+
+// A server writes the same record to every program it greets and keeps the last bytes it
+// wrote: a record differing in any one written field must not get them.
+TEST(EnvoiHost, ServeurReecritChaqueChampChange)
+{
+  TEnvoiHostServeur base;
+  base.FGenreProduit = PKV_MIRELTO;
+  base.FGenreApplication = GAI_Zororo;
+  base.FVersion = {5, 0, 3, 1};
+  base.FStrVersion = "5.0.3";
+  base.FVersionWindows = "Linux 6";
+  base.FNomFichier = "base.xbd";
+  base.FHost = "serveur";
+  base.FPortTCP = 49400;
+  base.FIdentServeurDonnees = 7;
+  base.FNomPlanning = "P";
+  base.FIdentifiantBase = "B1";
+  base.FUrlsEspaces = {"https://a"};
+  struct Cas
+  {
+    const char* nom;
+    void (*changer)(TEnvoiHostServeur&);
+  };
+  const Cas cas[] = {
+      {"produit", [](TEnvoiHostServeur& H) { H.FGenreProduit = PKV_ORB; }},
+      {"application", [](TEnvoiHostServeur& H) { H.FGenreApplication = GAI_Client; }},
+      {"version", [](TEnvoiHostServeur& H) { H.FVersion = {5, 0, 3, 2}; }},
+      {"numéro de plus", [](TEnvoiHostServeur& H) { H.FVersion = {5, 0, 3, 1, 0}; }},
+      {"version en texte", [](TEnvoiHostServeur& H) { H.FStrVersion = "5.0.4"; }},
+      {"pays", [](TEnvoiHostServeur& H) { H.FPaysDeDistribution = BELGIQUE; }},
+      {"format de paquet", [](TEnvoiHostServeur& H) { H.FVersionFormatPaquet = 4; }},
+      {"système", [](TEnvoiHostServeur& H) { H.FVersionWindows = "Linux 7"; }},
+      {"fichier", [](TEnvoiHostServeur& H) { H.FNomFichier = "autre.xbd"; }},
+      {"machine", [](TEnvoiHostServeur& H) { H.FHost = "serveur2"; }},
+      {"port", [](TEnvoiHostServeur& H) { H.FPortTCP = 49401; }},
+      {"serveur de données", [](TEnvoiHostServeur& H) { H.FIdentServeurDonnees = 8; }},
+      {"planning", [](TEnvoiHostServeur& H) { H.FNomPlanning = "Q"; }},
+      {"base", [](TEnvoiHostServeur& H) { H.FIdentifiantBase = "B2"; }},
+      {"base client", [](TEnvoiHostServeur& H) { H.FEstUneBaseClient = true; }},
+      {"url changée", [](TEnvoiHostServeur& H) { H.FUrlsEspaces = {"https://b"}; }},
+      {"url ajoutée", [](TEnvoiHostServeur& H) { H.FUrlsEspaces.push_back("https://a"); }},
+  };
+  TBytes octetsBase;
+  base.Serialiser(VHS_HostServeur, octetsBase);
+  for (const auto& c : cas)
+  {
+    TEnvoiHostServeur h = base;
+    c.changer(h);
+    TBytes apresBase, neuf;
+    base.Serialiser(VHS_HostServeur, apresBase);
+    h.Serialiser(VHS_HostServeur, neuf);
+    // What a thread that never wrote a record gives for it.
+    TBytes attendu;
+    std::thread([&] { h.Serialiser(VHS_HostServeur, attendu); }).join();
+    EXPECT_EQ(apresBase, octetsBase) << c.nom;
+    EXPECT_EQ(Texte(neuf), Texte(attendu)) << c.nom;
+    EXPECT_NE(neuf, octetsBase) << c.nom;
+  }
+  // The name of the application is not written: the same bytes.
+  TEnvoiHostServeur nomme = base;
+  nomme.FNomApplication = "autre";
+  TBytes b;
+  nomme.Serialiser(VHS_HostServeur, b);
+  EXPECT_EQ(b, octetsBase);
 }
 
 TEST(EnvoiHost, ClientAllerRetourOptionsEtDefauts)
