@@ -42,6 +42,15 @@ public:
     return id;
   }
 
+  std::uint64_t RelancerMinuterie(std::uint64_t AIdentifiant, std::int64_t AIntervalleMs, std::function<void()> ATache) override
+  {
+    // The same timer again: a heartbeat restarted at every frame costs no allocation.
+    auto it = FMinuteries.find(AIdentifiant);
+    if (it == FMinuteries.end()) return ProgrammerMinuterie(AIntervalleMs, std::move(ATache));
+    Armer(it->second);
+    return AIdentifiant;
+  }
+
   void AnnulerMinuterie(std::uint64_t AIdentifiant) override
   {
     auto it = FMinuteries.find(AIdentifiant);
@@ -74,13 +83,17 @@ private:
     std::chrono::milliseconds Intervalle;
     std::function<void()> Tache;
     bool Annulee = false;
+    // Each arming's number: a wait that had already completed when its timer was armed
+    // again does not run the task.
+    std::uint64_t Armement = 0;
   };
 
   static void Armer(const std::shared_ptr<TMinuterie>& AM)
   {
+    const std::uint64_t armement = ++AM->Armement;
     AM->Timer.expires_after(AM->Intervalle);
-    AM->Timer.async_wait([AM](const asio::error_code& e) {
-      if (e || AM->Annulee) return;
+    AM->Timer.async_wait([AM, armement](const asio::error_code& e) {
+      if (e || AM->Annulee || AM->Armement != armement) return;
       AM->Tache();
       if (!AM->Annulee) Armer(AM);
     });

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -58,6 +59,30 @@ TEST(BoucleAsio, MinuterieRepeteeJusquALAnnulation)
   boucle->Executer();
   EXPECT_EQ(n, 3);
   EXPECT_TRUE(boucle->EstArretee());
+}
+
+// A timer started again keeps its identifier and counts its period from then: restarted
+// well within its period, it never fires; left alone, it fires; cancelled by the same
+// identifier, it stops.
+TEST(BoucleAsio, MinuterieRelanceeRepartDeZeroSousLeMemeIdentifiant)
+{
+  auto boucle = CreerBoucleAsio();
+  int n = 0;
+  std::uint64_t id = boucle->ProgrammerMinuterie(600, [&] { ++n; });
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+  while (std::chrono::steady_clock::now() < fin)
+  {
+    const std::uint64_t relancee = boucle->RelancerMinuterie(id, 600, [&] { ++n; });
+    EXPECT_EQ(relancee, id);
+    boucle->ExecuterUnPas(30);
+  }
+  EXPECT_EQ(n, 0);
+  EXPECT_TRUE(essai::AttendreQue([&] { return n >= 1; }, 5000, [&] { boucle->ExecuterUnPas(50); }));
+  boucle->AnnulerMinuterie(id);
+  const int vus = n;
+  const auto apres = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+  while (std::chrono::steady_clock::now() < apres) boucle->ExecuterUnPas(50);
+  EXPECT_EQ(n, vus);
 }
 
 TEST(SignauxArret, SigtermArreteLaBoucleAvecSonNumero)
