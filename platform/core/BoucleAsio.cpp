@@ -44,10 +44,11 @@ public:
 
   std::uint64_t RelancerMinuterie(std::uint64_t AIdentifiant, std::int64_t AIntervalleMs, std::function<void()> ATache) override
   {
-    // The same timer again: a heartbeat restarted at every frame costs no allocation.
+    // Only the deadline moves: the pending wait, when it ends, waits again for it. A
+    // heartbeat restarted at every frame costs neither an allocation nor a wait.
     auto it = FMinuteries.find(AIdentifiant);
     if (it == FMinuteries.end()) return ProgrammerMinuterie(AIntervalleMs, std::move(ATache));
-    Armer(it->second);
+    it->second->Echeance = std::chrono::steady_clock::now() + it->second->Intervalle;
     return AIdentifiant;
   }
 
@@ -83,17 +84,22 @@ private:
     std::chrono::milliseconds Intervalle;
     std::function<void()> Tache;
     bool Annulee = false;
-    // Each arming's number: a wait that had already completed when its timer was armed
-    // again does not run the task.
-    std::uint64_t Armement = 0;
+    std::chrono::steady_clock::time_point Echeance;
   };
 
   static void Armer(const std::shared_ptr<TMinuterie>& AM)
   {
-    const std::uint64_t armement = ++AM->Armement;
-    AM->Timer.expires_after(AM->Intervalle);
-    AM->Timer.async_wait([AM, armement](const asio::error_code& e) {
-      if (e || AM->Annulee || AM->Armement != armement) return;
+    AM->Echeance = std::chrono::steady_clock::now() + AM->Intervalle;
+    Attendre(AM);
+  }
+
+  static void Attendre(const std::shared_ptr<TMinuterie>& AM)
+  {
+    AM->Timer.expires_at(AM->Echeance);
+    AM->Timer.async_wait([AM](const asio::error_code& e) {
+      if (e || AM->Annulee) return;
+      // Restarted meanwhile: its period ends later.
+      if (std::chrono::steady_clock::now() < AM->Echeance) return Attendre(AM);
       AM->Tache();
       if (!AM->Annulee) Armer(AM);
     });
