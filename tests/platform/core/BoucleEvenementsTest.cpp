@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -68,20 +67,27 @@ TEST(BoucleAsio, MinuterieRelanceeRepartDeZeroSousLeMemeIdentifiant)
 {
   auto boucle = CreerBoucleAsio();
   int n = 0;
-  std::uint64_t id = boucle->ProgrammerMinuterie(600, [&] { ++n; });
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
-  while (std::chrono::steady_clock::now() < fin)
-  {
-    const std::uint64_t relancee = boucle->RelancerMinuterie(id, 600, [&] { ++n; });
-    EXPECT_EQ(relancee, id);
-    boucle->ExecuterUnPas(30);
-  }
+  const std::uint64_t id = boucle->ProgrammerMinuterie(600, [&] { ++n; });
+  int relances = 0;
+  std::uint64_t relanceur = 0;
+  relanceur = boucle->ProgrammerMinuterie(30, [&] {
+    EXPECT_EQ(boucle->RelancerMinuterie(id, 600, [&] { ++n; }), id);
+    if (++relances < 30) return;
+    boucle->AnnulerMinuterie(relanceur);
+    boucle->Arreter();
+  });
+  boucle->Executer();  // about 900 ms of restarts, each well within the period
   EXPECT_EQ(n, 0);
+  boucle->Relancer();
   EXPECT_TRUE(essai::AttendreQue([&] { return n >= 1; }, 5000, [&] { boucle->ExecuterUnPas(50); }));
   boucle->AnnulerMinuterie(id);
   const int vus = n;
-  const auto apres = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-  while (std::chrono::steady_clock::now() < apres) boucle->ExecuterUnPas(50);
+  std::uint64_t fin = 0;
+  fin = boucle->ProgrammerMinuterie(800, [&] {
+    boucle->AnnulerMinuterie(fin);
+    boucle->Arreter();
+  });
+  boucle->Executer();
   EXPECT_EQ(n, vus);
 }
 
