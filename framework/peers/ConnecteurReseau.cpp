@@ -31,6 +31,13 @@ bool TConnecteurReseau::Connecte(std::int32_t AIdentConnexion) { return FConnexi
 bool TConnecteurReseau::Envoyer(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
                                 std::int32_t AIdEchange, std::int32_t AAutorisations, const TBytes& ADonnees)
 {
+  return EnvoyerOctets(AIdentConnexion, AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees);
+}
+
+bool TConnecteurReseau::EnvoyerOctets(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
+                                      std::int32_t AIdEchange, std::int32_t AAutorisations,
+                                      std::span<const std::uint8_t> ADonnees)
+{
   if (!Connecte(AIdentConnexion))
   {
     // Nobody waits for a notification or a callback's answer on this connection.

@@ -28,6 +28,8 @@ class TConnecteurReseau : public TObjetInterfacable, public virtual IConnecteurR
   TGestionnaireInvocateursMultiples& GetGestionnaireInvocateursMultiples() override;
   bool Envoyer(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
                std::int32_t AAutorisations, const TBytes& ADonnees) override;
+  bool EnvoyerOctets(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
+                     std::int32_t AAutorisations, std::span<const std::uint8_t> ADonnees) override;
   void DeconnexionDeForce(std::int32_t AIdentConnexion, const std::string& AInformation,
                           const std::string& AMessage) override;
 

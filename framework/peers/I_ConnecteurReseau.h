@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "framework/core/Flux.h"
@@ -28,6 +29,13 @@ public:
   // callback (those are dropped: false).
   virtual bool Envoyer(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
                        std::int32_t AIdEchange, std::int32_t AAutorisations, const TBytes& ADonnees) = 0;
+  // The same for bytes that lie elsewhere (a message routed on as it came); a connector
+  // that does not take them so gets a copy through Envoyer.
+  virtual bool EnvoyerOctets(std::int32_t AIdentConnexion, const TGUID& AIdSource, const TGUID& AIdCible,
+                             std::int32_t AIdEchange, std::int32_t AAutorisations, std::span<const std::uint8_t> ADonnees)
+  {
+    return Envoyer(AIdentConnexion, AIdSource, AIdCible, AIdEchange, AAutorisations, TBytes(ADonnees.begin(), ADonnees.end()));
+  }
   virtual void DeconnexionDeForce(std::int32_t AIdentConnexion, const std::string& AInformation,
                                   const std::string& AMessage) = 0;
 };

@@ -3,6 +3,7 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/JournalException.h"
 #include "framework/peers/ChiffreurCommunication.h"
+#include "framework/transport/ExceptionChiffrement.h"
 #include "framework/transport/I_Chiffreur.h"
 
 KV_CLASSE_IMPL(TDelegueIntermediaireReseau)
@@ -11,6 +12,8 @@ KV_CLASSE_IMPL(TInterlocuteurReseau)
 
 namespace
 {
+constexpr std::size_t TAILLE_CLAIR_GARDE = 16384;
+
 // Disconnection causes of a failed reception.
 std::uint8_t CauseDeconnexion(const std::exception& E)
 {
@@ -126,32 +129,53 @@ void TIntermediaireReseau::Deconnecter()
   if (FConnecteur) FConnecteur->DeconnexionDeForce(FIdentConnexion, "8", {});
 }
 
-TBytes TIntermediaireReseau::Chiffrer(const TBytes& AOctets, std::int32_t AFlags, const TMessageRecu* ARecu)
+std::span<const std::uint8_t> TIntermediaireReseau::Chiffrer(const TBytes& AOctets, std::int32_t AFlags,
+                                                             const TMessageRecu* ARecu, TBytes& AChiffre)
 {
   IChiffreur* c = (AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get();
   if (!c) throw Exception(LoadResString(ChiffreurCommunication_RS_CleChiffrementNonDefinie));
-  // Under the cipher that read it, a message routed on unchanged is the bytes it came in.
-  if (ARecu && ARecu->Chiffreur == c && ARecu->Corps == &AOctets) return TBytes(ARecu->Chiffre.begin(), ARecu->Chiffre.end());
-  return c->Chiffrer(AOctets);
+  // Under the cipher that read it, a message routed on unchanged is the bytes it came in,
+  // sent from where they lie.
+  if (ARecu && ARecu->Chiffreur == c && ARecu->Corps == &AOctets) return ARecu->Chiffre;
+  AChiffre = c->Chiffrer(AOctets);
+  return AChiffre;
 }
 
-TBytes TIntermediaireReseau::Dechiffrer(std::span<const std::uint8_t> AOctets, std::int32_t AFlags)
+void TIntermediaireReseau::DechiffrerDans(std::span<const std::uint8_t> AOctets, std::int32_t AFlags, TBytes& AClair)
 {
   IChiffreur* c = (AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get();
   if (!c)
   {
-    if (AFlags & FLAG_NOTIFICATION) return {};
+    if (AFlags & FLAG_NOTIFICATION)
+    {
+      AClair.clear();
+      return;
+    }
     throw Exception(LoadResString(ChiffreurCommunication_RS_CleChiffrementNonDefinie));
   }
-  return c->Dechiffrer(AOctets);
+  if (!c->TenterDechiffrer(AOctets, AClair)) throw EExceptionChiffrement();
 }
 
 void TIntermediaireReseau::Recevoir(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
                                     std::int32_t AFlags, std::span<const std::uint8_t> ADonnees)
 {
+  TBytes propre;
+  TBytes& clair = FClairPris ? propre : FClair;
+  struct TPris
+  {
+    TIntermediaireReseau& I;
+    bool Avant;
+    ~TPris()
+    {
+      I.FClairPris = Avant;
+      // A large body's memory is not kept.
+      if (!Avant && I.FClair.capacity() > TAILLE_CLAIR_GARDE) TBytes().swap(I.FClair);
+    }
+  } pris{*this, FClairPris};
+  FClairPris = true;
   try
   {
-    const TBytes clair = Dechiffrer(ADonnees, AFlags);
+    DechiffrerDans(ADonnees, AFlags, clair);
     const TMessageRecu recu{&clair, (AFlags & FLAG_CLE_PAR_DEFAUT) ? FChiffreurDefaut.get() : FChiffreurCanal.get(), ADonnees};
     TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
     if (interlocuteur) interlocuteur->TransmettreRecu(this, AIdSource, AIdCible, AIdEchange, AFlags, recu);
@@ -208,10 +232,11 @@ void TIntermediaireReseau::Envoyer(IIntermediaire*, const TGUID& AIdSource, cons
       interlocuteur->Transmettre(this, AIdCible, AIdSource, AIdEchange, AFlags & ~FLAG_BOUCLE_LOCALE, AOctets);
     return;
   }
-  const TBytes chiffre = Chiffrer(AOctets, AFlags, ARecu);
+  TBytes chiffre;
+  const std::span<const std::uint8_t> octets = Chiffrer(AOctets, AFlags, ARecu, chiffre);
   TRef<TIntermediaireReseau> garde(this);
   TRef<IConnecteurReseau> connecteur = FConnecteur;
-  connecteur->Envoyer(FIdentConnexion, AIdSource, AIdCible, AIdEchange, AFlags, chiffre);
+  connecteur->EnvoyerOctets(FIdentConnexion, AIdSource, AIdCible, AIdEchange, AFlags, octets);
   if (!Ouvert()) fermeSiExige();
 }
 

@@ -68,8 +68,12 @@ private:
   // ARecu: the message as received, when AOctets is its body routed on unchanged.
   void Envoyer(IIntermediaire* AOrigine, const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
                std::int32_t AFlags, const TBytes& AOctets, const TMessageRecu* ARecu);
-  TBytes Chiffrer(const TBytes& AOctets, std::int32_t AFlags, const TMessageRecu* ARecu);
-  TBytes Dechiffrer(std::span<const std::uint8_t> AOctets, std::int32_t AFlags);
+  // The bytes to send: those the message came in when they can be routed on as they
+  // are, else AChiffre, enciphered here.
+  std::span<const std::uint8_t> Chiffrer(const TBytes& AOctets, std::int32_t AFlags, const TMessageRecu* ARecu,
+                                         TBytes& AChiffre);
+  // The clear body into AClair, whose memory is reused.
+  void DechiffrerDans(std::span<const std::uint8_t> AOctets, std::int32_t AFlags, TBytes& AClair);
 
   TRef<IInterlocuteur> FInterlocuteur;
   TRef<IConnecteurReseau> FConnecteur;
@@ -81,6 +85,11 @@ private:
   TRef<TDelegueIntermediaireReseau> FDelegue;
   std::uint64_t FAbonnementDelegue = 0;
   std::uint64_t FAbonnementDeconnexion = 0;
+  // The clear body of the message being received, its memory kept for the next one; a
+  // reception nested in another's handling (a loop run from a service that waits) takes
+  // its own.
+  TBytes FClair;
+  bool FClairPris = false;
 };
 
 class TInterlocuteurReseau : public TInterlocuteur

@@ -46,6 +46,27 @@ void TBufferDynamique::Put(TBytes&& ABloc)
   FBlocs.push_back(std::move(ABloc));
 }
 
+void TBufferDynamique::Put(std::span<const std::span<const std::uint8_t>> AMorceaux)
+{
+  std::size_t n = 0;
+  for (const auto& m : AMorceaux) n += m.size();
+  if (n == 0) return;
+  // Frames queued for one send share blocks: no block (and no allocation) per frame.
+  const bool attente = FPremier < FBlocs.size();
+  if (!attente || FBlocs.back().capacity() - FBlocs.back().size() < n)
+  {
+    TBytes bloc;
+    if (FLibre.capacity() >= n) bloc.swap(FLibre);
+    // A lone frame takes its own size, so that an idle connection keeps little; a
+    // batch building up takes room for the frames that follow.
+    bloc.reserve(attente ? std::max(n, TAILLE_BLOC_GARDE) : n);
+    FBlocs.push_back(std::move(bloc));
+  }
+  TBytes& dernier = FBlocs.back();
+  for (const auto& m : AMorceaux) dernier.insert(dernier.end(), m.begin(), m.end());
+  FNonLus += static_cast<std::int64_t>(n);
+}
+
 bool TBufferDynamique::Get(void* ABuf, std::int64_t ACount)
 {
   if (ACount < 0 || ACount > FNonLus) return false;

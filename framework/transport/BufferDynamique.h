@@ -24,6 +24,10 @@ public:
   bool Put(const void* ABuf, std::int64_t ACount);
   // Appends the bytes without copying them.
   void Put(TBytes&& ABloc);
+  // Appends the pieces one after the other, copied: at the end of the last unread block
+  // when it has room for them all, else in one block (the kept one when it is big
+  // enough), given room for the pieces of a batch when bytes already wait.
+  void Put(std::span<const std::span<const std::uint8_t>> AMorceaux);
   // Copies ACount unread bytes; false, reading nothing, when fewer are queued.
   bool Get(void* ABuf, std::int64_t ACount);
   // Copies ACount unread bytes into AOctets (replaced); false when fewer are queued.

@@ -33,6 +33,12 @@ void TMinuterieTcp::Activer(bool AActif)
   if (AActif && FBoucle) FId = FBoucle->ProgrammerMinuterie(FIntervalle, [this] { FTache(); });
 }
 
+void TMinuterieTcp::Relancer(bool AActif)
+{
+  if (!AActif || FId == 0 || !FBoucle) return Activer(AActif);
+  FId = FBoucle->RelancerMinuterie(FId, FIntervalle, [this] { FTache(); });
+}
+
 // ---------------------------------------------------------------------------
 
 TCommunicationTcp::TCommunicationTcp(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle,
@@ -142,7 +148,19 @@ void TCommunicationTcp::EnvoyerOrdre(std::int32_t AIdentConnexion, std::uint32_t
 void TCommunicationTcp::EnvoyerOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations,
                                            std::span<const std::uint8_t> ABuffer)
 {
-  EnvoyerDonneesBrutes(AIdentConnexion, EncoderTrameOrdreReseau(AIdentConnexion, AAutorisations, ABuffer));
+  EnvoyerOrdreReseau(AIdentConnexion, AAutorisations, {}, ABuffer);
+}
+
+void TCommunicationTcp::EnvoyerOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations,
+                                           std::span<const std::uint8_t> AEntete, std::span<const std::uint8_t> ADonnees)
+{
+  TConnexionTcp* connexion = nullptr;
+  if (!ConnexionDEnvoi(AIdentConnexion, connexion)) return;
+  const auto entete = EnteteTrameOrdreReseau(AIdentConnexion, AAutorisations, AEntete.size() + ADonnees.size());
+  if (!connexion) return;
+  auto garde = connexion->shared_from_this();
+  const std::span<const std::uint8_t> morceaux[] = {entete, AEntete, ADonnees};
+  EcrireTrame(*garde, morceaux);
 }
 
 void TCommunicationTcp::EnvoyerHostClient(std::int32_t AIdentConnexion, const TEnvoiHostClient& AHostClient,
@@ -183,8 +201,25 @@ void TCommunicationTcp::EcrireTrame(TConnexionTcp& AConnexion, TBytes&& ATrame)
 {
   TTraceSimple::Indenter(FTraceFormatEchanges);
   TracerFormat("Ecriture buffer (%d octets) socket %d", {ATrame.size(), AConnexion.Descripteur()}, 2);
-  FTimerKeepAlive.Activer(false);
   AConnexion.Envoyer(std::move(ATrame));
+  ApresEcriture(AConnexion);
+}
+
+void TCommunicationTcp::EcrireTrame(TConnexionTcp& AConnexion, std::span<const std::span<const std::uint8_t>> AMorceaux)
+{
+  TTraceSimple::Indenter(FTraceFormatEchanges);
+  if (FTraceFormatEchanges)
+  {
+    std::size_t taille = 0;
+    for (const auto& m : AMorceaux) taille += m.size();
+    TracerFormat("Ecriture buffer (%d octets) socket %d", {taille, AConnexion.Descripteur()}, 2);
+  }
+  AConnexion.Envoyer(AMorceaux);
+  ApresEcriture(AConnexion);
+}
+
+void TCommunicationTcp::ApresEcriture(TConnexionTcp& AConnexion)
+{
   const std::int64_t enFile = AConnexion.TailleFileEnvoi();
   const bool fermer = enFile > TAILLE_MAX_FILE_ENVOI;
   if (enFile != 0)
@@ -193,7 +228,8 @@ void TCommunicationTcp::EcrireTrame(TConnexionTcp& AConnexion, TBytes&& ATrame)
     Tracer("Tout est écrit", 2);
   TTraceSimple::Desindenter(FTraceFormatEchanges);
   if (fermer) FermerSocket(&AConnexion);
-  ActiverMinuterieHeartbeat();
+  // The heartbeat counts from the last frame queued: its timer starts again.
+  FTimerKeepAlive.Relancer(FKeepAlive && FActif);
 }
 
 void TCommunicationTcp::ConnexionErreur(TConnexionTcp& AConnexion, TErrorEvent AEvenement, std::int32_t& ACode)
@@ -363,6 +399,12 @@ void TCommunicationTcpClient::SignalerMauvaisFormat(TConnexionTcp* AConnexion, c
   TCommunicationTcp::SignalerMauvaisFormat(AConnexion, ANomCanal, ARaison);
 }
 
+bool TCommunicationTcpClient::ConnexionDEnvoi(std::int32_t, TConnexionTcp*& AConnexion)
+{
+  AConnexion = FConnexion.get();
+  return true;
+}
+
 void TCommunicationTcpClient::EnvoyerDonneesBrutes(std::int32_t, TBytes&& ATrame)
 {
   if (!FConnexion) return;
@@ -379,7 +421,7 @@ bool TCommunicationTcpClient::ConnexionDonnees(TConnexionTcp& AConnexion, TBuffe
     TracerFormat("buffer (après lecture socket) : %d octets", {AFile.GetSize()}, 2);
     if (FActif && AConnexion.Ouvert())
       DecoderOrdres(
-          AFile, ORDRES_COTE_CLIENT, TraceEchanges(),
+          AFile, AConnexion.CorpsRecu(), ORDRES_COTE_CLIENT, TraceEchanges(),
           [this] { return GetInfoConnexionDepuisIdent(FIdentConnexionDirecte); },
           [&](const TOrdreRecu& AOrdre) {
             return TraiterOrdre(AConnexion.AdresseSocketDistante(), AOrdre) && FActif && AConnexion.Ouvert();

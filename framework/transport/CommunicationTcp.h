@@ -44,6 +44,8 @@ public:
   TMinuterieTcp& operator=(const TMinuterieTcp&) = delete;
   void DefinirBoucle(IBoucleEvenements* ABoucle);
   void Activer(bool AActif);
+  // Activer(false) then Activer(AActif), the timer kept when it stays active.
+  void Relancer(bool AActif);
   bool Actif() const { return FId != 0; }
   std::int64_t Intervalle() const { return FIntervalle; }
 
@@ -150,8 +152,12 @@ public:
   // Encoder: the parameter block is the blocks taken from the last to the first.
   void EnvoyerOrdre(std::int32_t AIdentConnexion, std::uint32_t AOrdreId,
                     const std::vector<std::span<const std::uint8_t>>& ABlocs = {});
-  virtual void EnvoyerOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations,
-                                  std::span<const std::uint8_t> ABuffer);
+  void EnvoyerOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations, std::span<const std::uint8_t> ABuffer);
+  // The same order for the payload AEntete then ADonnees, copied once, into the
+  // connection's send queue: a forwarded payload is neither joined to its envelope nor
+  // framed in a buffer of its own.
+  void EnvoyerOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations, std::span<const std::uint8_t> AEntete,
+                          std::span<const std::uint8_t> ADonnees);
   void EnvoyerHostClient(std::int32_t AIdentConnexion, const TEnvoiHostClient& AHostClient,
                          TypeVersionHostClient AVersionFormatHost);
   void EnvoyerHostServeur(std::int32_t AIdentConnexion, const TEnvoiHostServeur& AHostServeur,
@@ -175,6 +181,9 @@ protected:
   void DefinirProprietaire(IProprietaireCommunicationTcp* AProprietaire) { FProprietaire = AProprietaire; }
   virtual void SignalerMauvaisFormat(TConnexionTcp* AConnexion, const std::string& ANomCanal, const std::string& ARaison);
   virtual void EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame) = 0;
+  // Where a frame for AIdentConnexion goes: false when it is not even encoded (a server
+  // without a row for it); AConnexion null when it is dropped once encoded.
+  virtual bool ConnexionDEnvoi(std::int32_t AIdentConnexion, TConnexionTcp*& AConnexion) = 0;
   virtual bool ActiverCommunication();
   virtual bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode);
   virtual void TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException);
@@ -183,6 +192,8 @@ protected:
   // The write routine: what the socket does not take now waits in the connection's
   // send queue, in order; past its limit the connection is closed.
   void EcrireTrame(TConnexionTcp& AConnexion, TBytes&& ATrame);
+  void EcrireTrame(TConnexionTcp& AConnexion, std::span<const std::span<const std::uint8_t>> AMorceaux);
+  void ApresEcriture(TConnexionTcp& AConnexion);
   void AppliquerTaillesTampons(int ADescripteur);
   void Tracer(const std::string& ALigne, std::int32_t ANiveau);
   // Formats only when there is a trace: reads and writes pay nothing otherwise.
@@ -265,6 +276,7 @@ protected:
   // A decoded order: heartbeat, network order, server host record, identifiers.
   bool TraiterOrdre(const TAdresseSocketIPv4& AAdresse, const TOrdreRecu& AOrdre);
   void EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame) override;
+  bool ConnexionDEnvoi(std::int32_t AIdentConnexion, TConnexionTcp*& AConnexion) override;
   bool ActiverCommunication() override;
   bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
   void RemplirInfosHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient);

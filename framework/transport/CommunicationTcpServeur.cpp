@@ -631,7 +631,7 @@ bool TCommunicationTcpServeur::ConnexionDonnees(TConnexionTcp& AConnexion, TBuff
     TracerFormat("buffer (après lecture socket) : %d octets", {AFile.GetSize()}, 2);
     if (FActif && AConnexion.Ouvert())
       DecoderOrdres(
-          AFile, ORDRES_COTE_SERVEUR, TraceEchanges(), [&] { return NomCanalSocket(&AConnexion); },
+          AFile, AConnexion.CorpsRecu(), ORDRES_COTE_SERVEUR, TraceEchanges(), [&] { return NomCanalSocket(&AConnexion); },
           [&](const TOrdreRecu& AOrdre) { return TraiterOrdre(AConnexion, ident, AOrdre) && FActif && AConnexion.Ouvert(); },
           AConnexion.Admission().Authentifiee ? TAILLE_MAX_CORPS : FAdmission.Limites.TailleMaxTrameAvantLogin);
     TracerFormat("buffer (après lecture buffer) : %d octets", {AFile.GetSize()}, 2);
@@ -744,8 +744,14 @@ bool TCommunicationTcpServeur::IdentLecture(TConnexionTcp& AConnexion, std::int3
 bool TCommunicationTcpServeur::LectureAutorisee(std::int32_t AIdentConnexion)
 {
   if (!FControleurBlacklistage) return true;
+  // The name goes through a kept string: no allocation per read, and the verdict may
+  // change the rows under it.
+  if (const TypeClientIP* c = LigneDIdent(AIdentConnexion); c && !c->NomCanal.empty())
+    FNomCanalLecture.assign(c->NomCanal);
+  else
+    FNomCanalLecture = GetInfoConnexionDepuisIdent(AIdentConnexion);
   std::int64_t duree = 0;
-  if (FControleurBlacklistage->BlacklistageSurLectureDonnees(GetInfoConnexionDepuisIdent(AIdentConnexion), duree)) return true;
+  if (FControleurBlacklistage->BlacklistageSurLectureDonnees(FNomCanalLecture, duree)) return true;
   DeconnecterClientAvecRaison(AIdentConnexion, MDA_AdresseIpBlacklistee, duree);
   return false;
 }
@@ -775,21 +781,24 @@ void TCommunicationTcpServeur::EnvoyerIdentConnexion(std::int32_t AIdentConnexio
   EnvoyerOrdre(DuClientOuAuClient(AIdentConnexion), CM_ENVOYER_IDENT_CONNEXION, {bloc});
 }
 
-void TCommunicationTcpServeur::EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame)
+bool TCommunicationTcpServeur::ConnexionDEnvoi(std::int32_t AIdentConnexion, TConnexionTcp*& AConnexion)
 {
   // The row of a direct program, else that of the connection it is reached through.
+  AConnexion = nullptr;
   const TypeClientIP* c = LigneDIdent(AIdentConnexion);
-  if (c && !c->ConnexionDirecte) c = LigneDIdent(c->IdentConnexionParent);
-  if (!c || !c->SocketClient) return;
-  // Held through the write: a queue over its limit closes the connection there.
-  auto garde = c->SocketClient->shared_from_this();
-  EcrireTrame(*garde, std::move(ATrame));
+  if (!c) return false;
+  if (!c->ConnexionDirecte) c = LigneDIdent(c->IdentConnexionParent);
+  if (c) AConnexion = c->SocketClient;
+  return true;
 }
 
-void TCommunicationTcpServeur::EnvoyerOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations,
-                                                  std::span<const std::uint8_t> ABuffer)
+void TCommunicationTcpServeur::EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame)
 {
-  if (LigneDIdent(AIdentConnexion)) TCommunicationTcp::EnvoyerOrdreReseau(AIdentConnexion, AAutorisations, ABuffer);
+  TConnexionTcp* connexion = nullptr;
+  if (!ConnexionDEnvoi(AIdentConnexion, connexion) || !connexion) return;
+  // Held through the write: a queue over its limit closes the connection there.
+  auto garde = connexion->shared_from_this();
+  EcrireTrame(*garde, std::move(ATrame));
 }
 
 bool TCommunicationTcpServeur::TraiterOrdre(TConnexionTcp& AConnexion, std::int32_t AIdentSocket, const TOrdreRecu& AOrdre)

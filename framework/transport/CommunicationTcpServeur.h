@@ -113,8 +113,6 @@ public:
   std::string GetInfoConnexionDepuisIdent(std::int32_t AIdentConnexion) override;
   std::int32_t DuClientOuAuClient(std::int32_t AIdentClient) const override { return AIdentClient; }
   bool ConnexionOuverte(std::int32_t AIdentConnexion) const override { return LigneDIdent(AIdentConnexion) != nullptr; }
-  void EnvoyerOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations,
-                          std::span<const std::uint8_t> ABuffer) override;
 
 protected:
   void SignalerMauvaisFormat(TConnexionTcp* AConnexion, const std::string& ANomCanal, const std::string& ARaison) override;
@@ -122,6 +120,7 @@ protected:
   // network order, host record, identifier request, departure of a program.
   bool TraiterOrdre(TConnexionTcp& AConnexion, std::int32_t AIdentSocket, const TOrdreRecu& AOrdre);
   void EnvoyerDonneesBrutes(std::int32_t AIdentConnexion, TBytes&& ATrame) override;
+  bool ConnexionDEnvoi(std::int32_t AIdentConnexion, TConnexionTcp*& AConnexion) override;
   bool ActiverCommunication() override;
   bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
   // The identifier received bytes speak under: the connection's row, found by its
@@ -184,6 +183,7 @@ private:
   // knows its place here.
   std::vector<std::shared_ptr<TConnexionTcp>> FConnexions;
   IControleurBlacklistage* FControleurBlacklistage = nullptr;
+  std::string FNomCanalLecture;  // the channel's name for the verdict on a read
   bool FOrdresReseauSansLigneIgnores = false;
   IProprietaireServeurTcp* FProprietaireServeur = nullptr;
 };

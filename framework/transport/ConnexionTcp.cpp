@@ -329,6 +329,18 @@ void TConnexionTcp::Envoyer(TBytes&& ATrame)
   // Not connected yet (or any more): the frame is dropped, as such a socket sends nothing.
   if (!FConnecte) return;
   FEnvoi.Put(std::move(ATrame));
+  PlanifierEnvoi();
+}
+
+void TConnexionTcp::Envoyer(std::span<const std::span<const std::uint8_t>> AMorceaux)
+{
+  if (!FConnecte) return;
+  FEnvoi.Put(AMorceaux);
+  PlanifierEnvoi();
+}
+
+void TConnexionTcp::PlanifierEnvoi()
+{
   // Waiting for room: the write readiness sends it. Otherwise it leaves with the other
   // frames queued for this connection in the same batch, in one call.
   if (FEcriture || FEnvoiPlanifie) return;

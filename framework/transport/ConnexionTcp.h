@@ -63,6 +63,8 @@ public:
   // the current batch of notifications, in order. A failed send reports an error and
   // closes the connection. Dropped when the connection is not connected.
   void Envoyer(TBytes&& ATrame);
+  // The same for a frame in pieces, copied into the queue's blocks.
+  void Envoyer(std::span<const std::span<const std::uint8_t>> AMorceaux);
   // Sends now what the queue holds and the socket takes; the rest waits for room.
   void EnvoyerFile();
   std::int64_t TailleFileEnvoi() const { return FEnvoi.GetSize(); }
@@ -94,6 +96,8 @@ public:
   void SetPlace(std::size_t APlace) { FPlace = APlace; }
   // What a listening endpoint grants it (that endpoint's business).
   TEtatAdmissionTcp& Admission() { return FAdmission; }
+  // The memory its endpoint decodes frames into, kept from one read to the next.
+  TBytes& CorpsRecu() { return FCorpsRecu; }
   // The bytes one readiness reads at most, so that a fast sender yields the loop to the others.
   static constexpr std::int64_t LECTURE_MAX_PAR_EVENEMENT = 1048576;
 
@@ -104,6 +108,7 @@ private:
 
   void Pret(std::uint32_t AEvenements) noexcept override;
   void FinDeLot() noexcept override;
+  void PlanifierEnvoi();
   void Recevoir();
   TFinLecture Lire(std::int64_t& ALus, std::int32_t& ACodeErreur);
   // The descriptor leaves Asio for the reactor.
@@ -127,6 +132,7 @@ private:
   bool FEnvoiPlanifie = false;
   TBufferDynamique FReception;
   TBufferDynamique FEnvoi;
+  TBytes FCorpsRecu;
   std::int32_t FIdent = 0;
   std::uint32_t FNumeroLigne = 0;
   std::size_t FPlace = 0;

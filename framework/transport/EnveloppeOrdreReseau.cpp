@@ -5,16 +5,27 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/OctetsLE.h"
 
-TBytes EcrireEnveloppeOrdreReseau(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
-                                  std::int32_t AAutorisations, std::span<const std::uint8_t> ADonnees)
+std::array<std::uint8_t, TAILLE_ENTETE_ENVELOPPE> EcrireEnteteEnveloppeOrdreReseau(const TGUID& AIdSource, const TGUID& AIdCible,
+                                                                                  std::int32_t AIdEchange,
+                                                                                  std::int32_t AAutorisations,
+                                                                                  std::size_t ATailleDonnees)
 {
-  TBytes r(TAILLE_ENTETE_ENVELOPPE + ADonnees.size());
+  std::array<std::uint8_t, TAILLE_ENTETE_ENVELOPPE> r;
   AIdSource.VersOctets(r.data());
   AIdCible.VersOctets(r.data() + 16);
   EcrireI32LE(r.data() + 32, AIdEchange);
   EcrireI32LE(r.data() + 36, AAutorisations);
-  EcrireI32LE(r.data() + 40, static_cast<std::int32_t>(ADonnees.size()));
-  if (!ADonnees.empty()) std::memcpy(r.data() + TAILLE_ENTETE_ENVELOPPE, ADonnees.data(), ADonnees.size());
+  EcrireI32LE(r.data() + 40, static_cast<std::int32_t>(ATailleDonnees));
+  return r;
+}
+
+TBytes EcrireEnveloppeOrdreReseau(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
+                                  std::int32_t AAutorisations, std::span<const std::uint8_t> ADonnees)
+{
+  const auto entete = EcrireEnteteEnveloppeOrdreReseau(AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees.size());
+  TBytes r(entete.size() + ADonnees.size());
+  std::memcpy(r.data(), entete.data(), entete.size());
+  if (!ADonnees.empty()) std::memcpy(r.data() + entete.size(), ADonnees.data(), ADonnees.size());
   return r;
 }
 

@@ -2,6 +2,7 @@
 // authorisations, data length, then the data.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -36,6 +37,12 @@ struct TVueEnveloppeOrdreReseau
 
 TBytes EcrireEnveloppeOrdreReseau(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
                                   std::int32_t AAutorisations, std::span<const std::uint8_t> ADonnees);
+// The envelope's 44 bytes before data of ATailleDonnees bytes: queued before the data
+// where they lie, they make the bytes EcrireEnveloppeOrdreReseau writes.
+std::array<std::uint8_t, TAILLE_ENTETE_ENVELOPPE> EcrireEnteteEnveloppeOrdreReseau(const TGUID& AIdSource, const TGUID& AIdCible,
+                                                                                  std::int32_t AIdEchange,
+                                                                                  std::int32_t AAutorisations,
+                                                                                  std::size_t ATailleDonnees);
 // Raise "Format de flux incorrect" unless the length field matches the bytes present.
 TEnveloppeOrdreReseau LireEnveloppeOrdreReseau(std::span<const std::uint8_t> AOctets);
 TVueEnveloppeOrdreReseau LireVueEnveloppeOrdreReseau(std::span<const std::uint8_t> AOctets);

@@ -114,8 +114,8 @@ void TKvClientServeur::EnvoyerOrdreReseau(std::int32_t AIdentConnexion, const TG
                                           std::int32_t AIdEchange, std::int32_t AAutorisations,
                                           std::span<const std::uint8_t> ADonnees)
 {
-  const TBytes enveloppe = EcrireEnveloppeOrdreReseau(AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees);
-  FCommunication->EnvoyerOrdreReseau(AIdentConnexion, AAutorisations | AUTORISATION_SPECIALE_ORDRE_RESEAU, enveloppe);
+  const auto enveloppe = EcrireEnteteEnveloppeOrdreReseau(AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees.size());
+  FCommunication->EnvoyerOrdreReseau(AIdentConnexion, AAutorisations | AUTORISATION_SPECIALE_ORDRE_RESEAU, enveloppe, ADonnees);
 }
 
 void TKvClientServeur::DeconnexionDeForce(std::int32_t, const std::string& AInformation, const std::string& AMessage)
@@ -266,10 +266,18 @@ bool TKvClientServeur::TraiterEnveloppe(const TAdresseSocketIPv4&, std::int32_t 
                                         std::span<const std::uint8_t> AOctets)
 {
   const TVueEnveloppeOrdreReseau e = LireVueEnveloppeOrdreReseau(AOctets);
-  bool traite = false;
-  // Only the intermediaries of that connection are asked: the others would decline.
-  PourChaqueIntermediaireReseau(*FGestionnaireEvenements, AIdentConnexion, [&](IIntermediaireReseau& I) {
-    I.TraiterOrdreReseau(AIdentConnexion, e.IdSource, e.IdCible, e.IdEchange, e.Autorisations, e.Donnees, traite);
+  struct TOrdre
+  {
+    std::int32_t IdentConnexion;
+    const TVueEnveloppeOrdreReseau& Enveloppe;
+    bool Traite;
+  } o{AIdentConnexion, e, false};
+  bool& traite = o.Traite;
+  // Only the intermediaries of that connection are asked: the others would decline. One
+  // reference captured: the call fits in std::function without an allocation.
+  PourChaqueIntermediaireReseau(*FGestionnaireEvenements, AIdentConnexion, [&o](IIntermediaireReseau& I) {
+    const TVueEnveloppeOrdreReseau& v = o.Enveloppe;
+    I.TraiterOrdreReseau(o.IdentConnexion, v.IdSource, v.IdCible, v.IdEchange, v.Autorisations, v.Donnees, o.Traite);
   });
   if (!traite && (e.Autorisations & AUTORISATION_SANS_INTERMEDIAIRE) == 0)
     throw Exception(LoadResString(KvClientServeur_RS_IntermediaireNonTrouve));

@@ -209,29 +209,39 @@ TBytes EncoderTrame(std::int32_t AIdentConnexion, std::uint32_t AOrdreId,
   return Encadrer(corps, FormatDe(AOrdreId));
 }
 
+std::array<std::uint8_t, TAILLE_AVANT_ORDRE_RESEAU> EnteteTrameOrdreReseau(std::int32_t AIdentConnexion,
+                                                                          std::int32_t AAutorisations,
+                                                                          std::size_t ATaillePayload)
+{
+  const std::size_t parametres = TAILLE_ENTETE_ORDRE_RESEAU + ATaillePayload;
+  const std::size_t longueur = TAILLE_ENTETE_CORPS + parametres;
+  if (longueur > static_cast<std::size_t>(TAILLE_MAX_CORPS)) throw Exception("Taille erronée !");
+  std::array<std::uint8_t, TAILLE_AVANT_ORDRE_RESEAU> e;
+  std::uint8_t* p = e.data();
+  EcrireU64LE(p, kEnteteKovalin);
+  p[8] = 3;
+  EcrireU32LE(p + 9, static_cast<std::uint32_t>(longueur));
+  EcrireU64LE(p + 13, kEnteteKovalin);
+  p[21] = 3;
+  EcrireU32LE(p + 22, CM_ENVOYER_OrdreReseau);
+  EcrireU32LE(p + 26, static_cast<std::uint32_t>(AIdentConnexion));
+  EcrireU32LE(p + 30, static_cast<std::uint32_t>(parametres));
+  p[34] = VERSION_TRAME;
+  p[35] = 0;
+  EcrireU32LE(p + 36, static_cast<std::uint32_t>(AIdentConnexion));
+  EcrireU32LE(p + 40, static_cast<std::uint32_t>(AAutorisations));
+  EcrireU32LE(p + 44, static_cast<std::uint32_t>(ATaillePayload));
+  return e;
+}
+
 TBytes EncoderTrameOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations,
                                std::span<const std::uint8_t> APayload)
 {
   // Built in place: network orders are forwarded between connections and sent as they are.
-  std::size_t parametres = TAILLE_ENTETE_ORDRE_RESEAU + APayload.size();
-  std::size_t longueur = TAILLE_ENTETE_CORPS + parametres;
-  if (longueur > static_cast<std::size_t>(TAILLE_MAX_CORPS)) throw Exception("Taille erronée !");
-  TBytes trame;
-  trame.reserve(TAILLE_ENTETE_TRAME + longueur);
-  AjouterU64(trame, kEnteteKovalin);
-  trame.push_back(3);
-  AjouterU32(trame, static_cast<std::uint32_t>(longueur));
-  AjouterU64(trame, kEnteteKovalin);
-  trame.push_back(3);
-  AjouterU32(trame, CM_ENVOYER_OrdreReseau);
-  AjouterU32(trame, static_cast<std::uint32_t>(AIdentConnexion));
-  AjouterU32(trame, static_cast<std::uint32_t>(parametres));
-  trame.push_back(VERSION_TRAME);
-  trame.push_back(0);
-  AjouterU32(trame, static_cast<std::uint32_t>(AIdentConnexion));
-  AjouterU32(trame, static_cast<std::uint32_t>(AAutorisations));
-  AjouterU32(trame, static_cast<std::uint32_t>(APayload.size()));
-  trame.insert(trame.end(), APayload.begin(), APayload.end());
+  const auto entete = EnteteTrameOrdreReseau(AIdentConnexion, AAutorisations, APayload.size());
+  TBytes trame(entete.size() + APayload.size());
+  std::memcpy(trame.data(), entete.data(), entete.size());
+  if (!APayload.empty()) std::memcpy(trame.data() + entete.size(), APayload.data(), APayload.size());
   return trame;
 }
 
@@ -287,11 +297,19 @@ bool DecoderTrame(TBufferDynamique& AFile, const std::string& ANomCanal, TOrdreR
       AFile.Restaurer();
       return false;
     }
-    TBytes brut;
-    AFile.Get(brut, longueur);
-    AFile.ReInitSauvegarde();
-
-    AOrdre.Corps = compression == 1 ? DecompresserCorps(brut, ANomCanal) : std::move(brut);
+    if (compression == 1)
+    {
+      TBytes brut;
+      AFile.Get(brut, longueur);
+      AFile.ReInitSauvegarde();
+      AOrdre.Corps = DecompresserCorps(brut, ANomCanal);
+    }
+    else
+    {
+      // Into the memory of the order's last body: a decoder reused costs no allocation.
+      AFile.Get(AOrdre.Corps, longueur);
+      AFile.ReInitSauvegarde();
+    }
     const TBytes& corps = AOrdre.Corps;
     if (corps.size() < 8) LeverErreurLecture();
     std::uint64_t enteteCorps = LireU64(corps.data());

@@ -85,6 +85,13 @@ TBytes EncoderTrame(std::int32_t AIdentConnexion, std::uint32_t AOrdreId,
 // The network order: 14-byte header, then the payload, sent uncompressed.
 TBytes EncoderTrameOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutorisations,
                                std::span<const std::uint8_t> APayload);
+// What comes before a network order's payload of ATaillePayload bytes in its frame (the
+// frame's, the body's and the order's headers), so that the payload can be queued after
+// it where it lies; raises "Taille erronée !" as the encoder does.
+inline constexpr std::size_t TAILLE_AVANT_ORDRE_RESEAU = TAILLE_ENTETE_TRAME + TAILLE_ENTETE_CORPS + TAILLE_ENTETE_ORDRE_RESEAU;
+std::array<std::uint8_t, TAILLE_AVANT_ORDRE_RESEAU> EnteteTrameOrdreReseau(std::int32_t AIdentConnexion,
+                                                                          std::int32_t AAutorisations,
+                                                                          std::size_t ATaillePayload);
 
 // ---------------------------------------------------------------------------
 // Decoding.
@@ -112,14 +119,27 @@ inline constexpr std::uint32_t ORDRES_COTE_SERVEUR[] = {CM_HEARTBEAT, CM_ENVOYER
 // order against AOrdresGeres and hands it to ATraiter (TOrdreRecu → bool), until no
 // whole frame is left or ATraiter answers false. A malformed frame, or one longer than
 // ATailleMaxCorps, raises EMauvaisFormatEchangeDonneesException named by ANomCanal(),
-// called only then.
+// called only then. The bodies are read into ACorps's memory, given back at the end
+// while it is small: a connection that keeps it decodes without allocating.
+inline constexpr std::size_t TAILLE_CORPS_GARDE = 16384;
 template <class FNomCanal, class FTraiter>
-void DecoderOrdres(TBufferDynamique& AFile, std::span<const std::uint32_t> AOrdresGeres, const TTraceEchanges& ATrace,
-                   FNomCanal&& ANomCanal, FTraiter&& ATraiter, std::int32_t ATailleMaxCorps = TAILLE_MAX_CORPS)
+void DecoderOrdres(TBufferDynamique& AFile, TBytes& ACorps, std::span<const std::uint32_t> AOrdresGeres,
+                   const TTraceEchanges& ATrace, FNomCanal&& ANomCanal, FTraiter&& ATraiter,
+                   std::int32_t ATailleMaxCorps = TAILLE_MAX_CORPS)
 {
+  TOrdreRecu ordre;
+  ordre.Corps.swap(ACorps);
+  struct TRendre
+  {
+    TBytes& Garde;
+    TBytes& Corps;
+    ~TRendre()
+    {
+      if (Corps.capacity() <= TAILLE_CORPS_GARDE) Garde.swap(Corps);
+    }
+  } rendre{ACorps, ordre.Corps};
   for (;;)
   {
-    TOrdreRecu ordre;
     try
     {
       if (!DecoderTrame(AFile, {}, ordre, ATrace, ATailleMaxCorps) || !ordre.ADispatcher) return;
@@ -131,6 +151,15 @@ void DecoderOrdres(TBufferDynamique& AFile, std::span<const std::uint32_t> AOrdr
     }
     if (!ATraiter(static_cast<const TOrdreRecu&>(ordre))) return;
   }
+}
+
+template <class FNomCanal, class FTraiter>
+void DecoderOrdres(TBufferDynamique& AFile, std::span<const std::uint32_t> AOrdresGeres, const TTraceEchanges& ATrace,
+                   FNomCanal&& ANomCanal, FTraiter&& ATraiter, std::int32_t ATailleMaxCorps = TAILLE_MAX_CORPS)
+{
+  TBytes corps;
+  DecoderOrdres(AFile, corps, AOrdresGeres, ATrace, std::forward<FNomCanal>(ANomCanal), std::forward<FTraiter>(ATraiter),
+                ATailleMaxCorps);
 }
 
 // ---------------------------------------------------------------------------

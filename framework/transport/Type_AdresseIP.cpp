@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -356,5 +357,16 @@ bool operator>=(const TypeAdresseIP& A, const TypeAdresseIP& B)
 bool Dans(const TypeAdresseIP& A1, const TypeAdresseIP& A2)
 {
   if (A1.Addr.size() != A2.Addr.size() || A2.Prefixe < A1.Prefixe) return false;
-  return A1.Dernier(A2.Prefixe) == A2.Dernier(-1);
+  if (A2.Prefixe < 0) return A1.Dernier(A2.Prefixe) == A2.Dernier(-1);
+  // Both last addresses of A2's block, compared word by word without copies: a verdict
+  // on every read asks it.
+  const std::size_t n = A1.Addr.size();
+  for (std::size_t i = 0; i < n; ++i)
+  {
+    const int bas = static_cast<int>(n - 1 - i) * 32;
+    const int bits = std::clamp(A2.Prefixe - bas, 0, 32);
+    const std::uint32_t masque = bits == 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << bits) - 1;
+    if ((A1.Addr[i] | masque) != (A2.Addr[i] | masque)) return false;
+  }
+  return true;
 }

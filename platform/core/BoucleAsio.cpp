@@ -42,6 +42,16 @@ public:
     return id;
   }
 
+  std::uint64_t RelancerMinuterie(std::uint64_t AIdentifiant, std::int64_t AIntervalleMs, std::function<void()> ATache) override
+  {
+    // Only the deadline moves: the pending wait, when it ends, waits again for it. A
+    // heartbeat restarted at every frame costs neither an allocation nor a wait.
+    auto it = FMinuteries.find(AIdentifiant);
+    if (it == FMinuteries.end()) return ProgrammerMinuterie(AIntervalleMs, std::move(ATache));
+    it->second->Echeance = std::chrono::steady_clock::now() + it->second->Intervalle;
+    return AIdentifiant;
+  }
+
   void AnnulerMinuterie(std::uint64_t AIdentifiant) override
   {
     auto it = FMinuteries.find(AIdentifiant);
@@ -74,13 +84,22 @@ private:
     std::chrono::milliseconds Intervalle;
     std::function<void()> Tache;
     bool Annulee = false;
+    std::chrono::steady_clock::time_point Echeance;
   };
 
   static void Armer(const std::shared_ptr<TMinuterie>& AM)
   {
-    AM->Timer.expires_after(AM->Intervalle);
+    AM->Echeance = std::chrono::steady_clock::now() + AM->Intervalle;
+    Attendre(AM);
+  }
+
+  static void Attendre(const std::shared_ptr<TMinuterie>& AM)
+  {
+    AM->Timer.expires_at(AM->Echeance);
     AM->Timer.async_wait([AM](const asio::error_code& e) {
       if (e || AM->Annulee) return;
+      // Restarted meanwhile: its period ends later.
+      if (std::chrono::steady_clock::now() < AM->Echeance) return Attendre(AM);
       AM->Tache();
       if (!AM->Annulee) Armer(AM);
     });

@@ -26,6 +26,13 @@ public:
   // A periodic timer on the loop's thread; the identifier cancels it.
   virtual std::uint64_t ProgrammerMinuterie(std::int64_t AIntervalleMs, std::function<void()> ATache) = 0;
   virtual void AnnulerMinuterie(std::uint64_t AIdentifiant) = 0;
+  // Starts the timer's period again from now; the identifier that cancels it is returned
+  // (by default the timer is replaced: AIntervalleMs and ATache are its own).
+  virtual std::uint64_t RelancerMinuterie(std::uint64_t AIdentifiant, std::int64_t AIntervalleMs, std::function<void()> ATache)
+  {
+    AnnulerMinuterie(AIdentifiant);
+    return ProgrammerMinuterie(AIntervalleMs, std::move(ATache));
+  }
   // Counted: while at least one exclusion holds, the steps (ExecuterUnPas) leave the
   // user's input (keys, mouse) queued, to be delivered by the first step or loop after
   // the last one ends. A loop without user input ignores it.

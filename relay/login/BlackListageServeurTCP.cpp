@@ -459,7 +459,11 @@ void TBlackListageServeurTCP::SurLectureDonnees(const std::string& ANomCanal, bo
 {
   TypeInfoCanal* info = nullptr;
   if (AAcceptee && TrouverOuCreerInfoCanal(ANomCanal, true, info))
-    AAcceptee = FBlackListageClientServeur->AutoriserEvenement(info->AdresseIp, info->IdBlacklistage, ADureeRefusMs);
+  {
+    // Read into a kept address: a verdict per read allocates nothing.
+    FAdresseLecture.FromString(info->AdresseIp);
+    AAcceptee = FBlackListageClientServeur->AutoriserEvenement(FAdresseLecture, info->IdBlacklistage, ADureeRefusMs);
+  }
   else
     AAcceptee = false;
 }

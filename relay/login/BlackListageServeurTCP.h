@@ -158,5 +158,6 @@ private:
   std::vector<std::uint64_t> FAbonnementsLogin;
   // The accepted connection's address, read into the same value each time (no allocation).
   TypeAdresseIP FAdresseOuverture;
+  TypeAdresseIP FAdresseLecture;  // a read's, for its verdict
   bool FOuvertureEnCours = false;
 };

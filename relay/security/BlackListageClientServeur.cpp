@@ -651,7 +651,13 @@ bool TBlackListageClientServeur::TestGenre(TypeParametreSecuriteClientServeur AG
   if (AGenre == ParametreSecurite_AdresseControlee && FGererParInterdiction) return true;
   if (AGenre == ParametreSecurite_AdresseInterdite && !FGererParInterdiction) return true;
   if (FTableAdresseIPGenre->NombreArticles() == 0) return false;
-  const std::uint32_t n = FTableAdresseIPGenre->PremierNonInferieur({AGenre, AIp.Premier(-1)});
+  // The key in a kept probe, the block's low bits cleared as Premier does: no copy of
+  // the address at every verdict.
+  FCleGenre.Genre = AGenre;
+  FCleGenre.IP.Addr.assign(AIp.Addr.begin(), AIp.Addr.end());
+  FCleGenre.IP.Prefixe = AIp.Prefixe;
+  for (int b = 0; b < std::min(AIp.Prefixe, FCleGenre.IP.NombreBits()); ++b) FCleGenre.IP.DefinirBit(b, false);
+  const std::uint32_t n = FTableAdresseIPGenre->PremierNonInferieur(FCleGenre);
   if (n == 0) return false;
   const TypeAdresseIPGenre* entree = FTableAdresseIPGenre->Ligne(n);
   return entree->Genre == AGenre && Dans(AIp, entree->IP);

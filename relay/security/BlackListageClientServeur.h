@@ -182,6 +182,7 @@ private:
   mutable std::unordered_map<std::uint64_t, std::uint32_t> FNumerosParAdresse;
   mutable std::string FCleSonde;
   mutable TypeIPPosteConnecte FSonde;
+  mutable TypeAdresseIPGenre FCleGenre;  // TestGenre's key
   mutable std::uint32_t FNumeroSonde = 0;
   mutable std::uint64_t FVersionSonde = ~std::uint64_t(0);
   mutable const TXiIPPosteConnecte* FTableSonde = nullptr;

@@ -116,6 +116,34 @@ std::vector<std::string> Blocs(const char* ADebut, const char* AFin)
 }
 }  // namespace
 
+// Membership is "the same last address of the block": for IPv4 and IPv6 addresses on
+// either side of every block size, word boundaries included, it says what the block's
+// last addresses say.
+TEST(TypeAdresseIP, MembershipIsTheBlocksLastAddress)
+{
+  const char* adresses[] = {"10.0.0.5", "10.0.0.255", "10.0.1.0", "9.255.255.255", "0.0.0.0", "255.255.255.255",
+                            "2001:db8::42", "2001:db8:0:1::", "2001:db9::", "::", "::ffff:10.0.0.5",
+                            "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", "2001:db8:ffff:ffff:ffff:ffff:ffff:ffff"};
+  int vrais = 0;
+  for (const char* b : adresses)
+    for (int prefixe = 0; prefixe <= 129; ++prefixe)
+    {
+      TypeAdresseIP bloc(b);
+      bloc.Prefixe = prefixe;
+      for (const char* a : adresses)
+        for (const int propre : {0, prefixe / 2})
+        {
+          TypeAdresseIP adresse(a);
+          adresse.Prefixe = propre;
+          const bool attendu = adresse.Addr.size() == bloc.Addr.size() && propre <= prefixe &&
+                               adresse.Dernier(prefixe) == bloc.Dernier(-1);
+          EXPECT_EQ(Dans(adresse, bloc), attendu) << a << " (" << propre << ") dans " << b << "/" << prefixe;
+          vrais += attendu;
+        }
+    }
+  EXPECT_GT(vrais, 1000);  // the table holds members as well as strangers
+}
+
 TEST(TypeAdresseIP, IntervalSplitsIntoBlocks)
 {
   // The blocks hold their last address; the lower part comes first, then the upper part.

@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -416,5 +419,125 @@ TEST(BufferDynamique, BlocReutiliseNeRendQueLesNouveauxOctets)
   ASSERT_TRUE(f.Get(lus.data(), 17000));
   EXPECT_TRUE(std::equal(a.begin(), a.end(), lus.begin()));
   EXPECT_TRUE(std::equal(b.begin(), b.end(), lus.begin() + 8000));
+}
+// The network order's frame, by hand: the 48 bytes before the payload said apart give the
+// same frame as the encoder, byte for byte, whatever the payload's size.
+TEST(TrameTCP, NetworkOrderHeaderThenPayloadIsTheFrame)
+{
+  for (const std::size_t taille : {0u, 1u, 1000u, 70000u})
+  {
+    TBytes payload(taille);
+    for (std::size_t i = 0; i < taille; ++i) payload[i] = static_cast<std::uint8_t>(i * 31 + 7);
+    TBytes parametres(14);
+    parametres[0] = 5;
+    parametres[1] = 0;
+    Ecrire32(parametres, 2, 7);
+    Ecrire32(parametres, 6, 0x40000011);
+    Ecrire32(parametres, 10, static_cast<std::uint32_t>(taille));
+    parametres.insert(parametres.end(), payload.begin(), payload.end());
+    const TBytes attendu = Trame(Corps(CM_ENVOYER_OrdreReseau, 7, parametres, 3), 3);
+    EXPECT_EQ(EncoderTrameOrdreReseau(7, 0x40000011, payload), attendu) << taille;
+    const auto entete = EnteteTrameOrdreReseau(7, 0x40000011, taille);
+    TBytes parties(entete.begin(), entete.end());
+    parties.insert(parties.end(), payload.begin(), payload.end());
+    EXPECT_EQ(parties, attendu) << taille;
+  }
+  EXPECT_THROW(EnteteTrameOrdreReseau(1, 0, static_cast<std::size_t>(TAILLE_MAX_CORPS)), Exception);
+}
+
+// Bodies decoded into memory kept from one read to the next hold only their own frame,
+// longer or shorter than the one before; past its bound the memory is not kept.
+TEST(TrameTCP, ReusedBodyMemoryHoldsOnlyTheCurrentFrame)
+{
+  TBytes garde;
+  TBufferDynamique file;
+  std::vector<TBytes> recus;
+  auto lire = [&](std::initializer_list<std::size_t> ATailles) {
+    std::uint8_t n = 1;
+    for (const std::size_t t : ATailles)
+    {
+      const TBytes trame = EncoderTrameOrdreReseau(3, 0, TBytes(t, n++));
+      file.Put(trame.data(), static_cast<std::int64_t>(trame.size()));
+    }
+    DecoderOrdres(
+        file, garde, ORDRES_COTE_CLIENT, {}, [] { return std::string("c"); },
+        [&](const TOrdreRecu& AOrdre) {
+          const TOrdreReseauRecu o = LireOrdreReseau(AOrdre, "c");
+          recus.emplace_back(o.Payload.begin(), o.Payload.end());
+          return true;
+        });
+  };
+  lire({2000, 10, 300});
+  lire({5});
+  ASSERT_EQ(recus.size(), 4u);
+  EXPECT_EQ(recus[0], TBytes(2000, 1));
+  EXPECT_EQ(recus[1], TBytes(10, 2));
+  EXPECT_EQ(recus[2], TBytes(300, 3));
+  EXPECT_EQ(recus[3], TBytes(5, 1));
+  EXPECT_GE(garde.capacity(), 2000u);  // kept for the next read
+  lire({40000, 4});
+  ASSERT_EQ(recus.size(), 6u);
+  EXPECT_EQ(recus[4], TBytes(40000, 1));
+  EXPECT_EQ(recus[5], TBytes(4, 2));
+  EXPECT_LE(garde.capacity(), TAILLE_CORPS_GARDE);
+  EXPECT_TRUE(file.EstVide());
+}
+
+// Frames queued in pieces join the block before them while it has room; with whole
+// blocks between them and sends that stop anywhere, the socket gets every byte once, in
+// order.
+TEST(BufferDynamique, PiecesQueuedBehindOthersLeaveInOrder)
+{
+  int paire[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, paire), 0);
+  int petit = 4096;
+  ::setsockopt(paire[0], SOL_SOCKET, SO_SNDBUF, &petit, sizeof petit);
+  TBufferDynamique f;
+  TBytes attendu, recu;
+  std::uint8_t n = 0;
+  auto octets = [&](std::size_t ATaille) {
+    TBytes b(ATaille);
+    for (auto& o : b) o = n++;
+    return b;
+  };
+  auto lireTout = [&] {
+    std::uint8_t t[65536];
+    for (;;)
+    {
+      const ssize_t k = ::recv(paire[1], t, sizeof t, MSG_DONTWAIT);
+      if (k <= 0) return;
+      recu.insert(recu.end(), t, t + k);
+    }
+  };
+  for (int tour = 0; tour < 40; ++tour)
+  {
+    const TBytes a = octets(48), b = octets(static_cast<std::size_t>(tour * 97 % 3000)), c = octets(5);
+    const std::span<const std::uint8_t> morceaux[] = {a, b, c};
+    f.Put(morceaux);
+    attendu.insert(attendu.end(), a.begin(), a.end());
+    attendu.insert(attendu.end(), b.begin(), b.end());
+    attendu.insert(attendu.end(), c.begin(), c.end());
+    if (tour % 3 == 0)
+    {
+      TBytes entier = octets(777);
+      attendu.insert(attendu.end(), entier.begin(), entier.end());
+      f.Put(std::move(entier));
+    }
+    if (tour % 4 == 1)
+    {
+      ASSERT_TRUE(f.EcrireSocket(paire[0]));
+      lireTout();
+    }
+  }
+  for (int i = 0; i < 1000 && !f.EstVide(); ++i)
+  {
+    ASSERT_TRUE(f.EcrireSocket(paire[0]));
+    lireTout();
+  }
+  lireTout();
+  EXPECT_TRUE(f.EstVide());
+  EXPECT_EQ(recu, attendu);
+  ::close(paire[0]);
+  ::close(paire[1]);
 }
 }  // namespace trame_tcp_test

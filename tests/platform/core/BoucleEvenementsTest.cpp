@@ -60,6 +60,37 @@ TEST(BoucleAsio, MinuterieRepeteeJusquALAnnulation)
   EXPECT_TRUE(boucle->EstArretee());
 }
 
+// A timer started again keeps its identifier and counts its period from then: restarted
+// well within its period, it never fires; left alone, it fires; cancelled by the same
+// identifier, it stops.
+TEST(BoucleAsio, MinuterieRelanceeRepartDeZeroSousLeMemeIdentifiant)
+{
+  auto boucle = CreerBoucleAsio();
+  int n = 0;
+  const std::uint64_t id = boucle->ProgrammerMinuterie(600, [&] { ++n; });
+  int relances = 0;
+  std::uint64_t relanceur = 0;
+  relanceur = boucle->ProgrammerMinuterie(30, [&] {
+    EXPECT_EQ(boucle->RelancerMinuterie(id, 600, [&] { ++n; }), id);
+    if (++relances < 30) return;
+    boucle->AnnulerMinuterie(relanceur);
+    boucle->Arreter();
+  });
+  boucle->Executer();  // about 900 ms of restarts, each well within the period
+  EXPECT_EQ(n, 0);
+  boucle->Relancer();
+  EXPECT_TRUE(essai::AttendreQue([&] { return n >= 1; }, 5000, [&] { boucle->ExecuterUnPas(50); }));
+  boucle->AnnulerMinuterie(id);
+  const int vus = n;
+  std::uint64_t fin = 0;
+  fin = boucle->ProgrammerMinuterie(800, [&] {
+    boucle->AnnulerMinuterie(fin);
+    boucle->Arreter();
+  });
+  boucle->Executer();
+  EXPECT_EQ(n, vus);
+}
+
 TEST(SignauxArret, SigtermArreteLaBoucleAvecSonNumero)
 {
   auto boucle = CreerBoucleAsio();
