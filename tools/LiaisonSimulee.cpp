@@ -50,10 +50,6 @@ bool TLiaisonSimulee::Connecter(const std::string& AAdresse, std::uint16_t APort
   {
     sockaddr_storage source{};
     socklen_t ls = 0;
-    // The port comes with the connect, not from the bind's own pool: the ports the tests
-    // hand out for the relay's listeners come from that pool.
-    const int un = 1;
-    ::setsockopt(FSocket, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &un, sizeof un);
     if (!AdresseDepuisTexte(ASource, 0, source, ls) || source.ss_family != sa.ss_family ||
         ::bind(FSocket, reinterpret_cast<sockaddr*>(&source), ls) != 0)
     {
