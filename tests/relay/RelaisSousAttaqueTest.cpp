@@ -137,7 +137,9 @@ protected:
     ASSERT_TRUE(FSimulateur.AttendreQue([&] { return FSimulateur.IdentRelais() != 0; }, DELAI_MS));
     // The programs' port opens once logged in, which the relay's status says: before it, a
     // loaded machine could spend the first client's whole delay on refused connects.
-    ASSERT_TRUE(FRelaisSousEssai.AttendreNotification("à l'écoute sur le port " + std::to_string(FPortTcp), DELAI_MS));
+    // Its standard error says why it does not listen (the port refused, the put in service failed).
+    ASSERT_TRUE(FRelaisSousEssai.AttendreNotification("à l'écoute sur le port " + std::to_string(FPortTcp), DELAI_MS))
+        << SortieErreur();
     // A client program served warms the relay up.
     ASSERT_GE(Servir("127.0.0.3", 1), 0.0) << "the relay did not serve a first client";
   }

@@ -1,4 +1,4 @@
-// A TCP port of loopback free at the time of the call, for tests that start servers.
+// A TCP port free on every address at the time of the call, for tests that start servers.
 #pragma once
 
 #include <arpa/inet.h>
@@ -15,7 +15,9 @@ inline std::uint16_t PortLibre()
   const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // Every address: a server listening on all of them is refused a port that a client still
+  // holds on another loopback address (127.0.0.3, in TIME_WAIT).
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
   socklen_t l = sizeof a;
   ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
   ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);

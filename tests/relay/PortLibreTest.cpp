@@ -1,0 +1,78 @@
+// The ports the tests give the relay: the relay listens on every address, while the test
+// clients bind their own source addresses (127.0.0.2, 127.0.0.3...) and leave their ports
+// in TIME_WAIT for a minute after each test. A port still held on one of those addresses
+// is free on 127.0.0.1 but refused to the relay's wildcard bind.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "tests/framework/transport/PortLibre.h"
+#include "tools/LiaisonSimulee.h"
+
+namespace port_libre_test
+{
+namespace
+{
+// A socket of AType bound to AAdresse:APort (0: any port), -1 when the bind is refused.
+int Lier(int AType, std::uint32_t AAdresse, std::uint16_t APort, bool AReutiliser)
+{
+  const int s = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
+  const int un = 1;
+  if (AReutiliser) ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &un, sizeof un);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(AAdresse);
+  a.sin_port = htons(APort);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+  {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+// Many ports held on another loopback address, as the clients of the previous tests leave
+// them; each port APort gives must then take the relay's own bind (every address, reused
+// address for TCP as its acceptor sets it).
+void VerifierPortsDonnes(int AType, const std::function<std::uint16_t()>& APort)
+{
+  constexpr std::uint32_t cAutreSource = 0x7F000003;  // 127.0.0.3
+  std::vector<int> tenus;
+  for (int i = 0; i < 900; ++i)
+    if (const int s = Lier(AType, cAutreSource, 0, false); s >= 0) tenus.push_back(s);
+  ASSERT_GT(tenus.size(), 500u);
+  int refuses = 0;
+  for (int i = 0; i < 300; ++i)
+  {
+    const std::uint16_t port = APort();
+    const int s = Lier(AType, INADDR_ANY, port, AType == SOCK_STREAM);
+    if (s < 0)
+      ++refuses;
+    else
+      ::close(s);
+  }
+  for (const int s : tenus) ::close(s);
+  EXPECT_EQ(refuses, 0) << "ports given that the relay could not bind";
+}
+}  // namespace
+
+TEST(PortLibre, UnPortTcpDonneSeLieSurToutesLesAdresses)
+{
+  VerifierPortsDonnes(SOCK_STREAM, [] { return PortLibre(SOCK_STREAM); });
+}
+
+TEST(PortLibre, UnPortUdpDonneSeLieSurToutesLesAdresses)
+{
+  VerifierPortsDonnes(SOCK_DGRAM, [] { return PortLibre(SOCK_DGRAM); });
+}
+
+TEST(PortLibre, LePortDesEssaisDeTransportSeLieSurToutesLesAdresses)
+{
+  VerifierPortsDonnes(SOCK_STREAM, [] { return outils::PortLibre(); });
+}
+}  // namespace port_libre_test
