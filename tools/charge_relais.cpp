@@ -6,8 +6,9 @@
 // through a TCP proxy started by the caller (its port and process given). Bounded by
 // an order count and a duration per case; prints round trips per second, latency,
 // CPU time per 100,000 round trips and, asked for, system calls per round trip of the
-// server-side processes. Idle client programs may stand beside the active ones on the
-// relay; the relay's resident memory is read before and after they connect.
+// server-side processes, and the CPU of the tool's own clients (which must leave the
+// cores to the server side). Idle client programs may stand beside the active ones on
+// the relay; the relay's resident memory is read before and after they connect.
 //
 //   charge_relais [--connexions N] [--inactifs N] [--trames M] [--taille OCTETS] [--duree S]
 //                 [--ponteral CHEMIN] [--controle-activite] [--seulement-relais]
@@ -21,7 +22,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,7 +29,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -103,7 +102,9 @@ struct TMesure
   std::vector<double> Latences;  // µs
   double Secondes = 0;
   TCpu Cpu;  // over the measured window
-  double CpuClientsMiseEnRoute = -1;  // the tool's clients' CPU seconds before the window (warm-up, waits)
+  // The tool's clients' CPU seconds (this process but the echoing thread): before the window
+  // (warm-up, waits) and over it.
+  double CpuClientsMiseEnRoute = -1, CpuClients = -1;
   double SecondesMiseEnRoute = 0;
   int ClientsEnEchec = 0;
   double AppelsProcessus = -1, AppelsEcho = -1;  // system calls over the window
@@ -345,7 +346,7 @@ TMesure Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost, c
   r.Cpu.Processus = ecart(cpuAvant.Processus, cpuApres.Processus);
   r.Cpu.Echo = ecart(cpuAvant.Echo, cpuApres.Echo);
   // The tool's clients: this process but the thread that echoes.
-  if (const double outil = ecart(cpuAvant.Outil, cpuApres.Outil); outil >= 0 && r.Cpu.Echo >= 0) r.Cpu.Outil = outil - r.Cpu.Echo;
+  if (const double outil = ecart(cpuAvant.Outil, cpuApres.Outil); outil >= 0 && r.Cpu.Echo >= 0) r.CpuClients = outil - r.Cpu.Echo;
   if (const double outil = ecart(cpuDebut.Outil, cpuAvant.Outil), echo = ecart(cpuDebut.Echo, cpuAvant.Echo); outil >= 0 && echo >= 0)
     r.CpuClientsMiseEnRoute = outil - echo;
   r.ClientsEnEchec = echecs;
@@ -591,7 +592,7 @@ int main(int argc, char** argv)
     }
     const std::string cpuP = parAllerRetour(AR.Cpu.Processus, 100000.0, AR), cpuE = parAllerRetour(AR.Cpu.Echo, 100000.0, AR);
     const std::string appP = parAllerRetour(AR.AppelsProcessus, 1.0, AR), appE = parAllerRetour(AR.AppelsEcho, 1.0, AR);
-    const std::string cpuC = parAllerRetour(AR.Cpu.Outil, 100000.0, AR);
+    const std::string cpuC = parAllerRetour(AR.CpuClients, 100000.0, AR);
     std::printf("%-24s %11zu %9.0f %9.1f %9.1f %8.2f %11s %11s %10s %10s\n", ANom, AR.Latences.size(), debit(AR),
                 Centile(AR.Latences, 0.50), Centile(AR.Latences, 0.99), AR.Secondes, cpuP.c_str(), cpuE.c_str(),
                 appP.c_str(), appE.c_str());
@@ -603,12 +604,12 @@ int main(int argc, char** argv)
   };
   // The tool's own share: its clients must not take the cores the server side needs.
   auto outil = [&](const char* ANom, const TMesure& AR) {
-    if (AR.Cpu.Outil < 0 || AR.CpuClientsMiseEnRoute < 0 || AR.Secondes <= 0) return;
+    if (AR.CpuClients < 0 || AR.CpuClientsMiseEnRoute < 0 || AR.Secondes <= 0) return;
     std::printf("clients de l'outil %s: %.2f s de CPU en %.1f s de mise en route (%.2f cœur), %.2f s en %.1f s de "
                 "mesure (%.2f cœur)\n",
                 ANom, AR.CpuClientsMiseEnRoute, AR.SecondesMiseEnRoute,
-                AR.SecondesMiseEnRoute > 0 ? AR.CpuClientsMiseEnRoute / AR.SecondesMiseEnRoute : 0.0, AR.Cpu.Outil,
-                AR.Secondes, AR.Cpu.Outil / AR.Secondes);
+                AR.SecondesMiseEnRoute > 0 ? AR.CpuClientsMiseEnRoute / AR.SecondesMiseEnRoute : 0.0, AR.CpuClients,
+                AR.Secondes, AR.CpuClients / AR.Secondes);
   };
   if (p.Relais) ligne("(a) via ponteral -svc", "relais", relais);
   if (p.Direct) ligne("(b) écho nu direct", "direct", direct);
