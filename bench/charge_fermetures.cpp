@@ -76,19 +76,6 @@ double SecondesCpuFinesProcessus(pid_t APid)
 
 double Depuis(Horloge::time_point AT0) { return std::chrono::duration<double>(Horloge::now() - AT0).count(); }
 
-// Polls APredicat every 2 ms for at most ADelaiMs.
-template <class P>
-bool Attendre(P APredicat, int ADelaiMs)
-{
-  const auto fin = Horloge::now() + std::chrono::milliseconds(ADelaiMs);
-  while (!APredicat())
-  {
-    if (Horloge::now() >= fin) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 TMesureFermeture Mesurer(const std::string& AChemin, int AClients, int APauseMs)
 {
   TMesureFermeture r;
@@ -109,12 +96,14 @@ TMesureFermeture Mesurer(const std::string& AChemin, int AClients, int APauseMs)
     return r;
   }
   const pid_t pid = relais.Pid();
+  // The waits below sleep on the simulator's records, the clients' counts waking them too.
+  clients.SurChangement = [&] { simulateur.Signaler(); };
   if (!simulateur.AttendreQue([&] { return simulateur.IdentRelais() != 0; }, 15000))
   {
     std::fprintf(stderr, "relais: pas de liaison au serveur principal\n");
     return r;
   }
-  if (!Attendre([&] { return Ecoute(portTcp); }, 15000))
+  if (!simulateur.AttendreQue([&] { return Ecoute(portTcp); }, 15000))
   {
     std::fprintf(stderr, "relais: le port des programmes ne s'ouvre pas\n");
     return r;
@@ -124,12 +113,12 @@ TMesureFermeture Mesurer(const std::string& AChemin, int AClients, int APauseMs)
   // Ready: every program declared and its endpoint passed on to the main server.
   const auto t0 = Horloge::now();
   const double cpuAvantMiseEnPlace = SecondesCpuFinesProcessus(pid);
-  const std::size_t declaresAvant = simulateur.DeclaresRecus().size();
+  const std::size_t declaresAvant = simulateur.NbDeclaresRecus();
   if (!clients.Ouvrir(portTcp, AClients, true)) return r;
-  const bool prets = Attendre(
+  const bool prets = simulateur.AttendreQue(
       [&] {
         return clients.Perdus() > 0 || (clients.Declares() == AClients &&
-                                        simulateur.DeclaresRecus().size() >= declaresAvant + static_cast<std::size_t>(AClients));
+                                        simulateur.NbDeclaresRecus() >= declaresAvant + static_cast<std::size_t>(AClients));
       },
       60000 + 100 * AClients);
   r.SecondesMiseEnPlace = Depuis(t0);
@@ -149,15 +138,15 @@ TMesureFermeture Mesurer(const std::string& AChemin, int AClients, int APauseMs)
     std::this_thread::sleep_for(std::chrono::milliseconds(APauseMs));
   }
 
-  const std::size_t noticesAvant = simulateur.DeconnexionsPasserelle().size();
-  const std::size_t retraitsAvant = simulateur.RetraitsRecus().size();
+  const std::size_t noticesAvant = simulateur.NbDeconnexionsPasserelle();
+  const std::size_t retraitsAvant = simulateur.NbRetraitsRecus();
   const double cpuAvant = SecondesCpuFinesProcessus(pid);
   const auto debut = Horloge::now();
   clients.Fermer();
-  const bool fini = Attendre(
+  const bool fini = simulateur.AttendreQue(
       [&] {
-        return simulateur.DeconnexionsPasserelle().size() >= noticesAvant + static_cast<std::size_t>(AClients) &&
-               simulateur.RetraitsRecus().size() >= retraitsAvant + static_cast<std::size_t>(AClients);
+        return simulateur.NbDeconnexionsPasserelle() >= noticesAvant + static_cast<std::size_t>(AClients) &&
+               simulateur.NbRetraitsRecus() >= retraitsAvant + static_cast<std::size_t>(AClients);
       },
       60000 + 100 * AClients);
   r.SecondesFermeture = Depuis(debut);
@@ -165,7 +154,7 @@ TMesureFermeture Mesurer(const std::string& AChemin, int AClients, int APauseMs)
   if (!fini)
   {
     std::fprintf(stderr, "fermeture: %zu avis de déconnexion et %zu retraits sur %d en %.1f s\n",
-                 simulateur.DeconnexionsPasserelle().size() - noticesAvant, simulateur.RetraitsRecus().size() - retraitsAvant,
+                 simulateur.NbDeconnexionsPasserelle() - noticesAvant, simulateur.NbRetraitsRecus() - retraitsAvant,
                  AClients, r.SecondesFermeture);
     return r;
   }

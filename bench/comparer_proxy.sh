@@ -2,13 +2,29 @@
 # The relay beside a plain TCP proxy on the same path, on loopback: 1 KiB network orders,
 # one in flight per connection, through tools/charge_relais in three cases:
 #   direct  — the clients against the bare echo endpoint;
-#   haproxy — the same echo behind HAProxy (mode tcp, one thread, a config written here);
+#   haproxy — the same echo behind HAProxy (mode tcp, nbthread K, a config written here);
 #   relais  — ponteral -svc with the main-server simulator answering.
 # Each case runs --runs times per connection count, the cases taking turns; the medians
 # of throughput, p50/p99, CPU seconds per 100,000 round trips and system calls per round
 # trip of each server-side process are printed, then the ratios relay / HAProxy.
 #
 #   bench/comparer_proxy.sh [--build DIR] [--connexions "1 8 64 512"] [--runs 3] [--duree 5]
+#                           [--boucles K] [--coeurs LISTE] [--eveil latence|boucle|aucun]
+#
+# --boucles K (1): HAProxy's nbthread. The relay relays on one loop until it has a loop
+#   count of its own: then the relay runs K loops too (see options_relais below).
+# --coeurs LISTE: the benchmark's cores (taskset -c syntax); the tool, HAProxy, the relay and
+#   the simulator all run there. By default, the cores this script may use (its affinity,
+#   e.g. under taskset -c 3-5).
+# --eveil: how the benchmark cores are kept awake, since a round trip at 1 or 8 connections
+#   moves up to 3× with whether an idle virtual CPU has to be woken:
+#     latence (default) — /dev/cpu_dma_latency held at 0 for the run (root): idle CPUs
+#                         poll instead of halting, on the whole machine;
+#     boucle            — a busy loop at the lowest priority (SCHED_IDLE) pinned on each
+#                         benchmark core;
+#     aucun             — nothing.
+#   The mode in force is printed; latence falls back to aucun, said so, when the device
+#   cannot be opened.
 #
 # HAProxy is installed from Debian when missing (apt-get, as root); when it cannot be, the
 # HAProxy case is skipped and said so. System calls are counted with
@@ -21,15 +37,37 @@ build=""
 connexions="1 8 64 512"
 runs=3
 duree=5
+boucles=1
+coeurs=""
+eveil=latence
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
     --connexions) connexions=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --duree) duree=$2; shift 2 ;;
+    --boucles) boucles=$2; shift 2 ;;
+    --coeurs) coeurs=$2; shift 2 ;;
+    --eveil) eveil=$2; shift 2 ;;
     *) echo "option inconnue : $1" >&2; exit 2 ;;
   esac
 done
+case "$boucles" in
+  '' | *[!0-9]* | 0) echo "--boucles : un nombre de boucles, 1 ou plus" >&2; exit 2 ;;
+esac
+case "$eveil" in
+  latence | boucle | aucun) ;;
+  *) echo "--eveil : latence, boucle ou aucun" >&2; exit 2 ;;
+esac
+
+# The benchmark's cores: given, or this script's affinity; everything started below runs there.
+if [ -n "$coeurs" ]; then
+  taskset -pc "$coeurs" $$ > /dev/null || { echo "--coeurs $coeurs : taskset refuse" >&2; exit 2; }
+fi
+coeurs=$(awk '/^Cpus_allowed_list:/ {print $2}' /proc/$$/status)
+liste_coeurs=$(printf '%s\n' "$coeurs" | tr ',' '\n' |
+  awk -F- '{ fin = ($2 == "" ? $1 : $2); for (c = $1; c <= fin; c++) printf "%d ", c }')
+nb_coeurs=$(printf '%s\n' $liste_coeurs | wc -l)
 if [ -z "$build" ]; then
   for d in build-release build; do
     if [ -x "$racine/$d/tools/charge_relais" ]; then build=$racine/$d; break; fi
@@ -71,14 +109,50 @@ ulimit -n "$(ulimit -Hn)" 2> /dev/null || true
 
 travail=$(mktemp -d /tmp/comparer_proxy.XXXXXX)
 pid_haproxy=""
+pids_eveil=()
 nettoyer() {
-  if [ -n "$pid_haproxy" ]; then
-    kill "$pid_haproxy" 2> /dev/null || true
-    wait "$pid_haproxy" 2> /dev/null || true
-  fi
+  for p in "$pid_haproxy" "${pids_eveil[@]}"; do
+    [ -n "$p" ] || continue
+    kill "$p" 2> /dev/null || true
+    wait "$p" 2> /dev/null || true
+  done
   rm -rf "$travail"
 }
 trap nettoyer EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Keeping the benchmark cores awake, held until the end (the trap stops it; each helper also
+# ends by itself within a second of this script, were it killed).
+case "$eveil" in
+  latence)
+    # A holder process keeps the device open (the request lasts while it is open), so that
+    # the programs measured do not inherit it; 0 µs: idle CPUs poll rather than halt.
+    if [ -w /dev/cpu_dma_latency ] && (exec 3> /dev/cpu_dma_latency) 2> /dev/null; then
+      bash -c 'exec 3> /dev/cpu_dma_latency && printf "\x00\x00\x00\x00" >&3 &&
+               while kill -0 '"$$"' 2> /dev/null; do sleep 1; done' &
+      pids_eveil+=($!)
+      description_eveil="/dev/cpu_dma_latency tenu à 0 µs (toute la machine : les cœurs inoccupés scrutent au lieu de s'arrêter)"
+    else
+      echo "/dev/cpu_dma_latency ne s'ouvre pas (il faut être root) : cœurs laissés sans maintien d'éveil." >&2
+      eveil=aucun
+    fi
+    ;;
+  boucle)
+    for c in $liste_coeurs; do
+      taskset -c "$c" chrt --idle 0 bash -c 'while kill -0 '"$$"' 2> /dev/null; do :; done' &
+      pids_eveil+=($!)
+    done
+    description_eveil="une boucle active SCHED_IDLE épinglée sur chacun des cœurs $coeurs"
+    ;;
+esac
+[ "$eveil" = aucun ] && description_eveil="aucun (les cœurs inoccupés s'arrêtent et se réveillent à la demande)"
+
+# The relay's side of --boucles. ponteral relays on one loop until it has a loop count of its
+# own; once it has one, the options that give the relay K loops go here (charge_relais
+# writes them into the relay's settings), so that the relay and HAProxy run at the same K.
+options_relais=()
+description_relais="une boucle (le relais n'a pas encore de nombre de boucles)"
 
 # A loopback port nobody listens on, below the usual ephemeral range.
 port_libre() {
@@ -94,18 +168,21 @@ port_echo=$(port_libre)
 port_proxy=$(port_libre)
 while [ "$port_proxy" = "$port_echo" ]; do port_proxy=$(port_libre); done
 
+# Each connection through HAProxy takes two of its descriptors.
+maxconn=4096
+for c in $connexions; do [ $((c + 64)) -gt "$maxconn" ] && maxconn=$((c + 64)); done
 if [ -n "$haproxy" ]; then
   cat > "$travail/haproxy.cfg" << EOF
 global
-    nbthread 1
-    maxconn 4096
+    nbthread $boucles
+    maxconn $maxconn
 
 defaults
     mode tcp
     timeout connect 5s
     timeout client 120s
     timeout server 120s
-    maxconn 4096
+    maxconn $maxconn
 
 frontend ordres
     bind 127.0.0.1:$port_proxy
@@ -130,8 +207,11 @@ EOF
   fi
 fi
 
-echo "commande : $0 --build $build --connexions \"$connexions\" --runs $runs --duree $duree"
+echo "commande : $0 --build $build --connexions \"$connexions\" --runs $runs --duree $duree --boucles $boucles --coeurs $coeurs --eveil $eveil"
 echo "outil : $outil ; haproxy : ${haproxy:-absent} $( [ -n "$haproxy" ] && "$haproxy" -v 2> /dev/null | head -1 | awk '{print $3}')"
+echo "cœurs du banc : $coeurs ($nb_coeurs) ; boucles : HAProxy nbthread $boucles, relais $description_relais"
+echo "maintien d'éveil : $description_eveil"
+[ "$boucles" -gt "$nb_coeurs" ] && echo "attention : $boucles boucles sur $nb_coeurs cœurs" >&2
 echo "charge de la machine au début (/proc/loadavg) : $(cat /proc/loadavg)"
 
 resultats=$travail/resultats
@@ -144,7 +224,7 @@ for c in $connexions; do
       case $k in
         direct) args=(--cas direct) ;;
         haproxy) args=(--cas proxy --port-echo "$port_echo" --proxy "$port_proxy" --pid-proxy "$pid_haproxy") ;;
-        relais) args=(--cas relais) ;;
+        relais) args=(--cas relais "${options_relais[@]}") ;;
       esac
       if sortie=$("$outil" "${args[@]}" --connexions "$c" --taille 1024 --duree "$duree" "${appels[@]}" 2>&1); then
         ligne=$(printf '%s\n' "$sortie" | grep '^RESULTAT ' | head -1)

@@ -4,9 +4,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,8 @@ namespace
 // Handshakes in progress at a time: the relay asks the main server for each
 // program's identifier over one link, a flood would only lengthen every wait.
 constexpr int EN_COURS_MAX = 256;
+// The eventfd's key in the epoll set, apart from every connection's index.
+constexpr std::uint64_t REVEIL = ~std::uint64_t{0};
 
 // Apart from those of charge_relais's active clients.
 TGUID GuidInactif(std::size_t AIndice)
@@ -71,6 +75,15 @@ bool TClientsInactifs::Ouvrir(std::uint16_t APort, int ANombre, bool ADeclarer)
   FDeclarer = ADeclarer;
   FEpoll = ::epoll_create1(EPOLL_CLOEXEC);
   if (FEpoll < 0) return false;
+  FReveil = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  epoll_event e{};
+  e.events = EPOLLIN;
+  e.data.u64 = REVEIL;
+  if (FReveil < 0 || ::epoll_ctl(FEpoll, EPOLL_CTL_ADD, FReveil, &e) != 0)
+  {
+    Fermer();
+    return false;
+  }
   FArret = false;
   FIdentifies = FHostsServeur = FHeartbeats = FPerdus = FDeclares = 0;
   FEnCours = 0;
@@ -82,12 +95,19 @@ bool TClientsInactifs::Ouvrir(std::uint16_t APort, int ANombre, bool ADeclarer)
 void TClientsInactifs::Fermer()
 {
   FArret = true;
-  if (FThread.joinable()) FThread.join();
+  if (FThread.joinable())
+  {
+    const std::uint64_t un = 1;
+    [[maybe_unused]] const ssize_t n = ::write(FReveil, &un, sizeof un);
+    FThread.join();
+  }
   for (auto& c : FConnexions)
     if (c && c->Fd >= 0) ::close(c->Fd);
   FConnexions.clear();
   if (FEpoll >= 0) ::close(FEpoll);
   FEpoll = -1;
+  if (FReveil >= 0) ::close(FReveil);
+  FReveil = -1;
 }
 
 bool TClientsInactifs::Lancer(std::size_t AIndice)
@@ -222,14 +242,19 @@ void TClientsInactifs::Boucle()
   std::size_t lances = 0;
   auto prochainHeartbeat = Horloge::now() + std::chrono::milliseconds(DELAI_HEARTBEAT_MS);
   std::vector<epoll_event> evenements(256);
+  auto comptes = [this] { return FIdentifies + FHostsServeur + FHeartbeats + FPerdus + FDeclares; };
   while (!FArret)
   {
+    const int avant = comptes();
     while (lances < total && FEnCours < EN_COURS_MAX)
       if (Lancer(lances++)) ++FEnCours;
       else ++FPerdus;
-    const int n = ::epoll_wait(FEpoll, evenements.data(), static_cast<int>(evenements.size()), 20);
+    const auto attente = std::chrono::ceil<std::chrono::milliseconds>(prochainHeartbeat - Horloge::now()).count();
+    const int n = ::epoll_wait(FEpoll, evenements.data(), static_cast<int>(evenements.size()),
+                               static_cast<int>(std::max<std::int64_t>(attente, 0)));
     for (int i = 0; i < n; ++i)
     {
+      if (evenements[i].data.u64 == REVEIL) continue;  // FArret, read at the loop's head
       TConnexion& c = *FConnexions[evenements[i].data.u64];
       if (c.Fd < 0) continue;
       if (!c.Connectee && (evenements[i].events & (EPOLLOUT | EPOLLERR | EPOLLHUP)))
@@ -262,5 +287,6 @@ void TClientsInactifs::Boucle()
           if (::send(c->Fd, trame.data(), trame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(trame.size())) Perdre(*c);
         }
     }
+    if (SurChangement && comptes() != avant) SurChangement();
   }
 }

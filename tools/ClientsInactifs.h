@@ -3,11 +3,13 @@
 // with that of its own endpoint, as a client program's peer stack does), then stays
 // silent but for a heartbeat a minute as a real client program does; what the peer sends afterwards (server host record,
 // heartbeats) is read and dropped. Non-blocking sockets under epoll, a bounded
-// number of handshakes at a time. Loopback only.
+// number of handshakes at a time; the thread sleeps until a socket, the next heartbeat or
+// Fermer wakes it. Loopback only.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -28,6 +30,9 @@ public:
   bool Ouvrir(std::uint16_t APort, int ANombre, bool ADeclarer = false);
   // Closes every connection and ends the thread.
   void Fermer();
+  // Called on the clients' thread after a batch of events that moved a count below (a
+  // waiter's wake-up). Set before Ouvrir.
+  std::function<void()> SurChangement;
 
   int Identifies() const { return FIdentifies; }    // direct identifier received, host record sent
   int HostsServeur() const { return FHostsServeur; } // a server host record came back (connections)
@@ -46,6 +51,7 @@ private:
   std::uint16_t FPort = 0;
   bool FDeclarer = false;
   int FEpoll = -1;
+  int FReveil = -1;  // eventfd: Fermer wakes the thread
   std::vector<std::unique_ptr<TConnexion>> FConnexions;
   std::thread FThread;
   int FEnCours = 0;  // connecting or waiting for identifiers; the thread's own

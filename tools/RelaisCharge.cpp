@@ -1,20 +1,16 @@
 #include "tools/RelaisCharge.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "tools/LiaisonSimulee.h"
@@ -105,45 +101,22 @@ bool TRelais::Lancer(const std::string& AChemin, std::uint16_t APortTcp, const s
   std::vector<std::string> env = {"HOME=" + FRacine, "PATH=/usr/bin:/bin"};
   for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
     env.push_back(std::string(v) + "=" + FRacine + "/" + v);
-  std::vector<std::string> args = {AChemin, "-svc"};
-  // Built before the fork: the child of a threaded process must not allocate.
-  std::vector<char*> a, e;
-  for (auto& s : args) a.push_back(s.data());
-  for (auto& s : env) e.push_back(s.data());
-  a.push_back(nullptr);
-  e.push_back(nullptr);
-  FPid = ::fork();
-  if (FPid == 0)
-  {
-    const int nul = ::open("/dev/null", O_WRONLY);
-    ::dup2(nul, 1);
-    ::dup2(nul, 2);
-    ::execve(a[0], a.data(), e.data());
-    ::_exit(127);
-  }
-  return FPid > 0;
+  // What it writes, shown when it ends badly.
+  return FProcessus.Lancer({AChemin, "-svc"}, env, {}, FRacine + "/sorties.txt");
 }
 
 int TRelais::Arreter(int ADelaiMs)
 {
-  if (FPid <= 0) return -1;
-  ::kill(FPid, SIGTERM);
-  int statut = 0, r = -1;
-  for (int i = 0; i < ADelaiMs / 20; ++i)
-    if (::waitpid(FPid, &statut, WNOHANG) == FPid)
-    {
-      r = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
-      break;
-    }
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (r < 0)
+  if (!FProcessus.EnCours()) return -1;
+  const int statut = FProcessus.Arreter(SIGTERM, ADelaiMs);
+  if (statut != 0)
   {
-    ::kill(FPid, SIGKILL);
-    ::waitpid(FPid, nullptr, 0);
+    std::fprintf(stderr, "relais : statut %d%s\n", statut, statut < 0 ? " (tué après SIGTERM)" : "");
+    std::ifstream f(FRacine + "/sorties.txt");
+    for (std::string ligne; std::getline(f, ligne);)
+      if (!ligne.empty()) std::fprintf(stderr, "relais : %s\n", ligne.c_str());
   }
-  FPid = -1;
-  return r;
+  return statut;
 }
 
 TRelais::~TRelais()

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/ProcessusEnfant.h"
+
 // utime + stime of a process (all its threads), from /proc; -1 when unreadable.
 double SecondesCpuProcessus(pid_t APid);
 // VmRSS of a process in KiB; -1 when unreadable.
@@ -17,7 +19,7 @@ bool Ecoute(std::uint16_t APort);
 // Soft limit of open files raised to the hard one; false, said why, when still below ABesoin.
 bool MonterLimiteDescripteurs(rlim_t ABesoin);
 
-// The relay in a temporary home, stopped with SIGTERM (killed after a delay).
+// The relay in a temporary home, stopped with SIGTERM (killed after a delay, reaped).
 class TRelais
 {
 public:
@@ -28,11 +30,12 @@ public:
   // ANoeudServiceNT: the main server and the relay's account on it (NoeudParametresServiceNT),
   // which it logs in with before it serves.
   bool Lancer(const std::string& AChemin, std::uint16_t APortTcp, const std::string& ANoeudServiceNT, bool AControleActivite);
-  // The exit status; -1 when it had to be killed after ADelaiMs.
+  // The exit status; -1 when it had to be killed after ADelaiMs. When not 0, it is said on
+  // stderr with what the relay wrote.
   int Arreter(int ADelaiMs = 10000);
-  pid_t Pid() const { return FPid; }
+  pid_t Pid() const { return FProcessus.Pid(); }
 
 private:
-  pid_t FPid = -1;
+  TProcessusEnfant FProcessus;
   std::string FRacine;
 };

@@ -54,6 +54,12 @@ bool TSimulateurServeurPrincipal::AttendreQue(const std::function<bool()>& APred
   return true;
 }
 
+void TSimulateurServeurPrincipal::Signaler()
+{
+  std::lock_guard l(FVerrou);
+  FChangement.notify_all();
+}
+
 std::int32_t TSimulateurServeurPrincipal::IdentRelais() const
 {
   std::lock_guard l(FVerrou);
@@ -334,6 +340,24 @@ std::vector<TGUID> TSimulateurServeurPrincipal::RetraitsRecus() const
 {
   std::lock_guard l(FVerrou);
   return FRetraits;
+}
+
+std::size_t TSimulateurServeurPrincipal::NbDeclaresRecus() const
+{
+  std::lock_guard l(FVerrou);
+  return FDeclares.size();
+}
+
+std::size_t TSimulateurServeurPrincipal::NbRetraitsRecus() const
+{
+  std::lock_guard l(FVerrou);
+  return FRetraits.size();
+}
+
+std::size_t TSimulateurServeurPrincipal::NbDeconnexionsPasserelle() const
+{
+  std::lock_guard l(FVerrou);
+  return FDeconnexions.size();
 }
 
 void TSimulateurServeurPrincipal::Boucle()

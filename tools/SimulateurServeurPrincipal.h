@@ -84,8 +84,11 @@ public:
   // Told on the server thread when a link opens or closes (the channel key goes with it).
   std::function<void(bool)> FSurLien;
 
-  // Waits at most ADelaiMs until APredicat holds.
+  // Waits at most ADelaiMs until APredicat holds: woken by every change of the simulator's
+  // records and by Signaler, and at least every 10 ms for what neither signals.
   bool AttendreQue(const std::function<bool()>& APredicat, int ADelaiMs);
+  // Wakes AttendreQue's waiters (a change elsewhere that their predicate reads).
+  void Signaler();
   // Snapshot accessors.
   std::int32_t IdentRelais() const;
   std::vector<THostClientSimule> HostsClients() const;
@@ -104,6 +107,10 @@ public:
   // Identifiers the relay declared, and withdrew, on its link (in arrival order).
   std::vector<TGUID> DeclaresRecus() const;
   std::vector<TGUID> RetraitsRecus() const;
+  // Their counts, and that of DeconnexionsPasserelle, without a copy (a load run's waits).
+  std::size_t NbDeclaresRecus() const;
+  std::size_t NbRetraitsRecus() const;
+  std::size_t NbDeconnexionsPasserelle() const;
   // The identity documents of the endpoints the relay declared (XML text, arrival order).
   std::vector<std::string> InfosProtectionRecues() const;
   std::size_t NbEchos() const { return FNbEchos; }

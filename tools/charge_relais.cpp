@@ -6,32 +6,29 @@
 // through a TCP proxy started by the caller (its port and process given). Bounded by
 // an order count and a duration per case; prints round trips per second, latency,
 // CPU time per 100,000 round trips and, asked for, system calls per round trip of the
-// server-side processes. Idle client programs may stand beside the active ones on the
-// relay; the relay's resident memory is read before and after they connect.
+// server-side processes, and the CPU of the tool's own clients (which must leave the
+// cores to the server side). Idle client programs may stand beside the active ones on
+// the relay; the relay's resident memory is read before and after they connect.
 //
 //   charge_relais [--connexions N] [--inactifs N] [--trames M] [--taille OCTETS] [--duree S]
 //                 [--ponteral CHEMIN] [--controle-activite] [--seulement-relais]
 //                 [--cas relais|direct|proxy] [--port-echo P] [--proxy P --pid-proxy PID]
 //                 [--appels-systeme]
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <pthread.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -50,6 +47,7 @@
 #include "framework/transport/KvZororo.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tools/ClientsInactifs.h"
+#include "tools/CompteurAppels.h"
 #include "tools/CompteRelaisSimule.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/PairSimule.h"
@@ -88,6 +86,7 @@ struct TCpu
 {
   double Processus = -1;  // the relay or the proxy process, all its threads
   double Echo = -1;       // the thread that answers the orders
+  double Outil = -1;      // this process, all its threads (the clients, the echo thread)
 };
 using TReleveCpu = std::function<TCpu()>;
 
@@ -103,6 +102,11 @@ struct TMesure
   std::vector<double> Latences;  // µs
   double Secondes = 0;
   TCpu Cpu;  // over the measured window
+  // The tool's clients' CPU seconds (this process but the echoing thread): before the window
+  // (warm-up, waits) and over it.
+  double CpuClientsMiseEnRoute = -1, CpuClients = -1;
+  double SecondesMiseEnRoute = 0;
+  int ClientsEnEchec = 0;
   double AppelsProcessus = -1, AppelsEcho = -1;  // system calls over the window
   bool Ok = false;
 };
@@ -121,54 +125,63 @@ bool Drapeau(int argc, char** argv, const char* ANom)
   return false;
 }
 
-// System calls of one process (-p) or thread (-t), counted by perf on the
-// raw_syscalls:sys_enter tracepoint: a counter, no trace, so the timing barely moves.
-class TCompteurAppels
+double SecondesCpuOutil()
+{
+  timespec t{};
+  if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return -1;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The clients' start line: each says it is ready (or out), the main thread waits for all of
+// them within a bound and then lets them go with one wake-up. No client polls for its start:
+// 5,000 clients each waking every few milliseconds took cores from the relay they measure.
+class TDepart
 {
 public:
-  bool Demarrer(const char* AOption, pid_t AId)
+  explicit TDepart(int AClients) : FClients(AClients) {}
+  // Once per client, ready or out.
+  void Arrive()
   {
-    char modele[] = "/tmp/charge_appels.XXXXXX";
-    const int fd = ::mkstemp(modele);
-    if (fd < 0) return false;
-    ::close(fd);
-    FFichier = modele;
-    const std::string id = std::to_string(AId);
-    FPid = ::fork();
-    if (FPid == 0)
-    {
-      const int nul = ::open("/dev/null", O_WRONLY);
-      ::dup2(nul, 1);
-      ::dup2(nul, 2);
-      ::execlp("perf", "perf", "stat", "-e", "raw_syscalls:sys_enter", "-x,", "-o", modele, AOption, id.c_str(),
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    return FPid > 0;
+    std::lock_guard v(FVerrou);
+    if (++FArrives == FClients) FTous.notify_one();
   }
-  // The count; -1 when perf is missing or could not count.
-  double Arreter()
+  // Whether every client had arrived by AFin.
+  bool AttendreTous(Horloge::time_point AFin)
   {
-    if (FPid <= 0) return -1;
-    ::kill(FPid, SIGINT);
-    ::waitpid(FPid, nullptr, 0);
-    FPid = -1;
-    double n = -1;
-    std::ifstream f(FFichier);
-    std::string ligne;
-    while (std::getline(f, ligne))
-      if (ligne.find("raw_syscalls:sys_enter") != std::string::npos && !ligne.empty() &&
-          std::isdigit(static_cast<unsigned char>(ligne[0])))
-        n = std::atof(ligne.c_str());
-    std::error_code ec;
-    std::filesystem::remove(FFichier, ec);
-    return n;
+    std::unique_lock v(FVerrou);
+    return FTous.wait_until(v, AFin, [&] { return FArrives >= FClients; });
   }
-  ~TCompteurAppels() { Arreter(); }
+  void Lacher()
+  {
+    FLache = true;
+    FLache.notify_all();
+  }
+  // Clients: until Lacher, which the measure calls on every way out.
+  void Attendre() const { FLache.wait(false); }
 
 private:
-  pid_t FPid = -1;
-  std::string FFichier;
+  const int FClients;
+  std::mutex FVerrou;
+  std::condition_variable FTous;
+  int FArrives = 0;
+  std::atomic<bool> FLache{false};
+};
+
+// The client threads, let go and joined on every way out of the measure.
+struct TFilsClients
+{
+  explicit TFilsClients(TDepart& ADepart) : Depart(ADepart) {}
+  TFilsClients(const TFilsClients&) = delete;
+  TFilsClients& operator=(const TFilsClients&) = delete;
+  ~TFilsClients() { Joindre(); }
+  void Joindre()
+  {
+    Depart.Lacher();
+    for (auto& f : Fils)
+      if (f.joinable()) f.join();
+  }
+  TDepart& Depart;
+  std::vector<std::thread> Fils;
 };
 
 double SecondesCpuFil(std::thread& AFil)
@@ -189,16 +202,18 @@ TGUID GuidClient(int AIndice)
 // One client program: waits for its direct identifier (with the relay: sends its host
 // record, waits for the relay's declaration and declares its endpoint), then round
 // trips (echo calls of the main server's endpoint) until the shared deadline or budget.
-void Client(int AIndice, std::uint16_t APort, bool AEnvoyerHost, const TBytes& AChiffre, std::atomic<int>& APrets,
-            std::atomic<bool>& ADepart, std::atomic<long>& ABudget, const std::atomic<Horloge::rep>& ALimite, std::mutex& AVerrou,
-            TMesure& AResultat, std::atomic<bool>& AEchec)
+// AArrive: set once the client has said it is ready or out.
+void Client(int AIndice, std::uint16_t APort, bool AEnvoyerHost, const TBytes& AChiffre, TDepart& ADepart, bool& AArrive,
+            std::atomic<long>& ABudget, const std::atomic<Horloge::rep>& ALimite, std::mutex& AVerrou, TMesure& AResultat,
+            std::atomic<int>& AEchecs)
 {
   const TGUID moi = GuidClient(AIndice);
   TLiaisonSimulee l;
   auto echouer = [&](const char* AQuoi) {
     std::fprintf(stderr, "client %d: %s\n", AIndice, AQuoi);
-    AEchec = true;
-    ++APrets;
+    ++AEchecs;
+    if (!AArrive) ADepart.Arrive();
+    AArrive = true;
   };
   if (!l.Connecter("127.0.0.1", APort)) return echouer("connexion impossible");
   std::int32_t direct = 0;
@@ -244,13 +259,14 @@ void Client(int AIndice, std::uint16_t APort, bool AEnvoyerHost, const TBytes& A
   bool chaud = false;
   for (int i = 0; i < 15 && !chaud; ++i) chaud = allerRetour(2000);
   if (!chaud) return echouer("pas de réponse à l'ordre d'essai");
-  ++APrets;
+  AArrive = true;
+  ADepart.Arrive();
 
-  for (int i = 0; i < 20000 && !ADepart; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ADepart.Attendre();
   const Horloge::time_point limite{Horloge::duration(ALimite.load())};
   std::vector<double> latences;
   latences.reserve(1 << 16);
-  while (ADepart && !AEchec && Horloge::now() < limite && ABudget.fetch_sub(1) > 0)
+  while (AEchecs == 0 && Horloge::now() < limite && ABudget.fetch_sub(1) > 0)
   {
     const auto t0 = Horloge::now();
     if (!allerRetour(30000)) return echouer("réponse perdue");
@@ -267,43 +283,74 @@ TMesure Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost, c
   const TBytes clair = CorpsRequete(IEchoSimule::IID, INDICE_ECHO_SIMULE, ParametresEcho(TBytes(AP.Taille, 0x5A)));
   const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(clair);
   TMesure r;
-  std::atomic<int> prets{0};
-  std::atomic<bool> depart{false}, echec{false};
+  TDepart depart(AP.Connexions);
+  std::atomic<int> echecs{0};  // clients
+  bool echec = false;
   std::atomic<long> budget{AP.Trames};
   std::atomic<Horloge::rep> limite{Horloge::now().time_since_epoch().count()};
   std::mutex verrou;
-  std::vector<std::thread> fils;
+  const TCpu cpuDebut = ACpu();
+  const auto miseEnRoute = Horloge::now();
+  TFilsClients clients(depart);
+  auto client = [&](int AIndice) {
+    bool arrive = false;
+    try
+    {
+      Client(AIndice, APort, AEnvoyerHost, chiffre, depart, arrive, budget, limite, verrou, r, echecs);
+    }
+    catch (const std::exception& e)
+    {
+      std::fprintf(stderr, "client %d: %s\n", AIndice, e.what());
+      ++echecs;
+      if (!arrive) depart.Arrive();
+    }
+  };
   for (int i = 0; i < AP.Connexions; ++i)
-    fils.emplace_back([&, i] {
-      try
-      {
-        Client(i, APort, AEnvoyerHost, chiffre, prets, depart, budget, limite, verrou, r, echec);
-      }
-      catch (const std::exception& e)
-      {
-        std::fprintf(stderr, "client %d: %s\n", i, e.what());
-        echec = true;
-      }
-    });
-  for (int i = 0; i < 9500 && prets < AP.Connexions; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  {
+    try
+    {
+      clients.Fils.emplace_back(client, i);
+    }
+    catch (const std::system_error& e)
+    {
+      // Past the system's threads: this one and those after it never start.
+      std::fprintf(stderr, "client %d: fil impossible: %s\n", i, e.what());
+      echecs += AP.Connexions - i;
+      for (int j = i; j < AP.Connexions; ++j) depart.Arrive();
+      break;
+    }
+  }
+  // perf starts meanwhile, its counters off until the window opens.
   TCompteurAppels appelsProcessus, appelsEcho;
-  const bool compterProcessus = AP.Appels && AAppels.Processus > 0 && appelsProcessus.Demarrer("-p", AAppels.Processus);
-  const bool compterEcho = AP.Appels && AAppels.FilEcho > 0 && appelsEcho.Demarrer("-t", AAppels.FilEcho);
-  // perf has no ready signal: the clients wait, so what it counts meanwhile is next to nothing.
-  if (compterProcessus || compterEcho) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  bool compterProcessus = AP.Appels && AAppels.Processus > 0 && appelsProcessus.Demarrer("-p", AAppels.Processus);
+  bool compterEcho = AP.Appels && AAppels.FilEcho > 0 && appelsEcho.Demarrer("-t", AAppels.FilEcho);
+  // Each client's greeting is bounded (60 s for its identifiers, 30 s for its first round trip).
+  if (!depart.AttendreTous(Horloge::now() + std::chrono::seconds(95)))
+  {
+    std::fprintf(stderr, "clients: pas tous prêts en 95 s\n");
+    echec = true;
+  }
+  if (compterProcessus) compterProcessus = appelsProcessus.Ouvrir();
+  if (compterEcho) compterEcho = appelsEcho.Ouvrir();
   const TCpu cpuAvant = ACpu();
   const auto debut = Horloge::now();
-  limite = (debut + std::chrono::seconds(AP.Duree)).time_since_epoch().count();
-  if (prets < AP.Connexions) echec = true;
-  depart = true;
-  for (auto& f : fils) f.join();
+  r.SecondesMiseEnRoute = std::chrono::duration<double>(debut - miseEnRoute).count();
+  // Not all ready: the clients let go stop at once.
+  if (!echec) limite = (debut + std::chrono::seconds(AP.Duree)).time_since_epoch().count();
+  clients.Joindre();
   r.Secondes = std::chrono::duration<double>(Horloge::now() - debut).count();
   const TCpu cpuApres = ACpu();
   if (compterProcessus) r.AppelsProcessus = appelsProcessus.Arreter();
   if (compterEcho) r.AppelsEcho = appelsEcho.Arreter();
-  if (cpuAvant.Processus >= 0 && cpuApres.Processus >= 0) r.Cpu.Processus = cpuApres.Processus - cpuAvant.Processus;
-  if (cpuAvant.Echo >= 0 && cpuApres.Echo >= 0) r.Cpu.Echo = cpuApres.Echo - cpuAvant.Echo;
-  r.Ok = !echec && !r.Latences.empty();
+  auto ecart = [](double AAvant, double AApres) { return AAvant >= 0 && AApres >= 0 ? AApres - AAvant : -1; };
+  r.Cpu.Processus = ecart(cpuAvant.Processus, cpuApres.Processus);
+  r.Cpu.Echo = ecart(cpuAvant.Echo, cpuApres.Echo);
+  // The tool's clients: this process but the thread that echoes.
+  if (const double outil = ecart(cpuAvant.Outil, cpuApres.Outil); outil >= 0 && r.Cpu.Echo >= 0) r.CpuClients = outil - r.Cpu.Echo;
+  if (const double outil = ecart(cpuDebut.Outil, cpuAvant.Outil), echo = ecart(cpuDebut.Echo, cpuAvant.Echo); outil >= 0 && echo >= 0)
+    r.CpuClientsMiseEnRoute = outil - echo;
+  r.ClientsEnEchec = echecs;
+  r.Ok = !echec && echecs == 0 && !r.Latences.empty();
   std::sort(r.Latences.begin(), r.Latences.end());
   return r;
 }
@@ -350,12 +397,15 @@ TMesure MesurerEcho(const TParametres& AP, std::uint16_t APortClients, pid_t APi
   std::atomic<pid_t> idFil{0};
   std::thread fil([&] {
     idFil = ::gettid();
+    idFil.notify_one();
     boucle->Executer();
   });
-  while (idFil == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  idFil.wait(0);
   const TMesure r = Mesurer(
       AP, port, false,
-      [&] { return TCpu{APidProcessus > 0 ? SecondesCpuProcessus(APidProcessus) : -1, SecondesCpuFil(fil)}; },
+      [&] {
+        return TCpu{APidProcessus > 0 ? SecondesCpuProcessus(APidProcessus) : -1, SecondesCpuFil(fil), SecondesCpuOutil()};
+      },
       {APidProcessus, idFil.load()});
   boucle->Poster([&] {
     serveur.Desactiver(MDA_Aucun);
@@ -401,10 +451,13 @@ int main(int argc, char** argv)
     return 2;
   }
 
-  // Here: the idle and active client sockets, and in the direct case the echo's side of
-  // each active one. The relay inherits the raised limit across fork and exec.
+  // Here: with the relay, the idle and active client sockets; in the echo cases (no idle
+  // clients) the echo's side of each active one too. The relay inherits the raised limit
+  // across fork and exec.
   const rlim_t marge = 128;
-  const rlim_t besoinOutil = static_cast<rlim_t>(p.Inactifs) + 2 * static_cast<rlim_t>(p.Connexions) + marge;
+  const rlim_t actives = static_cast<rlim_t>(p.Connexions);
+  const rlim_t besoinOutil =
+      std::max(p.Relais ? static_cast<rlim_t>(p.Inactifs) + actives : 0, p.Direct || p.Proxy ? 2 * actives : 0) + marge;
   const rlim_t besoinRelais = static_cast<rlim_t>(p.Inactifs) + static_cast<rlim_t>(p.Connexions) + marge;
   if (!MonterLimiteDescripteurs(std::max(besoinOutil, besoinRelais))) return 1;
 
@@ -412,7 +465,7 @@ int main(int argc, char** argv)
   TMesure relais;
   int statutRelais = -1;
   long rssAvant = -1, rssInactifs = -1, rssFin = -1;
-  double secondesOuverture = 0, secondesArret = 0, cpuOuverture = -1;
+  double secondesOuverture = 0, secondesArret = 0, cpuOuverture = -1, cpuOutilOuverture = -1;
   int inactifsFin = 0, heartbeats = 0, hostsServeur = 0;
   bool miseEnPlaceOk = true;
   if (p.Relais)
@@ -430,6 +483,8 @@ int main(int argc, char** argv)
     const std::uint16_t portTcp = PortLibre(SOCK_STREAM);
     TRelais r;
     TClientsInactifs inactifs;
+    // The simulator's waits read the idle clients' counts too: their changes wake them.
+    inactifs.SurChangement = [&] { simulateur.Signaler(); };
     if (!r.Lancer(chemin, portTcp, NoeudParametresServiceNT("127.0.0.1", simulateur.Port(), compte), p.ControleActivite))
     {
       std::fprintf(stderr, "relais: lancement impossible\n");
@@ -456,6 +511,7 @@ int main(int argc, char** argv)
         // Ready: identifiers received, host record sent and seen by the main server.
         const auto t0 = Horloge::now();
         const double cpu0 = SecondesCpuProcessus(pid);
+        const double outil0 = SecondesCpuOutil() - simulateur.SecondesCpu();
         const std::size_t hostsAvant = simulateur.NbHostsClients();
         if (!inactifs.Ouvrir(portTcp, p.Inactifs)) miseEnPlaceOk = false;
         const auto prets = [&] {
@@ -467,6 +523,7 @@ int main(int argc, char** argv)
         if (inactifs.Perdus() > 0) miseEnPlaceOk = false;
         secondesOuverture = std::chrono::duration<double>(Horloge::now() - t0).count();
         if (const double cpu1 = SecondesCpuProcessus(pid); cpu0 >= 0 && cpu1 >= 0) cpuOuverture = cpu1 - cpu0;
+        cpuOutilOuverture = SecondesCpuOutil() - simulateur.SecondesCpu() - outil0;
         // The server host record each one is given back comes through the relay last.
         simulateur.AttendreQue([&] { return inactifs.HostsServeur() >= p.Inactifs; }, 10000);
         if (!miseEnPlaceOk)
@@ -476,7 +533,8 @@ int main(int argc, char** argv)
         rssInactifs = RssKio(pid);
       }
       if (miseEnPlaceOk)
-        relais = Mesurer(p, portTcp, true, [&] { return TCpu{SecondesCpuProcessus(pid), simulateur.SecondesCpu()}; },
+        relais = Mesurer(p, portTcp, true,
+                         [&] { return TCpu{SecondesCpuProcessus(pid), simulateur.SecondesCpu(), SecondesCpuOutil()}; },
                          {pid, simulateur.IdentFilSysteme()});
       rssFin = RssKio(pid);
       inactifsFin = p.Inactifs > 0 ? inactifs.Identifies() - inactifs.Perdus() : 0;
@@ -511,7 +569,7 @@ int main(int argc, char** argv)
                 "sans les connexions inactives\n");
   std::printf("CPU par 100 000 allers-retours: processus = ponteral en (a), le mandataire en (c), entier "
               "(/proc/<pid>/stat); écho = le seul fil qui répond (simulateur du serveur principal en (a), boucle de "
-              "l'écho nu en (b) et (c))\n");
+              "l'écho nu en (b) et (c)); clients = les fils clients de l'outil, tout l'outil moins ce fil d'écho\n");
   if (p.Appels)
     std::printf("appels système par aller-retour: perf stat -e raw_syscalls:sys_enter sur le processus (-p) et le "
                 "fil d'écho (-t) pendant la mesure\n");
@@ -528,24 +586,37 @@ int main(int argc, char** argv)
   auto ligne = [&](const char* ANom, const char* ACle, const TMesure& AR) {
     if (!AR.Ok)
     {
-      std::printf("%-24s échec\n", ANom);
+      std::printf("%-24s échec (%d clients sur %d en échec)\n", ANom, AR.ClientsEnEchec, p.Connexions);
       std::printf("RESULTAT cas=%s connexions=%d echec\n", ACle, p.Connexions);
       return;
     }
     const std::string cpuP = parAllerRetour(AR.Cpu.Processus, 100000.0, AR), cpuE = parAllerRetour(AR.Cpu.Echo, 100000.0, AR);
     const std::string appP = parAllerRetour(AR.AppelsProcessus, 1.0, AR), appE = parAllerRetour(AR.AppelsEcho, 1.0, AR);
+    const std::string cpuC = parAllerRetour(AR.CpuClients, 100000.0, AR);
     std::printf("%-24s %11zu %9.0f %9.1f %9.1f %8.2f %11s %11s %10s %10s\n", ANom, AR.Latences.size(), debit(AR),
                 Centile(AR.Latences, 0.50), Centile(AR.Latences, 0.99), AR.Secondes, cpuP.c_str(), cpuE.c_str(),
                 appP.c_str(), appE.c_str());
     // One line for scripts: CPU seconds per 100,000 round trips, system calls per round trip.
     std::printf("RESULTAT cas=%s connexions=%d allers_retours=%zu debit=%.1f p50=%.1f p99=%.1f cpu_processus=%s "
-                "cpu_echo=%s appels_processus=%s appels_echo=%s\n",
+                "cpu_echo=%s appels_processus=%s appels_echo=%s cpu_clients=%s\n",
                 ACle, p.Connexions, AR.Latences.size(), debit(AR), Centile(AR.Latences, 0.50),
-                Centile(AR.Latences, 0.99), cpuP.c_str(), cpuE.c_str(), appP.c_str(), appE.c_str());
+                Centile(AR.Latences, 0.99), cpuP.c_str(), cpuE.c_str(), appP.c_str(), appE.c_str(), cpuC.c_str());
+  };
+  // The tool's own share: its clients must not take the cores the server side needs.
+  auto outil = [&](const char* ANom, const TMesure& AR) {
+    if (AR.CpuClients < 0 || AR.CpuClientsMiseEnRoute < 0 || AR.Secondes <= 0) return;
+    std::printf("clients de l'outil %s: %.2f s de CPU en %.1f s de mise en route (%.2f cœur), %.2f s en %.1f s de "
+                "mesure (%.2f cœur)\n",
+                ANom, AR.CpuClientsMiseEnRoute, AR.SecondesMiseEnRoute,
+                AR.SecondesMiseEnRoute > 0 ? AR.CpuClientsMiseEnRoute / AR.SecondesMiseEnRoute : 0.0, AR.CpuClients,
+                AR.Secondes, AR.CpuClients / AR.Secondes);
   };
   if (p.Relais) ligne("(a) via ponteral -svc", "relais", relais);
   if (p.Direct) ligne("(b) écho nu direct", "direct", direct);
   if (p.Proxy) ligne("(c) écho via mandataire", "proxy", proxy);
+  if (p.Relais) outil("(a)", relais);
+  if (p.Direct) outil("(b)", direct);
+  if (p.Proxy) outil("(c)", proxy);
   if (relais.Ok && direct.Ok)
     std::printf("rapport (a)/(b): débit %.2f, p50 %.2f, p99 %.2f\n", debit(relais) / debit(direct),
                 Centile(relais.Latences, 0.50) / Centile(direct.Latences, 0.50),
@@ -555,8 +626,9 @@ int main(int argc, char** argv)
     std::printf("inactifs: %d prêts en %.1f s, %d encore connectés à la fin, %d hosts serveur et %d heartbeats reçus\n",
                 p.Inactifs, secondesOuverture, inactifsFin, hostsServeur, heartbeats);
     if (cpuOuverture >= 0)
-      std::printf("CPU du relais pendant l'accueil des inactifs: %.2f s, %.0f µs par client\n", cpuOuverture,
-                  1e6 * cpuOuverture / p.Inactifs);
+      std::printf("CPU du relais pendant l'accueil des inactifs: %.2f s, %.0f µs par client; de l'outil (hors "
+                  "simulateur): %.2f s\n",
+                  cpuOuverture, 1e6 * cpuOuverture / p.Inactifs, cpuOutilOuverture);
     if (rssAvant > 0 && rssInactifs > 0)
       std::printf("RSS du relais: %ld Kio avant les inactifs, %ld Kio avec, %ld Kio après la mesure; "
                   "%.2f Kio par client inactif\n",
