@@ -1,6 +1,7 @@
 #include "console/ui/draw/KVMetafichier.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -11,8 +12,18 @@
 #include <QSvgRenderer>
 
 #include <emf2svg.h>
+#include <uemf_safe.h>
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+// libwmf names its integer types by macros: they leave with its headers, so that nothing
+// compiled after this unit (a unity unit goes on) sees them.
+#undef U32
+#undef S32
+#undef U16
+#undef S16
+#undef U8
+#undef U16_2_S16
+#undef U16_2_S32
 
 #include "framework/core/OctetsLE.h"
 
@@ -24,7 +35,9 @@ constexpr std::size_t TailleEnTetePlacable = 22;
 constexpr std::size_t TailleEnTeteWmf = 18;
 constexpr std::uint32_t SignatureEmf = 0x464D4520;  // " EMF"
 constexpr std::size_t TailleEnTeteEmf = 88;
-constexpr std::uint32_t EmrHeader = 1, EmrEof = 14;
+constexpr std::uint32_t EmrHeader = 1, EmrEof = 14, EmrDernier = 122;
+constexpr std::array<std::uint32_t, 17> SansControle{69, 96, 97, 102, 103, 105, 106, 107, 109,
+                                                     110, 111, 112, 113, 117, 119, 120, 121};
 constexpr double PixelsParPouce = 96.0;
 
 [[noreturn]] void Illisible(const std::string& ARaison)
@@ -47,25 +60,30 @@ void VerifierTaille(std::int64_t ALargeur, std::int64_t AHauteur)
 std::int32_t Pixels(double AValeur) { return static_cast<std::int32_t>(std::max(0.0, std::round(AValeur))); }
 
 // Records of a WMF from APosition: each one 3 words at least and inside the data, the last
-// one META_EOF (function 0).
-void ParcourirWmf(std::span<const std::uint8_t> AOctets, std::size_t APosition)
+// one META_EOF (function 0). Returns the size of the largest, in 16-bit words.
+std::uint32_t ParcourirWmf(std::span<const std::uint8_t> AOctets, std::size_t APosition)
 {
   std::int32_t n = 0;
+  std::uint32_t plusGrand = 0;
   while (true)
   {
     if (AOctets.size() - APosition < 6) Illisible("WMF sans enregistrement de fin");
-    const std::uint64_t taille = std::uint64_t{LireU32LE(AOctets.data() + APosition)} * 2;
+    const std::uint32_t mots = LireU32LE(AOctets.data() + APosition);
+    const std::uint64_t taille = std::uint64_t{mots} * 2;
     const std::uint16_t fonction = LireU16LE(AOctets.data() + APosition + 4);
     CompterEnregistrement(n);
     if (taille < 6 || taille > AOctets.size() - APosition)
       Illisible("enregistrement WMF " + std::to_string(n) + " hors des données");
-    if (fonction == 0) return;
+    plusGrand = std::max(plusGrand, mots);
+    if (fonction == 0) return plusGrand;
     APosition += static_cast<std::size_t>(taille);
   }
 }
 
 // Records of an EMF: each one 8 bytes at least, a multiple of 4 and inside the data, the
-// first one the header, the last one EMR_EOF.
+// first one the header, the last one EMR_EOF, and each one consistent inside itself as
+// libuemf checks records (counts and offsets within the record). libuemf leaves the
+// header's description and pixel format out of its check: they are checked here.
 void ParcourirEmf(std::span<const std::uint8_t> AOctets)
 {
   std::int32_t n = 0;
@@ -73,12 +91,27 @@ void ParcourirEmf(std::span<const std::uint8_t> AOctets)
   while (true)
   {
     if (AOctets.size() - p < 8) Illisible("EMF sans enregistrement de fin");
-    const std::uint32_t type = LireU32LE(AOctets.data() + p);
-    const std::uint32_t taille = LireU32LE(AOctets.data() + p + 4);
+    const std::uint8_t* e = AOctets.data() + p;
+    const std::uint32_t type = LireU32LE(e);
+    const std::uint32_t taille = LireU32LE(e + 4);
     CompterEnregistrement(n);
     if (taille < 8 || taille % 4 != 0 || taille > AOctets.size() - p)
       Illisible("enregistrement EMF " + std::to_string(n) + " hors des données");
-    if (n == 1 && (type != EmrHeader || taille < TailleEnTeteEmf)) Illisible("en-tête EMF invalide");
+    if (n == 1)
+    {
+      if (type != EmrHeader || taille < TailleEnTeteEmf) Illisible("en-tête EMF invalide");
+      const auto dans = [taille](std::uint64_t ADebut, std::uint64_t ALongueur)
+      { return ALongueur == 0 || (ADebut >= TailleEnTeteEmf && ADebut + ALongueur <= taille); };
+      const bool description = dans(LireU32LE(e + 64), std::uint64_t{LireU32LE(e + 60)} * 2);
+      const bool format = taille < 100 || dans(LireU32LE(e + 92), LireU32LE(e + 88));
+      if (!description || !format) Illisible("en-tête EMF invalide");
+    }
+    if (type == 0 || type > EmrDernier) Illisible("enregistrement EMF " + std::to_string(n) + " de type inconnu");
+    // libuemf has no check for the reserved types and escapes (it would say so on the
+    // standard error); libemf2svg draws nothing of them.
+    if (!std::binary_search(SansControle.begin(), SansControle.end(), type) &&
+        !U_emf_record_safe(reinterpret_cast<const char*>(e)))
+      Illisible("enregistrement EMF " + std::to_string(n) + " incohérent");
     if (type == EmrEof) return;
     p += taille;
   }
@@ -95,8 +128,15 @@ const char* NomErreurWmf(wmf_error_t AErreur)
   }
 }
 
-// One libwmf player on the bytes, with the raster device; destroyed with everything it
-// allocated (the raster included).
+// What libwmf's raster device writes: a PNG image, in pieces.
+int RecevoirPng(void* AContexte, char* AOctets, int ALongueur)
+{
+  static_cast<QByteArray*>(AContexte)->append(AOctets, ALongueur);
+  return ALongueur;
+}
+
+// One libwmf player on the bytes, with the raster device. The device's image is written
+// out as PNG: libwmf frees it then, and has no call to free it otherwise.
 class TLecteurWmf
 {
 public:
@@ -108,13 +148,24 @@ public:
     const unsigned long drapeaux = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
     FErreur = wmf_api_create(&FApi, drapeaux, &options);
     if (FErreur != wmf_E_None) return;
-    WMF_GD_GetData(FApi)->type = wmf_gd_image;
+    wmf_gd_t* donnees = WMF_GD_GetData(FApi);
+    if (!(donnees->flags & WMF_GD_SUPPORTS_PNG))
+    {
+      FErreur = wmf_E_DeviceError;
+      return;
+    }
+    donnees->type = wmf_gd_png;
+    donnees->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+    donnees->sink.context = &FPng;
+    donnees->sink.function = RecevoirPng;
     // libwmf reads the memory it is given and never writes it.
     FErreur = wmf_mem_open(FApi, const_cast<unsigned char*>(AOctets.data()), static_cast<long>(AOctets.size()));
-    if (FErreur == wmf_E_None) FErreur = wmf_scan(FApi, 0, &FEtendue);
+    FOuvert = FErreur == wmf_E_None;
+    if (FOuvert) FErreur = wmf_scan(FApi, 0, &FEtendue);
   }
   ~TLecteurWmf()
   {
+    if (FOuvert) wmf_mem_close(FApi);
     if (FApi) wmf_api_destroy(FApi);
   }
   TLecteurWmf(const TLecteurWmf&) = delete;
@@ -123,7 +174,6 @@ public:
   wmf_error_t Erreur() const { return FErreur; }
   // The extent of the drawing, in points.
   const wmfD_Rect& Etendue() const { return FEtendue; }
-  wmfAPI* Api() { return FApi; }
 
   // The frame (in points) played onto ALargeur × AHauteur pixels; a null image when it fails.
   QImage Jouer(const double ACadre[4], std::int32_t ALargeur, std::int32_t AHauteur)
@@ -137,29 +187,19 @@ public:
     donnees->width = static_cast<unsigned int>(ALargeur);
     donnees->height = static_cast<unsigned int>(AHauteur);
     wmfD_Rect cadre = donnees->bbox;
-    if (wmf_play(FApi, 0, &cadre) != wmf_E_None || !donnees->gd_image) return {};
-    const int* pixels = wmf_gd_image_pixels(donnees->gd_image);
-    if (!pixels) return {};
-    QImage image(ALargeur, AHauteur, QImage::Format_ARGB32);
-    for (std::int32_t y = 0; y < AHauteur; ++y)
-    {
-      auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (std::int32_t x = 0; x < ALargeur; ++x)
-      {
-        // 0x7F alpha (0 opaque, 127 transparent) then 8 bits each of red, green, blue.
-        const auto p = static_cast<std::uint32_t>(*pixels++);
-        const int alpha = 255 - static_cast<int>(((p >> 24) & 0x7F) * 255 / 127);
-        ligne[x] = qRgba(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
-                         static_cast<int>(p & 0xFF), alpha);
-      }
-    }
+    FPng.clear();
+    if (wmf_play(FApi, 0, &cadre) != wmf_E_None) return {};
+    QImage image;
+    if (!image.loadFromData(FPng, "PNG") || image.width() != ALargeur || image.height() != AHauteur) return {};
     return image;
   }
 
 private:
   wmfAPI* FApi = nullptr;
+  bool FOuvert = false;
   wmf_error_t FErreur = wmf_E_None;
   wmfD_Rect FEtendue{};
+  QByteArray FPng;
 };
 }  // namespace
 
@@ -192,11 +232,14 @@ void TMetafichier::LoadFromBytes(std::span<const std::uint8_t> AOctets)
     if (largeur > 0 && hauteur > 0)
     {
       std::vector<char> copie(AOctets.begin(), AOctets.end());
+      // Without a description, libemf2svg would read one up to a terminating null from
+      // wherever its offset points: it is told there is none.
+      if (LireU32LE(o + 60) == 0) EcrireU32LE(reinterpret_cast<std::uint8_t*>(copie.data()) + 64, 0);
       char* sortie = nullptr;
       std::size_t longueur = 0;
-      char espace[] = "svg";
+      // No namespace prefix: libemf2svg would not free its copy of one.
       generatorOptions options{};
-      options.nameSpace = espace;
+      options.nameSpace = nullptr;
       options.svgDelimiter = true;
       options.imgWidth = largeur;
       options.imgHeight = hauteur;
@@ -215,8 +258,11 @@ void TMetafichier::LoadFromBytes(std::span<const std::uint8_t> AOctets)
     return;
   }
 
-  ParcourirWmf(AOctets, debutWmf + TailleEnTeteWmf);
+  const std::uint32_t plusGrand = ParcourirWmf(AOctets, debutWmf + TailleEnTeteWmf);
   std::vector<std::uint8_t> octets(AOctets.begin(), AOctets.end());
+  // libwmf sizes its record buffer by the header's largest record: it is given the one the
+  // walk measured, never a figure the bytes merely claim.
+  EcrireU32LE(octets.data() + debutWmf + 12, plusGrand);
   TLecteurWmf lecteur(octets);
   if (lecteur.Erreur() != wmf_E_None) Illisible(NomErreurWmf(lecteur.Erreur()));
   double cadre[4];

@@ -7,9 +7,13 @@
 // pictures from: the placeable header's bounding box and units per inch for a WMF (the extent
 // of its drawing for one without that header), the frame in hundredths of a millimetre for an
 // EMF. Neither library sees bytes that have not been walked first: every record inside the
-// data and the last one the end record, at most MetafichierEnregistrementsMax of them, and a
-// size of at most MetafichierCoteMax pixels a side; anything else raises EInvalidGraphic with
-// the reason, the picture unchanged. Main thread only.
+// data and the last one the end record, at most MetafichierEnregistrementsMax of them, an EMF
+// record of a known type and consistent inside itself (libuemf's check, and the header's
+// description and pixel format inside the header), and a size of at most MetafichierCoteMax
+// pixels a side; anything else raises EInvalidGraphic with the reason, the picture unchanged.
+// The libraries are not handed what the bytes merely claim and they would trust: libwmf is
+// given the largest record the walk measured (it allocates by it), libemf2svg no description
+// offset without a description. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QImage>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
 #include "console/ui/draw/KVMetafichier.h"
+#include "framework/core/OctetsLE.h"
 #include "tests/console/ui/MetafichiersEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
@@ -109,6 +116,18 @@ TEST(Metafichier, RefusesAvecLaRaison)
   sansPouce[14] = sansPouce[15] = 0;
   std::vector<std::uint8_t> enregistrementNul = Wmf();
   for (int i = 40; i < 44; ++i) enregistrementNul[i] = 0;  // the first record's size
+  // A description said to lie past the header.
+  std::vector<std::uint8_t> description = Emf();
+  EcrireU32LE(description.data() + 60, 5);
+  EcrireU32LE(description.data() + 64, 0x10000);
+  // A polygon of 1,000 points in a record of two: libuemf finds it inconsistent.
+  std::vector<std::uint8_t> polygone = Emf();
+  const std::vector<std::uint8_t> fin(polygone.end() - 20, polygone.end());
+  polygone.resize(polygone.size() - 20);
+  for (std::uint32_t v : {86u, 36u, 0u, 0u, 10u, 10u, 1000u, 0u, 0x000A000Au}) AjouterU32LE(polygone, v);
+  polygone.insert(polygone.end(), fin.begin(), fin.end());
+  std::vector<std::uint8_t> inconnu = Emf();
+  inconnu[88] = 200;  // the second record's type
   struct Cas
   {
     const char* Nom;
@@ -124,6 +143,9 @@ TEST(Metafichier, RefusesAvecLaRaison)
       {"WMF tronqué", wmfTronque, "Métafichier illisible : enregistrement WMF 11 hors des données"},
       {"WMF d'enregistrement nul", enregistrementNul, "Métafichier illisible : enregistrement WMF 1 hors des données"},
       {"WMF sans unités par pouce", sansPouce, "Métafichier illisible : WMF sans unités par pouce"},
+      {"EMF de description hors de l'en-tête", description, "Métafichier illisible : en-tête EMF invalide"},
+      {"EMF de polygone incohérent", polygone, "Métafichier illisible : enregistrement EMF 11 incohérent"},
+      {"EMF d'enregistrement inconnu", inconnu, "Métafichier illisible : enregistrement EMF 2 de type inconnu"},
       {"EMF trop large", Emf(5000, 20), "Métafichier trop grand : 5000 × 20 pixels (au plus 4096 par côté)"},
       {"WMF trop haut", Wmf(40, 30000), "Métafichier trop grand : 40 × 30000 pixels (au plus 4096 par côté)"},
       {"WMF de trop d'enregistrements", Wmf(40, 20, Rouge, Bleu, MetafichierEnregistrementsMax),
@@ -155,4 +177,48 @@ TEST(Metafichier, CadreNulSansDessin)
     b.Canvas().StretchDraw(Rect(0, 0, 10, 10), m);
     EXPECT_EQ(b.Pixel(5, 5), clWhite);
   }
+}
+
+// Claims of the header that the libraries would trust are not handed to them: a WMF's
+// largest record, by which libwmf allocates (4 GB claimed, loaded within 1 GB more address
+// space), and an EMF's description offset without a description, from which libemf2svg
+// would read up to a null.
+TEST(Metafichier, AnnoncesDeLEnTeteNonCrues)
+{
+  std::vector<std::uint8_t> description = Emf();
+  EcrireU32LE(description.data() + 64, 0x10000);
+  TMetafichier emf;
+  emf.LoadFromBytes(description);
+  EXPECT_EQ(Dessiner(emf).pixel(5, 10) & 0xFFFFFF, 0x00FF00u);
+
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+  std::vector<std::uint8_t> wmf = Wmf();
+  EcrireU32LE(wmf.data() + 22 + 12, 0x7FFFFFFF);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto charger = [&]
+  {
+    // The process's address space now, in pages, and 1 GB more.
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limite = pages * 4096 + (rlim_t{1} << 30);
+    const rlimit r{limite, limite};
+    ::setrlimit(RLIMIT_AS, &r);
+    TMetafichier m;
+    try
+    {
+      m.LoadFromBytes(wmf);
+    }
+    catch (const EInvalidGraphic& e)
+    {
+      std::fprintf(stderr, "%s\n", e.Message().c_str());
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
+    // Without the exit handlers: the tests' Qt application is not to be destroyed here.
+    std::_Exit((Dessiner(m).pixel(5, 10) & 0xFFFFFF) == 0xFF0000u ? 0 : 2);
+  };
+  EXPECT_EXIT(charger(), ::testing::ExitedWithCode(0), "");
+#endif
 }
