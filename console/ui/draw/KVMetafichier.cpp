@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <dlfcn.h>
+
 #include <emf2svg.h>
 #include <uemf_safe.h>
 #include <libwmf/api.h>
@@ -43,6 +45,40 @@ constexpr double PixelsParPouce = 96.0;
 [[noreturn]] void Illisible(const std::string& ARaison)
 {
   throw EInvalidGraphic(KVMetafichier_RS_Illisible_S, {ARaison});
+}
+
+// libemf2svg and libuemf, opened for this unit alone and never into the process's global
+// scope: libuemf exports a wmf_free of its own, which would otherwise stand in for libwmf's
+// (libwmf calls its own through the dynamic linker) as soon as it came first in the load
+// order. Opened once, at the first EMF, and kept to the end of the process.
+struct TBibliothequesEmf
+{
+  decltype(&::emf2svg) Convertir = nullptr;
+  decltype(&::U_emf_record_safe) EnregistrementSur = nullptr;
+  std::string Erreur;
+};
+
+const TBibliothequesEmf& BibliothequesEmf()
+{
+  static const TBibliothequesEmf bibliotheques = []
+  {
+    TBibliothequesEmf r;
+    const auto ouvrir = [&r](const char* ANom) -> void*
+    {
+      void* b = dlopen(ANom, RTLD_NOW | RTLD_LOCAL);
+      if (!b && r.Erreur.empty()) r.Erreur = dlerror();
+      return b;
+    };
+    // The names the Debian packages libemf2svg1 and libuemf0 install.
+    void* bibEmf2svg = ouvrir("libemf2svg.so.1");
+    void* bibUemf = ouvrir("libuemf.so.0");
+    if (bibEmf2svg) r.Convertir = reinterpret_cast<decltype(&::emf2svg)>(dlsym(bibEmf2svg, "emf2svg"));
+    if (bibUemf)
+      r.EnregistrementSur = reinterpret_cast<decltype(&::U_emf_record_safe)>(dlsym(bibUemf, "U_emf_record_safe"));
+    if ((!r.Convertir || !r.EnregistrementSur) && r.Erreur.empty()) r.Erreur = "emf2svg ou U_emf_record_safe absent";
+    return r;
+  }();
+  return bibliotheques;
 }
 
 void CompterEnregistrement(std::int32_t& ANombre)
@@ -84,7 +120,7 @@ std::uint32_t ParcourirWmf(std::span<const std::uint8_t> AOctets, std::size_t AP
 // first one the header, the last one EMR_EOF, and each one consistent inside itself as
 // libuemf checks records (counts and offsets within the record). libuemf leaves the
 // header's description and pixel format out of its check: they are checked here.
-void ParcourirEmf(std::span<const std::uint8_t> AOctets)
+void ParcourirEmf(std::span<const std::uint8_t> AOctets, const TBibliothequesEmf& ABibliotheques)
 {
   std::int32_t n = 0;
   std::size_t p = 0;
@@ -110,7 +146,7 @@ void ParcourirEmf(std::span<const std::uint8_t> AOctets)
     // libuemf has no check for the reserved types and escapes (it would say so on the
     // standard error); libemf2svg draws nothing of them.
     if (!std::binary_search(SansControle.begin(), SansControle.end(), type) &&
-        !U_emf_record_safe(reinterpret_cast<const char*>(e)))
+        !ABibliotheques.EnregistrementSur(reinterpret_cast<const char*>(e)))
       Illisible("enregistrement EMF " + std::to_string(n) + " incohérent");
     if (type == EmrEof) return;
     p += taille;
@@ -221,7 +257,9 @@ void TMetafichier::LoadFromBytes(std::span<const std::uint8_t> AOctets)
 
   if (emf)
   {
-    ParcourirEmf(AOctets);
+    const TBibliothequesEmf& bibliotheques = BibliothequesEmf();
+    if (!bibliotheques.Erreur.empty()) Illisible("EMF sans libemf2svg (" + bibliotheques.Erreur + ")");
+    ParcourirEmf(AOctets, bibliotheques);
     // The frame, in hundredths of a millimetre.
     const double gauche = LireI32LE(o + 24), haut = LireI32LE(o + 28), droite = LireI32LE(o + 32),
                  bas = LireI32LE(o + 36);
@@ -243,7 +281,7 @@ void TMetafichier::LoadFromBytes(std::span<const std::uint8_t> AOctets)
       options.svgDelimiter = true;
       options.imgWidth = largeur;
       options.imgHeight = hauteur;
-      const int ok = emf2svg(copie.data(), copie.size(), &sortie, &longueur, &options);
+      const int ok = bibliotheques.Convertir(copie.data(), copie.size(), &sortie, &longueur, &options);
       const QByteArray texte = sortie ? QByteArray(sortie, static_cast<qsizetype>(longueur)) : QByteArray();
       std::free(sortie);
       if (!ok || texte.isEmpty()) Illisible("EMF que libemf2svg refuse");

@@ -13,7 +13,9 @@
 // pixels a side; anything else raises EInvalidGraphic with the reason, the picture unchanged.
 // The libraries are not handed what the bytes merely claim and they would trust: libwmf is
 // given the largest record the walk measured (it allocates by it), libemf2svg no description
-// offset without a description. Main thread only.
+// offset without a description. libemf2svg and libuemf are opened by this unit (dlopen, kept
+// out of the process's global scope, where libuemf's wmf_free would stand in for libwmf's);
+// without them an EMF cannot be read. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <QImage>
@@ -221,4 +222,21 @@ TEST(Metafichier, AnnoncesDeLEnTeteNonCrues)
   };
   EXPECT_EXIT(charger(), ::testing::ExitedWithCode(0), "");
 #endif
+}
+
+// libuemf stays out of the process's global scope, where its wmf_free would stand in for
+// libwmf's: once an EMF is read its symbols are still not the process's, and wmf_free is
+// libwmf's own.
+TEST(Metafichier, LibuemfHorsDeLaPorteeGlobale)
+{
+  TMetafichier m;
+  m.LoadFromBytes(Emf());
+  EXPECT_EQ(dlsym(RTLD_DEFAULT, "U_emf_record_safe"), nullptr);
+  EXPECT_EQ(dlsym(RTLD_DEFAULT, "emf2svg"), nullptr);
+  m.LoadFromBytes(Wmf());
+  void* liberer = dlsym(RTLD_DEFAULT, "wmf_free");
+  ASSERT_NE(liberer, nullptr);
+  Dl_info info{};
+  ASSERT_NE(dladdr(liberer, &info), 0);
+  EXPECT_NE(std::string(info.dli_fname).find("libwmflite"), std::string::npos) << info.dli_fname;
 }
