@@ -11,8 +11,8 @@
 #   bench/comparer_proxy.sh [--build DIR] [--connexions "1 8 64 512"] [--runs 3] [--duree 5]
 #                           [--boucles K] [--coeurs LISTE] [--eveil latence|boucle|aucun]
 #
-# --boucles K (1): HAProxy's nbthread. The relay relays on one loop until it has a loop
-#   count of its own: then the relay runs K loops too (see options_relais below).
+# --boucles K (1): HAProxy's nbthread and the relay's loops (BouclesConnexions): both run
+#   K threads that serve connections.
 # --coeurs LISTE: the benchmark's cores (taskset -c syntax); the tool, HAProxy, the relay and
 #   the simulator all run there. By default, the cores this script may use (its affinity,
 #   e.g. under taskset -c 3-5).
@@ -148,11 +148,10 @@ case "$eveil" in
 esac
 [ "$eveil" = aucun ] && description_eveil="aucun (les cœurs inoccupés s'arrêtent et se réveillent à la demande)"
 
-# The relay's side of --boucles. ponteral relays on one loop until it has a loop count of its
-# own; once it has one, the options that give the relay K loops go here (charge_relais
-# writes them into the relay's settings), so that the relay and HAProxy run at the same K.
-options_relais=()
-description_relais="une boucle (le relais n'a pas encore de nombre de boucles)"
+# The relay's side of --boucles: charge_relais writes the loop count into the relay's
+# settings (BouclesConnexions), so that the relay and HAProxy run at the same K.
+options_relais=(--boucles "$boucles")
+description_relais="$boucles boucles (BouclesConnexions)"
 
 # A loopback port nobody listens on, below the usual ephemeral range.
 port_libre() {

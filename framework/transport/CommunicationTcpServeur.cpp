@@ -115,7 +115,22 @@ private:
     std::shared_ptr<TConnexionTcp> connexion;
     try
     {
-      connexion = TSocketTcp::Adopter(fd, distant, FReacteur, FServeur.Observateur());
+      // Carried by another loop when the server has others and that one is the least busy.
+      TBoucleConnexionsTcp* boucle = nullptr;
+      if (TBouclesConnexionsTcp* b = FServeur.FBoucles.get())
+      {
+        const std::size_t portees = b->ConnexionsPortees();
+        const std::size_t ici = FServeur.FConnexions.size() > portees ? FServeur.FConnexions.size() - portees : 0;
+        boucle = b->Choisir(ici, FServeur.FConnexionsBouclePrincipale);
+      }
+      if (boucle)
+      {
+        connexion = TSocketTcp::Adopter(fd, distant, TBouclesConnexionsTcp::Reacteur(*boucle),
+                                        TBouclesConnexionsTcp::Observateur(*boucle), false);
+        FServeur.FBoucles->Confier(connexion, *boucle);
+      }
+      else
+        connexion = TSocketTcp::Adopter(fd, distant, FReacteur, FServeur.Observateur());
       FServeur.Accepter(connexion);
       if (!abonne->Accepteur) return false;
       FServeur.SurAcceptation(0);
@@ -202,8 +217,9 @@ TCommunicationTcpServeur::~TCommunicationTcpServeur()
   FTimerEcheances.Activer(false);
   SupprimerTable();
   FAccepteur.reset();
-  for (auto& c : FConnexions) c->Fermer(false);
+  for (auto& c : std::vector(FConnexions)) c->Fermer(false);
   FConnexions.clear();
+  FBoucles.reset();
 }
 
 void TCommunicationTcpServeur::SetBoucleMinuteries(IBoucleEvenements* ABoucle)
@@ -295,12 +311,7 @@ void TCommunicationTcpServeur::ModifierClientConnecte(std::uint32_t ANumeroClien
 std::string TCommunicationTcpServeur::GetInfoConnexion(const TypeClientIP& AInfosClient) const
 {
   if (!AInfosClient.NomCanal.empty()) return AInfosClient.NomCanal;
-  if (AInfosClient.SocketClient)
-  {
-    auto* s = AInfosClient.SocketClient;
-    return Format(R"({"type":"tcp","role":"server","localaddress":"%0:s:%1:d","remoteaddress":"%2:s:%3:d","cnxid":"#%4:d"})",
-                  {s->AdresseLocale(), s->PortLocal(), s->AdresseDistante(), s->PortDistant(), AInfosClient.IdentConnexion});
-  }
+  if (AInfosClient.SocketClient) return NomCanalConnexionServeur(*AInfosClient.SocketClient, AInfosClient.IdentConnexion);
   return Format(R"({"type":"tcp","role":"server","cnxid":"#%0:d"})", {AInfosClient.IdentConnexion});
 }
 
@@ -351,6 +362,10 @@ bool TCommunicationTcpServeur::ActiverCommunication()
   bool ok = false;
   try
   {
+    const std::size_t k = FNombreBoucles == 0 ? NombreBouclesParDefaut() : FNombreBoucles;
+    FBoucles.reset();
+    if (k > 1) FBoucles = std::make_unique<TBouclesConnexionsTcp>(FBoucle, static_cast<IServeurBouclesTcp&>(*this), Observateur(), k, LimitesBoucles(),
+                                                        FAdmission.Tic());
     FAccepteur->Ouvrir(FAdresseLocal, FPortLocal);
     ok = TCommunicationTcp::ActiverCommunication();
     AppliquerTaillesTampons(FAccepteur->Descripteur());
@@ -366,6 +381,7 @@ bool TCommunicationTcpServeur::ActiverCommunication()
     FAccepteur.reset();
     FActif = false;
     SupprimerTable();
+    FBoucles.reset();
     throw EActivationImpossible(FPortLocal);
   }
   FTimerEcheances.DefinirBoucle(FBoucleMinuteries);
@@ -385,6 +401,8 @@ bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplic
   SupprimerTable();
   FAccepteur.reset();
   FTimerEcheances.Activer(false);
+  // Every connection is closed; the other loops close their sockets, then stop.
+  FBoucles.reset();
   return true;
 }
 
@@ -423,7 +441,8 @@ bool TCommunicationTcpServeur::AutoriserCreationClientConnecte(const TAdresseSoc
 
 void TCommunicationTcpServeur::Accepter(std::shared_ptr<TConnexionTcp> AConnexion)
 {
-  ConfierTrace(*AConnexion);
+  // Another loop's sends are not traced here (the trace is this loop's).
+  if (!AConnexion->Deportee()) ConfierTrace(*AConnexion);
   AConnexion->SetPlace(FConnexions.size());
   FConnexions.push_back(AConnexion);
   ConnexionEtablie(*AConnexion);
@@ -471,8 +490,10 @@ void TCommunicationTcpServeur::ConnexionEtablie(TConnexionTcp& AConnexion)
     Oublier(AConnexion);
     return;
   }
-  admission.EcheanceTic =
-      FAdmission.Limites.DelaiPremiereTrameS > 0 ? FAdmission.Tic() + FAdmission.Limites.DelaiPremiereTrameS + 1 : 0;
+  // Another loop watches the frames of the connections it carries.
+  if (!AConnexion.Deportee())
+    admission.EcheanceTic =
+        FAdmission.Limites.DelaiPremiereTrameS > 0 ? FAdmission.Tic() + FAdmission.Limites.DelaiPremiereTrameS + 1 : 0;
   TypeClientIP c;
   c.Adresse = adresse;
   c.SocketClient = &AConnexion;
@@ -693,6 +714,7 @@ void TCommunicationTcpServeur::ReduireOctetsRetenus()
 void TCommunicationTcpServeur::ControlerEcheances()
 {
   FAdmission.Avancer();
+  if (FBoucles) FBoucles->Tic(FAdmission.Tic());
   if (FMemoireARendre)
   {
     FMemoireARendre = false;
@@ -726,6 +748,7 @@ bool TCommunicationTcpServeur::AuthentifierConnexion(std::int32_t AIdent)
   a.EcheanceTic = 0;
   FAdmission.OctetsRetenusAvantLogin -= a.OctetsRetenus;
   a.OctetsRetenus = 0;
+  if (FBoucles) FBoucles->Authentifier(*c->SocketClient);
   TracerFormat("TCommunicationTcpServeur.AuthentifierConnexion () connexion #%d", {c->IdentConnexion}, 1);
   return true;
 }
@@ -927,4 +950,74 @@ void TCommunicationTcpServeur::ControlerActiviteClients(TCommunicationTcp*)
     else
       --c->CompteurActivite;
   }
+}
+
+void TCommunicationTcpServeur::SetLimites(const TLimitesServeurTcp& ALimites)
+{
+  FAdmission.Limites = ALimites;
+  if (FBoucles) FBoucles->SetLimites(LimitesBoucles());
+}
+
+TLimitesBouclesTcp TCommunicationTcpServeur::LimitesBoucles() const
+{
+  const TLimitesServeurTcp& l = FAdmission.Limites;
+  return TLimitesBouclesTcp{l.TailleMaxTrameAvantLogin, l.DelaiPremiereTrameS, l.DelaiTrameS};
+}
+
+// ---------------------------------------------------------------------------
+// The reads of the other loops, in the order they came: a read's start, then its orders.
+
+IServeurBouclesTcp::TLecture TCommunicationTcpServeur::LectureDeportee(TConnexionTcp& AConnexion)
+{
+  TracerFormat("Lecture socket %d", {AConnexion.Descripteur()}, 2);
+  try
+  {
+    std::int32_t ident = 0;
+    if (!IdentLecture(AConnexion, ident)) return TLecture::Ignoree;
+    AConnexion.Deport()->IdentLecture = ident;
+    return LectureAutorisee(ident) ? TLecture::Acceptee : TLecture::Refusee;
+  }
+  catch (const std::exception& e)
+  {
+    TraiterExceptionLecture(&AConnexion, e);
+    return TLecture::Refusee;
+  }
+}
+
+void TCommunicationTcpServeur::OrdreDeporte(TConnexionTcp& AConnexion, const TOrdreRecu& AOrdre)
+{
+  if (!FActif || !AConnexion.Ouvert()) return;
+  try
+  {
+    TraiterOrdre(AConnexion, AConnexion.Deport()->IdentLecture, AOrdre);
+  }
+  catch (const std::bad_alloc&)
+  {
+    FermerSocket(&AConnexion);
+  }
+  catch (const std::exception& e)
+  {
+    TraiterExceptionLecture(&AConnexion, e);
+  }
+}
+
+void TCommunicationTcpServeur::RetenusDeportes(TConnexionTcp& AConnexion, std::int64_t AOctets)
+{
+  TEtatAdmissionTcp& a = AConnexion.Admission();
+  if (a.Authentifiee) return;
+  // The total is the server's: every loop's strangers count in it, and the one holding the
+  // most is closed wherever it is.
+  FAdmission.OctetsRetenusAvantLogin += AOctets - a.OctetsRetenus;
+  a.OctetsRetenus = AOctets;
+  if (FAdmission.OctetsRetenusAvantLogin > FAdmission.Limites.OctetsMaxAvantLogin) ReduireOctetsRetenus();
+}
+
+void TCommunicationTcpServeur::ExceptionDeportee(TConnexionTcp& AConnexion, const std::exception& AException)
+{
+  TraiterExceptionLecture(&AConnexion, AException);
+}
+
+void TCommunicationTcpServeur::RefusDeporte(TConnexionTcp& AConnexion, const std::string& AMotif)
+{
+  JournaliserRefus(AConnexion.AdresseDistante(), AMotif);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Attendre.h"
+#include "tests/support/BouclesEssai.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -63,6 +64,7 @@ protected:
     FParametres = NouveauRef<TPersistanceParametresApplicatif>(FDossier + "/config.xcfg", nullptr, "1.0", NDS_Application);
     FTransport = std::make_unique<TTransportRelais>(*FBoucle, FInfo.get(), FParametres.get(), FDossier + "/Journaux",
                                                     TEcrireJournalEvenement{}, FAttente.get());
+    essai::AppliquerBouclesEssai(FTransport->Serveur());
     FTransport->ActiverLien("127.0.0.1", FSimulateur.Port());
     ASSERT_TRUE(Attendre([&] { return FTransport->InterlocuteurServeur().Route(FSimulateur.FIdInterlocuteur).has_value(); }));
   }
