@@ -542,9 +542,17 @@ void TKVControleCollectionAffichage::SetCollection(TCollectionAffichage* ACollec
   if (ongletCourant && EstActif()) OngletActive(ongletCourant, true);
 }
 
+void TKVControleCollectionAffichage::OrdonnerTabulation()
+{
+  // Made from the last, the tabs would be walked from the bottom (or the right): Tab goes
+  // through them in the order shown.
+  for (std::size_t i = FOnglets.size(); i-- > 1;) QWidget::setTabOrder(FOnglets[i], FOnglets[i - 1]);
+}
+
 void TKVControleCollectionAffichage::Disposer()
 {
   if (EnEtat(csDesigning) || FOnglets.empty()) return;
+  OrdonnerTabulation();
   const bool horizontal = FOrientation == OGT_Horizontal;
   const std::int32_t disponible = horizontal ? width() : height();
   std::int32_t somme = 0;

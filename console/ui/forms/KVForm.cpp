@@ -766,28 +766,16 @@ TRect TKVCustomForm::GetZoneTravail() const
 
 void TKVCustomForm::PlacerParRapportAuProprietaire()
 {
+  // Centred on the form it opens over, whatever opened it (a key as well as the mouse),
+  // kept on the work area of that form's screen; a point given explicitly wins, and a
+  // form placed for the whole screen is left where it was put.
   QWidget* proprietaire = FProprietaireAffichage;
-  const bool centre = FPositionSauvee == poMainFormCenter || FPositionSauvee == poOwnerFormCenter;
   if (!proprietaire)
     CentrerSur(nullptr);
   else if (FPlacementExplicite)
     AppliquerPlacement(FPointPlacement);
-  else if (ProprietaireEstModal())
-  {
-    if (centre)
-      CentrerSur(proprietaire);
-    else if (FPositionSauvee != poScreenCenter)
-      AppliquerPlacement(FPointPlacement);
-  }
-  // Shown modally, whatever EstModale answers (a message box is never the modal form in
-  // front, yet it is placed as a dialog).
-  else if (FModale)
-  {
-    if (centre || FPositionSauvee == poScreenCenter)
-      CentrerSur(proprietaire);
-    else
-      AppliquerPlacement(FPointPlacement);
-  }
+  else if (FPositionSauvee != poScreenCenter)
+    CentrerSur(proprietaire);
 }
 
 void TKVCustomForm::BornerEcran()
@@ -859,14 +847,7 @@ void TKVCustomForm::DoShow()
 {
   if (isWindow() && !FPlacee)
   {
-    if (!FPlacementExplicite)
-    {
-      FPositionSauvee = FPosition;
-      const QPoint curseur = QCursor::pos();
-      FPointPlacement = TPoint{curseur.x() + LargeurCurseur(), curseur.y()};
-    }
-    else
-      FPositionSauvee = poDesigned;
+    FPositionSauvee = FPlacementExplicite ? poDesigned : FPosition;
     QWidget* devant = GetFichePremierPlan(this);
     FProprietaireAffichage = devant != this ? devant : nullptr;
   }

@@ -1,4 +1,4 @@
-// The base of every console window: placed next to the window that opens it and kept
+// The base of every console window: centred on the window that opens it and kept
 // on the work area of its monitor (with its own scroll bars when larger than it), one
 // after-resize event per series of resizes, a caption drawn in its middle, closed by
 // Escape (the main window excepted), dragged by the mouse when it has no caption, a help
