@@ -1,9 +1,16 @@
 #include "console/ui/forms/KVForm.h"
 
+#include "console/ui/controls/I_ControleFacadeEdition.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCursor>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -839,6 +846,35 @@ void TKVCustomForm::showEvent(QShowEvent* AEvenement)
   if (FSansBordure && isWindow()) TOmbreFenetre::Attacher(this);
   if (!AEvenement->spontaneous()) DoShow();
   OrdonnerTabulation();
+  if (!AEvenement->spontaneous() && isWindow() && (FProprietaireAffichage || FModale)) DonnerFocusPremiereSaisie();
+}
+
+namespace
+{
+// A control that takes typed text.
+bool EstSaisie(QWidget* AControle)
+{
+  if (auto* e = qobject_cast<QLineEdit*>(AControle)) return !e->isReadOnly();
+  if (auto* e = qobject_cast<QTextEdit*>(AControle)) return !e->isReadOnly();
+  if (auto* e = qobject_cast<QPlainTextEdit*>(AControle)) return !e->isReadOnly();
+  if (auto* c = qobject_cast<QComboBox*>(AControle)) return c->isEditable();
+  if (qobject_cast<QAbstractSpinBox*>(AControle)) return true;
+  return dynamic_cast<IControleFacadeEdition*>(AControle) != nullptr;
+}
+}  // namespace
+
+void TKVCustomForm::DonnerFocusPremiereSaisie()
+{
+  // A dialog opens ready for typing: unless it put the focus on an input itself, the first
+  // input of the Tab chain takes it (not a radio button or a list typed digits miss).
+  if (QWidget* f = focusWidget(); f && EstSaisie(f)) return;
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+    if (w->window() == this && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled() &&
+        !w->focusProxy() && EstSaisie(w))
+    {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
 }
 
 void TKVCustomForm::hideEvent(QHideEvent* AEvenement) { QWidget::hideEvent(AEvenement); }

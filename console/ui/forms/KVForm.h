@@ -157,6 +157,9 @@ class TKVCustomForm : public QWidget, public TKVControle, public virtual IKVForm
   // The tab order of the controls the visual one: by rows from the top, each row from the
   // left. Done at each showing.
   void OrdonnerTabulation();
+  // Over another form or modal, the first input of the Tab chain takes the focus unless the form
+  // gave it to an input itself. Done at each showing.
+  void DonnerFocusPremiereSaisie();
 
   // Placement.
   std::uint8_t Placer() { return CalculerEtAppliquerPlacement(); }
