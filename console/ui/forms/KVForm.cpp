@@ -135,6 +135,7 @@ TKVCustomForm::TKVCustomForm(QObject* AOwner)
     : QWidget(ProprietaireEffectif(AOwner), Qt::Window), TKVControle(this), FOwner(ProprietaireEffectif(AOwner))
 {
   if (!FOwner) FOwner = AOwner;
+  InstallerAccessibilite(this);
   TApercuTouches::Installer();
   FBarreH = new QScrollBar(Qt::Horizontal, this);
   FBarreV = new QScrollBar(Qt::Vertical, this);
@@ -862,6 +863,12 @@ bool EstSaisie(QWidget* AControle)
   return dynamic_cast<IControleFacadeEdition*>(AControle) != nullptr;
 }
 }  // namespace
+
+QAccessible::Role TKVCustomForm::RoleAccessible() const
+{
+  if (!isWindow()) return QAccessible::Client;
+  return this == Ecran::FormePrincipale() || !FOwner ? QAccessible::Window : QAccessible::Dialog;
+}
 
 void TKVCustomForm::DonnerFocusPremiereSaisie()
 {

@@ -807,3 +807,110 @@ TEST_F(Consoral, ListeServeursADistanceSousXvfb)
   std::string sortie;
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
 }
+
+namespace consoral_atspi
+{
+// The accessibility bus of a private session bus, as a desktop session runs it: the session
+// bus, then the launcher of the accessibility bus and its registry. The launcher is asked to
+// stop (it then stops its bus, and the registry leaves with it).
+class TBusAccessibilite
+{
+public:
+  TBusAccessibilite(ProcessusLances& ALances, const std::string& ARacine) : FLances(ALances)
+  {
+    if (::access("/usr/bin/dbus-daemon", X_OK) != 0 || ::access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) return;
+    const std::vector<std::string> isole = ProcessusLances::EnvironnementIsole(ARacine);
+    // Not the user's bus of the runtime folder, which the relay's and the console's service
+    // queries would reach.
+    const std::string adresse = "unix:path=" + ARacine + "/bus-accessibilite";
+    FSession = FLances.Lancer({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + adresse}, isole, false);
+    if (!essai::AttendreQue([&] { return std::filesystem::exists(ARacine + "/bus-accessibilite"); }, 10000, 20)) return;
+    FEnv = isole;
+    FEnv.push_back("DBUS_SESSION_BUS_ADDRESS=" + adresse);
+    FLanceur = FLances.Lancer({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, FEnv, false);
+  }
+  ~TBusAccessibilite()
+  {
+    if (FLanceur.Pid > 0)
+    {
+      ::kill(FLanceur.Pid, SIGTERM);
+      ProcessusLances::Attendre(FLanceur);
+    }
+  }
+  bool Pret() const { return FLanceur.Pid > 0; }
+  // The session bus's address among the isolated environment.
+  const std::vector<std::string>& Environnement() const { return FEnv; }
+
+private:
+  ProcessusLances& FLances;
+  Processus FSession, FLanceur;
+  std::vector<std::string> FEnv;
+};
+
+int Compter(const std::string& ATexte, const std::string& AMotif)
+{
+  int n = 0;
+  for (std::size_t p = ATexte.find(AMotif); p != std::string::npos; p = ATexte.find(AMotif, p + 1)) ++n;
+  return n;
+}
+}  // namespace consoral_atspi
+
+// What a screen reader is told of the first screen, through a real accessibility registry on
+// a private session bus, the console on a virtual display beside a real relay, locked: the
+// window is a frame titled as the window, each of the seven tabs a page tab named by its
+// caption (top to bottom), the lock button a named push button, the hidden installation
+// message not there, and no control shown without a name among the buttons and tabs.
+TEST_F(Consoral, LecteurDEcranInformeDesLePremierEcran)
+{
+  using namespace consoral_atspi;
+  if (::access("/usr/bin/python3", X_OK) != 0 || std::system("/usr/bin/python3 -c 'import pyatspi' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-pyatspi absent";
+  TXvfb xvfb;
+  if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
+  TBusAccessibilite bus(FLances, FRacine);
+  if (!bus.Pret()) GTEST_SKIP() << "at-spi2-core absent";
+  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
+  essai::RelaisSousEssai relais(FLances);
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret()) << "le relais n'a pas démarré";
+  std::vector<std::string> env = {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+  for (const std::string& v : bus.Environnement())
+    if (v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0) env.push_back(v);
+  Processus p = Lancer({}, env);
+  std::string arbre;
+  const std::string commande = "env -i " + [&] {
+    std::string e;
+    for (const std::string& v : bus.Environnement()) e += "'" + v + "' ";
+    return e;
+  }() + "timeout 20 /usr/bin/python3 " + KV_ARBRE_ATSPI + " consoral 2>/dev/null";
+  // The relay reached and locked: its seven tabs are drawn.
+  (void)essai::AttendreQue(
+      [&] {
+        arbre = Executer(commande);
+        return Compter(arbre, "page tab|") >= 7 && arbre.find("Déverrouiller") != std::string::npos;
+      },
+      60000, 500);
+  const std::string titre = CreerInformationApplicationConsole()->NomApplication();
+  EXPECT_NE(arbre.find("\n  frame|" + titre), std::string::npos) << arbre;
+  EXPECT_EQ(Compter(arbre, "  filler|" + titre), 0) << arbre;
+  // The tabs as page tabs, named, in the order shown.
+  std::vector<std::string> onglets;
+  std::istringstream lignes(arbre);
+  for (std::string ligne; std::getline(lignes, ligne);)
+    if (const auto d = ligne.find("page tab|"); d != std::string::npos)
+      onglets.push_back(ligne.substr(d + 9, ligne.find('|', d + 9) - d - 9));
+  EXPECT_EQ(onglets, (std::vector<std::string>{"Choix du serveur", "Utilisateurs connectés", "Paramètres de publication",
+                                               "Paramètres de sécurité", "Mise à jour automatique",
+                                               "Journal des opérations", "Administration à distance"}))
+      << arbre;
+  EXPECT_EQ(Compter(arbre, "page tab||"), 0) << arbre;
+  EXPECT_NE(arbre.find("push button|Déverrouiller l'accès à l'application."), std::string::npos) << arbre;
+  // Shown buttons all have a name; the hidden message is not in the tree.
+  std::istringstream autres(arbre);
+  for (std::string ligne; std::getline(autres, ligne);)
+    if (ligne.find("push button||showing") != std::string::npos) ADD_FAILURE() << "bouton sans nom : " << ligne;
+  EXPECT_EQ(arbre.find("Un problème est survenu"), std::string::npos) << arbre;
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
