@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -810,40 +811,65 @@ TEST_F(Consoral, ListeServeursADistanceSousXvfb)
 
 namespace consoral_atspi
 {
+// One program of the accessibility buses, in a process group of its own, its output to
+// /dev/null (the buses it starts keep inherited descriptors open for their life).
+pid_t LancerGroupe(std::vector<std::string> AArguments, std::vector<std::string> AEnv)
+{
+  std::vector<char*> a, e;
+  for (auto& v : AArguments) a.push_back(v.data());
+  for (auto& v : AEnv) e.push_back(v.data());
+  a.push_back(nullptr);
+  e.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0)
+  {
+    ::setpgid(0, 0);
+    const int nul = ::open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) ::dup2(nul, fd);
+    ::execve(a[0], a.data(), e.data());
+    ::_exit(127);
+  }
+  if (pid > 0) ::setpgid(pid, pid);
+  return pid;
+}
+
 // The accessibility bus of a private session bus, as a desktop session runs it: the session
-// bus, then the launcher of the accessibility bus and its registry. The launcher is asked to
-// stop (it then stops its bus, and the registry leaves with it).
+// bus, then the launcher of the accessibility bus, which starts that bus and its registry.
+// Each group is asked to stop, then ended, by its own id.
 class TBusAccessibilite
 {
 public:
-  TBusAccessibilite(ProcessusLances& ALances, const std::string& ARacine) : FLances(ALances)
+  explicit TBusAccessibilite(const std::string& ARacine)
   {
     if (::access("/usr/bin/dbus-daemon", X_OK) != 0 || ::access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) return;
-    const std::vector<std::string> isole = ProcessusLances::EnvironnementIsole(ARacine);
+    FEnv = ProcessusLances::EnvironnementIsole(ARacine);
     // Not the user's bus of the runtime folder, which the relay's and the console's service
     // queries would reach.
-    const std::string adresse = "unix:path=" + ARacine + "/bus-accessibilite";
-    FSession = FLances.Lancer({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + adresse}, isole, false);
-    if (!essai::AttendreQue([&] { return std::filesystem::exists(ARacine + "/bus-accessibilite"); }, 10000, 20)) return;
-    FEnv = isole;
-    FEnv.push_back("DBUS_SESSION_BUS_ADDRESS=" + adresse);
-    FLanceur = FLances.Lancer({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, FEnv, false);
+    const std::string socket = ARacine + "/bus-accessibilite";
+    FSession = LancerGroupe({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket}, FEnv);
+    if (!essai::AttendreQue([&] { return std::filesystem::exists(socket); }, 10000, 20)) return;
+    FEnv.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket);
+    FLanceur = LancerGroupe({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, FEnv);
   }
   ~TBusAccessibilite()
   {
-    if (FLanceur.Pid > 0)
+    for (const pid_t groupe : {FLanceur, FSession})
     {
-      ::kill(FLanceur.Pid, SIGTERM);
-      ProcessusLances::Attendre(FLanceur);
+      if (groupe <= 0) continue;
+      ::kill(-groupe, SIGTERM);
+      (void)essai::AttendreQue([&] { return ::waitpid(groupe, nullptr, WNOHANG) != 0; }, 5000, 20);
+      ::kill(-groupe, SIGKILL);
+      ::waitpid(groupe, nullptr, WNOHANG);
     }
   }
-  bool Pret() const { return FLanceur.Pid > 0; }
-  // The session bus's address among the isolated environment.
+  TBusAccessibilite(const TBusAccessibilite&) = delete;
+  TBusAccessibilite& operator=(const TBusAccessibilite&) = delete;
+  bool Pret() const { return FLanceur > 0; }
+  // The isolated environment with the session bus's address.
   const std::vector<std::string>& Environnement() const { return FEnv; }
 
 private:
-  ProcessusLances& FLances;
-  Processus FSession, FLanceur;
+  pid_t FSession = -1, FLanceur = -1;
   std::vector<std::string> FEnv;
 };
 
@@ -867,7 +893,7 @@ TEST_F(Consoral, LecteurDEcranInformeDesLePremierEcran)
     GTEST_SKIP() << "python3-pyatspi absent";
   TXvfb xvfb;
   if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
-  TBusAccessibilite bus(FLances, FRacine);
+  TBusAccessibilite bus(FRacine);
   if (!bus.Pret()) GTEST_SKIP() << "at-spi2-core absent";
   Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
   essai::RelaisSousEssai relais(FLances);
