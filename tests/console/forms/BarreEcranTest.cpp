@@ -142,6 +142,9 @@ TEST_F(BarreEcran, AssistanceSelonSaSource)
   EXPECT_EQ(a->Caption(), "Assistance");
   EXPECT_EQ(a->Color(), FSkin->GetJeuxCouleursCourant().CouleurSombre);
   EXPECT_FALSE(a->isVisible());
+  // Its corners outside the rounded face are the panel's, not its colour set's.
+  const QImage face = a->grab().toImage();
+  EXPECT_EQ(face.pixelColor(0, 0), EnQColor(TKVControle::De(a->parentWidget())->Color())) << "coin carré";
   int fiches = 0;
   QObject contexte;
   auto surveiller = [&] {
