@@ -215,6 +215,12 @@ void TFormePrincipaleAdminServeur::CreerControles()
   });
 }
 
+namespace
+{
+// Above any group a banner gives its items.
+constexpr std::int32_t GROUPE_QUITTER = 1 << 30;
+}  // namespace
+
 void TFormePrincipaleAdminServeur::CreerMenus()
 {
   FMenuPrincipal = std::make_unique<TKVMenuItem>();
@@ -257,9 +263,17 @@ void TFormePrincipaleAdminServeur::CreerMenus()
   FItemAjouterServeur = new TKVMenuItem();
   MenusActions::Lier(FItemAjouterServeur, FActionAjoutServeur);
   FCmdFichier->Add(FItemAjouterServeur);
-  FCmdFichier->Add(item("-"));
+  // "Quitter" and its line stay last: what a banner merges sorts by group before them.
+  auto* ligneQuitter = item("-");
+  MenusActions::SetGroupe(ligneQuitter, GROUPE_QUITTER);
+  FCmdFichier->Add(ligneQuitter);
   auto* quitter = new TKVMenuItem();
   MenusActions::Lier(quitter, FActionQuitter);
+  MenusActions::SetGroupe(quitter, GROUPE_QUITTER);
+  // Shown beside the caption; the window's own shortcut runs it (this one only while the
+  // menu has the keyboard).
+  quitter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quitter->setShortcutContext(Qt::WidgetShortcut);
   FCmdFichier->Add(quitter);
 
   auto commande = [&](const std::string& ACaption, std::function<void()> AQuoi) {

@@ -4,7 +4,9 @@
 // and the blocks of random intervals against Python's own summary of the same ranges.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <fstream>
@@ -304,6 +306,37 @@ TEST_F(FicheAjoutePlageIP, Modale)
   EXPECT_FALSE(TFicheAjoutePlageIP::Saisir(nullptr, nullptr, blocs));
   EXPECT_TRUE(blocs.empty());
   TFicheAjoutePlageIP::SetObservateurOuverture(nullptr);
+}
+
+// The dialog opens on its first address: digits typed at once land there, Enter keeps them.
+TEST_F(FicheAjoutePlageIP, OuverteSurLaPremiereAdresse)
+{
+  Fiche.reset();
+  std::vector<TypeAdresseIP> blocs;
+  QWidget* focus = nullptr;
+  TKVPanelEdit* premier = nullptr;
+  TFicheAjoutePlageIP::SetObservateurOuverture(
+      [&](TFicheAjoutePlageIP* F)
+      {
+        QTimer::singleShot(0, F,
+                           [&, F]
+                           {
+                             // The dialog's own focus: the window system may not have made it active yet.
+                             focus = F->focusWidget();
+                             premier = F->EditIPDebut();
+                             if (focus != premier) return F->BtnAnnuler()->click();
+                             // The first digit opens the input; the rest is typed into it.
+                             TScenario scenario({Taper("0.1.2.0/24"), Touche(Qt::Key_Return)});
+                             QTest::keyClick(focus, '1');
+                             EXPECT_TRUE(scenario.Fini());
+                             F->BtnOk()->click();
+                           });
+      });
+  const bool ok = TFicheAjoutePlageIP::Saisir(nullptr, nullptr, blocs);
+  TFicheAjoutePlageIP::SetObservateurOuverture(nullptr);
+  EXPECT_EQ(focus, premier) << (focus ? focus->metaObject()->className() : "rien");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Textes(blocs), (std::vector<std::string>{"10.1.2.0/24"}));
 }
 
 // 200 random intervals, half IPv4, half IPv6, of every order of size: the dialog's blocks

@@ -250,9 +250,9 @@ TEST_F(FormePrincipaleAdminServeur, MenusDuBandeauFusionnesTriesPuisRetires)
   ASSERT_EQ(f->EntiteCourante(), a.get());
   EXPECT_TRUE(f->MinuterieCollection()->isActive()) << "the strip's collection is checked";
   // Sorted: the separator of OFM_Break before the first item that does something, the
-  // actions by caption ("&Quitter" sorts before the letters).
-  EXPECT_EQ(Libelles(f->CmdFichier()), (std::vector<std::string>{"-", "-", "Ajouter un relais ...", "-", "&Quitter",
-                                                                 "Arrêter le relais", "Démarrer le service"}));
+  // actions by caption; "Quitter" and its line stay last.
+  EXPECT_EQ(Libelles(f->CmdFichier()), (std::vector<std::string>{"-", "-", "Ajouter un relais ...", "Arrêter le relais",
+                                                                 "Démarrer le service", "-", "&Quitter"}));
   // A new top menu "Serveur" and its separator; its only action is hidden, so are its
   // parents.
   const std::vector<std::string> haut = Libelles(f->MenuPrincipal());
