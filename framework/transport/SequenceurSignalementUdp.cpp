@@ -49,6 +49,25 @@ namespace
   throw ExceptionWinsock(LoadResString(SequenceurSignalementUdp_RS_EchecInitialisation_DSS), AFonction);
 }
 
+// A join that failed is said, not raised: an announce that cannot join its group still
+// answers what is sent to its address or broadcast, and the relay serves all the same.
+std::string EchecJonction(const std::string& AGroupe, int AErreur)
+{
+  const std::string modele = LoadResString(SequenceurSignalementUdp_RS_EchecInitialisation_DSS);
+  const std::string cause = FormaterErreurSysteme(modele, static_cast<std::uint32_t>(AErreur), "setsockopt");
+  return Format(LoadResString(SequenceurSignalementUdp_RS_GroupeNonJoint_SS), {AGroupe, cause});
+}
+
+std::string TexteGroupe(const sockaddr_storage& AGroupe)
+{
+  char texte[INET6_ADDRSTRLEN] = {};
+  if (AGroupe.ss_family == AF_INET)
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(AGroupe).sin_addr, texte, sizeof texte);
+  else
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(AGroupe).sin6_addr, texte, sizeof texte);
+  return texte;
+}
+
 std::uint16_t PortDe(const sockaddr_storage& A)
 {
   return ntohs(A.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(A).sin_port
@@ -108,6 +127,7 @@ int TSequenceurSignalementUdp::OuvrirSocket(int AFamille)
 
 void TSequenceurSignalementUdp::Initialiser(IBoucleEvenements& ABoucle)
 {
+  FGroupesNonJoints.clear();
   FReacteur = ReacteurTcp(ABoucle);
   if (!FReacteur) throw Exception("Boucle sans réacteur pour le signalement UDP");
   if (FParam->EcouterIpV4)
@@ -122,7 +142,11 @@ void TSequenceurSignalementUdp::Initialiser(IBoucleEvenements& ABoucle)
       ip_mreq m{};
       m.imr_multiaddr = reinterpret_cast<const sockaddr_in&>(FParam->AdresseGroupeMulticastV4).sin_addr;
       m.imr_interface = reinterpret_cast<const sockaddr_in&>(lie).sin_addr;
-      if (::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0) LeverEchec("setsockopt");
+      if (::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0)
+      {
+        const int erreur = errno;
+        FGroupesNonJoints.push_back(EchecJonction(TexteGroupe(FParam->AdresseGroupeMulticastV4), erreur));
+      }
     }
     Inscrire(s);
   }
@@ -136,7 +160,11 @@ void TSequenceurSignalementUdp::Initialiser(IBoucleEvenements& ABoucle)
     ipv6_mreq m{};
     m.ipv6mr_multiaddr = reinterpret_cast<const sockaddr_in6&>(FParam->AdresseGroupeMulticastV6).sin6_addr;
     m.ipv6mr_interface = reinterpret_cast<const sockaddr_in6&>(lie).sin6_scope_id;
-    if (::setsockopt(s, IPPROTO_IPV6, IPV6_JOIN_GROUP, &m, sizeof m) != 0) LeverEchec("setsockopt");
+    if (::setsockopt(s, IPPROTO_IPV6, IPV6_JOIN_GROUP, &m, sizeof m) != 0)
+    {
+      const int erreur = errno;
+      FGroupesNonJoints.push_back(EchecJonction(TexteGroupe(FParam->AdresseGroupeMulticastV6), erreur));
+    }
     Inscrire(s);
   }
 }

@@ -23,6 +23,8 @@ KV_RESOURCESTRING(SequenceurSignalementUdp_RS_EchecInitialisation_DSS,
                   "Échec du signalement sur le réseau en UDP (%2:s, %0:d) : %1:s")
 KV_RESOURCESTRING(SequenceurSignalementUdp_RS_PortOccupe_DS,
                   "Échec du signalement sur le réseau en UDP sur le port %0:d car l'application %1:s utilise ce port.")
+KV_RESOURCESTRING(SequenceurSignalementUdp_RS_GroupeNonJoint_SS,
+                  "Groupe multicast %s non joint (%s) : l'annonce répond aux demandes adressées au relais et à celles diffusées")
 
 inline constexpr std::size_t TAILLE_TAMPON_SIGNALEMENT = 2048;
 // A request is answered only when the announce is at most this many times its size: the
@@ -46,13 +48,17 @@ public:
   TSequenceurSignalementUdp& operator=(const TSequenceurSignalementUdp&) = delete;
 
   // Opens, binds and joins the sockets and puts them on ABoucle's reactor, which then
-  // answers their requests; raises on failure. ABoucle outlives Finaliser.
+  // answers their requests; raises when a socket cannot be made or bound (a group that
+  // cannot be joined is only noted, below). ABoucle outlives Finaliser.
   void Initialiser(IBoucleEvenements& ABoucle);
   // Takes the sockets off the reactor and closes them.
   void Finaliser();
 
   std::uint16_t PortLieV4() const { return FPortLieV4; }
   std::uint16_t PortLieV6() const { return FPortLieV6; }
+  // The groups Initialiser could not join (a host without a multicast route), one message
+  // each; the sockets answer what reaches them all the same. Read once Initialiser is over.
+  const std::vector<std::string>& GroupesNonJoints() const { return FGroupesNonJoints; }
 
   // Answers every well-formed request waiting on the socket with the announce, within
   // the rates.
@@ -72,6 +78,7 @@ private:
   std::atomic<std::uint16_t> FPortLieV4{0}, FPortLieV6{0};
   TReacteurTcp* FReacteur = nullptr;
   std::vector<std::shared_ptr<TInscription>> FInscriptions;
+  std::vector<std::string> FGroupesNonJoints;
   // Keyed by the sender's address bytes; forgotten once full again.
   std::unordered_map<std::string, TSeauJetons> FSeauxEmetteurs;
   TSeauJetons FSeauTotal;

@@ -18,6 +18,7 @@
 #include "framework/application/ImplParametresServiceNT.h"
 #include "framework/application/JournalCommun.h"
 #include "framework/application/PersistanceInfosServeursAdministres.h"
+#include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/application/ServiceControlManager.h"
 #include "framework/application/Traduction.h"
 #include "framework/administration/I_ServiceASConnexionServeurSecondaire.h"
@@ -522,13 +523,21 @@ std::string TGestionAdministrationADistance::NomTubeDeclaration(const TypeVersio
          "\\Declaration";
 }
 
-void TGestionAdministrationADistance::Sauver()
+void TGestionAdministrationADistance::Sauver(bool ACause)
 {
   if (!FCollaborateurs.Persistance) return;
   TStockageInfosAdministrationADistance::Ecrire(FCollaborateurs.Persistance.get(), FParametres);
-  // A change that does not reach the file would be lost at the next start: say so.
+  // A change that does not reach the file would be lost at the next start: say so. The file
+  // and the system's error go to the operator (the persistence says them), and into the
+  // message of the relay's own start; a console's call gets no path of the machine.
   if (!FCollaborateurs.Persistance->EcrireFichier())
+  {
+    auto* fichier = dynamic_cast<TPersistanceParametresApplicatif*>(FCollaborateurs.Persistance.get());
+    if (ACause && fichier && !fichier->DerniereErreurEcriture().empty())
+      throw Exception(Format(LoadResString(GestionAdministrationADistance_RS_EchecEnregistrementParametresCause_S),
+                             {fichier->DerniereErreurEcriture()}));
     throw Exception(LoadResString(GestionAdministrationADistance_RS_EchecEnregistrementParametres));
+  }
 }
 
 void TGestionAdministrationADistance::Demarrer(std::uint8_t AActions)
@@ -719,7 +728,7 @@ void TGestionAdministrationADistance::InitialiserParametres()
 {
   FParametres.TcpActif = false;
   FParametres.PortTcp = FPortTcpParDefaut;
-  Sauver();
+  Sauver(true);
 }
 
 void TGestionAdministrationADistance::SetPortTCPParDefaut(std::uint16_t APort)
@@ -727,7 +736,7 @@ void TGestionAdministrationADistance::SetPortTCPParDefaut(std::uint16_t APort)
   FPortTcpParDefaut = APort;
   if (FParametres.PortTcp != 0) return;
   FParametres.PortTcp = APort;
-  Sauver();
+  Sauver(true);
 }
 
 TRef<IInterlocuteur> TGestionAdministrationADistance::GetInterlocuteur()

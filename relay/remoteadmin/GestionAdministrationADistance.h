@@ -172,7 +172,9 @@ private:
   class TAbonneAnnonce;
   class TAbonneMessagesServeur;
 
-  void Sauver();
+  // ACause: the message names the file and the system's error (the relay's start, not a
+  // console's call).
+  void Sauver(bool ACause = false);
   void ActiverEcouteTCP(bool AActiver, bool AActiverInterlocuteur);
   void ActiverInterlocuteurTCP();
   void LibererInterlocuteurTCP();
