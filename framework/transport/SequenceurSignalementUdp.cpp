@@ -243,9 +243,8 @@ bool TSequenceurSignalementUdp::ReponseAutorisee(const sockaddr_storage& AEmette
   }
   else if (AEmetteur.ss_family == AF_INET6)
   {
-    // One host of IPv6 holds a whole /64.
     const auto* octets = reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in6&>(AEmetteur).sin6_addr);
-    emetteur.assign(octets, 8);
+    emetteur.assign(octets, 16);
     reseau.assign(octets, 6);
   }
   else

@@ -32,7 +32,7 @@ inline constexpr std::size_t TAILLE_TAMPON_SIGNALEMENT = 2048;
 // little from a small datagram. The known forms are answered whatever the announce's size;
 // the rates below bound what they draw.
 inline constexpr std::size_t FACTEUR_REPONSE_SIGNALEMENT = 16;
-// Answers per second past a burst: to one sender (an IPv4 address, an IPv6 /64), to one
+// Answers per second past a burst: to one sender (its address), to one
 // network (an IPv4 /24, an IPv6 /48: a flood of forged senders of one network leaves the
 // rest to the others), and to all together.
 inline constexpr std::int32_t REPONSES_SIGNALEMENT_PAR_SECONDE = 5;
@@ -102,7 +102,7 @@ private:
   std::atomic<std::uint16_t> FPortLieV4{0}, FPortLieV6{0};
   TReacteurTcp* FReacteur = nullptr;
   std::vector<std::shared_ptr<TInscription>> FInscriptions;
-  // Keyed by the sender's address bytes (an IPv6 one's /64), and by its network's.
+  // Keyed by the sender's address bytes, and by its network's.
   TSeauxRecents FSeauxEmetteurs{EMETTEURS_SIGNALEMENT_MAX};
   TSeauxRecents FSeauxReseaux{RESEAUX_SIGNALEMENT_MAX};
   TSeauJetons FSeauTotal;
