@@ -249,7 +249,6 @@ bool TSequenceurSignalementUdp::ReponseAutorisee(const sockaddr_storage& AEmette
   }
   else
     return false;
-  reseau.insert(reseau.begin(), '/');
   if (!FSeauxEmetteurs.Seau(emetteur).Prendre(seconde, REPONSES_SIGNALEMENT_RAFALE, REPONSES_SIGNALEMENT_PAR_SECONDE))
     return false;
   if (!FSeauxReseaux.Seau(reseau).Prendre(seconde, REPONSES_SIGNALEMENT_PAR_SECONDE_RESEAU,
