@@ -552,6 +552,7 @@ void TCommunicationTcpServeur::SupprimerRecursif(std::uint32_t ANumero, TypeTabl
     if (parent) FAdmission.ProgrammeRetire(parent->Admission());
   }
   FTableClientConnecte->SupprimerArticle(ANumero);
+  FIdents.Liberer(c.IdentConnexion, FAdmission.Tic());
   // The connection stays until it closes; it no longer has a row.
   if (c.SocketClient && c.SocketClient->NumeroLigne() == ANumero) c.SocketClient->SetLigne(0, 0);
   if (FJournalDeconnexionClientsMorts && c.CompteurActivite <= 0)

@@ -202,12 +202,16 @@ bool TServiceASAuthentification::AppelantLocal(const TypeInfoItineraire& AItiner
   return NomCanalDistant(AItineraire, nom) && AppelantLocalDeNomCanal(nom, AUid, pid);
 }
 
-bool TServiceASAuthentification::AppelantLocal()
+std::string TServiceASAuthentification::SourceEchecsAppelant()
 {
   TGUID source;
   TRef<IInterlocuteur> i = InterlocuteurServant(source);
+  const TypeInfoItineraire itineraire = i->GetItineraire(source);
   std::uint32_t uid = 0;
-  return AppelantLocal(i->GetItineraire(source), uid);
+  if (AppelantLocal(itineraire, uid)) return {};
+  const std::string adresse = TBlacklistageAdminServeur::CleAdresseItineraire(itineraire);
+  // A remote caller whose address cannot be told is one source still, never the local socket.
+  return adresse.empty() ? std::string("?") : TEchecsComptesAdmin::SourceDAdresse(adresse);
 }
 
 void TServiceASAuthentification::VerifierBaseChargee() const
@@ -367,10 +371,10 @@ TBytes TServiceASAuthentification::AuthentifierUtilisateur(TBytes& ADonneesOpaqu
   TypeUtilisateur u;
   if (utilisateurs && utilisateurs->LireUtilisateur(etat.NumeroUtilisateur, u))
   {
-    const bool local = AppelantLocal();
-    if (!FEchecsComptes.Autoriser(u.Ident, local))
+    const std::string sourceEchecs = SourceEchecsAppelant();
+    if (!FEchecsComptes.Autoriser(u.Ident, sourceEchecs))
     {
-      // The account waits: no password is checked, the caller's attempt still counts.
+      // This source waits on the account: no password is checked, the caller's attempt still counts.
       SignalerResultat(etat.IdBlacklistage, false);
       return {};
     }
@@ -387,7 +391,7 @@ TBytes TServiceASAuthentification::AuthentifierUtilisateur(TBytes& ADonneesOpaqu
       etat.Authentifie = true;
       ADonneesOpaquesLogin = EmettreDonneesOpaques(etat);
     }
-    FEchecsComptes.Signaler(u.Ident, login.Valeur(), local, !resultat.empty());
+    FEchecsComptes.Signaler(u.Ident, login.Valeur(), sourceEchecs, !resultat.empty());
   }
   SignalerResultat(etat.IdBlacklistage, !resultat.empty());
   return resultat;
