@@ -302,7 +302,7 @@ void TFrameAdministrationADistance::EcrireParametres(bool AActiver, const std::s
   }
   catch (const std::exception& E)
   {
-    SignalerMessageSimple(E.what(), ATitre);
+    SignalerErreurSimple(E.what(), ATitre);
   }
 }
 
@@ -352,7 +352,7 @@ void TFrameAdministrationADistance::BtnDefautClick()
   }
   catch (const std::exception& E)
   {
-    SignalerMessageSimple(E.what(), std::string());
+    SignalerErreurSimpleSansTitre(E.what());
   }
   FGestion->Actualiser();
   Actualiser();

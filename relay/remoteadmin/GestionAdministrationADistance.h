@@ -1,7 +1,9 @@
 // The administration channel: the local socket every console of the machine reaches (mode
 // 0660 to the administration group, peers named by the kernel, re-armed every 4 s) and,
 // when switched on, a TCP listener for remote consoles (its address filter replaced on
-// each change; an empty list refuses every address). Both endpoints share one identifier,
+// each change; an empty list refuses every address; no listening address means every
+// address; a switch-on that fails is undone in the file, and what GetParametres calls on is
+// the channel in effect, with the failure's reason). Both endpoints share one identifier,
 // one set of services, the same annex data and the same check: a call runs in its token's
 // session, or without a token in the session its endpoint opened at login, and that session
 // must hold the administration right; only the login services and the peers' own are open.
@@ -51,6 +53,8 @@ struct TypeParametresSystemeFichiers;
 // all such consoles together. A login sets no bound after it.
 inline constexpr std::uint64_t TAILLE_MAX_MESSAGE_ADMIN_AVANT_LOGIN = 1048576;
 inline constexpr std::uint64_t OCTETS_MAX_ADMIN_AVANT_LOGIN = 16777216;
+// The TCP channel's listening address when none is given: every IPv4 address.
+inline constexpr const char* ADRESSE_ECOUTE_PAR_DEFAUT = "0.0.0.0";
 
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurOuvertureCommunicationAdministration,
                   "Échec lancement administration à distance")
@@ -175,6 +179,9 @@ private:
   void Sauver();
   void ActiverEcouteTCP(bool AActiver, bool AActiverInterlocuteur);
   void ActiverInterlocuteurTCP();
+  // An activation that failed: kept for GetParametres and journalled.
+  void NoterErreurTCP(const std::string& AMessage);
+  bool EcouteTCPOuverte() const;
   void LibererInterlocuteurTCP();
   TypeVersion InscrireServeurAdministrable();
   void SignalerAuxConsoles(const std::string& ANomTube);
