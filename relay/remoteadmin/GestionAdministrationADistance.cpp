@@ -817,6 +817,13 @@ void TGestionAdministrationADistance::AffecterLibelles(const std::string& ANom, 
           .SurChangementsLibelles(FParametres.Nom, FParametres.Descriptif);
 }
 
+void TGestionAdministrationADistance::JournaliserArretDemande(const std::string& ACompte)
+{
+  Journaliser("APPLICATION", 0,
+              Format(LoadResString(ImplGestionAdministrationADistance_RS_ArretDemande_S),
+                     {ACompte.empty() ? LoadResString(ImplGestionAdministrationADistance_RS_AdministrateurAnonyme) : ACompte}));
+}
+
 void TGestionAdministrationADistance::ArreterApplication()
 {
   if (FCollaborateurs.ArreterApplication)

@@ -56,6 +56,8 @@ inline constexpr std::uint64_t OCTETS_MAX_ADMIN_AVANT_LOGIN = 16777216;
 // The TCP channel's listening address when none is given: every IPv4 address.
 inline constexpr const char* ADRESSE_ECOUTE_PAR_DEFAUT = "0.0.0.0";
 
+KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ArretDemande_S, "Arrêt du relais demandé par %s")
+KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_AdministrateurAnonyme, "un administrateur sans compte")
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurOuvertureCommunicationAdministration,
                   "Échec lancement administration à distance")
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurActivationADminADistance,
@@ -155,6 +157,8 @@ class TGestionAdministrationADistance : public TObjetInterfacable, public virtua
   // The pipe on which consoles of version AVersion hear of a start.
   std::string NomTubeDeclaration(const TypeVersion& AVersion) const;
   void ArreterApplication();
+  // The stop a console asked for, journalled with the account that asked (empty: none known).
+  void JournaliserArretDemande(const std::string& ACompte);
   IStockagePolitiqueRapportErreur* PolitiqueRapportErreur() const { return FCollaborateurs.PolitiqueRapportErreur.get(); }
   IGestionTraitementDiffere* GestionTraitementDiffere() const { return FCollaborateurs.GestionTraitementDiffere.get(); }
   // The re-arm of the local socket, run by the watcher.
