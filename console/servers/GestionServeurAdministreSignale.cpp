@@ -128,11 +128,23 @@ void TAbonneInterlocuteurClient::Traiter(IInterlocuteur* AInterlocuteur)
 void TAbonneInterlocuteurClient::SurDeconnexion(IInterlocuteur* AInterlocuteur)
 {
   if (FGestion) FGestion->SurDeconnexionInterlocuteur(AInterlocuteur);
+  ReveillerReconnexion();
 }
 
 void TAbonneInterlocuteurClient::SurErreur(IInterlocuteur*, const std::string& AMessage)
 {
   if (FGestion) FGestion->SurErreurInterlocuteur(AMessage);
+  ReveillerReconnexion();
+}
+
+void TAbonneInterlocuteurClient::ReveillerReconnexion()
+{
+  // The reconnection's attempts count again once the channel has told its end: on the
+  // loop's next turn, when the peer no longer says it is connected.
+  if (IBoucleEvenements* boucle = BouclePrincipale(); boucle && !boucle->EstArretee())
+    boucle->Poster([] { TServicesApplication::Reveiller(); });
+  else
+    TServicesApplication::Reveiller();
 }
 
 // ---------------------------------------------------------------------------
@@ -153,6 +165,11 @@ bool TServiceReconnexionServeurAdministre::Executer()
     FGestion->TenterConnexion();
   }
   return true;
+}
+
+std::int64_t TServiceReconnexionServeurAdministre::ProchaineEcheance()
+{
+  return FGestion && !FGestion->EstConnecte() ? FProchaineTentative : INT64_MAX;
 }
 
 // ---------------------------------------------------------------------------

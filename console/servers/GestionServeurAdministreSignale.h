@@ -108,6 +108,7 @@ class TAbonneInterlocuteurClient : public TAbonneInterlocuteurBase
 
 private:
   void Traiter(IInterlocuteur* AInterlocuteur);
+  static void ReveillerReconnexion();
   TGestionServeurAdministreSignale* FGestion;
 };
 
@@ -119,7 +120,8 @@ class TServiceReconnexionServeurAdministre : public TServiceKovalinNonReentrant,
   KV_INTERFACES(IServiceKovalin, IServiceKovalinEcheance)
   explicit TServiceReconnexionServeurAdministre(TGestionServeurAdministreSignale* AGestion);
   bool Executer() override;
-  std::int64_t ProchaineEcheance() override { return FGestion ? FProchaineTentative : INT64_MAX; }
+  // None while the channel is open (an attempt would do nothing); its loss wakes the loop.
+  std::int64_t ProchaineEcheance() override;
   void Oublier() { FGestion = nullptr; }
 
 private:

@@ -254,9 +254,13 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
 }
 
 // The internal menu shows only on a machine whose registry asks for it.
-TEST_F(ApplicationGraphique, MenuInterneSelonLeRegistreDeLaMachine)
+TEST_F(ApplicationGraphique, MenuInterneCacheSansLeRegistreDeLaMachine)
 {
   EXPECT_EQ(Executer().Menus, (std::vector<std::string>{"Fichier", "Configuration"}));
+}
+
+TEST_F(ApplicationGraphique, MenuInterneMontreSiLeRegistreLeDemande)
+{
   TRegistreXml::EcrireValeurs(CleRegistreMenuKovalin, {{"MenuKovalin", "1"}});
   EXPECT_EQ(Executer().Menus, (std::vector<std::string>{"Fichier", "Configuration", "MenuKovalin"}));
 }

@@ -346,7 +346,7 @@ TEST_F(GestionServeurs, ServeurUniqueIntrouvableTermineLApplication)
   EXPECT_TRUE(Journal.empty());
   EXPECT_EQ(Terminaisons, 1);
   ASSERT_EQ(FMessages->Montres.size(), 1u);
-  EXPECT_EQ(FMessages->Montres[0].rfind("0 Échec de la résolution DNS du nom \"serveur..invalide\"", 0), 0u)
+  EXPECT_EQ(FMessages->Montres[0].rfind("3 Échec de la résolution DNS du nom \"serveur..invalide\"", 0), 0u)
       << FMessages->Montres[0];
 }
 

@@ -22,6 +22,7 @@
 #include "platform/gui/BoucleQt.h"
 #include "tests/console/servers/ServeurAdministreEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 
 using namespace serveurs_essai;
 
@@ -58,6 +59,8 @@ protected:
   }
   void TearDown() override
   {
+    // Queued treatments hold a timer of the loop: gone before it.
+    FTraitements->Vider();
     FAttente = nullptr;
     DefinirBouclePrincipale(nullptr);
     FBoucle.reset();
@@ -186,8 +189,7 @@ TEST_F(ServiceRelais, DemarrerSurLaPageDUnRelaisArrete)
   relais->SetIdentifiant("relais");
   relais->SetNomServiceWindows("relais");
   // The service's state is read in the background: asked until it is known.
-  for (int i = 0; i < 500 && !relais->ServiceWindowsInstalle(); ++i) AttendreAvecDelai(FAttente.get(), 10);
-  ASSERT_TRUE(relais->ServiceWindowsInstalle());
+  ASSERT_TRUE(essai::AttendreQue(FAttente.get(), [&] { return relais->ServiceWindowsInstalle(); }, 5000));
   ASSERT_FALSE(relais->ServiceWindowsDemarre());
   const std::string page = relais->GetMessageInaccessibilite();
   EXPECT_NE(page.find("Le service système associé à ce serveur est arrêté"), std::string::npos) << page;

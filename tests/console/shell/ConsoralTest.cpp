@@ -21,6 +21,7 @@
 #include "tests/console/ServeurXvfb.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
+#include "tests/framework/transport/PortLibre.h"
 #include "tests/support/RelaisSousEssai.h"
 #include "tests/support/Attendre.h"
 
@@ -462,6 +463,7 @@ TEST_F(Consoral, RelaisRedemarreRevuEnDeuxSecondes)
     return n;
   };
   ASSERT_TRUE(essai::AttendreQue([&] { return connexions() > 0; }, 30000, 50)) << "la console n'a pas rejoint le relais";
+  // Not a wait: two restarts, one soon after the stop, one once the console gave up trying.
   for (int tour = 0; tour < 2; ++tour)
   {
     const pid_t ancien = relais.Dernier().Pid;
@@ -477,6 +479,50 @@ TEST_F(Consoral, RelaisRedemarreRevuEnDeuxSecondes)
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pret).count();
     EXPECT_LE(ms, 2000) << "tour " << tour << " : revu en " << ms << " ms";
   }
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+// A relay administered over TCP ("AdminDistance") announces nothing to the console: restarted,
+// it is reached again by the console's next attempt, at most 4 s after its readiness.
+TEST_F(Consoral, RelaisDistantRedemarreRejointParLaReconnexion)
+{
+  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
+  essai::RelaisSousEssai relais(FLances);
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret()) << "le relais n'a pas démarré";
+  // Its TCP administration on loopback, in its own settings, for its next starts.
+  const std::string parametres = relais.CheminParametres();
+  ASSERT_FALSE(parametres.empty());
+  ::kill(relais.Dernier().Pid, SIGTERM);
+  ASSERT_TRUE(essai::AttendreQue([&] { return ::waitpid(relais.Dernier().Pid, nullptr, WNOHANG) == relais.Dernier().Pid; },
+                                 30000, 20));
+  const std::uint16_t port = outils::PortLibre();
+  Ecrire(parametres, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\">"
+                     "<NOM>Relais</NOM><DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE>"
+                     "<PORTTCP>" + std::to_string(port) + "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"
+                     "</PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret());
+  Processus p = Lancer({"-AdminDistance", "-AdresseServeur", "127.0.0.1", "-PortServeur", std::to_string(port)}, HORS_ECRAN);
+  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+  // The console's connections to the relay's port, as the system lists them.
+  const auto connectee = [&] {
+    return Executer("ss -tnH state established '( dport = :" + std::to_string(port) + " )' 2>/dev/null").find("127.0.0.1") !=
+           std::string::npos;
+  };
+  ASSERT_TRUE(essai::AttendreQue(connectee, 30000, 50)) << "la console n'a pas rejoint le relais";
+  const pid_t ancien = relais.Dernier().Pid;
+  ::kill(ancien, SIGTERM);
+  ASSERT_TRUE(essai::AttendreQue([&] { return ::waitpid(ancien, nullptr, WNOHANG) == ancien; }, 30000, 20));
+  ASSERT_TRUE(essai::AttendreQue([&] { return !connectee(); }, 10000, 20));
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret());
+  const auto pret = std::chrono::steady_clock::now();
+  ASSERT_TRUE(essai::AttendreQue(connectee, 30000, 20)) << "jamais rejoint";
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pret).count();
+  EXPECT_LE(ms, 4500) << "rejoint en " << ms << " ms";
   ::kill(p.Pid, SIGTERM);
   std::string sortie;
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
