@@ -249,7 +249,7 @@ TEST_F(ServicesApplication, ProchainPassageSelonLesEcheances)
   TServicesApplication::Ajouter(simple.get(), dsiBouclePrincApp, psiIndifferent, false);
   EXPECT_EQ(reveils, 2);
   echeance->Echeance = TickCountActuel() + 4000;
-  EXPECT_EQ(TServicesApplication::ProchainPassage(pas), -1) << "the plain one is off";
+  EXPECT_GT(TServicesApplication::ProchainPassage(pas), 3900) << "the plain one is off: the deadline alone";
   simple->SetActif(true);
   EXPECT_EQ(TServicesApplication::ProchainPassage(pas), pas);
   TServicesApplication::Reveiller();
