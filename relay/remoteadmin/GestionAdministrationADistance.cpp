@@ -723,7 +723,8 @@ void TGestionAdministrationADistance::SetParametresTCP(bool AActif, const std::s
   FParametres.TcpActif = AActif;
   // No address asked: every address, as a relay that never had one listens.
   FParametres.AdresseEcoute = AAdresseEcoute.empty() ? std::string(ADRESSE_ECOUTE_PAR_DEFAUT) : AAdresseEcoute;
-  FParametres.PortTcp = APortTCP;
+  // No port asked: the relay's default one, not any port the system would pick.
+  FParametres.PortTcp = APortTCP != 0 || FPortTcpParDefaut == 0 ? APortTCP : FPortTcpParDefaut;
   Sauver();
   try
   {

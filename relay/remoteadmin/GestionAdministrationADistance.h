@@ -2,7 +2,7 @@
 // 0660 to the administration group, peers named by the kernel, re-armed every 4 s) and,
 // when switched on, a TCP listener for remote consoles (its address filter replaced on
 // each change; an empty list refuses every address; no listening address means every
-// address; a switch-on that fails is undone in the file, and what GetParametres calls on is
+// address, port 0 the default port; a switch-on that fails is undone in the file, and what GetParametres calls on is
 // the channel in effect, with the failure's reason). Both endpoints share one identifier,
 // one set of services, the same annex data and the same check: a call runs in its token's
 // session, or without a token in the session its endpoint opened at login, and that session

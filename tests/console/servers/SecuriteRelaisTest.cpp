@@ -649,10 +649,13 @@ TEST_F(AdministrationDistance, CocheeParUnClicLePortEcoute)
   ASSERT_TRUE(Relais->InterlocuteurServeur());
   ASSERT_EQ(Ponteral.Lire(Ponteral.CheminParametres()).find("ADRESSEECOUTE"), std::string::npos);
 
-  auto ecran = Ecran();
+  // As the window builds it right after the login, before the entity's first refresh.
+  auto ecran = std::make_unique<TFrameAdministrationADistance>(nullptr, Relais.get());
+  ecran->resize(600, 420);
   ecran->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(ecran.get()));
   ASSERT_FALSE(ecran->ChkAutoriser()->Checked());
+  EXPECT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(port)) << "the relay's port, read for the screen";
   QTest::mouseClick(ecran->ChkAutoriser(), Qt::LeftButton, {}, QPoint(4, ecran->ChkAutoriser()->height() / 2));
   EXPECT_TRUE(ecran->ChkAutoriser()->Checked()) << (Messages->Messages.empty() ? "" : Messages->Messages.front());
   EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();

@@ -411,6 +411,14 @@ TEST_F(CanalAdministration, TcpOuvertSurToutesLesAdressesApresRedemarrage)
     EXPECT_NE(Lire(Chemin("ponteral.xcfg")).find("<ADRESSEECOUTE>0.0.0.0</ADRESSEECOUTE>"), std::string::npos);
   }
 
+  // Nor a port: the default one.
+  const std::uint16_t parDefaut = PortLibre(SOCK_STREAM);
+  Gestion->SetPortTCPParDefaut(parDefaut);
+  EXPECT_EQ(Message([&] { admin->SetParametresAdministration(true, "", 0); }), "(rien)");
+  admin->GetParametresAdministration(lu, liste, message);
+  EXPECT_EQ(lu.PortTCP, parDefaut);
+  EXPECT_TRUE(lu.Activer);
+
   const std::string refus = Message([&] { admin->SetParametresAdministration(true, "999.1.1.1", port); });
   EXPECT_EQ(refus.rfind("Adresse invalide", 0), 0u) << refus;
   admin->GetParametresAdministration(lu, liste, message);
