@@ -1,4 +1,5 @@
 #include "framework/transport/CommunicationTcpServeur.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/transport/I_ControleurBlacklistage.h"
 
 #include <arpa/inet.h>
@@ -224,7 +225,7 @@ void TCommunicationTcpServeur::SurAcceptation(int AErreur)
   }
   if (FEchecAcceptationSignale) return;
   FEchecAcceptationSignale = true;
-  std::string cause = std::strerror(AErreur);
+  std::string cause = MessageErreurSysteme(AErreur);
   rlimit limite{};
   if (AErreur == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limite) == 0)
     cause += Format(LoadResString(CommunicationTcpServeur_RS_LimiteDescripteurs_D), {static_cast<std::int64_t>(limite.rlim_cur)});

@@ -26,6 +26,7 @@
 #include "framework/core/Chaines.h"
 #include "framework/core/Dates.h"
 #include "framework/core/ExceptionCourante.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Format.h"
 #include "framework/core/Guid.h"
 #include "framework/core/InvocateurMultipleInterface.h"
@@ -429,7 +430,7 @@ TypeParametresSystemeFichiers TGestionAdministrationADistance::ParametresSysteme
   if (p.Racine == libre && ::mkdir(libre.c_str(), 0700) != 0 && errno != EEXIST)
     EcrireJournalSysteme(program_invocation_short_name, LOG_ERR,
                          Format("Dossier racine du système de fichiers à distance %s non créé : %s",
-                                {libre, std::string(std::strerror(errno))}));
+                                {libre, MessageErreurSysteme(errno)}));
   p.Libre = libre;
   // Whatever the root, the relay's settings, journals, lists and sockets stay its own.
   p.Reserves = {donnees, DossierJournaux(), FCollaborateurs.DossierListeServeurs};
