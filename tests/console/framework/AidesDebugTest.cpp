@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <filesystem>
@@ -382,6 +386,48 @@ TEST(PointArret, UnVerrouTenuParUnThreadArreteNeBloquePasLaBoite)
   EXPECT_TRUE(abandonnee);
   EXPECT_GE(bloque, std::chrono::milliseconds(DELAI_ABANDON_SUSPENSION_MS - 300));
   EXPECT_LT(bloque, std::chrono::milliseconds(DELAI_ABANDON_SUSPENSION_MS + 5000));
+}
+
+// On a real X server Qt reads the X connection on a thread of its own, which xcb hands the
+// replies through: it is left running, so the box shows and the connection answers while the
+// others are stopped, and the suspension is not given up.
+TEST(PointArret, SousUnVraiServeurX)
+{
+  using namespace aides_debug_suspension;
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+  {
+    if (std::getenv("KV_POINT_ARRET_SOUS_X")) GTEST_SKIP() << "pas de serveur X";
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0 || ::access("/usr/bin/xauth", X_OK) != 0)
+      GTEST_SKIP() << "xvfb-run ou xauth absent";
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string commande =
+        "exec /usr/bin/xvfb-run -a -s '-screen 0 1024x768x24' env KV_POINT_ARRET_SOUS_X=1 QT_QPA_PLATFORM=xcb '" + exe +
+        "' --gtest_filter=PointArret.SousUnVraiServeurX >/tmp/kv_point_arret_x_$$.log 2>&1; r=$?; "
+        "[ $r -eq 0 ] || cat /tmp/kv_point_arret_x_$$.log; rm -f /tmp/kv_point_arret_x_$$.log; exit $r";
+    EXPECT_EQ(std::system(commande.c_str()), 0);
+    return;
+  }
+  TOuvrier a;
+  ASSERT_TRUE(essai::AttendreQue([&] { return a.Compteur > 3; }, 5000));
+  std::uint64_t fige = 0;
+  bool immobile = false, ecranLu = false;
+  std::chrono::steady_clock::duration lecture{};
+  TSondeBoite sonde([&](QPushButton* AContinuer) {
+    fige = a.Compteur;
+    // A round trip on the X connection: the screen's picture.
+    const auto debut = std::chrono::steady_clock::now();
+    ecranLu = !QGuiApplication::primaryScreen()->grabWindow(0).isNull();
+    lecture = std::chrono::steady_clock::now() - debut;
+    immobile = !attente_qt::AttendreQue([&] { return a.Compteur != fige; }, 300);
+    QTest::mouseClick(AContinuer, Qt::LeftButton);
+  });
+  EXPECT_EQ(PointArret("Point d'arrêt", "Texte", "Détail"), rpaContinuer);
+  EXPECT_TRUE(sonde.Faite());
+  EXPECT_TRUE(ecranLu);
+  EXPECT_LT(lecture, std::chrono::milliseconds(DELAI_ABANDON_SUSPENSION_MS / 2));
+  EXPECT_TRUE(immobile);
+  EXPECT_FALSE(DerniereSuspensionAbandonnee());
+  EXPECT_TRUE(essai::AttendreQue([&] { return a.Compteur > fige + 3; }, 5000));
 }
 
 TEST(ResoudreCheminUnite, DepuisLaBaseDeCompilation)
