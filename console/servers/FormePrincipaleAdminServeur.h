@@ -69,7 +69,7 @@ KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_Quitter, "&Quitter")
 KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_AjouterServeur, "Ajouter un serveur ...")
 KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_ExceptionServeur, "Déclencher une exception sur le service")
 KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_ProblemeInstallation,
-                  "Un problème est survenu lors de l'installation.\r\n Veuillez arrêter tous les services windows %s "
+                  "Un problème est survenu lors de l'installation.\r\n Veuillez arrêter tous les services système %s "
                   "avant de relancer l'installation.")
 KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_TitreBulleTray, "Restaurer la fenêtre")
 KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_TexteBulleTray,
