@@ -265,6 +265,7 @@ struct TOuvrier
   std::atomic<std::uint64_t> Compteur{0};
   std::atomic<bool> Fin{false};
   std::thread T{[this] {
+    // Not a wait: the work whose progress the test reads.
     while (!Fin.load())
     {
       Compteur.fetch_add(1);
@@ -365,6 +366,7 @@ TEST(PointArret, UnVerrouTenuParUnThreadArreteNeBloquePasLaBoite)
   std::thread detenteur([&] {
     std::lock_guard<std::mutex> v(verrou);
     tenu = true;
+    // Not a wait: the thread keeps the lock until it runs again and is told to let it go.
     while (!lacher) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   ASSERT_TRUE(essai::AttendreQue([&] { return tenu.load(); }, 5000));
