@@ -35,7 +35,6 @@
 #include "console/html/KVHTMLViewer.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/Format.h"
-#include "framework/core/SystemeHote.h"
 #include "platform/gui/FenetresX11.h"
 
 namespace
