@@ -233,7 +233,6 @@ void TCommunicationTcpServeur::SetBoucleMinuteries(IBoucleEvenements* ABoucle)
   TCommunicationTcp::SetBoucleMinuteries(ABoucle);
   FTimerControleActiviteClients.DefinirBoucle(FBoucleMinuteries);
   FTimerEcheances.DefinirBoucle(FBoucleMinuteries);
-
 }
 
 std::uint16_t TCommunicationTcpServeur::PortEcoute() const { return FAccepteur ? FAccepteur->Port() : 0; }
@@ -487,8 +486,10 @@ void TCommunicationTcpServeur::ConnexionEtablie(TConnexionTcp& AConnexion)
   if (FTableClientConnecte)
   {
     admission.Connexion = &AConnexion;
-    const bool admise = FAdmission.Admettre(admission, AConnexion.AdresseDistante(), raison) && FairePlace(AConnexion, raison);
+    // A place another connection gives up comes after everything else that may refuse.
+    const bool admise = FAdmission.Admettre(admission, AConnexion.AdresseDistante(), raison);
     if (admise && !AutoriserCreationClientConnecte(adresse)) raison = "adresse refusée par le blacklistage";
+    if (raison.empty()) FairePlace(AConnexion, raison);
     if (raison.empty() && (ident = NouvelIdent()) == 0) raison = "aucun identifiant de connexion libre";
   }
   if (ident == 0)
@@ -898,11 +899,8 @@ void TCommunicationTcpServeur::ControlerEcheances()
   {
     std::vector<TConnexionTcp*> inactives;
     FAdmission.EtrangersInactifsDepuis(tic - delai, inactives);
-    for (TConnexionTcp* c : inactives)
-    {
-      const std::shared_ptr<TConnexionTcp> garde = c->shared_from_this();
-      if (std::find(enRetard.begin(), enRetard.end(), garde) == enRetard.end()) enRetard.push_back(garde);
-    }
+    // One also late for its frame comes twice: closed at its first turn, skipped at the second.
+    for (TConnexionTcp* c : inactives) enRetard.push_back(c->shared_from_this());
   }
   for (const auto& c : enRetard)
   {

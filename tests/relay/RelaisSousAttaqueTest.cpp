@@ -353,9 +353,12 @@ protected:
 // thousand costs what the first did (a counter, not a walk of the connection's programs).
 TEST_F(RelaisSousAttaque, DemandesDIdentifiantACoutConstant)
 {
+  // The rates lifted, and the budgets of inflated bytes too: the requests come compressed.
   Demarrer("<ProgrammesMaxParConnexion>65536</ProgrammesMaxParConnexion><ProgrammesMaxParAdresse>65536"
            "</ProgrammesMaxParAdresse><DemandesIdentParSeconde>1000000</DemandesIdentParSeconde>"
-           "<DemandesIdentParSecondeParAdresse>1000000</DemandesIdentParSecondeParAdresse>");
+           "<DemandesIdentParSecondeParAdresse>1000000</DemandesIdentParSecondeParAdresse>"
+           "<OctetsDecompressesParSeconde>0</OctetsDecompressesParSeconde><OctetsDecompressesParSecondeParAdresse>0"
+           "</OctetsDecompressesParSecondeParAdresse><OctetsDecompressesParSecondeEnTout>0</OctetsDecompressesParSecondeEnTout>");
   const double usuel = Servir("127.0.0.2", 2);
   ASSERT_GE(usuel, 0.0);
   std::int32_t ident = 0;
@@ -723,7 +726,7 @@ TEST_F(RelaisSousAttaque, EtrangersInactifsFermesApresLeDelai)
   actif.FIdInterlocuteur = TGUID::Parse("{55555555-2222-3333-4444-555555555555}");
   ASSERT_TRUE(actif.Connecter("127.0.0.1", FPortTcp, "127.0.0.5"));
   const TBytes battement = EncoderTrame(0, CM_HEARTBEAT);
-  // Six seconds: a heartbeat and an echo every half second (not a wait: the peers' traffic).
+  // Not a wait: six seconds of the peers' traffic, a heartbeat and an echo every half second.
   for (const auto fin = Horloge::now() + std::chrono::seconds(6); Horloge::now() < fin;)
   {
     if (battements->Ouverte()) battements->Envoyer(battement);
