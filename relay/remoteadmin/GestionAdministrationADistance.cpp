@@ -1,6 +1,7 @@
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 
 #include <errno.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -39,6 +40,7 @@
 #include "framework/peers/TimeoutInterlocuteur.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/security/QuiDroits.h"
+#include "framework/transport/CommunicationTcpServeur.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "framework/transport/FiltreSocketsParAdresseIp.h"
 #include "framework/transport/PointDAttacheServeurSockets.h"
@@ -317,6 +319,7 @@ TGestionAdministrationADistance::TGestionAdministrationADistance(TypeCollaborate
   FFabriqueInvocateurs = NouveauRef<TFabriqueInvocateursInterlocuteurs>(2048u, FCollaborateurs.Attente.get(), FTimeout.get());
   auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(FNomTube, 0x40080003u, 0u, 255u, 0x10000u, 0x10000u, 50u,
                                                             "D:(D;;GA;;;NU)(A;;GA;;;WD)");
+  point->DefinirSurEchecAcceptation(SignalementEchecAcceptation("le socket local"));
   auto connecteur =
       NouveauRef<TConnecteurServiceCommunication>(point.get(), FCollaborateurs.Attente.get(), FFabriqueInvocateurs.get(), 14);
   FIdInterlocuteur = TKVFactoryGUID::NouveauGUID();
@@ -511,6 +514,20 @@ void TGestionAdministrationADistance::Liberer()
   FFabriqueInvocateurs = nullptr;
 }
 
+std::function<void(std::uint32_t)> TGestionAdministrationADistance::SignalementEchecAcceptation(const std::string& AEcoute) const
+{
+  // The journal, not this object: the listener may outlive it by a posted task.
+  return [journal = FCollaborateurs.Journal, AEcoute](std::uint32_t ACode) {
+    if (!journal) return;
+    std::string cause = std::strerror(static_cast<int>(ACode));
+    rlimit limite{};
+    if (ACode == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limite) == 0)
+      cause += Format(LoadResString(CommunicationTcpServeur_RS_LimiteDescripteurs_D), {static_cast<std::int64_t>(limite.rlim_cur)});
+    journal->AjouterEvenement({"BASE"}, 2,
+                              Format(LoadResString(ImplGestionAdministrationADistance_RS_AcceptationImpossible_SS), {AEcoute, cause}));
+  };
+}
+
 void TGestionAdministrationADistance::Journaliser(const std::string& ACategorie, std::int32_t AStatut, const std::string& ATexte)
 {
   if (FCollaborateurs.Journal) FCollaborateurs.Journal->AjouterEvenement({ACategorie}, AStatut, ATexte);
@@ -688,7 +705,15 @@ void TGestionAdministrationADistance::ActiverEcouteTCP(bool AActiver, bool AActi
   }
   FFiltreIP->DefinirAdressesAutorisees(FParametres.ListeIPAutorisees);
   auto point = NouveauRef<TPointDAttacheServeurSockets>(adresse, FFiltreIP.get(), 0x7FFFFFFF);
-  point->DefinirLimitesAvantAuthentification(TAILLE_MAX_MESSAGE_ADMIN_AVANT_LOGIN, OCTETS_MAX_ADMIN_AVANT_LOGIN);
+  TLimitesCanaux limites;
+  limites.TailleMaxMessage = TAILLE_MAX_MESSAGE_ADMIN_AVANT_LOGIN;
+  limites.OctetsMax = OCTETS_MAX_ADMIN_AVANT_LOGIN;
+  limites.CanauxMax = CANAUX_MAX_ADMIN;
+  limites.CanauxMaxParAdresse = CANAUX_MAX_ADMIN_PAR_ADRESSE;
+  limites.DelaiPremierMessageS = DELAI_PREMIER_MESSAGE_ADMIN_S;
+  limites.DelaiMessageS = DELAI_MESSAGE_ADMIN_S;
+  point->DefinirLimitesAvantAuthentification(limites);
+  point->DefinirSurEchecAcceptation(SignalementEchecAcceptation(Format("le port TCP %d", {static_cast<int>(FParametres.PortTcp)})));
   auto connecteur =
       NouveauRef<TConnecteurServiceCommunication>(point.get(), FCollaborateurs.Attente.get(), FFabriqueInvocateurs.get(), 14);
   if (FInterlocuteurTCP)
