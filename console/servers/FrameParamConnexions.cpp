@@ -258,7 +258,7 @@ void TFrameParamConnexions::SurClicActiverUDP()
   }
   catch (const std::exception& e)
   {
-    SignalerMessageSimple(e.what(), std::string());
+    SignalerErreurSimpleSansTitre(e.what());
     return;
   }
   Actualiser();
@@ -283,7 +283,7 @@ void TFrameParamConnexions::SurClicPort(TKVPanelEdit* AChamp)
     }
     catch (const std::exception& e)
     {
-      SignalerMessageSimple(e.what(), std::string());
+      SignalerErreurSimpleSansTitre(e.what());
     }
   }
   Actualiser();
@@ -305,7 +305,7 @@ void TFrameParamConnexions::ValiderAdresseMulticast(const std::string& ATexte)
 {
   if (!EstAdresseIPv4(ATexte))
   {
-    SignalerMessageSimple(Format(LoadResString(FrameParamConnexions_RS_AdresseInvalide_S), {ATexte}), std::string());
+    SignalerErreurSimpleSansTitre(Format(LoadResString(FrameParamConnexions_RS_AdresseInvalide_S), {ATexte}));
     return;
   }
   try
@@ -316,7 +316,7 @@ void TFrameParamConnexions::ValiderAdresseMulticast(const std::string& ATexte)
   }
   catch (const std::exception& e)
   {
-    SignalerMessageSimple(e.what(), std::string());
+    SignalerErreurSimpleSansTitre(e.what());
   }
   Actualiser();
 }
@@ -331,7 +331,7 @@ void TFrameParamConnexions::SurClicDefaut()
   }
   catch (const std::exception& e)
   {
-    SignalerMessageSimple(e.what(), std::string());
+    SignalerErreurSimpleSansTitre(e.what());
   }
   Actualiser();
 }

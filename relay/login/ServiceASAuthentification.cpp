@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/XMLUtils.h"
@@ -129,9 +130,9 @@ void TServiceASAuthentification::BloquerAppelant()
   i->BloquerSource(source, 0, LoadResString(ImplServiceASAuthentification_RS_ErreurProtocole));
 }
 
-void TServiceASAuthentification::SignalerResultat(const TGUID& AIdBlacklistage, bool AReussite)
+void TServiceASAuthentification::SignalerResultat(const TGUID& AIdBlacklistage, bool AReussite, const std::string& ACompte)
 {
-  if (FCollaborateurs.Blacklistage) FCollaborateurs.Blacklistage->SignalerResultat(AIdBlacklistage, AReussite);
+  if (FCollaborateurs.Blacklistage) FCollaborateurs.Blacklistage->SignalerResultat(AIdBlacklistage, AReussite, ACompte);
 }
 
 TBytes TServiceASAuthentification::SecretCanalAppelant()
@@ -340,7 +341,7 @@ TypeReponseIdentificationUtilisateur TServiceASAuthentification::IdentifierUtili
     r.ModeComparaisonLogin = trouve.SecretAuthentification.Login.FModeComparaison;
     r.ModeComparaisonMotDePasse = trouve.SecretAuthentification.GetModeComparaisonMotDePasse();
     r.AleaPourEmpreinteMotDePasse = trouve.SecretAuthentification.GetAlea().EnHexa();
-    if (!complet) SignalerResultat(etat.IdBlacklistage, false);
+    if (!complet) SignalerResultat(etat.IdBlacklistage, false, trouve.SecretAuthentification.Login.Valeur());
     return r;
   }
   // Unknown login, or one without password: an answer of the same shape, its salt drawn
@@ -375,7 +376,7 @@ TBytes TServiceASAuthentification::AuthentifierUtilisateur(TBytes& ADonneesOpaqu
     if (!FEchecsComptes.Autoriser(u.Ident, sourceEchecs))
     {
       // This source waits on the account: no password is checked, the caller's attempt still counts.
-      SignalerResultat(etat.IdBlacklistage, false);
+      SignalerResultat(etat.IdBlacklistage, false, u.SecretAuthentification.Login.Valeur());
       return {};
     }
     const TypeLoginChiffre& login = u.SecretAuthentification.Login;
@@ -392,8 +393,10 @@ TBytes TServiceASAuthentification::AuthentifierUtilisateur(TBytes& ADonneesOpaqu
       ADonneesOpaquesLogin = EmettreDonneesOpaques(etat);
     }
     FEchecsComptes.Signaler(u.Ident, login.Valeur(), sourceEchecs, !resultat.empty());
+    SignalerResultat(etat.IdBlacklistage, !resultat.empty(), login.Valeur());
+    return resultat;
   }
-  SignalerResultat(etat.IdBlacklistage, !resultat.empty());
+  SignalerResultat(etat.IdBlacklistage, false);
   return resultat;
 }
 
