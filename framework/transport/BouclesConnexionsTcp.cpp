@@ -31,6 +31,7 @@ enum class TGenre : std::uint8_t
   Retenus,
   Exception,
   Fermee,
+  Gonflage,
   // From the server's loop to a carrying one.
   Confier,
   Envoyer,
@@ -40,6 +41,7 @@ enum class TGenre : std::uint8_t
   Suspendre,
   Ignorer,
   Authentifier,
+  Accorder,
   Limites,
   Tic,
 };
@@ -252,6 +254,8 @@ private:
 
   void AppliquerUn(const TBouclesConnexionsTcp::TElement& AElement, TLot& ALot);
   void Suivre(TConnexionTcp& AConnexion, std::int64_t AAvant, std::int64_t ARecus, std::int64_t AApres);
+  // What waited for the inflating budget is decoded, then the reads go on.
+  void ReprendreGonflage(TConnexionTcp& AConnexion);
   void Oublier(TConnexionTcp& AConnexion);
   void Tic();
   TLot& LotPrincipale()
@@ -352,6 +356,7 @@ void TBoucleConnexionsTcp::AppliquerUn(const TBouclesConnexionsTcp::TElement& AE
       return;
     case TGenre::Ignorer:
       c->FDeport->Ignoree = true;
+      c->FDeport->AttenteGonflage = false;
       c->FReception.Clear();
       return;
     case TGenre::Authentifier:
@@ -360,8 +365,13 @@ void TBoucleConnexionsTcp::AppliquerUn(const TBouclesConnexionsTcp::TElement& AE
       d.Authentifiee = true;
       d.EcheanceTic = 0;
       d.OctetsRetenus = 0;
+      if (d.AttenteGonflage) ReprendreGonflage(*c);
       return;
     }
+    case TGenre::Accorder:
+      c->FDeport->CreditGonflage += AElement.Valeur;
+      if (c->FDeport->AttenteGonflage) ReprendreGonflage(*c);
+      return;
     case TGenre::Limites: FLimites = ALot.Limites; return;
     case TGenre::Tic:
       FTic = AElement.Valeur;
@@ -379,7 +389,27 @@ bool TBoucleConnexionsTcp::ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDy
     AFile.Clear();
     return true;
   }
-  if (d.Suspendue) return false;
+  if (d.Suspendue || d.AttenteGonflage) return false;
+  // A stranger's compressed body is inflated only within what the server granted it: the
+  // budget is the server's, for the connections of every loop.
+  struct TBudget final : IBudgetGonflage
+  {
+    TDeportTcp& Deport;
+    explicit TBudget(TDeportTcp& ADeport) : Deport(ADeport) {}
+    bool Accorder(std::size_t AOctets) override
+    {
+      const auto octets = static_cast<std::int64_t>(AOctets);
+      if (Deport.Authentifiee) return true;
+      if (Deport.CreditGonflage >= octets)
+      {
+        Deport.CreditGonflage -= octets;
+        return true;
+      }
+      Deport.AttenteGonflage = true;
+      Deport.GonflageDemande = octets;
+      return false;
+    }
+  } budget(d);
   TLot& lot = LotPrincipale();
   lot.Ajouter(TGenre::Lecture, &AConnexion);
   const std::int64_t avant = AFile.GetSize() - ALus;
@@ -395,7 +425,7 @@ bool TBoucleConnexionsTcp::ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDy
           lot.Copier(e, parametres);
           return true;
         },
-        d.Authentifiee ? TAILLE_MAX_CORPS : FLimites.TailleMaxTrameAvantLogin);
+        d.Authentifiee ? TAILLE_MAX_CORPS : FLimites.TailleMaxTrameAvantLogin, &budget);
     Suivre(AConnexion, avant, ALus, AFile.GetSize());
   }
   catch (const std::bad_alloc&)
@@ -410,7 +440,19 @@ bool TBoucleConnexionsTcp::ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDy
     d.Suspendue = true;
     return false;
   }
-  return true;
+  if (!d.AttenteGonflage) return true;
+  // The frame stays whole in the queue and the rest in the socket until the grant.
+  LotPrincipale().Ajouter(TGenre::Gonflage, &AConnexion).Valeur = d.GonflageDemande;
+  return false;
+}
+
+void TBoucleConnexionsTcp::ReprendreGonflage(TConnexionTcp& AConnexion)
+{
+  TDeportTcp& d = *AConnexion.FDeport;
+  d.AttenteGonflage = false;
+  if (!AConnexion.FOuvert || AConnexion.FDescripteur < 0 || d.Suspendue || d.Ignoree) return;
+  if (ConnexionDonnees(AConnexion, AConnexion.FReception, 0) && AConnexion.FOuvert)
+    AConnexion.Interet(true, AConnexion.FEcriture);
 }
 
 void TBoucleConnexionsTcp::Suivre(TConnexionTcp& AConnexion, std::int64_t AAvant, std::int64_t ARecus, std::int64_t AApres)
@@ -473,7 +515,9 @@ void TBoucleConnexionsTcp::Tic()
   for (const auto& c : FConnexions)
   {
     const TDeportTcp& d = *c->FDeport;
-    if (c->FOuvert && !d.Authentifiee && d.EcheanceTic != 0 && d.EcheanceTic <= FTic) enRetard.push_back(c);
+    // A whole frame waiting for its budget is not late.
+    if (c->FOuvert && !d.Authentifiee && !d.AttenteGonflage && d.EcheanceTic != 0 && d.EcheanceTic <= FTic)
+      enRetard.push_back(c);
   }
   for (const auto& c : enRetard)
   {
@@ -653,6 +697,12 @@ void TBouclesConnexionsTcp::Authentifier(TConnexionTcp& AConnexion)
   AConnexion.Deport()->Boucle->Poster();
 }
 
+void TBouclesConnexionsTcp::Accorder(TConnexionTcp& AConnexion, std::int64_t AOctets)
+{
+  if (!AConnexion.Deportee() || !AConnexion.Ouvert()) return;
+  LotPour(AConnexion).Ajouter(TGenre::Accorder, &AConnexion).Valeur = AOctets;
+}
+
 void TBouclesConnexionsTcp::Fermer(TConnexionTcp& AConnexion, bool ANotifier)
 {
   TDeportTcp& d = *AConnexion.Deport();
@@ -754,6 +804,9 @@ void TBouclesConnexionsTcp::Appliquer(const TElement& AElement, const TLot& ALot
     }
     case TGenre::Retenus:
       if (d.Ouverte) FServeur.RetenusDeportes(c, AElement.Valeur);
+      return;
+    case TGenre::Gonflage:
+      if (d.Ouverte && FServeur.GonflageDeporte(c, AElement.Valeur)) Accorder(c, AElement.Valeur);
       return;
     case TGenre::Exception:
       if (!d.Ouverte) return;

@@ -1,8 +1,8 @@
 // The TCP server's other loops. With K loops, the server's own loop and K - 1 others, each on
 // a thread of its own, share the accepted connections, each connection carried by one loop
 // for its life. A carrying loop reads its connections' sockets, decodes their frames
-// (inflating compressed bodies), checks each order's size, watches a stranger's frame
-// deadlines and writes what the server sends them. The server keeps everything else on its
+// (inflating compressed bodies, a stranger's within the server's budget), checks each
+// order's size, watches a stranger's frame deadlines and writes what the server sends them. The server keeps everything else on its
 // own loop: the rows, the admission of strangers and its totals, the blacklisting's
 // verdicts, the orders themselves and all they lead to (intermediaries, routes, the link).
 //
@@ -44,6 +44,10 @@ public:
   virtual void ExceptionDeportee(TConnexionTcp& AConnexion, const std::exception& AException) = 0;
   // The loop closed a stranger's connection past a frame deadline; AMotif says which.
   virtual void RefusDeporte(TConnexionTcp& AConnexion, const std::string& AMotif) = 0;
+  // A stranger's compressed body asks for AOctets of the inflating budget, which is the
+  // server's for every loop: true when granted now, else granted later through
+  // TBouclesConnexionsTcp::Accorder. The connection decodes nothing meanwhile.
+  virtual bool GonflageDeporte(TConnexionTcp& AConnexion, std::int64_t AOctets) = 0;
 
 protected:
   ~IServeurBouclesTcp() = default;
@@ -97,6 +101,8 @@ public:
   void SetLimites(const TLimitesBouclesTcp& ALimites);
   // AConnexion's program logged in: a stranger's bounds no longer apply on its loop.
   void Authentifier(TConnexionTcp& AConnexion);
+  // AConnexion may inflate AOctets more before its login (what GonflageDeporte waited for).
+  void Accorder(TConnexionTcp& AConnexion, std::int64_t AOctets);
   // What waits for the other loops leaves now, without waiting for the end of this batch.
   void Vider();
   // One tick of the server's timer: the loops count their strangers' deadlines in them.

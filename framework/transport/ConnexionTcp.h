@@ -91,6 +91,11 @@ struct TDeportTcp
   bool PremiereTrameRecue = false;
   std::int64_t EcheanceTic = 0;  // in ticks of the carrying loop
   std::int64_t OctetsRetenus = 0;
+  // A compressed body waits for the server's inflating budget (GonflageDemande bytes);
+  // what the server granted and no body used yet.
+  bool AttenteGonflage = false;
+  std::int64_t GonflageDemande = 0;
+  std::int64_t CreditGonflage = 0;
   bool AvecErreur = false;
   TErrorEvent Erreur = eeGeneral;
   std::int32_t CodeErreur = 0;
@@ -132,6 +137,8 @@ public:
   // Carried by another loop: not known here (0).
   std::int64_t TailleFileEnvoi() const { return FDeport ? 0 : FEnvoi.GetSize(); }
   std::int64_t TailleFileReception() const { return FDeport ? 0 : FReception.GetSize(); }
+  // What was read and not yet taken (the endpoint decodes it again after a pause).
+  TBufferDynamique& FileReception() { return FReception; }
   void ViderFiles();
   // Where the sends are traced: the endpoint's trace slot, read at each send (null or
   // empty: nothing traced). The slot lives in the endpoint, as the observer does.
