@@ -101,12 +101,103 @@ void VerifierTaille(std::int64_t ALargeur, std::int64_t AHauteur)
 
 std::int32_t Pixels(double AValeur) { return static_cast<std::int32_t>(std::max(0.0, std::round(AValeur))); }
 
+// The objects of a WMF as libwmf holds them: each creating record takes the lowest free slot
+// of one table, DeleteObject frees a slot, SelectObject makes a slot's pen, brush or font the
+// current one. libwmf keeps the current one as a pointer into the table: deleted while
+// current, then filled again by an object of another kind, it is drawn with as what it no
+// longer is (a pen read as a patterned brush draws from an address that is none); a
+// patterned brush's pixels deleted while current are drawn from freed memory. Both refused.
+class TObjetsWmf
+{
+public:
+  void Enregistrement(std::uint16_t AFonction, std::span<const std::uint8_t> AParametres, std::int32_t ANumero)
+  {
+    switch (AFonction)
+    {
+      case 0x02FA: Creer(TGenre::Plume, false, ANumero); break;             // CreatePenIndirect
+      case 0x02FC: Creer(TGenre::Pinceau, false, ANumero); break;           // CreateBrushIndirect
+      case 0x0142: case 0x01F9: Creer(TGenre::Pinceau, true, ANumero); break;  // pattern brushes
+      case 0x02FB: Creer(TGenre::Police, false, ANumero); break;            // CreateFontIndirect
+      case 0x00F7: case 0x06FF: Creer(TGenre::Autre, false, ANumero); break;   // palette, region
+      case 0x012D: Choisir(Parametre(AParametres, ANumero)); break;         // SelectObject
+      case 0x01F0: Supprimer(Parametre(AParametres, ANumero), ANumero); break;  // DeleteObject
+      default: break;
+    }
+  }
+
+private:
+  enum class TGenre : std::uint8_t { Libre, Plume, Pinceau, Police, Autre };
+  struct TObjet
+  {
+    TGenre Genre = TGenre::Libre;
+    bool Motif = false;
+  };
+  // Of the pen, the brush and the font: the slot current, and whether it was deleted since.
+  struct TCourant
+  {
+    std::size_t Place = SIZE_MAX;
+    bool Supprime = false;
+  };
+
+  static std::size_t Parametre(std::span<const std::uint8_t> AParametres, std::int32_t ANumero)
+  {
+    if (AParametres.size() < 2) Illisible("enregistrement WMF " + std::to_string(ANumero) + " incomplet");
+    return LireU16LE(AParametres.data());
+  }
+
+  static std::size_t Indice(TGenre AGenre)
+  {
+    return AGenre == TGenre::Plume ? 0 : AGenre == TGenre::Pinceau ? 1 : AGenre == TGenre::Police ? 2 : 3;
+  }
+
+  void Creer(TGenre AGenre, bool AMotif, std::int32_t ANumero)
+  {
+    std::size_t place = 0;
+    while (place < FTable.size() && FTable[place].Genre != TGenre::Libre) ++place;
+    if (place == FTable.size()) FTable.emplace_back();
+    FTable[place] = {AGenre, AMotif};
+    for (std::size_t k = 0; k < FCourants.size(); ++k)
+    {
+      TCourant& c = FCourants[k];
+      if (c.Place != place || !c.Supprime) continue;
+      if (k != Indice(AGenre))
+        Illisible("enregistrement WMF " + std::to_string(ANumero) + " : objet supprimé encore choisi, remplacé par un autre");
+      c.Supprime = false;
+    }
+  }
+
+  void Choisir(std::size_t APlace)
+  {
+    if (APlace >= FTable.size() || FTable[APlace].Genre == TGenre::Libre) return;
+    const std::size_t k = Indice(FTable[APlace].Genre);
+    if (k < FCourants.size()) FCourants[k] = {APlace, false};
+  }
+
+  void Supprimer(std::size_t APlace, std::int32_t ANumero)
+  {
+    if (APlace >= FTable.size() || FTable[APlace].Genre == TGenre::Libre) return;
+    for (TCourant& c : FCourants)
+    {
+      if (c.Place != APlace || c.Supprime) continue;
+      if (FTable[APlace].Motif)
+        Illisible("enregistrement WMF " + std::to_string(ANumero) + " : pinceau à motif supprimé encore choisi");
+      c.Supprime = true;
+    }
+    FTable[APlace] = {};
+  }
+
+  std::vector<TObjet> FTable;
+  std::array<TCourant, 3> FCourants{};
+};
+
 // Records of a WMF from APosition: each one 3 words at least and inside the data, the last
-// one META_EOF (function 0). Returns the size of the largest, in 16-bit words.
+// one META_EOF (function 0), its objects as TObjetsWmf checks them. Returns the size of the
+// largest, in 16-bit words.
 std::uint32_t ParcourirWmf(std::span<const std::uint8_t> AOctets, std::size_t APosition)
 {
   std::int32_t n = 0;
   std::uint32_t plusGrand = 0;
+  TObjetsWmf objets;
   while (true)
   {
     if (AOctets.size() - APosition < 6) Illisible("WMF sans enregistrement de fin");
@@ -118,6 +209,7 @@ std::uint32_t ParcourirWmf(std::span<const std::uint8_t> AOctets, std::size_t AP
       Illisible("enregistrement WMF " + std::to_string(n) + " hors des données");
     plusGrand = std::max(plusGrand, mots);
     if (fonction == 0) return plusGrand;
+    objets.Enregistrement(fonction, AOctets.subspan(APosition + 6, static_cast<std::size_t>(taille) - 6), n);
     APosition += static_cast<std::size_t>(taille);
   }
 }

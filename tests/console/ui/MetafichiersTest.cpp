@@ -336,3 +336,51 @@ TEST(Metafichier, AgranditAuDelaDuBudgetNeDessineRien)
   EXPECT_EQ(b.Pixel(500, 500), clWhite);
   EXPECT_EQ(b.Pixel(0, 0), clWhite);
 }
+
+// libwmf keeps the current brush as a pointer into its object table: a brush deleted while
+// current and its slot filled by a pen is drawn as a brush of the pen's bytes (the fuzzer's
+// input divided by zero; its pattern's address is none). Refilled by a brush it is sound, as
+// the drawings above do.
+TEST(Metafichier, ObjetSupprimeEncoreChoisi)
+{
+  const auto wmf = [](const std::function<void(Octets&)>& AEnregistrements)
+  {
+    Octets r;
+    EnregistrementWmf(r, 0x020C, {20, 40});
+    AEnregistrements(r);
+    EnregistrementWmf(r, 0x041B, {20, 40, 0, 0});  // Rectangle
+    EnregistrementWmf(r, 0x0000, {});
+    return WmfPlacable(40, 20, r);
+  };
+  const auto pinceau = [](Octets& r) { EnregistrementWmf(r, 0x02FC, {0, 0xFF, 0, 0}); };
+  const auto plume = [](Octets& r) { EnregistrementWmf(r, 0x02FA, {5, 0, 0, 0, 0}); };
+  const auto motif = [](Octets& r) { EnregistrementWmf(r, 0x0142, {0, 0}); };  // DIBCreatePatternBrush
+  const auto choisir = [](Octets& r, std::int32_t AObjet) { EnregistrementWmf(r, 0x012D, {AObjet}); };
+  const auto supprimer = [](Octets& r, std::int32_t AObjet) { EnregistrementWmf(r, 0x01F0, {AObjet}); };
+  struct Cas
+  {
+    const char* Nom;
+    std::vector<std::uint8_t> Octets;
+    const char* Message;
+  };
+  const Cas cas[] = {
+      {"du fuzzer", Corpus("wmf-pinceau-remplace-par-une-plume"),
+       "Métafichier illisible : enregistrement WMF 14 : objet supprimé encore choisi, remplacé par un autre"},
+      {"pinceau remplacé par une plume", wmf([&](Octets& r) { pinceau(r); choisir(r, 0); supprimer(r, 0); plume(r); }),
+       "Métafichier illisible : enregistrement WMF 5 : objet supprimé encore choisi, remplacé par un autre"},
+      {"pinceau à motif supprimé", wmf([&](Octets& r) { motif(r); choisir(r, 0); supprimer(r, 0); }),
+       "Métafichier illisible : enregistrement WMF 4 : pinceau à motif supprimé encore choisi"},
+      {"SelectObject sans objet", wmf([&](Octets& r) { EnregistrementWmf(r, 0x012D, {}); }),
+       "Métafichier illisible : enregistrement WMF 2 incomplet"},
+      {"pinceau remplacé par un pinceau", wmf([&](Octets& r) { pinceau(r); choisir(r, 0); supprimer(r, 0); pinceau(r); }),
+       "(accepté)"},
+      {"pinceau choisi à nouveau avant la plume",
+       wmf([&](Octets& r) { pinceau(r); pinceau(r); choisir(r, 0); supprimer(r, 0); choisir(r, 1); plume(r); }),
+       "(accepté)"},
+  };
+  for (const Cas& c : cas)
+  {
+    ASSERT_FALSE(c.Octets.empty()) << c.Nom;
+    EXPECT_EQ(Refus(c.Octets), c.Message) << c.Nom;
+  }
+}
