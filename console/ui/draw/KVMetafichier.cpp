@@ -101,12 +101,15 @@ void VerifierTaille(std::int64_t ALargeur, std::int64_t AHauteur)
 
 std::int32_t Pixels(double AValeur) { return static_cast<std::int32_t>(std::max(0.0, std::round(AValeur))); }
 
-// The objects of a WMF as libwmf holds them: each creating record takes the lowest free slot
-// of one table, DeleteObject frees a slot, SelectObject makes a slot's pen, brush or font the
-// current one. libwmf keeps the current one as a pointer into the table: deleted while
-// current, then filled again by an object of another kind, it is drawn with as what it no
-// longer is (a pen read as a patterned brush draws from an address that is none); a
-// patterned brush's pixels deleted while current are drawn from freed memory. Both refused.
+// The objects of a WMF as libwmf holds them: a creating record takes the lowest free slot of
+// one table and, for a pen, a brush or a font, makes it the current one; SelectObject makes a
+// slot current, DeleteObject frees it, SaveDC pushes the current ones and RestoreDC pops one
+// level. libwmf keeps the current ones, saved ones included, as pointers into the table:
+// deleted, then its slot filled by an object of another kind, a current object is drawn as
+// what it no longer is (a pen read as a patterned brush draws from an address that is none),
+// and a current font or patterned brush deleted is drawn from freed memory. Both refused.
+// Each record costs the same whatever the depth of the saved ones: a slot counts, per kind,
+// the current and saved ones that name it.
 class TObjetsWmf
 {
 public:
@@ -114,29 +117,28 @@ public:
   {
     switch (AFonction)
     {
-      case 0x02FA: Creer(TGenre::Plume, false, ANumero); break;             // CreatePenIndirect
-      case 0x02FC: Creer(TGenre::Pinceau, false, ANumero); break;           // CreateBrushIndirect
-      case 0x0142: case 0x01F9: Creer(TGenre::Pinceau, true, ANumero); break;  // pattern brushes
-      case 0x02FB: Creer(TGenre::Police, false, ANumero); break;            // CreateFontIndirect
-      case 0x00F7: case 0x06FF: Creer(TGenre::Autre, false, ANumero); break;   // palette, region
-      case 0x012D: Choisir(Parametre(AParametres, ANumero)); break;         // SelectObject
+      case 0x02FA: Creer(Plume, false, ANumero); break;        // CreatePenIndirect
+      case 0x02FC: Creer(Pinceau, false, ANumero); break;      // CreateBrushIndirect
+      case 0x0142: Creer(Pinceau, true, ANumero); break;       // DIBCreatePatternBrush
+      case 0x02FB: Creer(Police, false, ANumero); break;       // CreateFontIndirect
+      case 0x00F7: case 0x06FF: Creer(Autre, false, ANumero); break;  // palette, region
+      case 0x012D: Choisir(Parametre(AParametres, ANumero)); break;    // SelectObject
       case 0x01F0: Supprimer(Parametre(AParametres, ANumero), ANumero); break;  // DeleteObject
+      case 0x001E: Sauver(); break;                             // SaveDC
+      case 0x0127: Restaurer(); break;                          // RestoreDC
       default: break;
     }
   }
 
 private:
-  enum class TGenre : std::uint8_t { Libre, Plume, Pinceau, Police, Autre };
-  struct TObjet
+  enum TGenre : std::uint8_t { Plume, Pinceau, Police, Autre, Libre };
+  static constexpr std::size_t Aucun = SIZE_MAX;  // the stock object
+  using TCourants = std::array<std::size_t, 3>;
+  struct TPlace
   {
-    TGenre Genre = TGenre::Libre;
+    TGenre Genre = Libre;
     bool Motif = false;
-  };
-  // Of the pen, the brush and the font: the slot current, and whether it was deleted since.
-  struct TCourant
-  {
-    std::size_t Place = SIZE_MAX;
-    bool Supprime = false;
+    std::array<std::uint32_t, 3> Designe{};  // current and saved ones naming it, per kind
   };
 
   static std::size_t Parametre(std::span<const std::uint8_t> AParametres, std::int32_t ANumero)
@@ -145,49 +147,65 @@ private:
     return LireU16LE(AParametres.data());
   }
 
-  static std::size_t Indice(TGenre AGenre)
+  void Designer(const TCourants& AEtat, int ADelta)
   {
-    return AGenre == TGenre::Plume ? 0 : AGenre == TGenre::Pinceau ? 1 : AGenre == TGenre::Police ? 2 : 3;
+    for (std::size_t k = 0; k < AEtat.size(); ++k)
+      if (AEtat[k] != Aucun) FTable[AEtat[k]].Designe[k] += static_cast<std::uint32_t>(ADelta);
+  }
+
+  void Rendre(std::size_t AGenre, std::size_t APlace)
+  {
+    Designer(FCourant, -1);
+    FCourant[AGenre] = APlace;
+    Designer(FCourant, +1);
   }
 
   void Creer(TGenre AGenre, bool AMotif, std::int32_t ANumero)
   {
     std::size_t place = 0;
-    while (place < FTable.size() && FTable[place].Genre != TGenre::Libre) ++place;
+    while (place < FTable.size() && FTable[place].Genre != Libre) ++place;
     if (place == FTable.size()) FTable.emplace_back();
-    FTable[place] = {AGenre, AMotif};
-    for (std::size_t k = 0; k < FCourants.size(); ++k)
-    {
-      TCourant& c = FCourants[k];
-      if (c.Place != place || !c.Supprime) continue;
-      if (k != Indice(AGenre))
+    TPlace& p = FTable[place];
+    for (std::size_t k = 0; k < p.Designe.size(); ++k)
+      if (p.Designe[k] != 0 && k != AGenre)
         Illisible("enregistrement WMF " + std::to_string(ANumero) + " : objet supprimé encore choisi, remplacé par un autre");
-      c.Supprime = false;
-    }
+    p.Genre = AGenre;
+    p.Motif = AMotif;
+    if (AGenre != Autre) Rendre(AGenre, place);
   }
 
   void Choisir(std::size_t APlace)
   {
-    if (APlace >= FTable.size() || FTable[APlace].Genre == TGenre::Libre) return;
-    const std::size_t k = Indice(FTable[APlace].Genre);
-    if (k < FCourants.size()) FCourants[k] = {APlace, false};
+    if (APlace < FTable.size() && FTable[APlace].Genre < Autre) Rendre(FTable[APlace].Genre, APlace);
   }
 
   void Supprimer(std::size_t APlace, std::int32_t ANumero)
   {
-    if (APlace >= FTable.size() || FTable[APlace].Genre == TGenre::Libre) return;
-    for (TCourant& c : FCourants)
-    {
-      if (c.Place != APlace || c.Supprime) continue;
-      if (FTable[APlace].Motif)
-        Illisible("enregistrement WMF " + std::to_string(ANumero) + " : pinceau à motif supprimé encore choisi");
-      c.Supprime = true;
-    }
-    FTable[APlace] = {};
+    if (APlace >= FTable.size() || FTable[APlace].Genre == Libre) return;
+    TPlace& p = FTable[APlace];
+    if (p.Designe[Police] != 0 || (p.Motif && p.Designe[Pinceau] != 0))
+      Illisible("enregistrement WMF " + std::to_string(ANumero) + " : objet supprimé encore choisi");
+    p.Genre = Libre;
+    p.Motif = false;
   }
 
-  std::vector<TObjet> FTable;
-  std::array<TCourant, 3> FCourants{};
+  void Sauver()
+  {
+    FPile.push_back(FCourant);
+    Designer(FCourant, +1);
+  }
+
+  void Restaurer()
+  {
+    if (FPile.empty()) return;
+    Designer(FCourant, -1);
+    FCourant = FPile.back();
+    FPile.pop_back();
+  }
+
+  std::vector<TPlace> FTable;
+  TCourants FCourant{Aucun, Aucun, Aucun};
+  std::vector<TCourants> FPile;
 };
 
 // Records of a WMF from APosition: each one 3 words at least and inside the data, the last

@@ -357,6 +357,8 @@ TEST(Metafichier, ObjetSupprimeEncoreChoisi)
   const auto motif = [](Octets& r) { EnregistrementWmf(r, 0x0142, {0, 0}); };  // DIBCreatePatternBrush
   const auto choisir = [](Octets& r, std::int32_t AObjet) { EnregistrementWmf(r, 0x012D, {AObjet}); };
   const auto supprimer = [](Octets& r, std::int32_t AObjet) { EnregistrementWmf(r, 0x01F0, {AObjet}); };
+  const auto police = [](Octets& r) { EnregistrementWmf(r, 0x02FB, {12, 0, 0, 0, 400, 0, 0, 0, 0, 0x6E41}); };
+  const auto sauver = [](Octets& r) { EnregistrementWmf(r, 0x001E, {}); };
   struct Cas
   {
     const char* Nom;
@@ -369,7 +371,15 @@ TEST(Metafichier, ObjetSupprimeEncoreChoisi)
       {"pinceau remplacé par une plume", wmf([&](Octets& r) { pinceau(r); choisir(r, 0); supprimer(r, 0); plume(r); }),
        "Métafichier illisible : enregistrement WMF 5 : objet supprimé encore choisi, remplacé par un autre"},
       {"pinceau à motif supprimé", wmf([&](Octets& r) { motif(r); choisir(r, 0); supprimer(r, 0); }),
-       "Métafichier illisible : enregistrement WMF 4 : pinceau à motif supprimé encore choisi"},
+       "Métafichier illisible : enregistrement WMF 4 : objet supprimé encore choisi"},
+      {"police supprimée", wmf([&](Octets& r) { police(r); supprimer(r, 0); }),
+       "Métafichier illisible : enregistrement WMF 3 : objet supprimé encore choisi"},
+      {"pinceau sauvé, remplacé par une plume",
+       wmf([&](Octets& r) { pinceau(r); sauver(r); pinceau(r); supprimer(r, 0); plume(r); }),
+       "Métafichier illisible : enregistrement WMF 6 : objet supprimé encore choisi, remplacé par un autre"},
+      {"pinceau créé, donc choisi, remplacé par une plume", wmf([&](Octets& r) { pinceau(r); supprimer(r, 0); plume(r); }),
+       "Métafichier illisible : enregistrement WMF 4 : objet supprimé encore choisi, remplacé par un autre"},
+      {"pinceau de style motif sans image", wmf([&](Octets& r) { EnregistrementWmf(r, 0x02FC, {5, 0, 0, 0}); }), "(accepté)"},
       {"SelectObject sans objet", wmf([&](Octets& r) { EnregistrementWmf(r, 0x012D, {}); }),
        "Métafichier illisible : enregistrement WMF 2 incomplet"},
       {"pinceau remplacé par un pinceau", wmf([&](Octets& r) { pinceau(r); choisir(r, 0); supprimer(r, 0); pinceau(r); }),
@@ -377,10 +387,17 @@ TEST(Metafichier, ObjetSupprimeEncoreChoisi)
       {"pinceau choisi à nouveau avant la plume",
        wmf([&](Octets& r) { pinceau(r); pinceau(r); choisir(r, 0); supprimer(r, 0); choisir(r, 1); plume(r); }),
        "(accepté)"},
+      {"pinceau sauvé puis rendu avant la plume",
+       wmf([&](Octets& r) { pinceau(r); sauver(r); pinceau(r); EnregistrementWmf(r, 0x0127, {-1}); supprimer(r, 1); plume(r); }),
+       "(accepté)"},
   };
   for (const Cas& c : cas)
   {
     ASSERT_FALSE(c.Octets.empty()) << c.Nom;
     EXPECT_EQ(Refus(c.Octets), c.Message) << c.Nom;
+    if (std::string(c.Message) != "(accepté)") continue;
+    TMetafichier m;  // and drawn
+    m.LoadFromBytes(c.Octets);
+    EXPECT_FALSE(Dessiner(m).isNull()) << c.Nom;
   }
 }
