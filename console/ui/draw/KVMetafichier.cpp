@@ -209,7 +209,7 @@ private:
 };
 
 // Records of a WMF from APosition: each one 3 words at least and inside the data, the last
-// one META_EOF (function 0), its objects as TObjetsWmf checks them. Returns the size of the
+// one META_EOF (function 0, 3 words), its objects as TObjetsWmf checks them. Returns the size of the
 // largest, in 16-bit words.
 std::uint32_t ParcourirWmf(std::span<const std::uint8_t> AOctets, std::size_t APosition)
 {
@@ -226,7 +226,7 @@ std::uint32_t ParcourirWmf(std::span<const std::uint8_t> AOctets, std::size_t AP
     if (taille < 6 || taille > AOctets.size() - APosition)
       Illisible("enregistrement WMF " + std::to_string(n) + " hors des données");
     plusGrand = std::max(plusGrand, mots);
-    if (fonction == 0) return plusGrand;
+    if (fonction == 0 && mots == 3) return plusGrand;  // libwmf plays on past a longer one
     objets.Enregistrement(fonction, AOctets.subspan(APosition + 6, static_cast<std::size_t>(taille) - 6), n);
     APosition += static_cast<std::size_t>(taille);
   }

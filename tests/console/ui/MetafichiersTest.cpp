@@ -368,6 +368,8 @@ TEST(Metafichier, ObjetSupprimeEncoreChoisi)
   const Cas cas[] = {
       {"du fuzzer", Corpus("wmf-pinceau-remplace-par-une-plume"),
        "Métafichier illisible : enregistrement WMF 14 : objet supprimé encore choisi, remplacé par un autre"},
+      {"du fuzzer, derrière une fin qui n'en est pas", Corpus("wmf-fin-de-quatre-mots"),
+       "Métafichier illisible : enregistrement WMF 14 : objet supprimé encore choisi, remplacé par un autre"},
       {"pinceau remplacé par une plume", wmf([&](Octets& r) { pinceau(r); choisir(r, 0); supprimer(r, 0); plume(r); }),
        "Métafichier illisible : enregistrement WMF 5 : objet supprimé encore choisi, remplacé par un autre"},
       {"pinceau à motif supprimé", wmf([&](Octets& r) { motif(r); choisir(r, 0); supprimer(r, 0); }),
