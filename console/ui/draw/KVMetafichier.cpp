@@ -558,7 +558,18 @@ private:
       return;
     if constexpr (std::is_same_v<T, wmfPolyRectangle_t>)
       if (AMembre == &wmfFunctionReference::region_clip) t.FDecoupes = AArguments->count;
+    if constexpr (std::is_same_v<T, wmfDrawText_t>)
+      if (!TexteDessinable(*AArguments)) return;
     if (t.FMode != TMode::Compter || AToujours) (t.FOriginaux.*AMembre)(AApi, AArguments);
+  }
+
+  // libwmf's glyphs of a font far wider or narrower than high come out of FreeType with no
+  // pixels, which it reads all the same: such a text is left out of the drawing.
+  static bool TexteDessinable(const wmfDrawText_t& ATexte)
+  {
+    constexpr double RapportMax = 16;
+    const double r = std::abs(ATexte.font_ratio);
+    return std::isfinite(r) && r <= RapportMax && r >= 1 / RapportMax;
   }
 
   // The page made (AFois its pixels: filled, or written out); when counting, the device's

@@ -403,3 +403,16 @@ TEST(Metafichier, ObjetSupprimeEncoreChoisi)
     EXPECT_FALSE(Dessiner(m).isNull()) << c.Nom;
   }
 }
+
+// The fuzzer's fonts 118 times wider than high and 1,552 times higher than wide: libwmf's
+// glyphs for them have no pixels and it read them from address zero. Such a text is left out;
+// the picture is drawn.
+TEST(Metafichier, TexteDePoliceDisproportionneeLaisseDeCote)
+{
+  for (const char* nom : {"wmf-police-large", "wmf-police-etroite"})
+  {
+    TMetafichier m;
+    m.LoadFromBytes(Corpus(nom));
+    EXPECT_FALSE(Dessiner(m).isNull()) << nom;
+  }
+}
