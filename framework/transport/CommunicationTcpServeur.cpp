@@ -20,6 +20,7 @@
 #include "framework/transport/SocketTcp.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleAsio.h"
+#include "platform/core/BoucleEvenements.h"
 #include "platform/core/Memoire.h"
 
 // The listening socket. Asio opens and binds it; its readiness comes from the loop's TCP
