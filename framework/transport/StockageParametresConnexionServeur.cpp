@@ -113,7 +113,7 @@ void TStockageParametresConnexionServeur::Charger(IServeur* AServeur, TParamSign
   if (Texte(noeud, "PortTCP/text ()", v) && !v.empty())
     AServeur->SetPortEcoute(PortParametre(v, std::string(NOEUD_CONNEXION) + "/PortTCP", fichier));
   if (Texte(noeud, "AdresseEcoute/text ()", v) && !v.empty()) AServeur->SetAdresseEcoute(v);
-  // Missing or malformed (not a number, negative, past the bound): the current value stays.
+  // Missing: the current value stays (the settings check refused a malformed one before).
   if (const std::int64_t k = TXMLUtils::ValeurInt64(noeud, std::string(NOEUD_BOUCLES) + "/text ()", -1); k >= 0 && k <= BOUCLES_MAX)
     AServeur->SetNombreBoucles(static_cast<std::int32_t>(k));
   if (const std::int64_t n = TXMLUtils::ValeurInt64(noeud, std::string(NOEUD_CONNEXIONS_BOUCLE_PRINCIPALE) + "/text ()", -1);
@@ -132,6 +132,14 @@ void TStockageParametresConnexionServeur::Charger(IServeur* AServeur, TParamSign
       AParamUdp->DeserialiserDepuisXml(udp);
     }
   if (modele) Enregistrer(AServeur, AParamUdp);
+}
+
+std::vector<TNombreParametreEcoute> NombresParametresEcoute()
+{
+  std::vector<TNombreParametreEcoute> nombres{{NOEUD_BOUCLES, BOUCLES_MAX}, {NOEUD_CONNEXIONS_BOUCLE_PRINCIPALE, INT32_MAX}};
+  for (const TChampLimite& c : CHAMPS_LIMITES) nombres.push_back({std::string(NOEUD_LIMITES) + "/" + c.Nom, INT32_MAX});
+  nombres.push_back({std::string(NOEUD_LIMITES) + "/" + NOEUD_OCTETS_MAX, INT64_MAX});
+  return nombres;
 }
 
 void TStockageParametresConnexionServeur::Enregistrer(IServeur* AServeur, const TParamSignalementUdp* AParamUdp)
