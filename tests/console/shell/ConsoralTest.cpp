@@ -885,7 +885,8 @@ int Compter(const std::string& ATexte, const std::string& AMotif)
 // a private session bus, the console on a virtual display beside a real relay, locked: the
 // window is a frame titled as the window, each of the seven tabs a page tab named by its
 // caption (top to bottom), the lock button a named push button, the hidden installation
-// message not there, and no control shown without a name among the buttons and tabs.
+// message not there, and no control shown without a name among the buttons and tabs; the
+// journal's list, its tab pressed, a named table with column headers.
 TEST_F(Consoral, LecteurDEcranInformeDesLePremierEcran)
 {
   using namespace consoral_atspi;
@@ -904,11 +905,12 @@ TEST_F(Consoral, LecteurDEcranInformeDesLePremierEcran)
     if (v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0) env.push_back(v);
   Processus p = Lancer({}, env);
   std::string arbre;
-  const std::string commande = "env -i " + [&] {
+  const std::string debut = "env -i " + [&] {
     std::string e;
     for (const std::string& v : bus.Environnement()) e += "'" + v + "' ";
     return e;
-  }() + "timeout 20 /usr/bin/python3 " + KV_ARBRE_ATSPI + " consoral 2>/dev/null";
+  }() + "timeout 20 /usr/bin/python3 " + KV_ARBRE_ATSPI + " consoral";
+  const std::string commande = debut + " 2>/dev/null";
   // The relay reached and locked: its seven tabs are drawn.
   (void)essai::AttendreQue(
       [&] {
@@ -936,6 +938,21 @@ TEST_F(Consoral, LecteurDEcranInformeDesLePremierEcran)
   for (std::string ligne; std::getline(autres, ligne);)
     if (ligne.find("push button||showing") != std::string::npos) ADD_FAILURE() << "bouton sans nom : " << ligne;
   EXPECT_EQ(arbre.find("Un problème est survenu"), std::string::npos) << arbre;
+  // The journal's tab pressed as a reader presses it: its list is a named table whose title
+  // row gives the column headers (and the table's column descriptions), not a row of cells
+  // joined in one text.
+  (void)essai::AttendreQue(
+      [&] {
+        arbre = Executer(debut + " 'Journal des opérations' 2>/dev/null");
+        return arbre.find("columns|") != std::string::npos;
+      },
+      30000, 500);
+  EXPECT_NE(arbre.find("table|Évènements|showing"), std::string::npos) << arbre;
+  EXPECT_NE(arbre.find("columns|Date/Niv./Message|"), std::string::npos) << arbre;
+  for (const char* entete : {"Date", "Niv.", "Message"})
+    EXPECT_NE(arbre.find(std::string("table column header|") + entete + "|showing"), std::string::npos) << entete << arbre;
+  EXPECT_EQ(arbre.find("list item|Date Niv."), std::string::npos) << arbre;
+  EXPECT_EQ(arbre.find("|ListeEvenements|"), std::string::npos) << arbre;
   ::kill(p.Pid, SIGTERM);
   std::string sortie;
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
