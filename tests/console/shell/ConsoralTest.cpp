@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -956,4 +958,60 @@ TEST_F(Consoral, LecteurDEcranInformeDesLePremierEcran)
   ::kill(p.Pid, SIGTERM);
   std::string sortie;
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+// Under a window manager that frames the window, three starts in a row put the window where
+// the last one left it: the frame's corner kept exactly, not moved up by the title bar's
+// height at each start.
+TEST_F(Consoral, PlacementGardeSurTroisDemarrages)
+{
+  using namespace consoral_atspi;
+  if (::access("/usr/bin/openbox", X_OK) != 0 || ::access("/usr/bin/xwininfo", X_OK) != 0)
+    GTEST_SKIP() << "openbox ou xwininfo absent";
+  TXvfb xvfb;
+  if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
+  std::vector<std::string> envWm = ProcessusLances::EnvironnementIsole(FRacine);
+  envWm.push_back("DISPLAY=" + xvfb.Affichage());
+  const pid_t wm = LancerGroupe({"/usr/bin/openbox", "--sm-disable"}, envWm);
+  ASSERT_GT(wm, 0);
+  struct TFinWm
+  {
+    pid_t Groupe;
+    ~TFinWm()
+    {
+      ::kill(-Groupe, SIGTERM);
+      (void)essai::AttendreQue([&] { return ::waitpid(Groupe, nullptr, WNOHANG) != 0; }, 5000, 20);
+      ::kill(-Groupe, SIGKILL);
+      ::waitpid(Groupe, nullptr, WNOHANG);
+    }
+  } finWm{wm};
+  ASSERT_TRUE(essai::AttendreQue(
+      [&] { return Executer("xprop -display " + xvfb.Affichage() + " -root _NET_SUPPORTING_WM_CHECK 2>&1").find("window id") != std::string::npos; },
+      10000, 50))
+      << "openbox n'a pas démarré";
+  const std::string titre = CreerInformationApplicationConsole()->NomApplication();
+  std::vector<std::array<int, 4>> vus;
+  for (int demarrage = 0; demarrage < 3; ++demarrage)
+  {
+    Processus p = Lancer({}, {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb"});
+    int x = 0, y = 0, l = 0, h = 0;
+    ASSERT_TRUE(Geometrie(xvfb.Affichage(), titre, x, y, l, h)) << demarrage;
+    ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+    // Placed and framed: the geometry the window manager settles on.
+    std::array<int, 4> g{x, y, l, h};
+    (void)essai::AttendreQue(
+        [&] {
+          std::array<int, 4> avant = g;
+          if (!Geometrie(xvfb.Affichage(), titre, g[0], g[1], g[2], g[3])) return false;
+          return g == avant && g[1] > 0;
+        },
+        5000, 200);
+    vus.push_back(g);
+    ::kill(p.Pid, SIGTERM);
+    std::string sortie;
+    EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+  }
+  for (std::size_t i = 1; i < vus.size(); ++i)
+    EXPECT_EQ(vus[i], vus[0]) << "démarrage " << i + 1 << " : " << vus[i][0] << "," << vus[i][1] << " " << vus[i][2] << "x"
+                              << vus[i][3] << " ; premier " << vus[0][0] << "," << vus[0][1];
 }
