@@ -14,6 +14,7 @@
 #include "framework/transport/ServeurSignalementUdp.h"
 #include "framework/transport/StockageParametresConnexionServeur.h"
 #include "framework/transport/TraceurEvenementsTcp.h"
+#include "framework/transport/Type_ResultatReponseLogin.h"
 #include "platform/core/Fichiers.h"
 #include "relay/Module_ServeurZororo.h"
 
@@ -26,6 +27,8 @@ TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationAppli
 {
   FStockageConnexion = NouveauRef<TStockageParametresConnexionServeur>(AParametres);
   FServeur = NouveauRef<TKvServeurZororo>(ABoucle, AInformation, FConfig.PortTcpZororo, FConfig.ProduitsCompatibles, FJournal);
+  // The client programs' connections spread over the cores unless the settings say otherwise.
+  FServeur->SetNombreBoucles(0);
 
   // The trace of the server's connections; its switch lives in the main settings.
   Fichiers::CreerDossiers(ADossierJournaux);

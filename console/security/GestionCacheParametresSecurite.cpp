@@ -65,6 +65,6 @@ void TGestionCacheParametresSecurite::EffacerBlackList()
   }
   catch (const std::exception& E)
   {
-    SignalerMessageSimple(E.what(), std::string());
+    SignalerErreurSimpleSansTitre(E.what());
   }
 }

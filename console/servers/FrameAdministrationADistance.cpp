@@ -209,6 +209,8 @@ void TFrameAdministrationADistance::FrameCreate()
 
   Disposer();
   ActualiserListe();
+  // The relay's values of now: the entity's last refresh may be older than its login.
+  if (FGestion) FGestion->Actualiser();
   Actualiser();
 }
 
@@ -302,7 +304,7 @@ void TFrameAdministrationADistance::EcrireParametres(bool AActiver, const std::s
   }
   catch (const std::exception& E)
   {
-    SignalerMessageSimple(E.what(), ATitre);
+    SignalerErreurSimple(E.what(), ATitre);
   }
 }
 
@@ -310,6 +312,8 @@ void TFrameAdministrationADistance::ChkAutoriserClick()
 {
   if (!FGestion) return;
   const bool activer = FChkAutoriser->Checked();
+  // The address and port sent back are the relay's own, read now, never a screen's stale copy.
+  FGestion->Actualiser();
   const TypeParametresAdministrationDistance& p = FGestion->ParametresAdministration();
   EcrireParametres(activer, p.AdresseEcoute, p.PortTCP,
                    LoadResString(activer ? FrameAdministrationADistance_RS_ImpossibleActiver
@@ -331,6 +335,7 @@ void TFrameAdministrationADistance::KVPanelEditPortClick()
 void TFrameAdministrationADistance::ChangerPort(std::uint16_t APort)
 {
   if (!FGestion) return;
+  FGestion->Actualiser();
   const TypeParametresAdministrationDistance p = FGestion->ParametresAdministration();
   EcrireParametres(p.Activer, p.AdresseEcoute, APort,
                    LoadResString(p.Activer ? FrameAdministrationADistance_RS_ImpossibleActiver
@@ -352,7 +357,7 @@ void TFrameAdministrationADistance::BtnDefautClick()
   }
   catch (const std::exception& E)
   {
-    SignalerMessageSimple(E.what(), std::string());
+    SignalerErreurSimpleSansTitre(E.what());
   }
   FGestion->Actualiser();
   Actualiser();

@@ -268,7 +268,7 @@ void TFrameParamConnexions::SurClicActiverUDP()
   }
   catch (const std::exception& e)
   {
-    SignalerMessageSimple(e.what(), std::string());
+    SignalerErreurSimpleSansTitre(e.what());
     return;
   }
   Actualiser();
@@ -293,7 +293,7 @@ void TFrameParamConnexions::SurClicPort(TKVPanelEdit* AChamp)
     }
     catch (const std::exception& e)
     {
-      SignalerMessageSimple(e.what(), std::string());
+      SignalerErreurSimpleSansTitre(e.what());
     }
   }
   Actualiser();
@@ -315,7 +315,7 @@ void TFrameParamConnexions::ValiderAdresseMulticast(const std::string& ATexte)
 {
   if (!EstAdresseIPv4(ATexte))
   {
-    SignalerMessageSimple(Format(LoadResString(FrameParamConnexions_RS_AdresseInvalide_S), {ATexte}), std::string());
+    SignalerErreurSimpleSansTitre(Format(LoadResString(FrameParamConnexions_RS_AdresseInvalide_S), {ATexte}));
     return;
   }
   try
@@ -326,7 +326,7 @@ void TFrameParamConnexions::ValiderAdresseMulticast(const std::string& ATexte)
   }
   catch (const std::exception& e)
   {
-    SignalerMessageSimple(e.what(), std::string());
+    SignalerErreurSimpleSansTitre(e.what());
   }
   Actualiser();
 }
@@ -341,7 +341,7 @@ void TFrameParamConnexions::SurClicDefaut()
   }
   catch (const std::exception& e)
   {
-    SignalerMessageSimple(e.what(), std::string());
+    SignalerErreurSimpleSansTitre(e.what());
   }
   Actualiser();
 }

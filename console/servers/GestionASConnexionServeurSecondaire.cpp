@@ -52,7 +52,7 @@ void TGestionASConnexionServeurSecondaire::SetAdresseIp(const std::string& AAdre
   }
   catch (const std::exception& e)
   {
-    SignalerMessageSimple(e.what(), std::string());
+    SignalerErreurSimpleSansTitre(e.what());
   }
 }
 
@@ -64,7 +64,7 @@ void TGestionASConnexionServeurSecondaire::SetPortTcp(std::uint16_t APort)
   }
   catch (const std::exception& e)
   {
-    SignalerMessageSimple(e.what(), std::string());
+    SignalerErreurSimpleSansTitre(e.what());
   }
 }
 
@@ -95,7 +95,7 @@ void TGestionASConnexionServeurSecondaire::Connecter()
   }
   catch (const std::exception& e)
   {
-    SignalerMessageSimple(e.what(), std::string());
+    SignalerErreurSimpleSansTitre(e.what());
   }
 }
 
@@ -111,6 +111,6 @@ void TGestionASConnexionServeurSecondaire::Deconnecter()
   }
   catch (const std::exception& e)
   {
-    SignalerMessageSimple(e.what(), std::string());
+    SignalerErreurSimpleSansTitre(e.what());
   }
 }

@@ -62,7 +62,7 @@ void TGestionASPublicationZororo::MettreEnService()
     }
     catch (const std::exception& e)
     {
-      SignalerMessageSimple(e.what(), std::string());
+      SignalerErreurSimpleSansTitre(e.what());
     }
   }
   if (TKVControleCollectionAffichage* strip = FEntite->ControleCollection()) strip->AllerA(onglet, true);
@@ -89,7 +89,7 @@ void TGestionASPublicationZororo::ArreterMiseEnService()
     }
     catch (const std::exception& e)
     {
-      SignalerMessageSimple(e.what(), std::string());
+      SignalerErreurSimpleSansTitre(e.what());
     }
   }
   ActualiserApresOperation();

@@ -278,7 +278,9 @@ void TGestionServeurAdministreZororo::ActionMiseEnServiceExecute(TAction*)
   const std::uint8_t etat = GetEtatZororo();
   if (etat == EZ_Pret && Deverrouiller())
     publication->MettreEnService();
-  else if (etat == EZ_EnService && Deverrouiller())
+  else if (etat == EZ_EnService && Deverrouiller() &&
+           QuestionMessageSimple(LoadResString(GestionServeurAdministreZororo_RS_ConfirmerArretMiseEnService),
+                                 LoadResString(GestionServeurAdministreZororo_RS_ArreterMiseEnService)) == RMS_Oui)
     publication->ArreterMiseEnService();
 }
 

@@ -75,7 +75,7 @@ bool AuthentificationNecessaireAS(const TypeCanalLoginAS& ACanal, bool ACasHeber
     std::string refus;
     if (!ACanal.Service->SeLoguer(opaque, r.Jeton, refus))
     {
-      SignalerMessageSimple(refus, {});
+      SignalerErreurSimpleSansTitre(refus);
       return true;
     }
     PrendreJeton(ACanal, r.Jeton);
@@ -158,12 +158,12 @@ bool TGestionServeurAdministreSignale::Deverrouiller()
         catch (const ESAEchecAuthentification& E)
         {
           ++echecs;
-          SignalerMessageSimple(E.what(), {});
+          SignalerErreurSimpleSansTitre(E.what());
         }
         catch (const std::exception& E)
         {
           // Refusals for a while, an unauthentic server, a lost channel: not the user's fault.
-          SignalerMessageSimple(E.what(), {});
+          SignalerErreurSimpleSansTitre(E.what());
         }
       }
     }

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 
 #include <algorithm>
+#include <climits>
 
 #include "console/ui/forms/PatienceInterlocuteur.h"
 #include "framework/core/Dates.h"
@@ -39,7 +40,10 @@ void TServiceKovalinActualisation::SetActifService(bool AActif)
   if (AActif == FActif) return;
   FActif = AActif;
   FProchainTick = 0;
+  if (FActif) TServicesApplication::Reveiller();
 }
+
+std::int64_t TServiceKovalinActualisation::ProchaineEcheance() { return FActif ? FProchainTick : INT64_MAX; }
 
 void TServiceKovalinActualisation::SetPatienceDiscrete(TPatienceInterlocuteur* APatience) { FPatience = APatience; }
 

@@ -1,11 +1,14 @@
 #include "framework/core/TraceSimple.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "framework/core/Dates.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/RotationFichiers.h"
@@ -141,7 +144,8 @@ void TTraceSimple::EcrireLigne(const std::string& ATexte)
     const std::string ligne = FTraceDatee ? Format("%s : %s%s\r\n", {MaintenantLocalEnTexte(), indentation, ATexte})
                                           : Format("%s%s\r\n", {indentation, ATexte});
     TournerSiNecessaire(fichier, ligne.size());
-    if (!Fichiers::AjouterExclusif(fichier, ligne)) throw EWriteError(TraceSimple_RS_EcritureImpossible_S, {fichier});
+    if (!Fichiers::AjouterExclusif(fichier, ligne))
+      throw EWriteError(TraceSimple_RS_EcritureImpossible_SS, {fichier, MessageErreurSysteme(errno)});
   }
   catch (...)
   {

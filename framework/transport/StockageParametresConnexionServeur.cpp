@@ -43,8 +43,18 @@ constexpr TChampLimite CHAMPS_LIMITES[] = {
     {"DemandesIdentParSecondeParAdresse", &TLimitesServeurTcp::DemandesIdentParSecondeParAdresse},
     {"PeriodeJournalRefus", &TLimitesServeurTcp::PeriodeJournalRefusS},
     {"DelaiReutilisationIdent", &TLimitesServeurTcp::DelaiReutilisationIdentS},
+    {"ConnexionsMaxParPrefixeIPv6", &TLimitesServeurTcp::ConnexionsMaxParPrefixeIPv6},
+    {"DelaiInactiviteAvantLogin", &TLimitesServeurTcp::DelaiInactiviteAvantLoginS},
+    {"OctetsDecompressesParSeconde", &TLimitesServeurTcp::OctetsDecompressesParSeconde},
+    {"OctetsDecompressesParSecondeParAdresse", &TLimitesServeurTcp::OctetsDecompressesParSecondeParAdresse},
+    {"OctetsDecompressesParSecondeEnTout", &TLimitesServeurTcp::OctetsDecompressesParSecondeEnTout},
 };
 constexpr const char* NOEUD_OCTETS_MAX = "OctetsMaxAvantLogin";
+// The loops the client programs' connections are spread over (0: one per core), and those
+// the relay's own loop keeps.
+constexpr const char* NOEUD_BOUCLES = "BouclesConnexions";
+constexpr std::int64_t BOUCLES_MAX = 256;
+constexpr const char* NOEUD_CONNEXIONS_BOUCLE_PRINCIPALE = "ConnexionsBouclePrincipale";
 
 // Missing or malformed values (not a number, negative, past the Int32 range) keep the current ones.
 void LireLimites(IDOMNode ANoeud, TLimitesServeurTcp& ALimites)
@@ -103,6 +113,12 @@ void TStockageParametresConnexionServeur::Charger(IServeur* AServeur, TParamSign
   if (Texte(noeud, "PortTCP/text ()", v) && !v.empty())
     AServeur->SetPortEcoute(PortParametre(v, std::string(NOEUD_CONNEXION) + "/PortTCP", fichier));
   if (Texte(noeud, "AdresseEcoute/text ()", v) && !v.empty()) AServeur->SetAdresseEcoute(v);
+  // Missing or malformed (not a number, negative, past the bound): the current value stays.
+  if (const std::int64_t k = TXMLUtils::ValeurInt64(noeud, std::string(NOEUD_BOUCLES) + "/text ()", -1); k >= 0 && k <= BOUCLES_MAX)
+    AServeur->SetNombreBoucles(static_cast<std::int32_t>(k));
+  if (const std::int64_t n = TXMLUtils::ValeurInt64(noeud, std::string(NOEUD_CONNEXIONS_BOUCLE_PRINCIPALE) + "/text ()", -1);
+      n >= 0 && n <= INT32_MAX)
+    AServeur->SetConnexionsBouclePrincipale(static_cast<std::int32_t>(n));
   if (IDOMNode limites = SelectionnerNoeud(noeud, NOEUD_LIMITES))
   {
     TLimitesServeurTcp l = AServeur->GetLimites();
@@ -124,6 +140,8 @@ void TStockageParametresConnexionServeur::Enregistrer(IServeur* AServeur, const 
   TXMLUtils::AjouterNoeudTexte(noeud, "DeconnexionClientsTcpMuets", AServeur->GetDeconnexionClientsMorts() ? "true" : "false");
   TXMLUtils::AjouterNoeudTexte(noeud, "PortTCP", std::to_string(AServeur->GetPortEcoute()));
   TXMLUtils::AjouterNoeudTexte(noeud, "AdresseEcoute", AServeur->GetAdresseEcoute());
+  TXMLUtils::AjouterNoeudInt(noeud, NOEUD_BOUCLES, AServeur->GetNombreBoucles());
+  TXMLUtils::AjouterNoeudInt(noeud, NOEUD_CONNEXIONS_BOUCLE_PRINCIPALE, AServeur->GetConnexionsBouclePrincipale());
   if (AParamUdp) AParamUdp->SerialiserDansXml(TXMLUtils::AjouterNoeudFils(noeud, "ServeurSignalementUdp"));
   EcrireLimites(TXMLUtils::AjouterNoeudFils(noeud, NOEUD_LIMITES), AServeur->GetLimites());
   FParametres->EcrireFichier();

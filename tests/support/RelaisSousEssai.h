@@ -23,6 +23,7 @@
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
 #include "tests/support/Attendre.h"
+#include "tests/support/BouclesEssai.h"
 
 namespace essai
 {
@@ -41,6 +42,8 @@ struct LancementRelais
   // A copy started beside the running relay: it shares its notification socket, and the
   // running one stays the relay awaited.
   bool Copie = false;
+  // The notification socket open to every account (a relay run under another account).
+  bool NotificationPourTous = false;
 };
 
 // The exit status of AProcessus, ATour running until it ends (-1 past ADelaiMs, the program
@@ -70,10 +73,17 @@ public:
   RelaisSousEssai(const RelaisSousEssai&) = delete;
   RelaisSousEssai& operator=(const RelaisSousEssai&) = delete;
 
-  // Starts the relay in the isolated instance under ARacine (its HOME and XDG folders).
+  // Starts the relay in the isolated instance under ARacine (its HOME and XDG folders), with
+  // the test command's loops (BouclesEssai.h) when the test wrote the port's settings.
   Processus Lancer(const std::string& ARacine, LancementRelais AOptions = {})
   {
     FRacine = ARacine;
+    if (const std::string config = ARacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg";
+        !AOptions.Copie && std::filesystem::exists(config))
+    {
+      const std::string texte = Lire(config);
+      if (const std::string avec = AvecBouclesEssai(texte); avec != texte) std::ofstream(config, std::ios::binary) << avec;
+    }
     std::vector<std::string> env = ProcessusLances::EnvironnementIsole(ARacine);
     const std::string socket = ARacine + "/notify.sock";
     if (!AOptions.Copie)
@@ -83,6 +93,9 @@ public:
       {
         std::filesystem::remove(socket);
         FNotification = std::make_unique<SocketNotification>(socket);
+        if (AOptions.NotificationPourTous)
+          std::filesystem::permissions(socket, std::filesystem::perms::all & ~std::filesystem::perms::owner_exec &
+                                                   ~std::filesystem::perms::group_exec & ~std::filesystem::perms::others_exec);
       }
     }
     if (AOptions.Notification) env.push_back("NOTIFY_SOCKET=" + socket);

@@ -179,9 +179,9 @@ TEST_F(FicheAjoutePlageIP, BlocTapeAvecSonMasque)
   EXPECT_EQ(f.EditIPDebut()->Caption(), "192.168.0.7");
   EXPECT_EQ(Items(f.ComboMasque()).size(), 1u);
   EXPECT_EQ(Textes(f.GetBlocs()), std::vector<std::string>{"192.168.0.7"});
-  // Refused: the message, the field kept.
-  Saisir(f.EditIPDebut(), "192.168.0.300");
-  EXPECT_EQ(MessagesVus(), std::vector<std::string>{"0:Adresse invalide"});
+  // Refused: an error box, the field kept.
+  Saisir(f.EditIPDebut(), "999.1.1.1");
+  EXPECT_EQ(MessagesVus(), std::vector<std::string>{"3:Adresse invalide"});
   EXPECT_EQ(f.EditIPDebut()->Caption(), "192.168.0.7");
   // Back from the other page, the masks are listed again with the one chosen.
   Saisir(f.EditIPDebut(), "10.0.0.0/8");
@@ -253,8 +253,8 @@ TEST_F(FicheAjoutePlageIP, Intervalles)
   Saisir(f.EditPlageFin(), "2001:db8::1");
   Saisir(f.EditPlageDebut(), "abc");
   EXPECT_EQ(MessagesVus(),
-            (std::vector<std::string>{"0:Les adresses de début et de fin doivent être du même type (IPv4 ou IPv6)",
-                                      "0:Adresse invalide"}));
+            (std::vector<std::string>{"3:Les adresses de début et de fin doivent être du même type (IPv4 ou IPv6)",
+                                      "3:Adresse invalide"}));
   EXPECT_EQ(f.EditPlageDebut()->Caption(), "10.0.0.0");
   EXPECT_EQ(f.LignesBlocs(), std::vector<std::string>{"10.0.0.0/31"});
 }

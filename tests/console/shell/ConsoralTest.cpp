@@ -24,6 +24,7 @@
 #include "tests/console/ServeurXvfb.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
+#include "tests/framework/transport/PortLibre.h"
 #include "tests/support/RelaisSousEssai.h"
 #include "tests/support/Attendre.h"
 
@@ -401,6 +402,130 @@ TEST_F(Consoral, AuReposAuPlusUnReveilParSeconde)
   std::this_thread::sleep_for(std::chrono::seconds(10));
   const long long apres = ReveilsProcessus(p.Pid);
   EXPECT_LE(apres - avant, 10) << "réveils en 10 s";
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+namespace consoral_relais_xvfb
+{
+std::string ConfigurationRelais();
+}
+
+// The same with a relay of the machine the console reached (its channel open, its entity
+// refreshed, its reconnection watch registered): the console's services wake it at their
+// deadlines, not at a pace.
+TEST_F(Consoral, AuReposAvecUnRelaisAuPlusUnReveilParSeconde)
+{
+  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
+  essai::RelaisSousEssai relais(FLances);
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret()) << "le relais n'a pas démarré";
+  Processus p = Lancer({}, HORS_ECRAN);
+  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+  // The console's connection, as the relay logs it.
+  const auto connectee = [&] {
+    std::error_code e;
+    for (auto i = std::filesystem::recursive_directory_iterator(FRacine, e); !e && i != std::filesystem::end(i); i.increment(e))
+      if (i->path().parent_path().filename() == "CommunicationAdmin" &&
+          Lire(i->path()).find("Connexion établie (fonction 0x400)") != std::string::npos)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(essai::AttendreQue(connectee, 30000, 50)) << "la console n'a pas rejoint le relais";
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long long avant = ReveilsProcessus(p.Pid);
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const long long apres = ReveilsProcessus(p.Pid);
+  EXPECT_LE(apres - avant, 10) << "réveils en 10 s";
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+// A relay restarted while the console watches: the console is connected to it again within
+// 2 s of its readiness (its start's announcement), as the relay's log of the channel shows.
+TEST_F(Consoral, RelaisRedemarreRevuEnDeuxSecondes)
+{
+  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
+  essai::RelaisSousEssai relais(FLances);
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret()) << "le relais n'a pas démarré";
+  Processus p = Lancer({}, HORS_ECRAN);
+  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+  // The console's connections, as the relay logs them.
+  const auto connexions = [&] {
+    int n = 0;
+    std::error_code e;
+    for (auto i = std::filesystem::recursive_directory_iterator(FRacine, e); !e && i != std::filesystem::end(i); i.increment(e))
+      if (i->path().parent_path().filename() == "CommunicationAdmin")
+      {
+        const std::string texte = Lire(i->path());
+        for (std::size_t q = 0; (q = texte.find("Connexion établie (fonction 0x400)", q)) != std::string::npos; ++q) ++n;
+      }
+    return n;
+  };
+  ASSERT_TRUE(essai::AttendreQue([&] { return connexions() > 0; }, 30000, 50)) << "la console n'a pas rejoint le relais";
+  // Not a wait: two restarts, one soon after the stop, one once the console gave up trying.
+  for (int tour = 0; tour < 2; ++tour)
+  {
+    const pid_t ancien = relais.Dernier().Pid;
+    ::kill(ancien, SIGTERM);
+    ASSERT_TRUE(essai::AttendreQue([&] { return ::waitpid(ancien, nullptr, WNOHANG) == ancien; }, 30000, 20)) << tour;
+    const int avant = connexions();
+    // Down for a moment, as a restart by its service manager leaves it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(tour == 0 ? 300 : 2500));
+    relais.Lancer(FRacine);
+    ASSERT_TRUE(relais.AttendrePret()) << tour;
+    const auto pret = std::chrono::steady_clock::now();
+    ASSERT_TRUE(essai::AttendreQue([&] { return connexions() > avant; }, 30000, 20)) << tour;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pret).count();
+    EXPECT_LE(ms, 2000) << "tour " << tour << " : revu en " << ms << " ms";
+  }
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+// A relay administered over TCP ("AdminDistance") announces nothing to the console: restarted,
+// it is reached again by the console's next attempt, at most 4 s after its readiness.
+TEST_F(Consoral, RelaisDistantRedemarreRejointParLaReconnexion)
+{
+  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
+  essai::RelaisSousEssai relais(FLances);
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret()) << "le relais n'a pas démarré";
+  // Its TCP administration on loopback, in its own settings, for its next starts.
+  const std::string parametres = relais.CheminParametres();
+  ASSERT_FALSE(parametres.empty());
+  ::kill(relais.Dernier().Pid, SIGTERM);
+  ASSERT_TRUE(essai::AttendreQue([&] { return ::waitpid(relais.Dernier().Pid, nullptr, WNOHANG) == relais.Dernier().Pid; },
+                                 30000, 20));
+  const std::uint16_t port = outils::PortLibre();
+  Ecrire(parametres, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\">"
+                     "<NOM>Relais</NOM><DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE>"
+                     "<PORTTCP>" + std::to_string(port) + "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"
+                     "</PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret());
+  Processus p = Lancer({"-AdminDistance", "-AdresseServeur", "127.0.0.1", "-PortServeur", std::to_string(port)}, HORS_ECRAN);
+  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+  // The console's connections to the relay's port, as the system lists them.
+  const auto connectee = [&] {
+    return Executer("ss -tnH state established '( dport = :" + std::to_string(port) + " )' 2>/dev/null").find("127.0.0.1") !=
+           std::string::npos;
+  };
+  ASSERT_TRUE(essai::AttendreQue(connectee, 30000, 50)) << "la console n'a pas rejoint le relais";
+  const pid_t ancien = relais.Dernier().Pid;
+  ::kill(ancien, SIGTERM);
+  ASSERT_TRUE(essai::AttendreQue([&] { return ::waitpid(ancien, nullptr, WNOHANG) == ancien; }, 30000, 20));
+  ASSERT_TRUE(essai::AttendreQue([&] { return !connectee(); }, 10000, 20));
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret());
+  const auto pret = std::chrono::steady_clock::now();
+  ASSERT_TRUE(essai::AttendreQue(connectee, 30000, 20)) << "jamais rejoint";
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pret).count();
+  EXPECT_LE(ms, 4500) << "rejoint en " << ms << " ms";
   ::kill(p.Pid, SIGTERM);
   std::string sortie;
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
