@@ -377,17 +377,17 @@ double CoutRectangleWmf(const TEchelleWmf& e, wmfDrawRectangle_t* ARect)
 
 double CoutLigneWmf(const TEchelleWmf& e, wmfDrawLine_t* ALigne)
 {
-    return (PasWmf(ALigne->from, ALigne->to, e) + 2) * PlumeWmf(ALigne->dc, e);
+  return (PasWmf(ALigne->from, ALigne->to, e) + 2) * PlumeWmf(ALigne->dc, e);
 }
 
 double CoutPolyligneWmf(const TEchelleWmf& e, wmfPolyLine_t* ALigne)
 {
-    return TraitWmf(ALigne->pt, ALigne->count, false, PlumeWmf(ALigne->dc, e), e);
+  return TraitWmf(ALigne->pt, ALigne->count, false, PlumeWmf(ALigne->dc, e), e);
 }
 
 double CoutPolygoneWmf(const TEchelleWmf& e, wmfPolyLine_t* APolygone)
 {
-    double cout = TraitWmf(APolygone->pt, APolygone->count, true, PlumeWmf(APolygone->dc, e), e);
+  double cout = TraitWmf(APolygone->pt, APolygone->count, true, PlumeWmf(APolygone->dc, e), e);
   if (RemplitWmf(APolygone->dc)) cout += RemplissagePolygoneWmf(APolygone->pt, APolygone->count, e);
   return cout;
 }
@@ -395,7 +395,7 @@ double CoutPolygoneWmf(const TEchelleWmf& e, wmfPolyLine_t* APolygone)
 // The polygons one by one, and their fill as one polygon of all their points.
 double CoutPolypolygoneWmf(const TEchelleWmf& e, wmfPolyPoly_t* APolygones)
 {
-    const double plume = PlumeWmf(APolygones->dc, e);
+  const double plume = PlumeWmf(APolygones->dc, e);
   std::vector<wmfD_Coord> tous;
   double cout = 0;
   for (std::size_t i = 0; i < APolygones->npoly; ++i)
@@ -409,14 +409,14 @@ double CoutPolypolygoneWmf(const TEchelleWmf& e, wmfPolyPoly_t* APolygones)
 
 double CoutRopWmf(const TEchelleWmf& e, wmfROP_Draw_t* ARop)
 {
-    return (std::abs(static_cast<double>(ARop->BR.x) - ARop->TL.x) * e.X + 2) *
+  return (std::abs(static_cast<double>(ARop->BR.x) - ARop->TL.x) * e.X + 2) *
          (std::abs(static_cast<double>(ARop->BR.y) - ARop->TL.y) * e.Y + 2);
 }
 
 // A bitmap's crop stretched over its place, each pixel interpolated.
 double CoutImageWmf(const TEchelleWmf& e, wmfBMP_Draw_t* AImage)
 {
-    return 4 * (std::abs(AImage->crop.w * AImage->pixel_width) * e.X + 2) *
+  return 4 * (std::abs(AImage->crop.w * AImage->pixel_width) * e.X + 2) *
          (std::abs(AImage->crop.h * AImage->pixel_height) * e.Y + 2);
 }
 
@@ -439,7 +439,7 @@ double CoutLectureImageWmf(const TEchelleWmf&, wmfBMP_Read_t* ALecture)
 // size (turned, at most the square of its height and width together).
 double CoutTexteWmf(const TEchelleWmf& e, wmfDrawText_t* ATexte)
 {
-    const wmfD_Coord coins[] = {ATexte->TL, ATexte->BR, ATexte->bbox.TL, ATexte->bbox.TR, ATexte->bbox.BL, ATexte->bbox.BR};
+  const wmfD_Coord coins[] = {ATexte->TL, ATexte->BR, ATexte->bbox.TL, ATexte->bbox.TR, ATexte->bbox.BL, ATexte->bbox.BR};
   const double fond = RemplissagePolygoneWmf(coins, std::size(coins), e);
   const double glyphe = std::abs(ATexte->font_height) * (e.Y + std::abs(ATexte->font_ratio) * e.X) + 2;
   const double caracteres = ATexte->str ? static_cast<double>(std::strlen(ATexte->str)) : 0;
@@ -448,7 +448,7 @@ double CoutTexteWmf(const TEchelleWmf& e, wmfDrawText_t* ATexte)
 
 double CoutRegionWmf(const TEchelleWmf& e, wmfPolyRectangle_t* ARegion)
 {
-    double cout = 0;
+  double cout = 0;
   for (unsigned i = 0; i < ARegion->count; ++i)
     cout += (std::abs(static_cast<double>(ARegion->BR[i].x) - ARegion->TL[i].x) * e.X + 2) *
             (std::abs(static_cast<double>(ARegion->BR[i].y) - ARegion->TL[i].y) * e.Y + 2);
@@ -458,7 +458,7 @@ double CoutRegionWmf(const TEchelleWmf& e, wmfPolyRectangle_t* ARegion)
 // Four bars of the border's thickness about each rectangle.
 double CoutCadreRegionWmf(const TEchelleWmf& e, wmfPolyRectangle_t* ARegion)
 {
-    const double bl = std::max(1.0, std::abs(ARegion->width) * e.X) + 2, bh = std::max(1.0, std::abs(ARegion->height) * e.Y) + 2;
+  const double bl = std::max(1.0, std::abs(ARegion->width) * e.X) + 2, bh = std::max(1.0, std::abs(ARegion->height) * e.Y) + 2;
   double cout = 0;
   for (unsigned i = 0; i < ARegion->count; ++i)
   {
