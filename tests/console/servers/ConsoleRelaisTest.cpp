@@ -1058,10 +1058,11 @@ TEST_F(ConsoleRelais, RechercheUDPTrouveLeRelaisLie)
   }
   const std::string fichier = FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg";
   std::string configuration = Lire(fichier);
-  const std::string sansUdp = "<ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4><EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp>";
-  const std::size_t p = configuration.find(sansUdp);
-  ASSERT_NE(p, std::string::npos);
-  configuration.replace(p, sansUdp.size(),
+  const std::size_t p = configuration.find("<ServeurSignalementUdp>");
+  const std::string fin = "</ServeurSignalementUdp>";
+  const std::size_t q = configuration.find(fin, p);
+  ASSERT_NE(q, std::string::npos);
+  configuration.replace(p, q + fin.size() - p,
                         "<ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4><JoindreGroupeMulticastV4>false"
                         "</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>" +
                             std::to_string(udp) + "</PortUdp></ServeurSignalementUdp>");
