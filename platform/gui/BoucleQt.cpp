@@ -60,6 +60,12 @@ public:
   bool ExecuterUnPas(std::int64_t ADelaiMs) override
   {
     if (FArretee) return false;
+    ++FPasEnCours;
+    struct TFin
+    {
+      int& N;
+      ~TFin() { --N; }
+    } fin{FPasEnCours};
     const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(ADelaiMs, 0));
     const std::uint64_t avant = FTachesExecutees;
     QTimer reveil;
@@ -78,6 +84,9 @@ public:
       if (FArretee || !attendre) return false;
     }
   }
+
+  // Our steps, and Qt's nested loops (ours and the dialogs').
+  std::int32_t Profondeur() const override { return FPasEnCours + QThread::currentThread()->loopLevel(); }
 
   void Executer() override
   {
@@ -125,11 +134,7 @@ public:
     if (!FReacteur) FReacteur = NouveauReacteur();
     return *FReacteur;
   }
-  TReacteurTcp& ReacteurCanauxBoucle() override
-  {
-    if (!FReacteurCanaux) FReacteurCanaux = NouveauReacteur();
-    return *FReacteurCanaux;
-  }
+  std::unique_ptr<TReacteurTcp> NouveauReacteurTcp() override { return NouveauReacteur(); }
 
 private:
   // Qt watches the reactor's set itself: an Asio wait would keep the io_context busy, and
@@ -212,11 +217,11 @@ private:
   std::uint64_t FDernierId = 0;
   std::uint64_t FTachesExecutees = 0;
   int FExclusionsSaisies = 0;
+  int FPasEnCours = 0;
   std::atomic<bool> FArretee{false};
   std::exception_ptr FEchec;
   // After the io_context: they go first.
   std::unique_ptr<TReacteurTcp> FReacteur;
-  std::unique_ptr<TReacteurTcp> FReacteurCanaux;
 };
 }  // namespace
 
