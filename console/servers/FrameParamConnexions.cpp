@@ -7,7 +7,9 @@
 
 #include <sys/socket.h>
 
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionASPublicationZororo.h"
+#include "console/servers/OccupationEcran.h"
 #include "console/servers/GestionServeurAdministre.h"
 #include "console/ui/controls/I_Saisies.h"
 #include "console/ui/controls/KVConteneurs.h"
@@ -20,7 +22,6 @@
 #include "console/widgets/SaisiePort.h"
 #include "console/widgets/Saisies.h"
 #include "framework/application/I_MessageSimple.h"
-#include "framework/core/I_Attente.h"
 #include "framework/transport/UtilitairesWinsock.h"
 
 KV_CLASSE_IMPL(TFrameParamConnexions)
@@ -89,6 +90,7 @@ TFrameParamConnexions::TFrameParamConnexions(QWidget* AOwner, TGestionServeurAdm
   Construire();
   FZororo->AbonnerActualisable(this, false);
   FAbonne = true;
+  FOccupation = new TOccupationEcran(this, &FZororo->Etat(), {TypeSujetServeur::Publication}, [this] { Actualiser(); });
   Actualiser();
 }
 
@@ -248,20 +250,22 @@ void TFrameParamConnexions::Actualiser()
   for (const std::string& a : p.ListeAdressesEcoutes) FListAdressesIp->addItem(QString::fromStdString(a));
 }
 
+using TServicePublication = IServiceASPublicationZororo;
+
 void TFrameParamConnexions::SurClicActiverUDP()
 {
-  try
-  {
-    const TFenetresDesactivees attente(FZororo->Attente());
-    FZororo->GetService<IServiceASPublicationZororo>()->SetActiverUDP(FGroupBoxPortUDP->CBChecked());
-    FGestion->Actualiser();
-  }
-  catch (const std::exception& e)
-  {
-    SignalerMessageSimple(e.what(), std::string());
-    return;
-  }
-  Actualiser();
+  // The relay's values come back with the reading that follows; the check box stays as
+  // clicked when the change fails.
+  FZororo->Etat()
+      .Appeler<TServicePublication>(TypeSujetServeur::Publication, &TServicePublication::SetActiverUDP, FGroupBoxPortUDP->CBChecked())
+      .Puis(PourEcran(this, [this](TReponseAppel<void, bool>& R) {
+        if (!R.Reussi())
+        {
+          SignalerMessageSimple(R.MessageErreur(), std::string());
+          return;
+        }
+        FGestion->Actualiser();
+      }));
 }
 
 void TFrameParamConnexions::SurClicPort(TKVPanelEdit* AChamp)
@@ -269,24 +273,20 @@ void TFrameParamConnexions::SurClicPort(TKVPanelEdit* AChamp)
   const bool tcp = AChamp->Tag() == TAG_PORT_TCP;
   std::uint16_t port = tcp ? FGestion->ParametresPublication().PortTCP : FGestion->ParametresPublication().PortUDP;
   TypeToucheDeValidation touche;
-  if (SaisirPort(port, AChamp, AChamp->GetRectTexte(), touche, false, false, true, false, {}))
+  if (!SaisirPort(port, AChamp, AChamp->GetRectTexte(), touche, false, false, true, false, {}))
   {
-    try
-    {
-      const TFenetresDesactivees attente(FZororo->Attente());
-      TRef<IServiceASPublicationZororo> service = FZororo->GetService<IServiceASPublicationZororo>();
-      if (tcp)
-        service->SetPortTCP(port);
-      else
-        service->SetPortUDP(port);
-      FGestion->Actualiser();
-    }
-    catch (const std::exception& e)
-    {
-      SignalerMessageSimple(e.what(), std::string());
-    }
+    Actualiser();
+    return;
   }
-  Actualiser();
+  auto suite = PourEcran(this, [this](TReponseAppel<void, std::uint16_t>& R) {
+    if (R.Reussi())
+      FGestion->Actualiser();
+    else
+      SignalerMessageSimple(R.MessageErreur(), std::string());
+    Actualiser();
+  });
+  FZororo->Etat().Appeler<TServicePublication>(TypeSujetServeur::Publication, tcp ? &TServicePublication::SetPortTCP : &TServicePublication::SetPortUDP, port)
+      .Puis(std::move(suite));
 }
 
 void TFrameParamConnexions::SurClicAdresseMulticast()
@@ -308,32 +308,28 @@ void TFrameParamConnexions::ValiderAdresseMulticast(const std::string& ATexte)
     SignalerMessageSimple(Format(LoadResString(FrameParamConnexions_RS_AdresseInvalide_S), {ATexte}), std::string());
     return;
   }
-  try
-  {
-    const TFenetresDesactivees attente(FZororo->Attente());
-    FZororo->GetService<IServiceASPublicationZororo>()->SetAdresseGroupeMulticastIPV4(ATexte);
-    FGestion->Actualiser();
-  }
-  catch (const std::exception& e)
-  {
-    SignalerMessageSimple(e.what(), std::string());
-  }
-  Actualiser();
+  FZororo->Etat()
+      .Appeler<TServicePublication>(TypeSujetServeur::Publication, &TServicePublication::SetAdresseGroupeMulticastIPV4, ATexte)
+      .Puis(PourEcran(this, [this](TReponseAppel<void, std::string>& R) {
+        if (R.Reussi())
+          FGestion->Actualiser();
+        else
+          SignalerMessageSimple(R.MessageErreur(), std::string());
+        Actualiser();
+      }));
 }
 
 void TFrameParamConnexions::SurClicDefaut()
 {
-  try
-  {
-    const TFenetresDesactivees attente(FZororo->Attente());
-    FZororo->GetService<IServiceASPublicationZororo>()->InitialiserParametres();
-    FGestion->Actualiser();
-  }
-  catch (const std::exception& e)
-  {
-    SignalerMessageSimple(e.what(), std::string());
-  }
-  Actualiser();
+  FZororo->Etat()
+      .Appeler<TServicePublication>(TypeSujetServeur::Publication, &TServicePublication::InitialiserParametres)
+      .Puis(PourEcran(this, [this](TReponseAppel<void>& R) {
+        if (R.Reussi())
+          FGestion->Actualiser();
+        else
+          SignalerMessageSimple(R.MessageErreur(), std::string());
+        Actualiser();
+      }));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // What the console last read of a relay's TCP administration: the listener's switch,
 // address and port, the allowed address blocks and the message of the last failed
 // activation. One per administered relay, registered in the entity under its class and
-// refreshed with the entity's data. Main thread only.
+// refreshed with the entity's data. Main thread only; the reading does not wait: the values
+// land later and the entity's state tells the screens (its part AdministrationDistance).
 #pragma once
 
 #include <string>

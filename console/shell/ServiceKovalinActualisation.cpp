@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "console/ui/forms/PatienceInterlocuteur.h"
 #include "framework/core/Dates.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/JournalException.h"
@@ -40,8 +39,6 @@ void TServiceKovalinActualisation::SetActifService(bool AActif)
   FActif = AActif;
   FProchainTick = 0;
 }
-
-void TServiceKovalinActualisation::SetPatienceDiscrete(TPatienceInterlocuteur* APatience) { FPatience = APatience; }
 
 void TServiceKovalinActualisation::Abonner(IActualisable* AAbonne, bool ACycle)
 {
@@ -82,7 +79,7 @@ void TServiceKovalinActualisation::ActualiserListe(const std::vector<IActualisab
 void TServiceKovalinActualisation::Actualiser(bool ACycle)
 {
   if (ListeDeComboOuverte()) return;
-  const TPatienceInterlocuteur::TDiscretion discretion(FPatience.get());
+  const std::shared_ptr<void> discretion = FDiscretion ? FDiscretion() : nullptr;
   if (ACycle) ActualiserListe(FCycle);
   ActualiserListe(FConstants);
 }
@@ -107,7 +104,7 @@ bool TServiceKovalinActualisation::Executer()
 
 void TServiceKovalinActualisation::Arreter()
 {
-  FPatience = nullptr;
+  FDiscretion = nullptr;
   FCycle.clear();
   FConstants.clear();
   FActif = false;

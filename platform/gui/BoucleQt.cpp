@@ -77,7 +77,6 @@ public:
       // The wake-up bounds the wait: Qt's own wait has no time limit.
       if (attendre && ADelaiMs >= 0) reveil.start(static_cast<int>(reste.count()));
       QEventLoop::ProcessEventsFlags drapeaux = attendre ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents;
-      if (FExclusionsSaisies > 0) drapeaux |= QEventLoop::ExcludeUserInputEvents;
       QCoreApplication::processEvents(drapeaux);
       RelancerEchec();
       if (FTachesExecutees != avant) return true;
@@ -106,7 +105,6 @@ public:
 
   bool EstArretee() const override { return FArretee; }
   void Relancer() override { FArretee = false; }
-  void ExclureSaisiesUtilisateur(bool AExclure) override { FExclusionsSaisies += AExclure ? 1 : -1; }
 
   std::uint64_t ProgrammerMinuterie(std::int64_t AIntervalleMs, std::function<void()> ATache) override
   {
@@ -216,7 +214,6 @@ private:
   std::map<std::uint64_t, QTimer*> FMinuteries;
   std::uint64_t FDernierId = 0;
   std::uint64_t FTachesExecutees = 0;
-  int FExclusionsSaisies = 0;
   int FPasEnCours = 0;
   std::atomic<bool> FArretee{false};
   std::exception_ptr FEchec;

@@ -74,10 +74,10 @@ public:
   void EnregistrerInstanciateursSessions() override {}
   void ActionPrincipaleUpdate(TAction*) override {}
   void ActionPrincipaleExecute(TAction*) override {}
-  bool Deverrouiller() override
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override
   {
     if (Verrouille()) Verrouiller(false);
-    return true;
+    if (ASuite) ASuite(true);
   }
   std::string GetLibelleActionServiceWindows(std::uint8_t AEtat) override { return std::to_string(AEtat); }
   std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
@@ -98,7 +98,10 @@ public:
   void ActionPrincipaleUpdate(TAction*) override {}
   void ActionPrincipaleExecute(TAction*) override {}
   std::uint8_t GenreEntite() override { return EstLocal() ? GEA_ServeurLocal : GEA_ServeurDistant; }
-  bool Deverrouiller() override { return true; }
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override
+  {
+    if (ASuite) ASuite(true);
+  }
   std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
   std::uint8_t GetEtat() override { return MemoriserEtat(Etat); }
   bool ServiceDisponible(const TGUID&) override { return false; }
