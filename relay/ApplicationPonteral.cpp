@@ -1,11 +1,15 @@
 #include "relay/ApplicationPonteral.h"
 
+#include "CommitPonteral.h"
+
 #include <cstdio>
 #include <set>
 
 #include "relay/ApplicationClientPourMaJ.h"
 #include "relay/ApplicationInstallationHebergee.h"
 #include "relay/CodesSortiePonteral.h"
+#include "relay/SignalementOperateur.h"
+#include "relay/VerificationAvantDemarrage.h"
 
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/ImplContexteExecution.h"
@@ -32,6 +36,17 @@ namespace
 {
 // The cipher checks itself during the build, before any secret is read.
 const bool g_autoTest = (AjouterRoutineInitialisation(&AutoTestChiffrement, false), true);
+
+// The message that stands for a start (outside the service, say) is said as the relay's
+// other lines are, and is the cause systemd shows.
+class TApplicationMessagePonteral : public TApplicationMinAffichageMessage
+{
+public:
+  using TApplicationMinAffichageMessage::TApplicationMinAffichageMessage;
+
+protected:
+  void Afficher(const std::string& AMessage) override { EcrireLigneOperateur(2, AMessage); }
+};
 }  // namespace
 
 TRef<IParametresServicesNT> InstancierParametresServicesNTPonteral(IInformationApplication* AInformationApplication,
@@ -83,11 +98,11 @@ std::unique_ptr<TApplicationKovalin> InstancierApplication()
   }
   catch (const ELancementHorsService& e)
   {
-    return std::make_unique<TApplicationMinAffichageMessage>(e.Message(), std::string(), CODE_SORTIE_LIGNE_DE_COMMANDE);
+    return std::make_unique<TApplicationMessagePonteral>(e.Message(), std::string(), CODE_SORTIE_LIGNE_DE_COMMANDE);
   }
   catch (const Exception& e)
   {
-    return std::make_unique<TApplicationMinAffichageMessage>(e.Message(), std::string());
+    return std::make_unique<TApplicationMessagePonteral>(e.Message(), std::string());
   }
 }
 
@@ -104,24 +119,43 @@ TypeDemandeLigneDeCommande AnalyserLigneDeCommandePonteral(std::string& AOption)
     const std::string p = TLigneDeCommande::ParamStr(i);
     if (p == "--help" || p == "-h") return TypeDemandeLigneDeCommande::Aide;
     if (p == "--version") return TypeDemandeLigneDeCommande::Version;
+  }
+  bool verifier = false;
+  for (std::int32_t i = 1; i <= n; ++i)
+  {
+    const std::string p = TLigneDeCommande::ParamStr(i);
+    if (p == "--verifier")
+    {
+      verifier = true;
+      continue;
+    }
     // The hosted installation's parameters follow its first parameter ("-": standard input).
     if (i == 2 && TLigneDeCommande::ParamStr(1) == "INSTALLATION_HB") continue;
     if (p.size() < 2 || p[0] != '-') continue;
     const std::string nom = p.substr(1);
     if (avecValeur.count(nom))
+    {
+      // A value left out would be read as empty (a context generated in its place).
+      if (i == n || TLigneDeCommande::ParamStr(i + 1).empty())
+      {
+        AOption = p;
+        return TypeDemandeLigneDeCommande::ValeurManquante;
+      }
       ++i;
+    }
     else if (!sansValeur.count(nom) && MinusculesInvariantes(nom) != "svc")
     {
       AOption = p;
       return TypeDemandeLigneDeCommande::OptionInconnue;
     }
   }
-  return TypeDemandeLigneDeCommande::Executer;
+  return verifier ? TypeDemandeLigneDeCommande::Verifier : TypeDemandeLigneDeCommande::Executer;
 }
 
-int ExecuterProgrammePonteral()
+namespace
 {
-  RetenirSocketNotification();
+int ExecuterProgramme()
+{
   std::string option;
   switch (AnalyserLigneDeCommandePonteral(option))
   {
@@ -129,12 +163,17 @@ int ExecuterProgrammePonteral()
       std::fputs(LoadResString(ApplicationPonteral_RS_Utilisation).c_str(), stdout);
       return CODE_SORTIE_ARRET;
     case TypeDemandeLigneDeCommande::Version:
-      std::printf("ponteral %s\n", VersionExecutable().EnChaine(".").c_str());
+      std::printf("ponteral %s (%s)\n", VersionExecutable().EnChaine(".").c_str(), KV_COMMIT_PONTERAL);
       return CODE_SORTIE_ARRET;
     case TypeDemandeLigneDeCommande::OptionInconnue:
-      std::fprintf(stderr, "ponteral : %s\n%s", Format(LoadResString(ApplicationPonteral_RS_OptionInconnue_S), {option}).c_str(),
-                   LoadResString(ApplicationPonteral_RS_Utilisation).c_str());
+      EcrireLigneOperateur(2, Format(LoadResString(ApplicationPonteral_RS_OptionInconnue_S), {option}));
+      std::fputs(LoadResString(ApplicationPonteral_RS_Utilisation).c_str(), stderr);
       return CODE_SORTIE_LIGNE_DE_COMMANDE;
+    case TypeDemandeLigneDeCommande::ValeurManquante:
+      EcrireLigneOperateur(2, Format(LoadResString(ApplicationPonteral_RS_ValeurManquante_S), {option}));
+      std::fputs(LoadResString(ApplicationPonteral_RS_Utilisation).c_str(), stderr);
+      return CODE_SORTIE_LIGNE_DE_COMMANDE;
+    case TypeDemandeLigneDeCommande::Verifier: return VerifierParametresPonteral();
     case TypeDemandeLigneDeCommande::Executer: break;
   }
   // Texts come from the language module beside the program: without it the build fails.
@@ -162,4 +201,29 @@ int ExecuterProgrammePonteral()
   DefinirBouclePrincipale(nullptr);
   const int codeRaison = CodeSortieRaisonArret(TSingletonServiceNTKovalin::RaisonArret());
   return codeRaison != 0 ? codeRaison : code;
+}
+}  // namespace
+
+int ExecuterProgrammePonteral()
+{
+  RetenirSocketNotification();
+  // A write that fails anywhere in the program is said where the operator looks.
+  RecopierEchecsEcriture();
+  int code = CODE_SORTIE_ERREUR_INTERNE;
+  try
+  {
+    code = ExecuterProgramme();
+  }
+  catch (const std::exception& e)
+  {
+    EcrireLigneOperateur(2, e.what());
+  }
+  // systemd shows why the relay ended, not its last state while it ran.
+  if (code != CODE_SORTIE_ARRET)
+  {
+    std::string cause = DerniereErreurOperateur();
+    if (cause.empty()) cause = Format(LoadResString(ApplicationPonteral_RS_ArretCode_D), {static_cast<std::int64_t>(code)});
+    NotifierGestionnaireServices("STATUS=" + cause);
+  }
+  return code;
 }

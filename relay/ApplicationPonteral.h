@@ -38,22 +38,29 @@ KV_RESOURCESTRING(ApplicationPonteral_RS_Utilisation,
                   "              ponteral -maj [-traces] [-Serveur <identifiant>]\n"
                   "              ponteral INSTALLATION_HB <paramètres>|- | INSTALLATION_SERVICEWINDOWS | SIGNALEMENT_APPADMIN\n"
                   "              ponteral FERMETUREAPPSOEURS [-RechercherUniquement]\n"
+                  "              ponteral --verifier [-Serveur <identifiant>]\n"
                   "              ponteral --help | --version\n"
                   "Le relais fonctionne en service (-svc), lancé par systemd (systemctl start ponteral) ou au "
                   "premier plan ; voir docs/operations.md.\n")
 KV_RESOURCESTRING(ApplicationPonteral_RS_OptionInconnue_S, "option inconnue « %s »")
+KV_RESOURCESTRING(ApplicationPonteral_RS_ValeurManquante_S, "option « %s » sans valeur")
+KV_RESOURCESTRING(ApplicationPonteral_RS_ArretCode_D, "Arrêté sur le code de sortie %d")
 
-// What the command line asks before any mode: the usage, the version, or the relay's
-// modes; an option the program does not know is refused (AOption receives it).
+// What the command line asks before any mode: the usage, the version, the check of the
+// settings, or the relay's modes; an option the program does not know, or one without the
+// value it takes, is refused (AOption receives it).
 enum class TypeDemandeLigneDeCommande
 {
   Executer,
   Aide,
   Version,
-  OptionInconnue
+  Verifier,
+  OptionInconnue,
+  ValeurManquante
 };
 TypeDemandeLigneDeCommande AnalyserLigneDeCommandePonteral(std::string& AOption);
 
 // The program block: the command line, the factory, the cycle, the exit status (the stop
-// reason's when the service gave one; the table is relay/CodesSortiePonteral.h).
+// reason's when the service gave one; the table is relay/CodesSortiePonteral.h). Any
+// status but 0 leaves its cause on the standard error and, for systemd, in STATUS=.
 int ExecuterProgrammePonteral();

@@ -1,5 +1,12 @@
 #include "relay/ApplicationZororo.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
 #include <pugixml.hpp>
 
 #include "framework/administration/AdminServeurJournalEvenement.h"
@@ -39,6 +46,7 @@
 #include "framework/transport/StockageParametresConnexionServeur.h"
 #include "framework/transport/TraceurEvenementsTcp.h"
 #include "platform/core/BoucleEvenements.h"
+#include "platform/core/Fichiers.h"
 #include "relay/BaseUtilisateursLogin.h"
 #include "relay/ClientSvcMajRelais.h"
 #include "relay/CodesSortiePonteral.h"
@@ -273,6 +281,8 @@ void TApplicationZororo::ConstruireTransport()
       [this](const std::string& ACategorie, const std::string& ATexte) { Journaliser(ACategorie, 2, ATexte); },
       DictionnaireExtensions().GetExtension<IAttente>().get(), FGestionSessions.get(), infoProtection.get(),
       &FManagerLogin->GetGestionnaireInvocateurs(), FConfig);
+  // A group the announce cannot join is a warning: the relay serves without it.
+  FTransport->ModuleServeur().DefinirAvertissement([this](const std::string& ATexte) { Journaliser("BASE", 1, ATexte); });
   AjouterExtension(IStockageParametresConnexionServeur::IID,
                    TRef<IStockageParametresConnexionServeur>(&FTransport->StockageConnexion()));
   AjouterExtension(IServeur::IID, TRef<IServeur>(&FTransport->Serveur()));
@@ -461,6 +471,7 @@ TypeEtatRelais TApplicationZororo::EtatRelais() const
   e.Lie = FPersonnalisation && FPersonnalisation->Etat() >= EPZ_Logue;
   if (FModuleClient) e.ErreurLien = FModuleClient->ErreurLien();
   if (FTransport && FTransport->Serveur().Actif()) e.PortEcoute = FTransport->Serveur().GetPortEcoute();
+  if (FPersonnalisation) e.ErreurMiseEnService = FPersonnalisation->ErreurMiseEnService();
   return e;
 }
 
@@ -518,7 +529,10 @@ void TApplicationZororo::ConstruireAdministration()
   // The consoles' door: the local socket, and TCP when switched on, its settings in the
   // file named after the program.
   TRef<IDossierSpecial> dossier = GetDossierSpecial();
-  FParametresAdministration = TPersistanceParametresApplicatif::CreateNomExecutable(dossier.get(), nullptr, true);
+  TRef<TPersistanceParametresApplicatif> administration =
+      TPersistanceParametresApplicatif::CreateNomExecutable(dossier.get(), nullptr, true);
+  VerifierParametresAdministration(administration->GetNodeRoot(), administration->Fichier(), administration->TexteLu());
+  FParametresAdministration = administration;
   TRef<IContexteExecution> contexte;
   TryGetContexteExecution(contexte);
   TypeCollaborateursAdministrationADistance c;
@@ -676,12 +690,65 @@ void TApplicationZororo::LibererTransport()
   EnregistrerLecteurInfoApp(nullptr);
 }
 
+KV_RESOURCESTRING(ApplicationZororo_RS_DossierDonneesImpossible_SS, "Dossier de données du relais %s impossible à créer : %s")
+KV_RESOURCESTRING(ApplicationZororo_RS_VerrouImpossible_SS, "Verrou du relais %s impossible à créer : %s")
+KV_RESOURCESTRING(ApplicationZororo_RS_DeuxiemeCopie_S,
+                  "Un autre relais fonctionne déjà sur le dossier de données %s : ce lancement s'arrête, l'autre continue.")
+KV_RESOURCESTRING(ApplicationZororo_RS_DeuxiemeCopieProcessus_SS,
+                  "Un autre relais (processus %s) fonctionne déjà sur le dossier de données %s : ce lancement s'arrête, "
+                  "l'autre continue.")
+
+// One copy per data folder (its server's: the execution context's), before anything of the
+// running copy's is opened. Its lock lies in that folder, so that two accounts or two
+// runtime folders never run one data folder twice, and a folder that cannot hold it is said
+// as such. Said on the standard error only: the journal belongs to the copy that runs.
+void TApplicationZororo::ReserverDossierDonnees(IInformationApplication* AInformation, IContexteExecution* AContexte)
+{
+  TRef<TDossierSpecial> dossier =
+      NouveauRef<TDossierSpecial>(AInformation, AContexte, GetSurchargeRepertoiresWindows().get());
+  std::string donnees = dossier->DossierDonnees();
+  while (donnees.size() > 1 && donnees.back() == '/') donnees.pop_back();
+  // Its files (the secret, the remote files' root) are written into it from the first start on.
+  if (!Fichiers::CreerDossiers(donnees))
+  {
+    EcrireLigneOperateur(2, Format(LoadResString(ApplicationZororo_RS_DossierDonneesImpossible_SS),
+                                   {donnees, std::string(std::strerror(errno))}));
+    throw Exception(std::string());
+  }
+  auto instances =
+      NouveauRef<TGestionInstancesApplication>(AInformation, AContexte, true, 1, std::string(), donnees);
+  FGestionInstancesApplication = instances;
+  if (instances->Reserver(1))
+  {
+    // Who holds it, for the copy refused.
+    instances->EcrireProprietaire(std::to_string(::getpid()) + "\n");
+    return;
+  }
+  if (instances->ErreurReservation() != EWOULDBLOCK)
+  {
+    EcrireLigneOperateur(2, Format(LoadResString(ApplicationZororo_RS_VerrouImpossible_SS),
+                                   {instances->CheminVerrou(), std::string(std::strerror(instances->ErreurReservation()))}));
+    throw Exception(std::string());
+  }
+  std::string pid;
+  {
+    std::ifstream f(instances->CheminVerrou());
+    std::getline(f, pid);
+  }
+  const bool connu = !pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos;
+  EcrireLigneOperateur(2, connu ? Format(LoadResString(ApplicationZororo_RS_DeuxiemeCopieProcessus_SS), {pid, donnees})
+                                : Format(LoadResString(ApplicationZororo_RS_DeuxiemeCopie_S), {donnees}));
+  TSingletonServiceNTKovalin::SignalerRaisonArret(RA_ServeurMemeContexteExecution);
+  throw Exception(std::string());
+}
+
 void TApplicationZororo::Initialiser()
 {
-  TApplicationCommuneKovalin::Initialiser();
   TRef<IInformationApplication> information = GetInformationApplication();
   TRef<IContexteExecution> contexte;
   TryGetContexteExecution(contexte);
+  ReserverDossierDonnees(information.get(), contexte.get());
+  TApplicationCommuneKovalin::Initialiser();
   TRef<IDossierSpecial> dossier = GetDossierSpecial();
   TRef<IAdminJournalEvenement> journal = DictionnaireExtensions().GetExtension<IAdminJournalEvenement>();
   // Warnings and errors reach the operator where systemd and a terminal show them.
@@ -689,14 +756,6 @@ void TApplicationZororo::Initialiser()
   TRef<IListePersistanceParametresApplicatif> liste =
       DictionnaireExtensions().GetExtension<IListePersistanceParametresApplicatif>();
 
-  // One copy per execution context; a second one stops without a message.
-  FGestionInstancesApplication =
-      NouveauRef<TGestionInstancesApplication>(information.get(), contexte.get(), true, 1, std::string());
-  if (!FGestionInstancesApplication->Reserver(1))
-  {
-    TSingletonServiceNTKovalin::SignalerRaisonArret(RA_ServeurMemeContexteExecution);
-    throw Exception(std::string());
-  }
 
   // What the relay says of itself to its peers: the host's name resolves meanwhile, off
   // the start (a slow resolver would hold it for its whole time-out).
@@ -725,16 +784,16 @@ void TApplicationZororo::Initialiser()
       NouveauRef<TRecuperateurConfiguration>(information.get(), dossier.get()));
   TRef<TPersistanceParametresApplicatif> principal = TPersistanceParametresApplicatif::CreateConfigXcfg(
       dossier.get(), NDS_Application, std::string(), recuperateur.get(), true);
-  for (const std::string& message : NoeudsInconnus(principal->GetNodeRoot(), principal->Fichier(), principal->TexteLu()))
+  for (const std::string& message : VerifierParametresRelais(principal->GetNodeRoot(), principal->Fichier(), principal->TexteLu()))
     Journaliser("APPLICATION", 1, message);
-  VerifierPortsParametresRelais(principal->GetNodeRoot(), principal->Fichier());
   DefinirRotationFichiers(LireRotationTraces(principal->GetNodeRoot(), principal->Fichier()));
   FParametres = principal;
   MigrerConfigurationVersionnee(FichierConfigurationVersionnee(dossier.get()), FParametres.get());
   liste->Ajouter(FParametres.get());
-  liste->Ajouter(
-      TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_Societe, std::string(), recuperateur.get(), true)
-          .get());
+  TRef<TPersistanceParametresApplicatif> societe =
+      TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_Societe, std::string(), recuperateur.get(), true);
+  VerifierParametresAdministration(societe->GetNodeRoot(), societe->Fichier(), societe->TexteLu());
+  liste->Ajouter(societe.get());
 
   // Every outgoing HTTP request of the relay follows "ConfigClientsHttp.xcfg" of the common folder.
   AjouterExtension(ISessionsClientsHttp::IID,
@@ -805,11 +864,15 @@ void TApplicationZororo::Demarrer()
   // Ready only now: the list of administrable servers already names the consoles' socket,
   // and a console told the relay is up must find it listening.
   TSingletonServiceNTKovalin::SetStatutDemarre(FStatut->Texte());
+  // From now on the loop tells systemd it turns (WatchdogSec= of the unit).
+  if (IBoucleEvenements* boucle = BouclePrincipale()) FChienDeGarde = DemarrerChienDeGarde(*boucle);
 }
 
 // Also after a start that failed halfway.
 void TApplicationZororo::Arreter()
 {
+  if (FChienDeGarde != 0)
+    if (IBoucleEvenements* boucle = BouclePrincipale()) boucle->AnnulerMinuterie(std::exchange(FChienDeGarde, 0));
   if (FStatut) TServicesApplication::Enlever(FStatut.get());
   TSingletonServiceNTKovalin::SetStatutArretEnCours(0);
   DetacherAbonneurInterlocuteur();

@@ -118,6 +118,7 @@ protected:
   void SignalerEchecDemarrage(const std::string& AMessage) override;
 
 private:
+  void ReserverDossierDonnees(IInformationApplication* AInformation, IContexteExecution* AContexte);
   void SignalerErreurOperateur(const std::string& AMessage);
   bool CompteRelaisConnu() const;
   TypeEtatRelais EtatRelais() const;
@@ -154,6 +155,7 @@ private:
   void LibererMemorisationServeurPourMaj();
 
   TRef<IGestionInstancesApplication> FGestionInstancesApplication;
+  std::uint64_t FChienDeGarde = 0;  // the loop's timer of systemd's watchdog
   TypeConfigZororo FConfig;
   TRef<TGestionArretAppGraphique> FGestionArret;
   TRef<IPersistanceParametresApplicatif> FParametres;

@@ -12,6 +12,8 @@
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/ParametresIncorrects.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
+#include "framework/core/EchecsEcriture.h"
+#include "framework/core/Format.h"
 #include "platform/core/JournalSysteme.h"
 #include "framework/application/XMLUtils.h"
 #include "relay/login/InfosLogin.h"
@@ -46,8 +48,9 @@ T LireChiffre(const std::string& AHexa)
     return T{};
   }
 }
-// The file holds the relay's login and fingerprint: owner-only. An atomic save keeps the
-// mode of the file it replaces.
+// The file holds the relay's login and fingerprint, enciphered with the product's own key:
+// whoever reads it reads them. Made owner-only when the relay creates it or puts new
+// credentials of its own in it; otherwise the mode its operator gave it stays.
 void RestreindreAuProprietaire(IPersistanceParametresApplicatif* ASettings)
 {
   auto* fichier = dynamic_cast<TPersistanceParametresApplicatif*>(ASettings);
@@ -58,6 +61,13 @@ void RestreindreAuProprietaire(IPersistanceParametresApplicatif* ASettings)
     EcrireJournalSysteme(program_invocation_short_name, LOG_WARNING,
                          "Droits du fichier " + fichier->Fichier() + " non restreints : " + std::strerror(errno));
 }
+
+bool Existe(IPersistanceParametresApplicatif* ASettings)
+{
+  auto* fichier = dynamic_cast<TPersistanceParametresApplicatif*>(ASettings);
+  struct stat etat{};
+  return fichier && ::stat(fichier->Fichier().c_str(), &etat) == 0;
+}
 }  // namespace
 
 TParametresConnexionServiceNTClient::TParametresConnexionServiceNTClient(IPersistanceParametresApplicatif* ASettings,
@@ -65,7 +75,6 @@ TParametresConnexionServiceNTClient::TParametresConnexionServiceNTClient(IPersis
     : TObjetInterfacable(true), FSettings(ASettings), FFournisseurIdentifiant(AFournisseurIdentifiant)
 {
   Lire();
-  RestreindreAuProprietaire(ASettings);
 }
 
 void TParametresConnexionServiceNTClient::Lire()
@@ -106,8 +115,9 @@ void TParametresConnexionServiceNTClient::Ecrire(IPersistanceParametresApplicati
                                  AEmpreinte.FValeurChiffree.empty() ? std::string() : AEmpreinte.EnHexa());
     TXMLUtils::AjouterNoeudInt(noeud, "METHODELOGIN", AMethode);
   }
-  ASettings->EcrireFichier();
-  RestreindreAuProprietaire(ASettings);
+  const bool existait = Existe(ASettings);
+  FEcrit = ASettings->EcrireFichier();
+  if (FEcrit && !existait) RestreindreAuProprietaire(ASettings);
 }
 
 void TParametresConnexionServiceNTClient::Sauver() { Ecrire(FSettings.get(), FLogin, FEmpreinte, FMethodeLogin); }
@@ -176,6 +186,16 @@ void TParametresConnexionServiceNTClient::SetIdentifiants(const TypeLoginChiffre
   FEmpreinte = AEmpreinte;
   FMethodeLogin = AMethode;
   Sauver();
+  if (FEcrit && !ALogin.FValeurChiffree.empty()) RestreindreAuProprietaire(FSettings.get());
+  // The main server knows them already: lost at the next stop, they lock the relay out.
+  if (!FEcrit && !ALogin.FValeurChiffree.empty())
+  {
+    auto* fichier = dynamic_cast<TPersistanceParametresApplicatif*>(FSettings.get());
+    const std::string chemin = fichier ? fichier->Fichier() : std::string();
+    const std::string cause = fichier ? fichier->DerniereErreurEcriture() : std::string();
+    SignalerLigneEchecEcriture(chemin + "\nidentifiants",
+                               Format(LoadResString(ParametresConnexionServiceNTClient_RS_IdentifiantsPerdus_SS), {chemin, cause}));
+  }
 }
 
 TRef<TInfosLoginKovalin> InfosLoginRelais(IParametresConnexionServiceNTClient* AConnexion, ISourceUtilisateurs* ABase)

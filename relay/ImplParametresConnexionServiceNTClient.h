@@ -14,6 +14,10 @@ class IFournisseurIdentService;
 class ISourceUtilisateurs;
 class TInfosLoginKovalin;
 
+KV_RESOURCESTRING(ParametresConnexionServiceNTClient_RS_IdentifiantsPerdus_SS,
+                  "Nouvel identifiant du relais sur le serveur principal non enregistré dans %s (%s) : le serveur "
+                  "principal le connaît déjà ; perdu à l'arrêt du relais, la liaison serait à refaire depuis une console")
+
 class IParametresConnexionServiceNTClient : public virtual IInterface
 {
 public:
@@ -73,6 +77,7 @@ private:
   void Lire();
   void Sauver();
 
+  bool FEcrit = true;  // the last Ecrire reached the file
   TRef<IPersistanceParametresApplicatif> FSettings;
   TRef<IFournisseurIdentService> FFournisseurIdentifiant;
   std::string FIdentifiantService;

@@ -377,10 +377,12 @@ std::int32_t TPersonnalisationZororo::ExecuterMiseEnService()
   {
     if (publication) publication->MettreEnService(TypeContexteActivation{});
     FEchecMiseEnServiceSignale = false;
+    FErreurMiseEnService.clear();
   }
   catch (const std::exception& E)
   {
     FProchaineMiseEnService = Maintenant() + cDelaiReessaiMs;
+    FErreurMiseEnService = E.what();
     if (!FEchecMiseEnServiceSignale) Journaliser(LoadResString(ImplAdminZororo_Publication_RS_EchecMiseEnService) + " : " + E.what());
     if (!FEchecMiseEnServiceSignale && FNotifieurMessages)
     {

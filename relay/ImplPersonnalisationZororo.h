@@ -85,6 +85,8 @@ class TPersonnalisationZororo : public TObjetInterfacable, public virtual IPerso
   TCallbackPasserelleLogin* Passerelle() const { return FPasserelle.get(); }
   // The link went down: the callback declared over it answers nobody any more.
   void OublierPasserelle();
+  // Why the last put in service failed while it is tried again; empty once it succeeded.
+  const std::string& ErreurMiseEnService() const { return FErreurMiseEnService; }
 
 private:
   std::uint64_t Maintenant() const;
@@ -120,4 +122,5 @@ private:
   // A put in service that failed: when to try again, its message posted once.
   std::uint64_t FProchaineMiseEnService = 0;
   bool FEchecMiseEnServiceSignale = false;
+  std::string FErreurMiseEnService;
 };

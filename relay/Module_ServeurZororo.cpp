@@ -61,6 +61,9 @@ void TModuleServeurZororo::SurActivationServeur()
   // Freed here when it fails to start: the failure fails the server's activation.
   auto annonce = std::make_unique<TServeurSignalementUdp>(FParamUdp.get(), FServeur->ContenuAnnonceUdp());
   annonce->Activer();
+  // The put in service is tried again at each link: a group it never joins is said once.
+  for (const std::string& message : annonce->GroupesNonJoints())
+    if (FAvertissementsDits.insert(message).second && FAvertir) FAvertir(message);
   FAnnonce = std::move(annonce);
 }
 

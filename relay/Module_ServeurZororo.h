@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "framework/core/ObjetInterfacable.h"
@@ -40,6 +42,8 @@ class TModuleServeurZororo : public TObjetInterfacable, private IProprietaireCli
   void SetInfosServeurDonnees(IInfosServeurDonneesEnCours* AInfos);
 
   TParamSignalementUdp& ParamUdp() const { return *FParamUdp; }
+  // Where the announce's warnings go (a group it could not join), each cause once a run.
+  void DefinirAvertissement(std::function<void(const std::string&)> AAvertir) { FAvertir = std::move(AAvertir); }
   // Nil while the server is inactive or the announce is off.
   TServeurSignalementUdp* Annonce() const { return FAnnonce.get(); }
   const std::string& NomBase() const { return FNomBase; }
@@ -68,4 +72,6 @@ private:
   std::string FNomBase;
   std::string FIdentifiantBase;
   std::uint8_t FGenreBase = 0;
+  std::function<void(const std::string&)> FAvertir;
+  std::set<std::string> FAvertissementsDits;
 };

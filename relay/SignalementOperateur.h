@@ -1,5 +1,6 @@
 // What the operator of the relay must see goes to its standard error, one line each:
-// systemd files it in the journal beside the unit (with its priority), a terminal shows it.
+// systemd files it in the journal beside the unit (with its priority; the journal dates
+// it), a terminal shows it after its date and time with the zone (ISO 8601).
 #pragma once
 
 #include <cstdint>
@@ -16,3 +17,10 @@ void RecopierAvertissementsJournal(IAdminJournalEvenement* AJournal);
 
 // The line as written (the prefix apart): tests read it.
 std::string LigneOperateur(const std::string& AMessage);
+
+// The last error line written (empty when none): why the program ends, for the service
+// manager's STATUS= when it ends on a failure.
+std::string DerniereErreurOperateur();
+
+// Failed writes (EchecsEcriture.h) become error lines, once per file and cause in a period.
+void RecopierEchecsEcriture();

@@ -12,7 +12,10 @@ std::string TexteStatutRelais(const TypeEtatRelais& AEtat)
   if (AEtat.Lie)
   {
     std::string t = Format(LoadResString(StatutServiceRelais_RS_Lie_S), {serveur});
-    if (AEtat.PortEcoute != 0) t += " ; " + Format(LoadResString(StatutServiceRelais_RS_Ecoute_D), {std::int64_t(AEtat.PortEcoute)});
+    if (AEtat.PortEcoute != 0)
+      t += " ; " + Format(LoadResString(StatutServiceRelais_RS_Ecoute_D), {std::int64_t(AEtat.PortEcoute)});
+    else if (!AEtat.ErreurMiseEnService.empty())
+      t += " ; " + Format(LoadResString(StatutServiceRelais_RS_PasALEcoute_S), {AEtat.ErreurMiseEnService});
     return t;
   }
   if (!AEtat.LiaisonVoulue) return Format(LoadResString(StatutServiceRelais_RS_AttenteConsole_S), {serveur});

@@ -1,5 +1,6 @@
 // What systemd shows of the relay while it runs (STATUS=), kept true from the link's
-// state, its last failure and the listening port: linked and listening, linked, waiting
+// state, its last failure and the listening port: linked and listening, linked but not
+// listening (and why, while it tries again), linked, waiting
 // for the main server (and why), waiting for a console to ask for the first link, or the
 // main server's address missing.
 #pragma once
@@ -17,6 +18,7 @@ KV_RESOURCESTRING(StatutServiceRelais_RS_AttenteConsole_S,
 KV_RESOURCESTRING(StatutServiceRelais_RS_AttenteServeur_S, "En attente du serveur principal %s")
 KV_RESOURCESTRING(StatutServiceRelais_RS_Lie_S, "Lié au serveur principal %s")
 KV_RESOURCESTRING(StatutServiceRelais_RS_Ecoute_D, "à l'écoute sur le port %d")
+KV_RESOURCESTRING(StatutServiceRelais_RS_PasALEcoute_S, "pas à l'écoute : %s (nouvel essai toutes les 15 s)")
 
 struct TypeEtatRelais
 {
@@ -27,6 +29,7 @@ struct TypeEtatRelais
   bool Lie = false;  // logged in on the main server
   std::string ErreurLien;  // why the link last failed
   std::uint16_t PortEcoute = 0;  // 0: not listening
+  std::string ErreurMiseEnService;  // why it does not listen while it tries again
 };
 
 std::string TexteStatutRelais(const TypeEtatRelais& AEtat);

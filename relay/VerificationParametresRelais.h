@@ -1,8 +1,10 @@
-// The relay's main settings file ("config.xcfg") as the operator wrote it, checked before
-// any part of the relay reads or writes it (ports, the traces' rotation, nodes): a port
-// that is no port stops the start (status 78) with the file untouched, and a node the
-// relay does not know (a misspelt PARAMETRESSERVICENT) is named to the operator, not
-// silently skipped.
+// The relay's settings files as the operator wrote them, checked before any part of the
+// relay reads or writes them: a value the relay cannot use (a port that is no port, a
+// Boolean that is none, a group that is no multicast address, a node version it does not
+// read, a node written twice) stops the start (status 78) with the file, the node and its
+// line named and the file untouched; a node the relay does not know (a misspelt
+// PARAMETRESSERVICENT) is named to the operator, not silently skipped. The start and
+// `ponteral --verifier` run the same checks.
 #pragma once
 
 #include <string>
@@ -12,16 +14,24 @@
 #include "framework/application/DomXml.h"
 #include "framework/core/RotationFichiers.h"
 
-// Raises EParametresIncorrects for the first port the relay would read that is no port
-// (the link's, the listening one, the announce's).
-void VerifierPortsParametresRelais(IDOMElement ARacine, const std::string& AFichier);
+KV_RESOURCESTRING(VerificationParametresRelais_RS_NoeudEnDouble_SSDD, "Nœud « %s » en double dans %s (lignes %d et %d)")
+KV_RESOURCESTRING(VerificationParametresRelais_RS_VersionNonLue_D,
+                  "n'est pas une version que le relais lit (il lit la version %d)")
+KV_RESOURCESTRING(VerificationParametresRelais_RS_PasUnBooleen, "n'est pas une valeur booléenne (true, false, 1 ou 0)")
+KV_RESOURCESTRING(VerificationParametresRelais_RS_PasUnGroupeV4, "n'est pas une adresse de groupe multicast IPv4")
+KV_RESOURCESTRING(VerificationParametresRelais_RS_PasUnGroupeV6, "n'est pas une adresse de groupe multicast IPv6")
+KV_RESOURCESTRING(VerificationParametresRelais_RS_Ligne_D, " (ligne %d)")
+
+// The main file ("config.xcfg"): raises EParametresIncorrects for the first value a start
+// refuses; returns one warning per node the relay does not know (at the root, and inside
+// the two nodes the operator writes by hand). ATexte: the file as read, for the lines.
+std::vector<std::string> VerifierParametresRelais(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte);
+
+// The program's own file ("ponteral.xcfg") and the company's: a node twice at the root, the
+// administration listener's port.
+void VerifierParametresAdministration(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte);
 
 // The size past which the relay's traces rotate and how many older copies stay:
 // Journaux/TailleMaximaleTracesKo (KiB) and Journaux/NombreTracesConservees, the defaults
 // when absent. EParametresIncorrects for a value that is no number in range.
 TypeRotationFichiers LireRotationTraces(IDOMElement ARacine, const std::string& AFichier);
-
-// One message per node the relay does not know: at the root, and inside the two nodes the
-// operator writes by hand (the link to the main server, the listening settings).
-// ATexte: the file as read, for the lines.
-std::vector<std::string> NoeudsInconnus(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte);

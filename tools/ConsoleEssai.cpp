@@ -27,11 +27,14 @@ std::unique_ptr<TConsoleEssai> TConsoleEssai::SurTube(IAttente* AAttente, const 
 }
 
 std::unique_ptr<TConsoleEssai> TConsoleEssai::SurTcp(IAttente* AAttente, const std::string& AAdresse, std::uint16_t APort,
-                                                     IDOMDocument* AInfoProtection)
+                                                     IDOMDocument* AInfoProtection, const std::string& ASource)
 {
   const sockaddr_storage adresse = PremiereAdresseIPv4(ResoudreAdresses(AAdresse, std::to_string(APort)));
-  return std::make_unique<TConsoleEssai>(AAttente, NouveauRef<TPointDAttacheClientSocket>(adresse).get(), FONCTIONS_TCP,
-                                         AInfoProtection);
+  sockaddr_storage source{};
+  if (!ASource.empty()) source = PremiereAdresseIPv4(ResoudreAdresses(ASource, "0"));
+  return std::make_unique<TConsoleEssai>(
+      AAttente, NouveauRef<TPointDAttacheClientSocket>(adresse, ASource.empty() ? nullptr : &source).get(), FONCTIONS_TCP,
+      AInfoProtection);
 }
 
 TConsoleEssai::TConsoleEssai(IAttente* AAttente, IPointDAttacheCanauxCommunication* APoint, std::int32_t AFonctionsRelais,

@@ -28,8 +28,9 @@ public:
   static std::unique_ptr<TConsoleEssai> SurTube(IAttente* AAttente, const std::string& ATube,
                                                 IDOMDocument* AInfoProtection = nullptr,
                                                 const std::string& ADossierExecution = {});
+  // ASource: the local address the connection leaves from (empty: the system's choice).
   static std::unique_ptr<TConsoleEssai> SurTcp(IAttente* AAttente, const std::string& AAdresse, std::uint16_t APort,
-                                               IDOMDocument* AInfoProtection = nullptr);
+                                               IDOMDocument* AInfoProtection = nullptr, const std::string& ASource = {});
   TConsoleEssai(IAttente* AAttente, IPointDAttacheCanauxCommunication* APoint, std::int32_t AFonctionsRelais,
                 IDOMDocument* AInfoProtection = nullptr);
   ~TConsoleEssai();

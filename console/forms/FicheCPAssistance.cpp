@@ -99,6 +99,7 @@ TFicheAssistance::TFicheAssistance(QObject* AOwner, IGestionSkin* ASkin, IFourni
 {
   const TJeuxCouleurs jeu = ASkin ? ASkin->GetJeuxCouleursCourant() : JeuCouleursNeutre;
   SetName("FicheAssistance");
+  SetCaption(LoadResString(FicheCPAssistance_RS_Titre));
   SetSansBordure(true);
   SetMaximiser(false);
   SetKeyPreview(true);

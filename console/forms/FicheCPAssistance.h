@@ -1,6 +1,6 @@
 // The support window: a dark header with its welcome text and the server's picture,
 // three sections of tiles (current news, answers, personal service) and a footer of
-// small buttons and links over a logo. Every tile, button and link runs its support
+// small buttons and links over a logo, titled "Assistance" for the window list. Every tile, button and link runs its support
 // action when clicked; the actions come from the server's support source and belong to
 // the form. Borderless, dragged by its header, shown modally by its caller.
 // Main thread only.
@@ -29,6 +29,7 @@ KV_RESOURCESTRING(FicheCPAssistance_RS_QuestionsTitle, "EN CE MOMENT")
 KV_RESOURCESTRING(FicheCPAssistance_RS_ReponsesTitle, "LES RÉPONSES À MES QUESTIONS")
 KV_RESOURCESTRING(FicheCPAssistance_RS_ServicesTitle, "SERVICE PERSONNALISÉ")
 KV_RESOURCESTRING(FicheCPAssistance_RS_Bienvenue, "BIENVENUE DANS LE SERVICE D'ASSISTANCE")
+KV_RESOURCESTRING(FicheCPAssistance_RS_Titre, "Assistance")
 
 // A tile or a footer button: its click runs its action (not owned) after the button's own.
 class TFlatBoutonAssistance : public TKVFlatBoutonImage

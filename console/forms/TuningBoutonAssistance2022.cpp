@@ -76,7 +76,10 @@ void TBoutonSansImageEcranPrincipaux::paintEvent(QPaintEvent*)
   canvas.Font() = Font();
   canvas.Font().SetPixelsPerInch(logicalDpiY());
   const TRect r = Rect(0, 0, width(), height());
-  canvas.Brush().Color = Color();
+  // Outside the rounded face, the panel it sits on: its own colour (the colour set's, for
+  // Assistance) would show square corners.
+  const TKVControle* parent = parentWidget() ? TKVControle::De(parentWidget()) : nullptr;
+  canvas.Brush().Color = parent ? parent->Color() : Color();
   canvas.FillRect(r);
   canvas.Brush().Color = clWhite;
   canvas.Pen().Color = clWhite;

@@ -1,6 +1,7 @@
 // The parser of THtmlDocument and the attribute, style and inheritance machinery of the
 // nodes. Forgiving: unknown tags, attributes and properties vanish; a fault in one
-// attribute, picture or end tag leaves that item out and the parse goes on.
+// attribute, picture or end tag leaves that item out and the parse goes on, but for a
+// metafile picture that cannot be read, which ends the parse (what was built stays).
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -16,6 +17,7 @@
 #include "console/html/RegistreObjetsHtml.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
 #include "console/ui/draw/KVDPI.h"
+#include "console/ui/draw/KVMetafichier.h"
 #include "console/ui/draw/KVPNGImage.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/CustomFormateurTexte.h"
@@ -635,10 +637,21 @@ void THtmlInLine::ChargerImage(std::string_view ASource)
       genre = static_cast<int>(k);
       break;
     }
-  // Metafiles (kinds 5 and 6) cannot be decoded here: the picture is left out.
-  if (genre < 0 || genre >= 5) return;
+  if (genre < 0) return;
   TBytes octets;
   if (!DecoderBase64(std::string_view(v).substr(PrefixesDataUrl[genre].size()), octets)) return;
+  if (genre >= 5)
+  {
+    // Kinds x-wmf and x-emf. Unlike the other kinds, a metafile that cannot be read raises
+    // and so ends the parse.
+    TMetafichier metafichier;
+    metafichier.LoadFromBytes(octets);
+    if (metafichier.Empty()) return;
+    auto b = std::make_unique<TBitmap>(metafichier.Width(), metafichier.Height());
+    b->Canvas().Draw(0, 0, metafichier);
+    FImage = std::move(b);
+    return;
+  }
   QImage image;
   if (!image.loadFromData(reinterpret_cast<const uchar*>(octets.data()), static_cast<int>(octets.size()))) return;
   if (image.width() <= 0 || image.height() <= 0) return;

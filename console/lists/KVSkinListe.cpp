@@ -141,7 +141,7 @@ std::vector<std::string> FusionnerOrdreColonnes(const std::vector<std::string>& 
 
 TKovalinListe::TKovalinListe(QWidget* AParent) : QWidget(AParent), TKVControle(this), FBitmap(std::make_unique<TBitmap>())
 {
-  InstallerAccessibilite();
+  InstallerAccessibilite(this);
   setMouseTracking(true);
   Bulle::MarquerTexteCalcule(this);
   setFocusPolicy(Qt::StrongFocus);

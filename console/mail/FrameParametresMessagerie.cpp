@@ -325,6 +325,13 @@ bool TFrameParametresMessagerie::ValiderSaisie()
     SignalerErreurSimpleSansTitre(LoadResString(FrameParametresMessagerie_RS_IdentifiantManquant));
     return false;
   }
+  // Settings without the password they need would be refused as incomplete later, and lost.
+  if (FCheckBoxRequiertAuthentification->Checked() && FrbIdMdp->Checked() && FEditMotDePasseSMTP->text().isEmpty())
+  {
+    FEditMotDePasseSMTP->setFocus();
+    SignalerErreurSimpleSansTitre(LoadResString(FrameParametresMessagerie_RS_MotDePasseManquant));
+    return false;
+  }
   return true;
 }
 

@@ -62,6 +62,8 @@ KV_RESOURCESTRING(FrameParametresMessagerie_RS_ServeurManquant,
                   "(SMTP)\".")
 KV_RESOURCESTRING(FrameParametresMessagerie_RS_IdentifiantManquant,
                   "Vous devez spécifier un identifiant pour la connexion au serveur SMTP.")
+KV_RESOURCESTRING(FrameParametresMessagerie_RS_MotDePasseManquant,
+                  "Vous devez spécifier un mot de passe pour la connexion au serveur SMTP.")
 KV_RESOURCESTRING(FrameParametresMessagerie_RS_CommunicationEtablie, "La communication a été établie avec succès.")
 
 // GMail's SMTP host: its users need an application password once two-step login is on.

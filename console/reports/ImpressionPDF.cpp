@@ -18,6 +18,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "console/framework/ChainesStd.h"
+#include "console/reports/ImpressionPDFType3.h"
 #include "framework/core/CustomCodage.h"
 
 KV_CLASSE_IMPL_CREABLE(PDFException, &KvCreerException<PDFException>)
@@ -255,6 +256,10 @@ QByteArray TPDFKovalin::PostTraiter(const QByteArray& ADocument) const
   info.replaceKey("/Author", texte(FAuteur));
   // Qt's XMP packet names Qt as the producer: the information dictionary alone speaks.
   pdf.getRoot().removeKey("/Metadata");
+
+  // Before the hexadecimal stage and the encryption, which then treat the Type 3 fonts'
+  // streams like the others.
+  ConvertirPolicesType3(pdf, FPolicesType3, FCompression != wpCompressNone);
 
   const bool hexa = FEncodage == wpASCIIHexEncode;
   if (hexa)

@@ -1,9 +1,10 @@
 // The PDF writer of the PDF targets: pages (pictures recorded in device pixels) are drawn
 // into a QPdfWriter (font subsets embedded), then the document goes through libqpdf for what
-// QPdfWriter cannot do itself: producer and author "Kovalin" (Qt's XMP packet dropped), the
-// protection (AES-256 revision 6, a fresh owner password of ten digits and capitals, the
-// user password in UTF-8, the permissions: printing as asked, accessibility always, the
-// rest refused) and, on request, the ASCII-hexadecimal encoding of streams. The result goes
+// QPdfWriter cannot do itself: the Type 3 form of the families asked for (Type3Fonts),
+// producer and author "Kovalin" (Qt's XMP packet dropped), the protection (AES-256
+// revision 6, a fresh owner password of ten digits and capitals, the user password in
+// UTF-8, the permissions: printing as asked, accessibility always, the rest refused) and,
+// on request, the ASCII-hexadecimal encoding of streams. The result goes
 // to a file (opened at BeginDoc, so an unwritable file fails at once), to a stream given by
 // the caller or stays in memory; Abandonner drops a failed document and its file.
 // Main thread only.
@@ -83,7 +84,8 @@ public:
   void SetEncodeStreamMethod(TWPPDFEncodeStreamMethod AValeur) { FEncodage = AValeur; }
   TWPPDFFontMode FontMode() const { return FModePolices; }
   void SetFontMode(TWPPDFFontMode AValeur) { FModePolices = AValeur; }
-  // Families whose glyphs must survive in the document (embedded like any other).
+  // Families written as Type 3 fonts, their glyphs drawn from the outlines of the font
+  // program Qt embeds (the text fonts stay embedded CID fonts).
   std::vector<std::string>& Type3Fonts() { return FPolicesType3; }
 
   int NumeroPage() const { return FNumeroPage; }

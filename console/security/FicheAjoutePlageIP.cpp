@@ -309,7 +309,7 @@ bool TFicheAjoutePlageIP::ConfirmerAdresseBloc(const std::string& ATexte)
 {
   if (!TypeAdresseIP::EstValide(ATexte))
   {
-    SignalerMessageSimple(LoadResString(FicheAjoutePlageIP_RS_AdresseInvalide), std::string());
+    SignalerErreurSimpleSansTitre(LoadResString(FicheAjoutePlageIP_RS_AdresseInvalide));
     return false;
   }
   const TypeAdresseIP saisie(ATexte);
@@ -324,7 +324,7 @@ bool TFicheAjoutePlageIP::ConfirmerDebutPlage(const std::string& ATexte)
 {
   if (!TypeAdresseIP::EstValide(ATexte))
   {
-    SignalerMessageSimple(LoadResString(FicheAjoutePlageIP_RS_AdresseInvalide), std::string());
+    SignalerErreurSimpleSansTitre(LoadResString(FicheAjoutePlageIP_RS_AdresseInvalide));
     return false;
   }
   const TypeAdresseIP debut = fiche_ajoute_plage_ip::SansBloc(TypeAdresseIP(ATexte));
@@ -342,7 +342,7 @@ bool TFicheAjoutePlageIP::ConfirmerFinPlage(const std::string& ATexte)
 {
   if (!TypeAdresseIP::EstValide(ATexte))
   {
-    SignalerMessageSimple(LoadResString(FicheAjoutePlageIP_RS_AdresseInvalide), std::string());
+    SignalerErreurSimpleSansTitre(LoadResString(FicheAjoutePlageIP_RS_AdresseInvalide));
     return false;
   }
   const TypeAdresseIP fin = fiche_ajoute_plage_ip::SansBloc(TypeAdresseIP(ATexte));
@@ -350,7 +350,7 @@ bool TFicheAjoutePlageIP::ConfirmerFinPlage(const std::string& ATexte)
   // An interval joins addresses of one kind.
   if (!debut.EstVide() && debut.GenreIP() != fin.GenreIP())
   {
-    SignalerMessageSimple(LoadResString(FicheAjoutePlageIP_RS_FamillesDifferentes), std::string());
+    SignalerErreurSimpleSansTitre(LoadResString(FicheAjoutePlageIP_RS_FamillesDifferentes));
     return false;
   }
   if (!debut.EstVide() && !(fin >= debut))

@@ -96,6 +96,6 @@ void TGestionCacheParametresSecurite::EffacerBlackList()
   TRef<IServiceSecuriteServeurTCP> service;
   if (!GetServiceSecurite(service)) return;
   AppelerSur<IServiceSecuriteServeurTCP>(service, &IServiceSecuriteServeurTCP::EffacerBlackList, [](TReponseAppel<void>& R) {
-    if (!R.Reussi()) SignalerMessageSimple(R.MessageErreur(), std::string());
+    if (!R.Reussi()) SignalerErreurSimpleSansTitre(R.MessageErreur());
   });
 }

@@ -1,5 +1,7 @@
 #include "console/servers/ApplicationConsoral.h"
 
+#include "framework/core/OptionsKovalin.h"
+
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/framework/UtilitaireUlv_Duree.h"
 #include "console/servers/ApplicationAdminServeurPourMaJ.h"
@@ -17,6 +19,7 @@
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 #include "framework/core/LigneDeCommande.h"
+#include "framework/core/OptionsKovalin.h"
 #include "framework/errors/TraitementDiffere.h"
 
 KV_CLASSE_IMPL(TApplicationConsoral)
@@ -35,6 +38,9 @@ const std::vector<std::uint16_t> PORTS_INTERDITS = {49300, 49400, 49500, 49600};
 TApplicationConsoral::TApplicationConsoral(IInformationApplication* AInformation)
     : TApplicationAdminServeur(InformationOuConsole(AInformation).get(), nullptr, PORTS_INTERDITS)
 {
+  // The console's product options, before the option files read at the start: the internal
+  // menu only where the machine's registry asks for it.
+  OptionsCommunProduits.VerifRegistreMenuKovalin = true;
 }
 
 TApplicationConsoral::~TApplicationConsoral() = default;

@@ -808,7 +808,7 @@ void TFicheParametreSecuriteClientServeur::SurModificationDonnees()
     catch (const std::exception& E)
     {
       // The screen keeps the user's values until the next load.
-      SignalerMessageSimple(E.what(), std::string());
+      SignalerErreurSimpleSansTitre(E.what());
     }
     return true;
   };
@@ -944,7 +944,7 @@ bool TFicheParametreSecuriteClientServeur::ValiderSaisie(TKVSkinListe* AListe, T
 {
   if (!TypeAdresseIP::EstValide(ATexte))
   {
-    SignalerMessageSimple(LoadResString(FicheParametreSecurite_RS_AdresseInvalide), std::string());
+    SignalerErreurSimpleSansTitre(LoadResString(FicheParametreSecurite_RS_AdresseInvalide));
     return false;
   }
   if (AColonne == colIP1)
@@ -956,12 +956,12 @@ bool TFicheParametreSecuriteClientServeur::ValiderSaisie(TKVSkinListe* AListe, T
   TypeAdresseIP fin(ATexte);
   if (fin.GenreIP() != regle.IPDebut.GenreIP())
   {
-    SignalerMessageSimple(LoadResString(FicheParametreSecurite_RS_FamillesDifferentes), std::string());
+    SignalerErreurSimpleSansTitre(LoadResString(FicheParametreSecurite_RS_FamillesDifferentes));
     return false;
   }
   if (ATexte.find('/') != std::string::npos)
   {
-    SignalerMessageSimple(LoadResString(FicheParametreSecurite_RS_FormatFin), std::string());
+    SignalerErreurSimpleSansTitre(LoadResString(FicheParametreSecurite_RS_FormatFin));
     return false;
   }
   TypeAdresseIP dernier = regle.IPDebut.Dernier();

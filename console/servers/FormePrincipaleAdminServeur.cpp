@@ -217,6 +217,12 @@ void TFormePrincipaleAdminServeur::CreerControles()
   });
 }
 
+namespace
+{
+// Above any group a banner gives its items.
+constexpr std::int32_t GROUPE_QUITTER = 1 << 30;
+}  // namespace
+
 void TFormePrincipaleAdminServeur::CreerMenus()
 {
   FMenuPrincipal = std::make_unique<TKVMenuItem>();
@@ -259,9 +265,17 @@ void TFormePrincipaleAdminServeur::CreerMenus()
   FItemAjouterServeur = new TKVMenuItem();
   MenusActions::Lier(FItemAjouterServeur, FActionAjoutServeur);
   FCmdFichier->Add(FItemAjouterServeur);
-  FCmdFichier->Add(item("-"));
+  // "Quitter" and its line stay last: what a banner merges sorts by group before them.
+  auto* ligneQuitter = item("-");
+  MenusActions::SetGroupe(ligneQuitter, GROUPE_QUITTER);
+  FCmdFichier->Add(ligneQuitter);
   auto* quitter = new TKVMenuItem();
   MenusActions::Lier(quitter, FActionQuitter);
+  MenusActions::SetGroupe(quitter, GROUPE_QUITTER);
+  // Shown beside the caption; the window's own shortcut runs it (this one only while the
+  // menu has the keyboard).
+  quitter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quitter->setShortcutContext(Qt::WidgetShortcut);
   FCmdFichier->Add(quitter);
 
   auto commande = [&](const std::string& ACaption, std::function<void()> AQuoi) {
@@ -301,11 +315,12 @@ void TFormePrincipaleAdminServeur::DoCreate()
     move(ecran->availableGeometry().center() - rect().center());
   // 3. The flag of the distribution country.
   ChargerDrapeau();
-  // 4. The collection check every 500 ms. The window's timer, not an application
-  // service: any registered service paces the loop ten times a second, and a console at
-  // rest must sleep. It runs only while the strip shows a collection.
+  // 4. The collection check: once after each change it depends on (the current entity, its
+  // state, the lock), on the loop's next turn, however many changes came meanwhile. No
+  // pace: a console at rest must sleep.
   FMinuterieCollection = new QTimer(this);
-  FMinuterieCollection->setInterval(500);
+  FMinuterieCollection->setSingleShot(true);
+  FMinuterieCollection->setInterval(0);
   connect(FMinuterieCollection, &QTimer::timeout, this, [this] { TraitementPeriodique(); });
   // 5. The lock's changes.
   if (FComposants.Verrouillage)
@@ -717,8 +732,9 @@ void TFormePrincipaleAdminServeur::RestaurerApplication()
 void TFormePrincipaleAdminServeur::Actualiser()
 {
   IGestionServeursAdministres* g = FComposants.GestionServeurs.get();
-  const bool aucun = !g || (g->GetServeurs().empty() && !g->GetEntiteInstanciateurServeurs());
-  FLabelErreur->setVisible(aucun);
+  // A machine where nothing was installed yet shows no alarm: only a failed installation.
+  const bool echec = g && g->GetServeurs().empty() && !g->GetEntiteInstanciateurServeurs() && g->InstallationEnEchec();
+  FLabelErreur->setVisible(echec);
   if (!g) return;
   for (TGestionServeurAdministreSignale* s : g->GetServeurs()) Actualiser(s->Identifiant());
 }
@@ -791,6 +807,7 @@ void TFormePrincipaleAdminServeur::Actualiser(const std::string& AIdentifiantUni
 void TFormePrincipaleAdminServeur::SurChangementEtat(TGestionServeurAdministre* AGestion)
 {
   if (!AGestion) return;
+  VerifierCollection();
   const std::uint8_t etat = AGestion->GetEtat();
   if (etat <= 1 && FComposants.TraitementsDifferes)
     FComposants.TraitementsDifferes->AjouterTraitement(NouveauRef<TTraitementDifferePassageALEtatEteint>(AGestion, this).get(),
@@ -984,6 +1001,7 @@ void TFormePrincipaleAdminServeur::AfficherEcran(TAffichageAS* AAffichage)
 void TFormePrincipaleAdminServeur::ActualiserEtatServeur(TEntiteAdministrable* AEntite)
 {
   if (!AEntite) return;
+  VerifierCollection();
   if (FControleCollection) FControleCollection->setEnabled(AEntite->EstAccessible());
   FBtnVerrou->setVisible(AEntite->EstVerrouillable());
   AfficherImageVerrouillage(FBtnVerrou->isHidden());
@@ -1037,8 +1055,14 @@ void TFormePrincipaleAdminServeur::DisposerImageVerrouillage()
                         FSkinPanelArrondi->height() - FBoutonDemarrer->height() - m);
 }
 
+void TFormePrincipaleAdminServeur::VerifierCollection()
+{
+  if (FMinuterieCollection && FControleCollection && FControleCollection->Collection()) FMinuterieCollection->start();
+}
+
 void TFormePrincipaleAdminServeur::SurChangementVerrouillage(bool AVerrou)
 {
+  VerifierCollection();
   // A lock waits until the input and the open dialogs are gone.
   if (!AVerrou || (!TSingletonGestionSaisies::SortirSiEnSaisie(true) && !FermerFenetresOuvertes(this)))
   {
@@ -1155,6 +1179,18 @@ void TFormePrincipaleAdminServeur::DeclencherExceptionServeur()
 
 void TFormePrincipaleAdminServeur::AvantNavigationHtml(const std::string& AIdentifiant)
 {
+  // A local server's "Démarrer": its service action, as the banner's button runs it.
+  if (AIdentifiant.rfind(PREFIXE_LIEN_DEMARRAGE_SERVEUR, 0) == 0)
+  {
+    if (TGestionServeurAdministreSignale* s =
+            TrouverServeur(AIdentifiant.substr(std::string(PREFIXE_LIEN_DEMARRAGE_SERVEUR).size())))
+      if (TAction* action = s->ActionServiceWindows(); action && !s->ServiceWindowsDemarre())
+      {
+        action->Update();
+        if (action->Visible() && action->Enabled()) action->Execute();
+      }
+    return;
+  }
   // The failure page's link names a remote server: its address is corrected in place.
   IListeServeursAdministresADistance* liste = FComposants.ListeADistance.get();
   if (!liste || AIdentifiant.empty()) return;

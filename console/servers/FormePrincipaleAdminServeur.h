@@ -69,7 +69,7 @@ KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_Quitter, "&Quitter")
 KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_AjouterServeur, "Ajouter un serveur ...")
 KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_ExceptionServeur, "Déclencher une exception sur le service")
 KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_ProblemeInstallation,
-                  "Un problème est survenu lors de l'installation.\r\n Veuillez arrêter tous les services windows %s "
+                  "Un problème est survenu lors de l'installation.\r\n Veuillez arrêter tous les services système %s "
                   "avant de relancer l'installation.")
 KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_TitreBulleTray, "Restaurer la fenêtre")
 KV_RESOURCESTRING(FormePrincipaleAdminServeur_RS_TexteBulleTray,
@@ -205,8 +205,8 @@ class TFormePrincipaleAdminServeur : public TKVFenetrePrincipaleCommune,
   std::int32_t IndexBouclier() const { return FIndexBouclier; }
   const std::vector<TKVMenuItem*>& ItemsAjoutes() const { return FItemsAjoutes; }
   TGestionMenuConfigurationAdminServeur* GestionMenuConfiguration() const { return FGestionMenuConfiguration.get(); }
-  // The 10-second refresh and the 500 ms check of the tab strip's collection (running
-  // only while the strip shows one).
+  // The 10-second refresh and the check of the tab strip's collection (one shot after each
+  // change it follows, only while the strip shows one).
   QTimer* MinuterieActualisation() const { return FMinuterieActualisation; }
   QTimer* MinuterieCollection() const { return FMinuterieCollection; }
   QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
@@ -222,6 +222,8 @@ protected:
   void PlacerParRapportAuProprietaire() override;
   void DoShow() override;
   void TraitementPeriodique() override;
+  // The collection check asked after a change (coalesced on the loop's next turn).
+  void VerifierCollection();
   void changeEvent(QEvent* AEvenement) override;
   void closeEvent(QCloseEvent* AEvenement) override;
   bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;

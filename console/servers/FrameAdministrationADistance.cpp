@@ -212,6 +212,8 @@ void TFrameAdministrationADistance::FrameCreate()
 
   Disposer();
   ActualiserListe();
+  // The relay's values of now: the entity's last refresh may be older than its login.
+  if (FGestion) FGestion->Actualiser();
   Actualiser();
 }
 
@@ -317,7 +319,7 @@ void TFrameAdministrationADistance::EcrireParametres(bool AActiver, const std::s
         }
         catch (const std::exception& E)
         {
-          SignalerMessageSimple(E.what(), ATitre);
+          SignalerErreurSimple(E.what(), ATitre);
           Actualiser();
         }
       }));
@@ -327,10 +329,14 @@ void TFrameAdministrationADistance::ChkAutoriserClick()
 {
   if (!FGestion) return;
   const bool activer = FChkAutoriser->Checked();
-  const TypeParametresAdministrationDistance& p = FGestion->ParametresAdministration();
-  EcrireParametres(activer, p.AdresseEcoute, p.PortTCP,
-                   LoadResString(activer ? FrameAdministrationADistance_RS_ImpossibleActiver
-                                         : FrameAdministrationADistance_RS_ImpossibleDesactiver));
+  // The address and port sent back are the relay's own, read now, never a screen's stale copy.
+  FGestion->Lire(PourEcran(this, [this, activer] {
+    if (!FGestion) return;
+    const TypeParametresAdministrationDistance& p = FGestion->ParametresAdministration();
+    EcrireParametres(activer, p.AdresseEcoute, p.PortTCP,
+                     LoadResString(activer ? FrameAdministrationADistance_RS_ImpossibleActiver
+                                           : FrameAdministrationADistance_RS_ImpossibleDesactiver));
+  }));
 }
 
 void TFrameAdministrationADistance::KVPanelEditPortClick()
@@ -345,10 +351,13 @@ void TFrameAdministrationADistance::KVPanelEditPortClick()
 void TFrameAdministrationADistance::ChangerPort(std::uint16_t APort)
 {
   if (!FGestion) return;
-  const TypeParametresAdministrationDistance p = FGestion->ParametresAdministration();
-  EcrireParametres(p.Activer, p.AdresseEcoute, APort,
-                   LoadResString(p.Activer ? FrameAdministrationADistance_RS_ImpossibleActiver
-                                           : FrameAdministrationADistance_RS_ImpossibleDesactiver));
+  FGestion->Lire(PourEcran(this, [this, APort] {
+    if (!FGestion) return;
+    const TypeParametresAdministrationDistance p = FGestion->ParametresAdministration();
+    EcrireParametres(p.Activer, p.AdresseEcoute, APort,
+                     LoadResString(p.Activer ? FrameAdministrationADistance_RS_ImpossibleActiver
+                                             : FrameAdministrationADistance_RS_ImpossibleDesactiver));
+  }));
 }
 
 void TFrameAdministrationADistance::BtnDefautClick()
@@ -368,7 +377,7 @@ void TFrameAdministrationADistance::BtnDefautClick()
         }
         catch (const std::exception& E)
         {
-          SignalerMessageSimple(E.what(), std::string());
+          SignalerErreurSimpleSansTitre(E.what());
           Actualiser();
         }
       }));

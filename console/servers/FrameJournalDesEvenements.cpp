@@ -102,9 +102,12 @@ std::string Majuscules(std::string ATexte)
   return ATexte;
 }
 
-std::string SurUneLigne(std::string ATexte)
+// A message's first line is for people; the lines after it (identifiers, routes, an
+// exception's detail) show in its hint.
+std::string PremiereLigne(std::string ATexte)
 {
-  for (std::size_t p = 0; (p = ATexte.find("\r\n", p)) != std::string::npos;) ATexte.replace(p, 2, " ");
+  const std::size_t fin = ATexte.find_first_of("\r\n");
+  if (fin != std::string::npos) ATexte.resize(fin);
   return ATexte;
 }
 
@@ -441,7 +444,7 @@ std::string TFrameJournalDesEvenements::TexteCellule(TypeColListeEvenements ACol
   case colCategorie:
     return SelectionnerNoeud(e, "CATEGORIE[last()]").text().as_string();
   case colMessage:
-    return SurUneLigne(GetMessageEvenement(e));
+    return PremiereLigne(GetMessageEvenement(e));
   default:
     return {};
   }

@@ -113,7 +113,7 @@ class TFrameJournalDesEvenements : public TKVSkinFrame, public virtual IActualis
   // The event's own text when it is a journal event object, else its MESSAGE.
   static std::string GetMessageEvenement(IDOMNode AEvenement);
   // What the cell of that column shows as text ("Date" in the user's format, "???" when
-  // it does not convert; "Message" on one line); empty for "Niveau".
+  // it does not convert; "Message" its first line, the rest left to its hint); empty for "Niveau".
   std::string TexteCellule(TypeColListeEvenements AColonne, std::int32_t ALigne) const;
   // The hints of the list (data row from 1, as the list gives them).
   std::string ListeEvenementsSurAccederHint(std::int32_t ALigne, const std::string& ANomCol);

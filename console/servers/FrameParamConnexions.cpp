@@ -261,7 +261,7 @@ void TFrameParamConnexions::SurClicActiverUDP()
       .Puis(PourEcran(this, [this](TReponseAppel<void, bool>& R) {
         if (!R.Reussi())
         {
-          SignalerMessageSimple(R.MessageErreur(), std::string());
+          SignalerErreurSimpleSansTitre(R.MessageErreur());
           return;
         }
         FGestion->Actualiser();
@@ -282,7 +282,7 @@ void TFrameParamConnexions::SurClicPort(TKVPanelEdit* AChamp)
     if (R.Reussi())
       FGestion->Actualiser();
     else
-      SignalerMessageSimple(R.MessageErreur(), std::string());
+      SignalerErreurSimpleSansTitre(R.MessageErreur());
     Actualiser();
   });
   FZororo->Etat().Appeler<TServicePublication>(TypeSujetServeur::Publication, tcp ? &TServicePublication::SetPortTCP : &TServicePublication::SetPortUDP, port)
@@ -305,7 +305,7 @@ void TFrameParamConnexions::ValiderAdresseMulticast(const std::string& ATexte)
 {
   if (!EstAdresseIPv4(ATexte))
   {
-    SignalerMessageSimple(Format(LoadResString(FrameParamConnexions_RS_AdresseInvalide_S), {ATexte}), std::string());
+    SignalerErreurSimpleSansTitre(Format(LoadResString(FrameParamConnexions_RS_AdresseInvalide_S), {ATexte}));
     return;
   }
   FZororo->Etat()
@@ -314,7 +314,7 @@ void TFrameParamConnexions::ValiderAdresseMulticast(const std::string& ATexte)
         if (R.Reussi())
           FGestion->Actualiser();
         else
-          SignalerMessageSimple(R.MessageErreur(), std::string());
+          SignalerErreurSimpleSansTitre(R.MessageErreur());
         Actualiser();
       }));
 }
@@ -327,7 +327,7 @@ void TFrameParamConnexions::SurClicDefaut()
         if (R.Reussi())
           FGestion->Actualiser();
         else
-          SignalerMessageSimple(R.MessageErreur(), std::string());
+          SignalerErreurSimpleSansTitre(R.MessageErreur());
         Actualiser();
       }));
 }

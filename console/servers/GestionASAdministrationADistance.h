@@ -5,6 +5,7 @@
 // land later and the entity's state tells the screens (its part AdministrationDistance).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ class TGestionASAdministrationADistance : public TObjetInterfacable, public virt
   explicit TGestionASAdministrationADistance(TGestionServeurAdministre* AEntite);
 
   // Reads the relay's parameters when its service is there; otherwise keeps the last ones.
-  void Actualiser() override;
+  void Actualiser() override { Lire(nullptr); }
+  // The same, then AApres once the values are stored (or kept: failed or not read).
+  void Lire(std::function<void()> AApres);
 
   TGestionServeurAdministre* Entite() const { return FEntite; }
   const TypeParametresAdministrationDistance& ParametresAdministration() const { return FParametresAdministration; }

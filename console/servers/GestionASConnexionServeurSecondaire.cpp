@@ -61,7 +61,7 @@ void TGestionASConnexionServeurSecondaire::SetAdresseIp(const std::string& AAdre
   FZororo->Etat()
       .Appeler<TService>(TypeSujetServeur::Lien, &TService::SetAdresseIpServeur, AAdresse)
       .Puis([](TReponseAppel<void, std::string>& R) {
-        if (!R.Reussi()) SignalerMessageSimple(R.MessageErreur(), std::string());
+        if (!R.Reussi()) SignalerErreurSimpleSansTitre(R.MessageErreur());
       });
 }
 
@@ -71,7 +71,7 @@ void TGestionASConnexionServeurSecondaire::SetPortTcp(std::uint16_t APort)
   FZororo->Etat()
       .Appeler<TService>(TypeSujetServeur::Lien, &TService::SetPortTcpServeur, APort)
       .Puis([](TReponseAppel<void, std::uint16_t>& R) {
-        if (!R.Reussi()) SignalerMessageSimple(R.MessageErreur(), std::string());
+        if (!R.Reussi()) SignalerErreurSimpleSansTitre(R.MessageErreur());
       });
 }
 
@@ -102,7 +102,7 @@ void TGestionASConnexionServeurSecondaire::Connecter()
         .Puis([this](TReponseAppel<void, TypeLoginChiffre, TypeMotDePasseChiffre>& R) {
           if (!R.Reussi())
           {
-            SignalerMessageSimple(R.MessageErreur(), std::string());
+            SignalerErreurSimpleSansTitre(R.MessageErreur());
             return;
           }
           FZororo->ActualiserPendant(gestion_as_connexion_serveur_secondaire::DUREE_SUIVI_MS,
@@ -122,7 +122,7 @@ void TGestionASConnexionServeurSecondaire::Deconnecter()
         .Puis([this](TReponseAppel<void>& R) {
           if (!R.Reussi())
           {
-            SignalerMessageSimple(R.MessageErreur(), std::string());
+            SignalerErreurSimpleSansTitre(R.MessageErreur());
             return;
           }
           FZororo->ActualiserPendant(gestion_as_connexion_serveur_secondaire::DUREE_SUIVI_MS,

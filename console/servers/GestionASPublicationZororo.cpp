@@ -79,7 +79,7 @@ void TGestionASPublicationZororo::EssayerMiseEnService(TypeContexteActivation AC
         }
         catch (const std::exception& e)
         {
-          SignalerMessageSimple(e.what(), std::string());
+          SignalerErreurSimpleSansTitre(e.what());
         }
         if (encore)
         {
@@ -118,7 +118,7 @@ void TGestionASPublicationZororo::EssayerArret(TypeContexteDesactivation AContex
         }
         catch (const std::exception& e)
         {
-          SignalerMessageSimple(e.what(), std::string());
+          SignalerErreurSimpleSansTitre(e.what());
         }
         if (encore)
         {

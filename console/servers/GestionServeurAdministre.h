@@ -49,6 +49,11 @@ KV_RESOURCESTRING(GestionServeurAdministre_RS_ApplicationIncompatible_SS,
 KV_RESOURCESTRING(GestionServeurAdministre_RS_ApplicationPaysDifferent_SS,
                   "Les deux applications ne sont pas du même pays de distribution (%s - %s).")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_ArreterApplication_S, "Arrêter l'application %s")
+KV_RESOURCESTRING(GestionServeurAdministre_RS_ConfirmerArretApplication_S,
+                  "Arrêter l'application %s ? Les postes connectés au serveur seront déconnectés et il ne pourra plus "
+                  "être administré jusqu'à son redémarrage.")
+KV_RESOURCESTRING(GestionServeurAdministre_RS_ConfirmerArretService_S,
+                  "Arrêter le service système %s ? Les postes connectés au serveur seront déconnectés.")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_SaisieLibelles, "Saisie des libellés du serveur")
 
 // States answered by GetEtat.

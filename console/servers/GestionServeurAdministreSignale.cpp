@@ -21,6 +21,7 @@
 #include "framework/application/XMLUtils.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Format.h"
+#include "framework/core/FragmentSgml.h"
 #include "framework/core/JournalException.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
@@ -128,11 +129,23 @@ void TAbonneInterlocuteurClient::Traiter(IInterlocuteur* AInterlocuteur)
 void TAbonneInterlocuteurClient::SurDeconnexion(IInterlocuteur* AInterlocuteur)
 {
   if (FGestion) FGestion->SurDeconnexionInterlocuteur(AInterlocuteur);
+  ReveillerReconnexion();
 }
 
 void TAbonneInterlocuteurClient::SurErreur(IInterlocuteur*, const std::string& AMessage)
 {
   if (FGestion) FGestion->SurErreurInterlocuteur(AMessage);
+  ReveillerReconnexion();
+}
+
+void TAbonneInterlocuteurClient::ReveillerReconnexion()
+{
+  // The reconnection's attempts count again once the channel has told its end: on the
+  // loop's next turn, when the peer no longer says it is connected.
+  if (IBoucleEvenements* boucle = BouclePrincipale(); boucle && !boucle->EstArretee())
+    boucle->Poster([] { TServicesApplication::Reveiller(); });
+  else
+    TServicesApplication::Reveiller();
 }
 
 // ---------------------------------------------------------------------------
@@ -153,6 +166,11 @@ bool TServiceReconnexionServeurAdministre::Executer()
     FGestion->TenterConnexion();
   }
   return true;
+}
+
+std::int64_t TServiceReconnexionServeurAdministre::ProchaineEcheance()
+{
+  return FGestion && !FGestion->EstConnecte() ? FProchaineTentative : INT64_MAX;
 }
 
 // ---------------------------------------------------------------------------
@@ -395,6 +413,16 @@ std::string TGestionServeurAdministreSignale::GetInfoBulle()
   return texte;
 }
 
+std::string TGestionServeurAdministreSignale::GetMessageInaccessibilite()
+{
+  const std::string texte = TGestionServeurAdministre::GetMessageInaccessibilite();
+  // A running service that cannot be reached is no stopped one: nothing to start.
+  if (!EstLocal() || !FActionServiceWindows || ServiceWindowsDemarre()) return texte;
+  return Format("<div style=\"font-size: 12px;\"><p>%s</p><p><a href=\"%s%s\">%s</a></p></div>",
+                {EncoderEntitesSgml(texte, false), std::string(PREFIXE_LIEN_DEMARRAGE_SERVEUR),
+                 EncoderEntitesSgml(Identifiant(), true), LoadResString(GestionServeurAdministre_RS_Demarrer)});
+}
+
 std::string TGestionServeurAdministreSignale::GetTitre()
 {
   IInformationApplication* console = InformationApplicationConsole();
@@ -573,13 +601,13 @@ bool TGestionServeurAdministreSignale::ServiceWindowsDemarre() { return EtatServ
 bool TGestionServeurAdministreSignale::ServiceWindowsInstalle() { return EtatServiceWindows() != 0; }
 
 TypeParamConfigAdminWindows TGestionServeurAdministreSignale::ParametresInstallationServiceWindows(
-    IParametresServicesNT& AParametres, const std::string& ANomApplication)
+    IParametresServicesNT& AParametres, const std::string& ANomApplication, bool ADemarrer)
 {
   TypeParamConfigAdminWindows p;
   p.ModeSilencieux = true;
   p.SansMessageReussite = true;
   TypeParamGestionServiceWindows& s = p.ServiceWindows;
-  s.Action = GASW_Creation;
+  s.Action = ADemarrer ? GASW_CreationDemarrage : GASW_Creation;
   s.NomApplication = ANomApplication;
   s.Identifiant = AParametres.NomService();
   s.Titre = AParametres.NomAffiche();
@@ -592,9 +620,8 @@ TypeParamConfigAdminWindows TGestionServeurAdministreSignale::ParametresInstalla
 
 bool TGestionServeurAdministreSignale::InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2)
 {
-  // The host configuration's request installs and starts; its text form has no place
-  // for the two options nor for an install without start.
-  (void)ADemarrer;
+  // The host configuration's request installs, and starts when asked; its text form has no
+  // place for the two options.
   (void)AOption1;
   (void)AOption2;
   TRef<IParametresServicesNT> parametres = CreerParametresServiceWindows();
@@ -604,7 +631,8 @@ bool TGestionServeurAdministreSignale::InstallerServiceWindows(bool ADemarrer, s
   TRef<IExecuteurRequetesHttp> sessions;
   TSingletonDictionnaireExtensions::TryGetExtension(sessions);
   return OuvrirConfigAdminWindows(
-      nullptr, ParametresInstallationServiceWindows(*parametres, information ? information->NomApplication() : std::string()),
+      nullptr,
+      ParametresInstallationServiceWindows(*parametres, information ? information->NomApplication() : std::string(), ADemarrer),
       sessions.get());
 }
 
@@ -621,15 +649,25 @@ void TGestionServeurAdministreSignale::ActionArretUpdate(TAction* AAction)
   AAction->SetEnabled(!EstInaccessible());
 }
 
-void TGestionServeurAdministreSignale::ActionArretExecute(TAction*)
+void TGestionServeurAdministreSignale::ActionArretExecute(TAction* AAction)
 {
   std::weak_ptr<void> presence = Presence();
-  Deverrouiller([this, presence](bool ADeverrouille) {
+  const std::string titre = AAction ? AAction->Caption() : std::string();
+  Deverrouiller([this, presence, titre](bool ADeverrouille) {
     if (!ADeverrouille || presence.expired()) return;
-    if (DroitArretServeur(*this))
-      ArreterApplication();
-    else
-      SignalerMessageSimple(LoadResString(I_SessionUtilisateur_RS_DroitsInsuffisants), "");
+    if (!DroitArretServeur(*this))
+    {
+      SignalerErreurSimpleSansTitre(LoadResString(I_SessionUtilisateur_RS_DroitsInsuffisants));
+      return;
+    }
+    // The server's clients lose it until somebody starts it again: asked first.
+    IInformationApplication* info = InformationApplicationServeur();
+    if (QuestionMessageSimple(
+            Format(LoadResString(GestionServeurAdministre_RS_ConfirmerArretApplication_S), {info ? info->NomApplication() : Nom()}),
+            titre) != RMS_Oui ||
+        presence.expired())
+      return;
+    ArreterApplication();
   });
 }
 
@@ -666,9 +704,13 @@ void TGestionServeurAdministreSignale::ActionServiceWindowsExecute(TAction*)
       {
         if (!DroitArretServeur(*this))
         {
-          SignalerMessageSimple(LoadResString(I_SessionUtilisateur_RS_DroitsInsuffisants), "");
+          SignalerErreurSimpleSansTitre(LoadResString(I_SessionUtilisateur_RS_DroitsInsuffisants));
           return;
         }
+        if (QuestionMessageSimple(Format(LoadResString(GestionServeurAdministre_RS_ConfirmerArretService_S), {FNomServiceWindows}),
+                                  GetLibelleActionServiceWindows(2)) != RMS_Oui ||
+            presence.expired())
+          return;
         SetActualisationActive(false);
         if (Verrouillage()) Verrouillage()->SetVerrouille(true);
         DemanderServiceWindows(1);
@@ -678,7 +720,8 @@ void TGestionServeurAdministreSignale::ActionServiceWindowsExecute(TAction*)
     return;
   }
   else if (ServiceWindowsInstalle())
-    DemanderServiceWindows(ETAT_SERVICE_DEMARRE);
+    // A system service starts only with the rights its installation asked: the same road.
+    DemanderDemarrageServiceWindows(FNomServiceWindows, true, true);
   else
     InstallerServiceWindows(true, 0, true);
   Actualiser();

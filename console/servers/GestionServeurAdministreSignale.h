@@ -11,6 +11,7 @@
 // thread only.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,10 @@ class TGestionServeurAdministreSignale;
 KV_RESOURCESTRING(GestionServeurAdministre_RS_ServeurIncompatible, "Serveur incompatible")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_ServiceWindowsAssocie_S, "Service système associé : %s")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_OptionsDynamiques, "Options dynamique du serveur")
+KV_RESOURCESTRING(GestionServeurAdministre_RS_Demarrer, "Démarrer")
+
+// The failure page's link that starts a local server: this prefix, then the server's identifier.
+inline constexpr const char* PREFIXE_LIEN_DEMARRAGE_SERVEUR = "demarrer:";
 
 // Attribute bits of the endpoints met on the administration channel.
 inline constexpr std::int32_t AIS_Console = 1024;
@@ -103,15 +108,20 @@ class TAbonneInterlocuteurClient : public TAbonneInterlocuteurBase
 
 private:
   void Traiter(IInterlocuteur* AInterlocuteur);
+  static void ReveillerReconnexion();
   TGestionServeurAdministreSignale* FGestion;
 };
 
-// Retries the connection every 4 seconds from the idle loop.
-class TServiceReconnexionServeurAdministre : public TServiceKovalinNonReentrant
+// Retries the connection every 4 seconds from the idle loop, which runs it at that time
+// only (no pace of its own).
+class TServiceReconnexionServeurAdministre : public TServiceKovalinNonReentrant, public virtual IServiceKovalinEcheance
 {
   KV_CLASSE(TServiceReconnexionServeurAdministre, TServiceKovalinNonReentrant)
+  KV_INTERFACES(IServiceKovalin, IServiceKovalinEcheance)
   explicit TServiceReconnexionServeurAdministre(TGestionServeurAdministreSignale* AGestion);
   bool Executer() override;
+  // None while the channel is open (an attempt would do nothing); its loss wakes the loop.
+  std::int64_t ProchaineEcheance() override;
   void Oublier() { FGestion = nullptr; }
 
 private:
@@ -245,15 +255,19 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
   // request (installed and started); nothing without parameters. False when the request
   // failed (its reason was shown).
   virtual bool InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2);
-  // The host configuration's install request for AParametres, silent.
+  // The host configuration's install request for AParametres, silent; ADemarrer: started too.
   static TypeParamConfigAdminWindows ParametresInstallationServiceWindows(IParametresServicesNT& AParametres,
-                                                                          const std::string& ANomApplication);
+                                                                          const std::string& ANomApplication,
+                                                                          bool ADemarrer = false);
 
   // TEntiteAdministrable / TGestionServeurAdministre
   void Verrouiller(bool AVerrouiller) override;
   bool EstConnecte() override;
   std::uint8_t GenreEntite() override { return EstLocal() ? GEA_ServeurLocal : GEA_ServeurDistant; }
   std::string GetInfoBulle() override;
+  // A local server's page says its service is stopped and offers "Démarrer" (its service
+  // action: started, or installed and started, through the host configuration's rights).
+  std::string GetMessageInaccessibilite() override;
   std::string GetTitre() override;
   std::uint8_t GetEtat() override;
   bool ServiceDisponible(const TGUID& AGuid) override;

@@ -317,8 +317,13 @@ void TGestionServeurAdministreZororo::ActionMiseEnServiceExecute(TAction*)
   Deverrouiller([publication, presence, etat](bool ADeverrouille) {
     if (!ADeverrouille || presence.expired()) return;
     if (etat == EZ_Pret)
+    {
       publication->MettreEnService();
-    else
+      return;
+    }
+    if (QuestionMessageSimple(LoadResString(GestionServeurAdministreZororo_RS_ConfirmerArretMiseEnService),
+                              LoadResString(GestionServeurAdministreZororo_RS_ArreterMiseEnService)) == RMS_Oui &&
+        !presence.expired())
       publication->ArreterMiseEnService();
   });
 }

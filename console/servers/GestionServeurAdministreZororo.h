@@ -23,6 +23,9 @@ KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_VeuillerChoisirUnServeur,
                   "Vous devez choisir un serveur avant de vous connecter.")
 KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_MettreEnService, "Mettre en service")
 KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_ArreterMiseEnService, "Arrêter la mise en service")
+KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_ConfirmerArretMiseEnService,
+                  "Arrêter la mise en service du relais ? Les postes connectés seront déconnectés et aucun poste ne "
+                  "pourra se connecter jusqu'à sa remise en service.")
 KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_InstallerServiceWindows, "Installer le service système du relais")
 KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_DemarrerServiceWindows, "Démarrer le service système du relais")
 KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_ArreterServiceWindows, "Arrêter le service système du relais")

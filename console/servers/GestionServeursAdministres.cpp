@@ -229,7 +229,7 @@ bool TGestionServeursAdministres::AjouterServeurADistance(const std::string& AAd
   TRef<TInstanciateurPointDAttacheSocket> point = NouveauRef<TInstanciateurPointDAttacheSocket>(adresses.front());
   if (echec && AAfficherErreur)
   {
-    SignalerMessageSimple(erreur, "");
+    SignalerErreurSimpleSansTitre(erreur);
     return false;
   }
   TRef<TGestionServeurAdministreSignale> serveur = FInstanciateur->Instancier(point.get(), {});
@@ -348,12 +348,19 @@ bool TGestionServeursAdministres::LireListe(const TListeLocale& AListe, TypeInfo
 void TGestionServeursAdministres::SynchroniserServeursLocaux(bool AInitialisation)
 {
   std::set<std::string> vus;
+  FAutresVersions = false;
+  FListeIllisible = false;
   for (const TListeLocale& liste : ListesLocales())
   {
     TypeInfosServeurs infos;
-    if (!LireListe(liste, infos)) continue;
+    if (!LireListe(liste, infos))
+    {
+      FListeIllisible = true;
+      continue;
+    }
     for (const TypeInfosServeurAdministre& s : infos.InfosServeursSignales)
     {
+      if (!(s.Version == FInformationApplication->Version())) FAutresVersions = true;
       // A relay listed in both lists is the user's.
       if (!vus.insert(s.IdentifiantServiceWindows).second) continue;
       SynchroniserServeurLocal(s, liste.DossierExecution, AInitialisation);

@@ -120,6 +120,7 @@ class TGestionServeursAdministres : public TObjetInterfacable, public virtual IG
   std::string GetCheminExecutableCompatible() override;
   std::uint8_t GetEtatServeur(const std::string& AIdentifiant) override;
   TEntiteAdministrable* GetEntiteInstanciateurServeurs() override { return FEntiteInstanciateurServeurs.get(); }
+  bool InstallationEnEchec() override { return FServeurs.empty() && (FAutresVersions || FListeIllisible); }
 
   // Local mode: brings the collection in step with the lists of administrable servers.
   // With AInitialisation nobody is told (the start).
@@ -200,4 +201,8 @@ private:
   TRef<TGestionSignalementServeursAdministrables> FSignalement;
   // Identifiers of the relays read from the machine's list.
   std::set<std::string> FServeursMachine;
+  // What the last reading of the local lists met: relays of another version, a list that
+  // could not be read.
+  bool FAutresVersions = false;
+  bool FListeIllisible = false;
 };

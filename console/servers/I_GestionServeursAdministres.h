@@ -79,4 +79,8 @@ public:
   // 0 when no server has this identifier.
   virtual std::uint8_t GetEtatServeur(const std::string& AIdentifiant) = 0;
   virtual TEntiteAdministrable* GetEntiteInstanciateurServeurs() = 0;
+  // An installation left the machine with relays this console cannot administer: the lists
+  // name only relays of another version, or a list cannot be read. False on a machine where
+  // nothing was installed.
+  virtual bool InstallationEnEchec() { return false; }
 };

@@ -166,7 +166,7 @@ void AuthentificationNecessaireAS(const TypeCanalLoginAS& ACanal, bool ACasHeber
               }
               if (!L.Resultat())
               {
-                SignalerMessageSimple(L.Valeur<2>(), {});
+                SignalerErreurSimpleSansTitre(L.Valeur<2>());
                 necessaire();
                 return;
               }
@@ -281,12 +281,12 @@ private:
                              catch (const ESAEchecAuthentification& E)
                              {
                                ++moi->FEchecs;
-                               SignalerMessageSimple(E.what(), {});
+                               SignalerErreurSimpleSansTitre(E.what());
                              }
                              catch (const std::exception& E)
                              {
                                // Refusals for a while, an unauthentic server, a lost channel: not the user's fault.
-                               SignalerMessageSimple(E.what(), {});
+                               SignalerErreurSimpleSansTitre(E.what());
                              }
                              if (!moi->FPresence.expired()) moi->Tenter();
                            });

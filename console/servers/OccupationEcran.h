@@ -50,7 +50,7 @@ private:
 template <class F>
 auto PourEcran(QObject* AEcran, F AFonction)
 {
-  return [ecran = QPointer<QObject>(AEcran), f = std::move(AFonction)](auto& AReponse) mutable {
-    if (ecran) f(AReponse);
+  return [ecran = QPointer<QObject>(AEcran), f = std::move(AFonction)](auto&&... AArguments) mutable {
+    if (ecran) f(std::forward<decltype(AArguments)>(AArguments)...);
   };
 }

@@ -288,7 +288,7 @@ bool TFicheRechercheServeurParUDP::Executer(TypeParametresRechercheUDP& AParamet
   }
   catch (const std::exception& e)
   {
-    SignalerMessageSimple(TexteException(e), std::string());
+    SignalerErreurSimpleSansTitre(TexteException(e));
     return false;
   }
   if (ObservateurRecherche()) ObservateurRecherche()(fiche.get());
@@ -419,7 +419,7 @@ void TFicheRechercheServeurParUDP::EnvoyerEtSignaler(std::int32_t ADestination)
     // No new tick while the message is up; the search goes on after it.
     const bool actif = FTimer->isActive();
     FTimer->stop();
-    SignalerMessageSimple(TexteException(e), std::string());
+    SignalerErreurSimpleSansTitre(TexteException(e));
     if (actif) FTimer->start();
   }
 }
@@ -800,7 +800,7 @@ void TFicheParametrageRechercheUDP::EditAdresseMulticastIPV4Exit(QWidget* AVers)
   }
   catch (const std::exception&)
   {
-    SignalerMessageSimple(Format(LoadResString(ParametrageRechercheUDP_RS_AdresseInvalide_S), {texte}), std::string());
+    SignalerErreurSimpleSansTitre(Format(LoadResString(ParametrageRechercheUDP_RS_AdresseInvalide_S), {texte}));
     FEditAdresseMulticastIPV4->setFocus();
   }
 }
@@ -814,7 +814,7 @@ void TFicheParametrageRechercheUDP::Valider()
   }
   catch (const std::exception& e)
   {
-    SignalerMessageSimple(TexteException(e), std::string());
+    SignalerErreurSimpleSansTitre(TexteException(e));
     return;
   }
   SetModalResult(mrOk);

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 
 #include <algorithm>
+#include <climits>
 
 #include "framework/core/Dates.h"
 #include "framework/core/Exceptions.h"
@@ -38,7 +39,10 @@ void TServiceKovalinActualisation::SetActifService(bool AActif)
   if (AActif == FActif) return;
   FActif = AActif;
   FProchainTick = 0;
+  if (FActif) TServicesApplication::Reveiller();
 }
+
+std::int64_t TServiceKovalinActualisation::ProchaineEcheance() { return FActif ? FProchainTick : INT64_MAX; }
 
 void TServiceKovalinActualisation::Abonner(IActualisable* AAbonne, bool ACycle)
 {

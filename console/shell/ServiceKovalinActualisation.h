@@ -1,6 +1,7 @@
 // The periodic refresh of a window or of an administered entity: an idle application
 // service that, once per period, refreshes its subscribers of the cycle list and then
-// those of the constant list (refreshed on every run, forced ones included). Not counted:
+// those of the constant list (refreshed on every run, forced ones included); the loop runs
+// it at the period's end, not at a pace. Not counted:
 // its owner creates it, stops it with Arreter and frees it with Liberer. GUI thread only.
 #pragma once
 
@@ -13,10 +14,12 @@
 #include "framework/core/ServicesApplication.h"
 
 
-class TServiceKovalinActualisation : public TObjetInterfacable, public virtual IServiceKovalin
+class TServiceKovalinActualisation : public TObjetInterfacable,
+                                     public virtual IServiceKovalin,
+                                     public virtual IServiceKovalinEcheance
 {
   KV_CLASSE(TServiceKovalinActualisation, TObjetInterfacable)
-  KV_INTERFACES(IServiceKovalin)
+  KV_INTERFACES(IServiceKovalin, IServiceKovalinEcheance)
   // Registered with the idle services, inactive.
   explicit TServiceKovalinActualisation(std::int32_t APeriodeSecondes);
   ~TServiceKovalinActualisation() override;
@@ -48,6 +51,8 @@ class TServiceKovalinActualisation : public TObjetInterfacable, public virtual I
   // One run at a time: an entry while one runs is refused (and not to be left).
   bool Entrer() override;
   void Sortir() override { --FCompteurEntrees; }
+  // IServiceKovalinEcheance: the end of the period (at once after a change), none while off.
+  std::int64_t ProchaineEcheance() override;
 
 private:
   void ActualiserListe(const std::vector<IActualisable*>& AListe);

@@ -1,18 +1,26 @@
 #include "framework/administration/AdminServeurJournalEvenement.h"
 
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <pugixml.hpp>
+#include <sstream>
+#include <string_view>
 
 #include "framework/application/ApplicationCommuneKovalin.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/ExceptionCourante.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Path.h"
 #include "platform/core/Fichiers.h"
+#include "platform/core/SynchronisationDifferee.h"
 
 KV_CLASSE_IMPL(TAdminServeurJournalEvenement)
 KV_CLASSE_IMPL(TGestionMessageJournalAdmin)
@@ -20,6 +28,62 @@ KV_CLASSE_IMPL(TGestionMessageJournalAdmin)
 namespace
 {
 constexpr const char* CONTEXTE_JOURNAL = "Journal des opérations";
+// How a saved journal ends; an event is written over it, followed by it again.
+constexpr std::string_view FIN_JOURNAL = "\r\n\t</EVENTS>\r\n</ROOT>";
+constexpr std::string_view MARQUE_UTF8 = "\xEF\xBB\xBF";
+// An appended event reaches the disk within this delay.
+constexpr std::chrono::milliseconds DELAI_SYNCHRONISATION{1000};
+
+bool FinitPar(std::string_view ATexte, std::string_view AFin)
+{
+  return ATexte.size() >= AFin.size() && ATexte.substr(ATexte.size() - AFin.size()) == AFin;
+}
+
+// AEvenement as a saved journal lays it out in its place, the last of "EVENTS": the
+// document's formatting of a "ROOT" holding it alone, cut between "<EVENTS>" and the end.
+std::string TexteEvenementFormate(pugi::xml_node AEvenement)
+{
+  pugi::xml_document d;
+  d.append_child("ROOT").append_child("EVENTS").append_copy(AEvenement);
+  std::ostringstream flux;
+  d.save(flux, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  const std::string formate = TXMLUtils::FormaterXML(flux.str());
+  constexpr std::string_view DEBUT = "<ROOT>\r\n\t<EVENTS>";
+  if (formate.compare(0, DEBUT.size(), DEBUT) != 0 || !FinitPar(formate, FIN_JOURNAL) ||
+      formate.size() < DEBUT.size() + FIN_JOURNAL.size())
+    return {};
+  return formate.substr(DEBUT.size(), formate.size() - DEBUT.size() - FIN_JOURNAL.size());
+}
+
+// All the bytes at APosition; false (errno set) when they were not all written.
+bool EcrireToutA(int AFd, std::string_view AOctets, std::uint64_t APosition)
+{
+  while (!AOctets.empty())
+  {
+    const ssize_t n = ::pwrite(AFd, AOctets.data(), AOctets.size(), static_cast<off_t>(APosition));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    AOctets.remove_prefix(static_cast<std::size_t>(n));
+    APosition += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+// A journal cut inside an appended event (a write a crash or a kill -9 interrupted): the
+// events whole before the cut, closed as a saved journal closes. False when that does not
+// give a journal either.
+bool ReparerJournalCoupe(pugi::xml_document& ADocument, const std::string& AFichier)
+{
+  std::ifstream f(AFichier, std::ios::binary);
+  std::string octets((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::size_t fin = octets.rfind("</EVENT>");
+  if (fin == std::string::npos) return false;
+  octets.resize(fin + std::string_view("</EVENT>").size());
+  octets.append(FIN_JOURNAL);
+  ADocument.reset();
+  return ADocument.load_buffer(octets.data(), octets.size()) && std::string(ADocument.document_element().name()) == "ROOT" &&
+         ADocument.document_element().child("EVENTS");
+}
 
 // Local time with milliseconds and the offset: 2026-12-14T08:02:03.456+01:00 ("Z" at UTC).
 std::string MaintenantLocalXsd()
@@ -101,6 +165,7 @@ TAdminServeurJournalEvenement::TAdminServeurJournalEvenement(const std::string& 
       FDossierJournal(TPath::Combine({ADossier, AParametres.SousDossier})),
       FEnLecture(AEnLecture)
 {
+  if (!FEnLecture) FSynchronisation = std::make_unique<TSynchronisationDifferee>(DELAI_SYNCHRONISATION, FFichier);
   try
   {
     Charger();
@@ -110,6 +175,20 @@ TAdminServeurJournalEvenement::TAdminServeurJournalEvenement(const std::string& 
   {
     SignalerExceptionCouranteJournalSysteme(CONTEXTE_JOURNAL, FFichier);
   }
+}
+
+TAdminServeurJournalEvenement::~TAdminServeurJournalEvenement()
+{
+  // What was appended reaches the disk before the journal goes.
+  FSynchronisation.reset();
+  FermerFichier();
+}
+
+void TAdminServeurJournalEvenement::FermerFichier()
+{
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+  if (FSynchronisation) FSynchronisation->Suivre(-1);
 }
 
 std::string TAdminServeurJournalEvenement::NomArchive(std::int64_t ANumero) const
@@ -126,10 +205,14 @@ IDOMNode TAdminServeurJournalEvenement::Evenements() const
 
 void TAdminServeurJournalEvenement::Charger()
 {
+  FermerFichier();
   FDocument = CreerDocumentDom();
   pugi::xml_document& d = FDocument->Document();
-  if (Fichiers::Existe(FFichier) && d.load_file(FFichier.c_str()) && std::string(d.document_element().name()) == "ROOT" &&
-      d.document_element().child("EVENTS"))
+  const bool existe = Fichiers::Existe(FFichier);
+  bool lu = existe && d.load_file(FFichier.c_str()) && std::string(d.document_element().name()) == "ROOT" &&
+            d.document_element().child("EVENTS");
+  const bool repare = !lu && existe && ReparerJournalCoupe(d, FFichier);
+  if (lu || repare)
   {
     pugi::xml_node liste = d.document_element().child("JOURNAUXPRECEDENTS");
     if (liste && !liste.attribute("INDICEMAX"))
@@ -142,6 +225,8 @@ void TAdminServeurJournalEvenement::Charger()
       }
       liste.append_attribute("INDICEMAX") = static_cast<long long>(maximum);
     }
+    // The cut event is gone; the file is made whole again at once.
+    if (repare && !FEnLecture) Sauver();
     return;
   }
   // Another program's journal is only read: a damaged one is left as it is.
@@ -161,8 +246,40 @@ void TAdminServeurJournalEvenement::Charger()
 void TAdminServeurJournalEvenement::Sauver()
 {
   if (FEnLecture) return;
+  FermerFichier();
   Fichiers::CreerDossiers(FDossierJournal);
-  TXMLUtils::SauverDocument(FDocument.get(), FFichier);
+  const std::string octets = std::string(MARQUE_UTF8) + TXMLUtils::DocumentEnChaine(FDocument.get(), true);
+  int fd = -1;
+  if (!Fichiers::EcrireAtomique(
+          FFichier, [&](int AFd) { return Fichiers::EcrireTout(AFd, octets.data(), octets.size()); }, &fd))
+    throw EFCreateError(FormaterDerniereErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, "rename " + FFichier));
+  // Kept open for the next events only when it ends as they expect (not while "EVENTS" is empty).
+  if (!FinitPar(octets, FIN_JOURNAL))
+  {
+    ::close(fd);
+    return;
+  }
+  FFd = fd;
+  FTaille = octets.size();
+  FSynchronisation->Suivre(FFd);
+}
+
+bool TAdminServeurJournalEvenement::AjouterAuFichier(IDOMNode AEvenement)
+{
+  if (FFd < 0 || FTaille < FIN_JOURNAL.size()) return false;
+  // Still the file written here, as it was left: not replaced, moved away, nor changed.
+  struct stat chemin {}, ouvert {};
+  if (::stat(FFichier.c_str(), &chemin) != 0 || ::fstat(FFd, &ouvert) != 0 || chemin.st_dev != ouvert.st_dev ||
+      chemin.st_ino != ouvert.st_ino || static_cast<std::uint64_t>(ouvert.st_size) != FTaille)
+    return false;
+  const std::string texte = TexteEvenementFormate(AEvenement);
+  if (texte.empty()) return false;
+  const std::uint64_t position = FTaille - FIN_JOURNAL.size();
+  // A write that fails half way is made good by the whole save that follows.
+  if (!EcrireToutA(FFd, texte + std::string(FIN_JOURNAL), position)) return false;
+  FTaille = position + texte.size() + FIN_JOURNAL.size();
+  FSynchronisation->Demander();
+  return true;
 }
 
 bool TAdminServeurJournalEvenement::PurgerListe(std::uint32_t AMaximum)
@@ -217,9 +334,8 @@ void TAdminServeurJournalEvenement::Ajouter(const std::vector<std::string>& ACat
     evenement.append_child("STATUT").text().set(std::to_string(AStatut).c_str());
     evenement.append_child("MESSAGE").text().set(message.c_str());
     evenement.append_child("DATE").text().set(MaintenantLocalXsd().c_str());
-    Evenements().append_copy(evenement);
-    VerifierRotation();
-    Sauver();
+    const pugi::xml_node ajoute = Evenements().append_copy(evenement);
+    if (VerifierRotation() || !AjouterAuFichier(ajoute)) Sauver();
   }
   catch (const std::exception&)
   {
@@ -227,7 +343,7 @@ void TAdminServeurJournalEvenement::Ajouter(const std::vector<std::string>& ACat
   }
 }
 
-void TAdminServeurJournalEvenement::VerifierRotation()
+bool TAdminServeurJournalEvenement::VerifierRotation()
 {
   try
   {
@@ -235,8 +351,9 @@ void TAdminServeurJournalEvenement::VerifierRotation()
     std::size_t n = 0;
     for (pugi::xml_node e = evenementsCourants.first_child(); e; e = e.next_sibling()) ++n;
     std::size_t b = FParametres.LotRotation;
-    if (TailleFichier(FFichier) >= FParametres.SeuilTaille) b = n / 2;
-    if (b == 0 || n < 2 * b) return;
+    // The file as last written, before this event.
+    if ((FFd >= 0 ? FTaille : TailleFichier(FFichier)) >= FParametres.SeuilTaille) b = n / 2;
+    if (b == 0 || n < 2 * b) return false;
 
     if (FParametres.LimiteJournaux >= 2) PurgerListe(FParametres.LimiteJournaux - 2);
     pugi::xml_node racine = FDocument->Document().document_element();
@@ -270,10 +387,13 @@ void TAdminServeurJournalEvenement::VerifierRotation()
     for (std::size_t r = 0; r < b && evenementsCourants.first_child(); ++r)
       evenementsCourants.remove_child(evenementsCourants.first_child());
     liste.prepend_child("JOURNAL").text().set(nom.c_str());
+    return true;
   }
   catch (const std::exception&)
   {
     SignalerExceptionCouranteJournalSysteme(CONTEXTE_JOURNAL, FFichier);
+    // The document may have changed half way: it is written whole.
+    return true;
   }
 }
 

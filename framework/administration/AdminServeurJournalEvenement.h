@@ -4,11 +4,17 @@
 // into numbered archives "JournalOperations_<n>.xml" listed newest first in the current file
 // (49 kept). Read back page by page, filtered by categories, by the administration console;
 // another program's journal opens read-only. A failed write never raises: it goes to syslog.
+// An event is written over the file's closing tags, followed by them again, the bytes a
+// whole save would give: once written it survives the relay's crash or kill -9, and it
+// reaches the disk within a second (one fdatasync off the loop for the writes of that
+// second). A rotation, or a file another changed, is written whole and atomically. A file
+// cut inside an event (a write that a crash interrupted) keeps the events before the cut.
 // Main thread only: it takes no lock.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +27,7 @@
 #include "framework/core/TypeInfo.h"
 
 class IDossierSpecial;
+class TSynchronisationDifferee;
 
 // Masks what a message marks between "<*" and "*>"; it sees the "EVENT" element first.
 class IOffuscateur : public virtual IInterface
@@ -83,6 +90,7 @@ class TAdminServeurJournalEvenement : public TObjetInterfacable,
   // program's journal, only read: nothing is created, replaced or deleted.
   TAdminServeurJournalEvenement(const std::string& ADossier, const TypeParametresJournal& AParametres,
                                 bool AEnLecture = false);
+  ~TAdminServeurJournalEvenement() override;
 
   void AjouterEvenement(const std::vector<std::string>& ACategories, std::int32_t AStatut,
                         const std::string& AMessage) override;
@@ -110,10 +118,16 @@ private:
   void Charger();
   // The "EVENTS" element of the current journal (null without one).
   IDOMNode Evenements() const;
+  // The whole document, atomically; the file is then kept open for the appends.
   void Sauver();
+  // AEvenement, the last of "EVENTS", written over the file's closing tags; false when the
+  // file is not the one last written here (replaced, changed) or the write failed.
+  bool AjouterAuFichier(IDOMNode AEvenement);
+  void FermerFichier();
   void Ajouter(const std::vector<std::string>& ACategories, std::int32_t AStatut, const std::string& AMessage,
                IEvenementJournal* AEvenement);
-  void VerifierRotation();
+  // True when events went to an archive.
+  bool VerifierRotation();
   // Cuts the archive list to AMaximum entries, deleting their files; true when any went.
   bool PurgerListe(std::uint32_t AMaximum);
   bool JournalExiste(IDOMNode AListe, std::int32_t AIndice) const;
@@ -128,6 +142,11 @@ private:
   TRef<IExtracteurJournalEvenement> FExtracteur;
   std::function<void(std::int32_t, const std::string&)> FRecopie;
   bool FEnLecture = false;
+  // The current file as last written here, open while an event can be written over its
+  // closing tags (-1: the next event writes it whole), and its size.
+  int FFd = -1;
+  std::uint64_t FTaille = 0;
+  std::unique_ptr<TSynchronisationDifferee> FSynchronisation;
 };
 
 // The relay's simple messages: written to the operations journal under "TRACE".

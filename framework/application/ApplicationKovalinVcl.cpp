@@ -1,13 +1,17 @@
 #include "framework/application/ApplicationKovalinVcl.h"
 
+#include <climits>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 #include "framework/application/AttenteApplicationVcl.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/InitialisationPlateforme.h"
+#include "framework/core/Dates.h"
 #include "framework/core/GestionExceptionApplication.h"
+#include "framework/core/ReveilThread.h"
 #include "framework/core/ServicesApplication.h"
 #include "platform/core/BoucleEvenements.h"
 
@@ -15,8 +19,32 @@ KV_CLASSE_IMPL(TApplicationKovalinVcl)
 
 namespace
 {
-// The idle services run between the loop's tasks at this pace.
+// The pace of the idle services that give no deadline of their own.
 constexpr std::int64_t INTERVALLE_SERVICES_MS = 100;
+
+// A secondary thread's wake-up of the main thread: the services' timer computed again on
+// the loop. Detached before the loop goes.
+class TReveilServicesApplication : public TObjetInterfacable, public virtual IReveilThread
+{
+  KV_INTERFACES(IReveilThread)
+public:
+  using Heritee = TObjetInterfacable;
+  explicit TReveilServicesApplication(IBoucleEvenements* ABoucle) : TObjetInterfacable(true), FBoucle(ABoucle) {}
+  void Reveiller(TObject*) override
+  {
+    const std::lock_guard<std::mutex> garde(FVerrou);
+    if (FBoucle && !FBoucle->EstArretee()) FBoucle->Poster([] { TServicesApplication::Reveiller(); });
+  }
+  void Detacher()
+  {
+    const std::lock_guard<std::mutex> garde(FVerrou);
+    FBoucle = nullptr;
+  }
+
+private:
+  std::mutex FVerrou;
+  IBoucleEvenements* FBoucle;
+};
 
 // Without a message handler (a headless program, or one that failed before
 // registering it) the text goes to the standard error, never nowhere.
@@ -71,24 +99,60 @@ void TApplicationKovalinVcl::Executer()
   }
   if (demarre && boucle)
   {
-    // The services' pace runs only while a service is registered: a program at rest
-    // must not wake ten times a second for nothing.
+    // The services run when one of them has work: at the earliest deadline the active ones
+    // give, at a pace only for those that give none, at once when one is woken (registered,
+    // switched on, work posted; a thread wakes the main thread). A program at rest sleeps.
     std::uint64_t minuterie = 0;
+    std::int64_t echeanceMinuterie = INT64_MAX;
+    bool enPassage = false;
     std::function<void()> armer;
+    const auto passer = [&] {
+      if (minuterie != 0) boucle->AnnulerMinuterie(std::exchange(minuterie, 0));
+      echeanceMinuterie = INT64_MAX;
+      enPassage = true;
+      struct TFin
+      {
+        bool& EnPassage;
+        ~TFin() { EnPassage = false; }
+      } fin{enPassage};
+      TServicesApplication::Invoquer(dsiIdle);
+      TServicesApplication::Invoquer(dsiBouclePrincApp);
+    };
     armer = [&] {
-      if (minuterie != 0) return;
-      minuterie = boucle->ProgrammerMinuterie(INTERVALLE_SERVICES_MS, [&] {
-        TServicesApplication::Invoquer(dsiIdle);
-        TServicesApplication::Invoquer(dsiBouclePrincApp);
-        if (!TServicesApplication::AuMoinsUnService() && minuterie != 0)
+      // Within a pass, the pass's end computes the timer.
+      if (enPassage) return;
+      const std::int64_t delai = TServicesApplication::ProchainPassage(INTERVALLE_SERVICES_MS);
+      if (delai < 0)
+      {
+        if (minuterie != 0) boucle->AnnulerMinuterie(std::exchange(minuterie, 0));
+        echeanceMinuterie = INT64_MAX;
+        return;
+      }
+      const std::int64_t echeance = TickCountActuel() + delai;
+      // A timer due sooner already stands.
+      if (minuterie != 0 && echeanceMinuterie <= echeance) return;
+      if (minuterie != 0) boucle->AnnulerMinuterie(std::exchange(minuterie, 0));
+      echeanceMinuterie = echeance;
+      minuterie = boucle->ProgrammerMinuterie(delai, [&] {
+        try
         {
-          boucle->AnnulerMinuterie(std::exchange(minuterie, 0));
+          passer();
         }
+        catch (...)
+        {
+          armer();
+          throw;
+        }
+        armer();
       });
     };
-    if (TServicesApplication::AuMoinsUnService()) armer();
+    auto reveil = NouveauRef<TReveilServicesApplication>(boucle);
+    DefinirReveilThreadPrincipal(reveil.get());
+    armer();
     TServicesApplication::DefinirSurAjout(armer);
     auto desarmer = [&] {
+      RetirerReveilThreadPrincipal(reveil.get());
+      reveil->Detacher();
       TServicesApplication::DefinirSurAjout(nullptr);
       if (minuterie != 0) boucle->AnnulerMinuterie(std::exchange(minuterie, 0));
     };

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -78,7 +80,7 @@ void TCustomJournal::EcrireDansFichier(const std::string& ATexte)
       FFichierCourant = courant;
     }
     if (!FCache->EcrireLigne(FFichierCourant, ATexte))
-      throw EWriteError(CustomJournal_RS_EcritureImpossible_S, {FFichierCourant});
+      throw EWriteError(CustomJournal_RS_EcritureImpossible_SS, {FFichierCourant, std::string(std::strerror(errno))});
   }
   catch (...)
   {

@@ -16,7 +16,7 @@
 
 class TCacheFormateurFichierTexte;
 
-KV_RESOURCESTRING(CustomJournal_RS_EcritureImpossible_S, "Écriture impossible dans le fichier %s")
+KV_RESOURCESTRING(CustomJournal_RS_EcritureImpossible_SS, "Écriture impossible dans le fichier %s : %s")
 
 struct TypeInfosFichier
 {

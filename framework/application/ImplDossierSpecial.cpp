@@ -11,8 +11,8 @@
 KV_CLASSE_IMPL(TDossierSpecial)
 
 TDossierSpecial::TDossierSpecial(IInformationApplication* AInformation, IContexteExecution* AContexte,
-                                 ISurchargeRepertoiresWindows* ASurcharge)
-    : TObjetInterfacable(true), FInformation(AInformation)
+                                 ISurchargeRepertoiresWindows* ASurcharge, bool ACreer)
+    : TObjetInterfacable(true), FInformation(AInformation), FCreer(ACreer)
 {
   if (ASurcharge)
   {
@@ -83,7 +83,7 @@ std::string TDossierSpecial::DossierSpecialApplication(const std::string& ANomAp
   if (!instance.empty()) parties.push_back(instance);
   std::string r = TPath::Combine(parties);
   if (r.empty() || r.back() != SeparateurChemin) r += SeparateurChemin;
-  if (AOptions & ODS_Creer) Fichiers::CreerDossiers(r);
+  if ((AOptions & ODS_Creer) && FCreer) Fichiers::CreerDossiers(r);
   return r;
 }
 
@@ -113,7 +113,7 @@ bool TDossierSpecial::SetDossierDonnees(const std::string& ADossier)
 {
   FDossierDonnees = ADossier;
   if (!FDossierDonnees.empty() && FDossierDonnees.back() != SeparateurChemin) FDossierDonnees += SeparateurChemin;
-  return Fichiers::CreerDossiers(FDossierDonnees);
+  return !FCreer || Fichiers::CreerDossiers(FDossierDonnees);
 }
 
 std::string DossierJournauxApplication(IDossierSpecial* ADossierSpecial)

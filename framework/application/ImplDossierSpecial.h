@@ -11,9 +11,10 @@ class TDossierSpecial : public TObjetInterfacable, public virtual IDossierSpecia
 {
   KV_CLASSE(TDossierSpecial, TObjetInterfacable)
   KV_INTERFACES(IDossierSpecial)
-  // AContexte and ASurcharge may be nil.
+  // AContexte and ASurcharge may be nil. ACreer false: the folders are named, never made
+  // (a check that must change nothing).
   TDossierSpecial(IInformationApplication* AInformation, IContexteExecution* AContexte,
-                  ISurchargeRepertoiresWindows* ASurcharge);
+                  ISurchargeRepertoiresWindows* ASurcharge, bool ACreer = true);
 
   // IDossierSpecial
   std::string DossierSpecial(std::uint8_t ABase, TypeNiveauDossierSpecial ANiveau, std::uint8_t AOptions,
@@ -30,6 +31,7 @@ private:
   std::string FDossierDonnees;
   std::string FDonneesCommunes;
   std::string FDocuments;
+  bool FCreer = true;
 };
 
 // The folder of the program's journals: the one systemd gave the service (LogsDirectory=),

@@ -7,12 +7,15 @@
 
 #include <zlib.h>
 
+#include <cerrno>
+
 KV_CLASSE_IMPL(TGestionInstancesApplication)
 
 TGestionInstancesApplication::TGestionInstancesApplication(IInformationApplication* AInformation,
                                                            IContexteExecution* AContexte, bool AGlobal,
-                                                           std::int32_t ANombreNumeros, const std::string& ASuffixe)
-    : TObjetInterfacable(true)
+                                                           std::int32_t ANombreNumeros, const std::string& ASuffixe,
+                                                           const std::string& ADossierVerrous)
+    : TObjetInterfacable(true), FDossierVerrous(ADossierVerrous)
 {
   const std::string base = Format("%s %s %s", {AInformation->NomApplication(),
                                                TypeVersion(AInformation->Version(), ANombreNumeros).EnChaine("."),
@@ -37,17 +40,28 @@ std::string TGestionInstancesApplication::Candidat(std::int32_t ARang) const
   return ARang <= 1 ? FNomSemaphore : FNomSemaphore + std::to_string(ARang);
 }
 
+std::string TGestionInstancesApplication::CheminVerrou() const { return TVerrouNomme(Candidat(1), FDossierVerrous).CheminFichier(); }
+
+bool TGestionInstancesApplication::EcrireProprietaire(const std::string& ATexte)
+{
+  return FSemaphore && FSemaphore->EcrireContenu(ATexte);
+}
+
 bool TGestionInstancesApplication::Reserver(std::int32_t ANombreMax)
 {
   if (FSemaphore && FSemaphore->EstPris()) return true;
+  FErreurReservation = 0;
   for (std::int32_t i = 1; i <= ANombreMax; ++i)
   {
-    auto v = std::make_unique<TVerrouNomme>(Candidat(i));
+    auto v = std::make_unique<TVerrouNomme>(Candidat(i), FDossierVerrous);
     if (v->Essayer())
     {
       FSemaphore = std::move(v);
       return true;
     }
+    if (FErreurReservation == 0 || FErreurReservation == EWOULDBLOCK) FErreurReservation = v->Erreur();
+    // A lock file that cannot be made will not be made under another name either.
+    if (v->Erreur() != EWOULDBLOCK) return false;
   }
   return false;
 }
@@ -56,8 +70,8 @@ bool TGestionInstancesApplication::InstanceExiste(std::int32_t ANombreMax)
 {
   for (std::int32_t i = 1; i <= ANombreMax; ++i)
   {
-    if (FSemaphore && FSemaphore->CheminFichier() == TVerrouNomme(Candidat(i)).CheminFichier()) return true;
-    TVerrouNomme v(Candidat(i));
+    if (FSemaphore && FSemaphore->CheminFichier() == TVerrouNomme(Candidat(i), FDossierVerrous).CheminFichier()) return true;
+    TVerrouNomme v(Candidat(i), FDossierVerrous);
     if (!v.Essayer()) return true;
   }
   return false;

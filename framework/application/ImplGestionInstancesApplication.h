@@ -37,8 +37,11 @@ class TGestionInstancesApplication : public TObjetInterfacable, public virtual I
 {
   KV_CLASSE(TGestionInstancesApplication, TObjetInterfacable)
   KV_INTERFACES(IGestionInstancesApplication)
+  // ADossierVerrous: the folder of the lock files, for a guard that belongs to a folder
+  // (a server's data) rather than to the machine; empty: the machine's.
   TGestionInstancesApplication(IInformationApplication* AInformation, IContexteExecution* AContexte, bool AGlobal,
-                               std::int32_t ANombreNumeros, const std::string& ASuffixe);
+                               std::int32_t ANombreNumeros, const std::string& ASuffixe,
+                               const std::string& ADossierVerrous = {});
   ~TGestionInstancesApplication() override;
 
   // IGestionInstancesApplication
@@ -48,6 +51,15 @@ class TGestionInstancesApplication : public TObjetInterfacable, public virtual I
   bool Verifier(std::int32_t ANombreMax, std::string& AMessage, bool ADiffuser) override;
   bool InstanceExiste(std::int32_t ANombreMax) override;
 
+  // After a refused Reserver: EWOULDBLOCK when every name is held by a running copy, else
+  // the error that kept the first lock file from being made (a lock that cannot exist is
+  // no second copy).
+  int ErreurReservation() const { return FErreurReservation; }
+  // The first name's lock file.
+  std::string CheminVerrou() const;
+  // The held lock file's content becomes ATexte (who holds it); false when none is held.
+  bool EcrireProprietaire(const std::string& ATexte);
+
 private:
   std::string Candidat(std::int32_t ARang) const;
 
@@ -55,4 +67,6 @@ private:
   std::uint32_t FMessageDiffusion = 0;
   TMessageInterProcessus FActivation;
   std::unique_ptr<TVerrouNomme> FSemaphore;
+  std::string FDossierVerrous;
+  int FErreurReservation = 0;
 };

@@ -16,6 +16,11 @@ KV_RESOURCESTRING(ParametresIncorrects_RS_NombreHorsLimites_D, "n'est pas un nom
 KV_RESOURCESTRING(ParametresIncorrects_RS_FichierIllisible_SSDDD,
                   "Fichier de paramètres %s illisible : %s, ligne %d, colonne %d (octet %d)")
 KV_RESOURCESTRING(ParametresIncorrects_RS_FichierInaccessible_SS, "Fichier de paramètres %s illisible : %s")
+KV_RESOURCESTRING(ParametresIncorrects_RS_FichierTropGrand_SDD, "Fichier de paramètres %s illisible : %d octets, au plus %d")
+KV_RESOURCESTRING(ParametresIncorrects_RS_TropProfond_SDD,
+                  "Fichier de paramètres %s illisible : éléments imbriqués sur plus de %d niveaux (ligne %d)")
+KV_RESOURCESTRING(ParametresIncorrects_RS_Utf8Invalide_SDD,
+                  "Fichier de paramètres %s illisible : texte qui n'est pas de l'UTF-8, ligne %d, colonne %d")
 KV_RESOURCESTRING(ParametresIncorrects_RS_NoeudInconnu_SSD, "Nœud inconnu « %s » dans %s (ligne %d) : ignoré")
 
 KV_EXCEPTION_SIMPLE(EParametresIncorrects, Exception)

@@ -4,6 +4,7 @@
 #include <syslog.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <pugixml.hpp>
@@ -18,7 +19,10 @@
 #include "framework/core/Chaines.h"
 #include "framework/core/CustomFormateurTexte.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/EchecsEcriture.h"
+#include "framework/core/ExceptionCourante.h"
 #include "framework/core/FichierTexte.h"
+#include "framework/core/Format.h"
 #include "framework/core/JournalException.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/Path.h"
@@ -84,6 +88,32 @@ std::string DateFichier(std::time_t ADate, const char* AFormat)
   return tampon;
 }
 
+// The first node nested deeper than AMax levels, in document order; none when there is none.
+// A walk without recursion: the depth is what it checks.
+IDOMNode NoeudTropProfond(pugi::xml_node ADocument, int AMax)
+{
+  int profondeur = 0;
+  pugi::xml_node n = ADocument.first_child();
+  while (n)
+  {
+    if (profondeur >= AMax) return n;
+    if (n.first_child())
+    {
+      n = n.first_child();
+      ++profondeur;
+      continue;
+    }
+    while (n && !n.next_sibling())
+    {
+      n = n.parent();
+      --profondeur;
+      if (n == ADocument) return IDOMNode();
+    }
+    if (n) n = n.next_sibling();
+  }
+  return IDOMNode();
+}
+
 std::string DateFichierSauvegarde() { return DateFichier(std::time(nullptr), "%Y_%m_%d_%H_%M"); }
 
 // AFichier split before its extension ("a/config.xcfg": "a/config", ".xcfg").
@@ -140,17 +170,22 @@ TPersistanceParametresApplicatif::TPersistanceParametresApplicatif(const std::st
 
 TPersistanceParametresApplicatif::~TPersistanceParametresApplicatif() { SetAvecServiceKovalinSurveillance(false); }
 
+std::string TPersistanceParametresApplicatif::FichierConfigXcfg(IDossierSpecial* ADossierSpecial, TypeNiveauDossierSpecial ANiveau,
+                                                                const std::string& ASousDossier)
+{
+  const std::string dossier = ADossierSpecial->DossierSpecial(BDS_DonneesCommunes, ANiveau, ODS_Creer | ODS_Pays, ASousDossier);
+  return TPath::Combine({dossier, "config.xcfg"});
+}
+
 TRef<TPersistanceParametresApplicatif> TPersistanceParametresApplicatif::CreateConfigXcfg(
     IDossierSpecial* ADossierSpecial, TypeNiveauDossierSpecial ANiveau, const std::string& ASousDossier,
     IRecuperateurConfiguration* ARecuperateur, bool AStricte)
 {
-  const std::string dossier = ADossierSpecial->DossierSpecial(BDS_DonneesCommunes, ANiveau, ODS_Creer | ODS_Pays, ASousDossier);
-  return NouveauRef<TPersistanceParametresApplicatif>(TPath::Combine({dossier, "config.xcfg"}), ARecuperateur,
+  return NouveauRef<TPersistanceParametresApplicatif>(FichierConfigXcfg(ADossierSpecial, ANiveau, ASousDossier), ARecuperateur,
                                                       std::string(), ANiveau, AStricte);
 }
 
-TRef<TPersistanceParametresApplicatif> TPersistanceParametresApplicatif::CreateNomExecutable(
-    IDossierSpecial* ADossierSpecial, IRecuperateurConfiguration* ARecuperateur, bool AStricte)
+std::string TPersistanceParametresApplicatif::FichierNomExecutable(IDossierSpecial* ADossierSpecial)
 {
   std::string nom = NomProgramme();
   std::string suffixe;
@@ -158,8 +193,14 @@ TRef<TPersistanceParametresApplicatif> TPersistanceParametresApplicatif::CreateN
   // The switch comes from outside: it names a file, never a folder.
   for (char& c : nom)
     if (c == '/') c = '_';
-  return NouveauRef<TPersistanceParametresApplicatif>(TPath::Combine({ADossierSpecial->DossierDonnees(), nom + ".xcfg"}),
-                                                      ARecuperateur, std::string(), NDS_Application, AStricte);
+  return TPath::Combine({ADossierSpecial->DossierDonnees(), nom + ".xcfg"});
+}
+
+TRef<TPersistanceParametresApplicatif> TPersistanceParametresApplicatif::CreateNomExecutable(
+    IDossierSpecial* ADossierSpecial, IRecuperateurConfiguration* ARecuperateur, bool AStricte)
+{
+  return NouveauRef<TPersistanceParametresApplicatif>(FichierNomExecutable(ADossierSpecial), ARecuperateur, std::string(),
+                                                      NDS_Application, AStricte);
 }
 
 TRef<TPersistanceParametresApplicatif> TPersistanceParametresApplicatif::CreateFichier(
@@ -184,6 +225,102 @@ void TPersistanceParametresApplicatif::InitialiserDocument()
   FDocument->Document().append_child("ROOT");
 }
 
+namespace
+{
+// Read strictly, a refusal names the file to the operator; else the file is set aside.
+[[noreturn]] void Refuser(bool AStricte, const std::string& AMessage)
+{
+  if (AStricte) throw EParametresIncorrects(AMessage);
+  throw Exception(AMessage);
+}
+}  // namespace
+
+bool TPersistanceParametresApplicatif::LireDocument(const std::string& AFichier, bool AStricte, IDOMDocument& ADocument,
+                                                    std::string& ATexte)
+{
+  ATexte.clear();
+  struct stat etat{};
+  if (::stat(AFichier.c_str(), &etat) != 0)
+  {
+    // A file that cannot be looked at (a folder of mode 000) is not a file that is absent:
+    // read strictly, it stops the start rather than being taken for empty settings.
+    if (AStricte && errno != ENOENT && errno != ENOTDIR)
+    {
+      const std::string cause = std::strerror(errno);
+      throw EParametresIncorrects(ParametresIncorrects_RS_FichierInaccessible_SS, {AFichier, cause});
+    }
+    return false;
+  }
+  try
+  {
+    // Settings are small: a huge file is refused before it is read.
+    if (etat.st_size > static_cast<off_t>(TAILLE_MAX_FICHIER_PARAMETRES))
+      Refuser(AStricte, Format(LoadResString(ParametresIncorrects_RS_FichierTropGrand_SDD),
+                               {AFichier, static_cast<std::int64_t>(etat.st_size), TAILLE_MAX_FICHIER_PARAMETRES}));
+    std::string octets;
+    for (int essai = 1;; ++essai)
+    {
+      try
+      {
+        TFichierTexte f(AFichier, TFichierTexte::oLecture);
+        octets.resize(static_cast<std::size_t>(f.GetSize()));
+        f.ReadBuffer(octets.data(), static_cast<std::int64_t>(octets.size()));
+        break;
+      }
+      catch (const EStreamError&)
+      {
+        if (essai >= 5) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    // The operator's comments are nodes of the document: written again with it.
+    const pugi::xml_parse_result lu = ADocument.Document().load_buffer(
+        octets.data(), octets.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_comments);
+    if (!lu)
+    {
+      std::int64_t ligne = 0, colonne = 0;
+      LigneColonne(octets, static_cast<std::size_t>(std::max<std::ptrdiff_t>(lu.offset, 0)), ligne, colonne);
+      const std::string detail = Format(LoadResString(ParametresIncorrects_RS_FichierIllisible_SSDDD),
+                                        {AFichier, std::string(lu.description()), ligne, colonne,
+                                         static_cast<std::int64_t>(lu.offset)});
+      if (AStricte) throw EParametresIncorrects(detail);
+      throw Exception(LoadResString(PersistanceParametresApplicatif_RS_ErreurLecture) + " : " + detail);
+    }
+    // Texts the program takes for UTF-8 are: a value in another encoding is refused at the
+    // read, not echoed into messages and files.
+    if (AStricte)
+      if (const std::size_t p = PositionUtf8Invalide(octets); p != std::string::npos)
+      {
+        std::int64_t ligne = 0, colonne = 0;
+        LigneColonne(octets, p, ligne, colonne);
+        throw EParametresIncorrects(ParametresIncorrects_RS_Utf8Invalide_SDD, {AFichier, ligne, colonne});
+      }
+    // Every later walk of the document (its rewrite among them) stays bounded.
+    if (IDOMNode profond = NoeudTropProfond(ADocument.Document(), PROFONDEUR_MAX_PARAMETRES))
+      Refuser(AStricte, Format(LoadResString(ParametresIncorrects_RS_TropProfond_SDD),
+                               {AFichier, static_cast<std::int64_t>(PROFONDEUR_MAX_PARAMETRES), LigneNoeud(profond, octets)}));
+    if (MajusculesInvariantes(ADocument.DocumentElement().name()) != "ROOT")
+    {
+      if (AStricte)
+        throw EParametresIncorrects(Format(LoadResString(ParametresIncorrects_RS_ValeurIncorrecte_SSSS),
+                                           {std::string("ROOT"), AFichier, std::string(ADocument.DocumentElement().name()),
+                                            LoadResString(PersistanceParametresApplicatif_RS_RootInvalide)}));
+      throw Exception(PersistanceParametresApplicatif_RS_RootInvalide);
+    }
+    ATexte = std::move(octets);
+    return true;
+  }
+  catch (const EParametresIncorrects&)
+  {
+    throw;
+  }
+  catch (const std::exception& e)
+  {
+    if (AStricte) throw EParametresIncorrects(ParametresIncorrects_RS_FichierInaccessible_SS, {AFichier, std::string(e.what())});
+    throw;
+  }
+}
+
 void TPersistanceParametresApplicatif::LireFichier()
 {
   TRef<IDOMDocument> precedent = FDocument;
@@ -196,53 +333,17 @@ void TPersistanceParametresApplicatif::LireFichier()
   } liberation{*FMutex};
   FCorrompu = Fichiers::Existe(FichierCorrompu());
   FTexteLu.clear();
-  if (!Fichiers::Existe(FFichier))
-  {
-    FDerniereModification = 0;
-    InitialiserDocument();
-    return;
-  }
   try
   {
-    std::string octets;
-    for (int essai = 1;; ++essai)
+    std::string texte;
+    if (!LireDocument(FFichier, FStricte, *FDocument, texte))
     {
-      try
-      {
-        TFichierTexte f(FFichier, TFichierTexte::oLecture);
-        octets.resize(static_cast<std::size_t>(f.GetSize()));
-        f.ReadBuffer(octets.data(), static_cast<std::int64_t>(octets.size()));
-        break;
-      }
-      catch (const EStreamError&)
-      {
-        if (essai >= 5) throw;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    }
-    // The operator's comments are nodes of the document: written again with it.
-    const pugi::xml_parse_result lu = FDocument->Document().load_buffer(
-        octets.data(), octets.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_comments);
-    if (!lu)
-    {
-      std::int64_t ligne = 0, colonne = 0;
-      LigneColonne(octets, static_cast<std::size_t>(std::max<std::ptrdiff_t>(lu.offset, 0)), ligne, colonne);
-      const std::string detail = Format(LoadResString(ParametresIncorrects_RS_FichierIllisible_SSDDD),
-                                        {FFichier, std::string(lu.description()), ligne, colonne,
-                                         static_cast<std::int64_t>(lu.offset)});
-      if (FStricte) throw EParametresIncorrects(detail);
-      throw Exception(LoadResString(PersistanceParametresApplicatif_RS_ErreurLecture) + " : " + detail);
+      FDerniereModification = 0;
+      InitialiserDocument();
+      return;
     }
     FDerniereModification = Fichiers::DateModificationNs(FFichier);
-    if (MajusculesInvariantes(FDocument->DocumentElement().name()) != "ROOT")
-    {
-      if (FStricte)
-        throw EParametresIncorrects(Format(LoadResString(ParametresIncorrects_RS_ValeurIncorrecte_SSSS),
-                                           {std::string("ROOT"), FFichier, std::string(FDocument->DocumentElement().name()),
-                                            LoadResString(PersistanceParametresApplicatif_RS_RootInvalide)}));
-      throw Exception(PersistanceParametresApplicatif_RS_RootInvalide);
-    }
-    FTexteLu = std::move(octets);
+    FTexteLu = std::move(texte);
   }
   catch (const EParametresIncorrects&)
   {
@@ -253,12 +354,6 @@ void TPersistanceParametresApplicatif::LireFichier()
   }
   catch (const std::exception& e)
   {
-    if (FStricte)
-    {
-      FDocument = precedent ? precedent : CreerDocumentDom();
-      if (!precedent) InitialiserDocument();
-      throw EParametresIncorrects(ParametresIncorrects_RS_FichierInaccessible_SS, {FFichier, std::string(e.what())});
-    }
     MettreDeCote(e.what());
   }
 }
@@ -347,11 +442,20 @@ bool TPersistanceParametresApplicatif::EcrireFichier()
     }
     if (ignore && FTraitement) FTraitement->SurModificationExterne(this, true);
   }
-  catch (...)
+  catch (const std::exception& e)
   {
-    // Writing never raises: false tells the caller that nothing was written, the journal why.
+    // Writing never raises: false tells the caller that nothing was written, the operator
+    // and the journal why.
+    FDerniereErreurEcriture = e.what();
+    SignalerLigneEchecEcriture(FDerniereErreurEcriture, FDerniereErreurEcriture);
     JournaliserExceptionCourante("Sauvegarde des paramètres " + FFichier);
   }
+  catch (...)
+  {
+    FDerniereErreurEcriture = DecrireExceptionCourante();
+    JournaliserExceptionCourante("Sauvegarde des paramètres " + FFichier);
+  }
+  if (ecrit) FDerniereErreurEcriture.clear();
   return ecrit;
 }
 

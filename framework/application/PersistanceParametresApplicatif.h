@@ -17,6 +17,11 @@ class TVerrouNomme;
 KV_RESOURCESTRING(PersistanceParametresApplicatif_RS_ErreurLecture, "Erreur lecture fichier XML")
 KV_RESOURCESTRING(PersistanceParametresApplicatif_RS_RootInvalide, "root invalide")
 
+// What a settings file may hold: a file past either is refused at its read (a rewrite of
+// a document walks every level; the tab indentation alone would grow with the square).
+inline constexpr std::int64_t TAILLE_MAX_FICHIER_PARAMETRES = 16 * 1024 * 1024;
+inline constexpr int PROFONDEUR_MAX_PARAMETRES = 64;
+
 class TPersistanceParametresApplicatif : public TObjetInterfacable,
                                          public virtual IPersistanceParametresApplicatifPartages
 {
@@ -41,6 +46,10 @@ class TPersistanceParametresApplicatif : public TObjetInterfacable,
   static TRef<TPersistanceParametresApplicatif> CreateNomExecutable(IDossierSpecial* ADossierSpecial,
                                                                     IRecuperateurConfiguration* ARecuperateur,
                                                                     bool AStricte = false);
+  // The files those two read.
+  static std::string FichierConfigXcfg(IDossierSpecial* ADossierSpecial, TypeNiveauDossierSpecial ANiveau,
+                                       const std::string& ASousDossier);
+  static std::string FichierNomExecutable(IDossierSpecial* ADossierSpecial);
   static TRef<TPersistanceParametresApplicatif> CreateFichier(const std::string& AFichier,
                                                               IRecuperateurConfiguration* ARecuperateur,
                                                               const std::string& AVersionTexte = {});
@@ -76,6 +85,14 @@ class TPersistanceParametresApplicatif : public TObjetInterfacable,
   std::string FichierCorrompu() const;
   // The text the file held when last read (empty without a file): where its nodes lie.
   const std::string& TexteLu() const { return FTexteLu; }
+  // Reads AFichier into ADocument as LireFichier does, without the lock and without setting
+  // anything aside (a check of the settings, which writes nothing): false when there is no
+  // file. AStricte: refusals raise EParametresIncorrects (file, line, column); else
+  // Exception. ATexte receives the bytes read.
+  static bool LireDocument(const std::string& AFichier, bool AStricte, IDOMDocument& ADocument, std::string& ATexte);
+  // Why the last EcrireFichier wrote nothing (the file and the system's error); empty once
+  // a write succeeded.
+  const std::string& DerniereErreurEcriture() const { return FDerniereErreurEcriture; }
 
 private:
   void InitialiserDocument();
@@ -96,6 +113,7 @@ private:
   bool FFichierPrive = false;
   bool FStricte = false;
   std::string FTexteLu;
+  std::string FDerniereErreurEcriture;
 };
 
 class TPersistanceInfosServeurAnnexe

@@ -36,6 +36,8 @@ int ExecuterCommandeSysteme(const std::vector<std::string>& AArguments, std::str
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, tube[1], 1);
+  // Its complaints would reach the user's terminal: the exit status says what failed.
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (const auto& a : AArguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -434,8 +436,33 @@ std::string TServiceControlManager::RaisonGestionnaireInjoignable()
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   const std::string dossier = runtime ? runtime : "";
-  if ((session && *session) || Existe(dossier + "/systemd/private") || Existe(dossier + "/bus")) return {};
-  return LoadResString(ServiceControlManager_RS_SansBusUtilisateur);
+  if (!(session && *session) && !Existe(dossier + "/systemd/private") && !Existe(dossier + "/bus"))
+    return LoadResString(ServiceControlManager_RS_SansBusUtilisateur);
+  // A session bus does not make a user manager (a desktop without systemd, a container): it
+  // is asked once whether it answers, for these bus and folder. A replaced runner stands for
+  // a manager that answers.
+  if (ExecuteurRemplace()) return {};
+  static std::mutex s_verrou;
+  static std::string s_cle;
+  static bool s_repond = false;
+  const std::string cle = std::string(session ? session : "") + "\n" + dossier;
+  TypeExecuteurCommande executeur;
+  {
+    const std::lock_guard<std::mutex> garde(s_verrou);
+    if (cle == s_cle) return s_repond ? std::string() : LoadResString(ServiceControlManager_RS_SansGestionnaireUtilisateur);
+  }
+  {
+    const std::lock_guard<std::mutex> garde(VerrouExecuteur());
+    executeur = Executeur();
+  }
+  std::string sortie;
+  const bool repond = executeur({"systemctl", "--user", "show-environment"}, sortie) == 0;
+  {
+    const std::lock_guard<std::mutex> garde(s_verrou);
+    s_cle = cle;
+    s_repond = repond;
+  }
+  return repond ? std::string() : LoadResString(ServiceControlManager_RS_SansGestionnaireUtilisateur);
 }
 
 std::uint32_t TServiceControlManager::EtatDuServiceNT(const std::string& AIdentService)

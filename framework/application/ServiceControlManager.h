@@ -33,6 +33,9 @@ KV_RESOURCESTRING(ServiceControlManager_RS_Desactive, "Désactivé")
 KV_RESOURCESTRING(ServiceControlManager_RS_SansBusUtilisateur,
                   "Le gestionnaire de services systemd de votre session n'est pas joignable (aucun bus de session "
                   "D-Bus) : les services ne peuvent y être ni installés, ni démarrés, ni arrêtés.")
+KV_RESOURCESTRING(ServiceControlManager_RS_SansGestionnaireUtilisateur,
+                  "Le gestionnaire de services systemd de votre session ne répond pas : les services ne peuvent y être "
+                  "ni installés, ni démarrés, ni arrêtés.")
 KV_RESOURCESTRING(ServiceControlManager_RS_SansSystemd,
                   "Ce système n'est pas démarré par systemd : les services ne peuvent y être ni installés, ni "
                   "démarrés, ni arrêtés.")
@@ -118,7 +121,8 @@ public:
   // manager cannot be reached: then nothing is run).
   static std::uint32_t EtatDuServiceNT(const std::string& AIdentService);
   // Why the service manager cannot be reached (no systemd, no session bus for a user
-  // instance); empty when it can. Nothing is asked of an unreachable manager.
+  // instance, a session bus but no user manager on it: asked once); empty when it can.
+  // Nothing is asked of an unreachable manager, and systemctl never writes to the terminal.
   static std::string RaisonGestionnaireInjoignable();
   // AEtatDemande: 0 remove, 1 stopped, 4 running. An unreachable manager raises its reason.
   static bool ChangerEtatServiceNT(const std::string& AIdentService, std::uint32_t AEtatDemande, IAttente* AAttente,

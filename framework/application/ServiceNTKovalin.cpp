@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "framework/core/Path.h"
 #include "framework/core/Unicode.h"
 #include "framework/core/Chaines.h"
+#include "platform/core/BoucleEvenements.h"
 #include "platform/core/Fichiers.h"
 
 std::uint32_t CodeSpecifiqueRaisonArret(TypeRaisonArretServiceNT ARaison)
@@ -41,6 +43,19 @@ std::uint32_t CodeSpecifiqueDeCodeSortie(int ACodeSortie)
 namespace
 {
 std::string* g_socketRetenu = nullptr;  // never freed: notifications may come from the last finalisations
+std::int64_t g_chienDeGardeMs = 0;
+// The test hook's hold of the loop (0: none).
+std::int64_t g_blocageBoucleMs = 0;
+
+std::int64_t LireChienDeGarde()
+{
+  const char* usec = std::getenv("WATCHDOG_USEC");
+  if (!usec || !*usec) return 0;
+  if (const char* pid = std::getenv("WATCHDOG_PID"); pid && *pid && std::strtoll(pid, nullptr, 10) != ::getpid()) return 0;
+  char* fin = nullptr;
+  const long long v = std::strtoll(usec, &fin, 10);
+  return fin && *fin == '\0' && v > 0 ? std::max<std::int64_t>(v / 1000, 1) : 0;
+}
 }  // namespace
 
 void RetenirSocketNotification()
@@ -48,7 +63,28 @@ void RetenirSocketNotification()
   const char* chemin = std::getenv("NOTIFY_SOCKET");
   if (!g_socketRetenu) g_socketRetenu = new std::string();
   *g_socketRetenu = chemin ? chemin : "";
+  g_chienDeGardeMs = LireChienDeGarde();
   ::unsetenv("NOTIFY_SOCKET");
+  ::unsetenv("WATCHDOG_USEC");
+  ::unsetenv("WATCHDOG_PID");
+}
+
+std::int64_t IntervalleChienDeGarde() { return g_socketRetenu ? g_chienDeGardeMs : LireChienDeGarde(); }
+
+std::uint64_t DemarrerChienDeGarde(IBoucleEvenements& ABoucle)
+{
+  const std::int64_t intervalle = IntervalleChienDeGarde();
+  if (intervalle <= 0) return 0;
+  if (g_blocageBoucleMs > 0)
+  {
+    auto id = std::make_shared<std::uint64_t>(0);
+    *id = ABoucle.ProgrammerMinuterie(1000, [&ABoucle, id] {
+      ABoucle.AnnulerMinuterie(*id);
+      std::this_thread::sleep_for(std::chrono::milliseconds(g_blocageBoucleMs));
+    });
+  }
+  NotifierGestionnaireServices("WATCHDOG=1");
+  return ABoucle.ProgrammerMinuterie(std::max<std::int64_t>(intervalle / 2, 1), [] { NotifierGestionnaireServices("WATCHDOG=1"); });
 }
 
 bool NotifierGestionnaireServices(const std::string& AMessage)
@@ -200,6 +236,8 @@ void AppliquerTestsLancement(const char* APhase)
       exception = MinusculesInvariantes(valeur) == "true" || valeur == "1";
     else if (cle == "raisonarret")
       raison = valeur;
+    else if (cle == "bloquerbouclems")
+      g_blocageBoucleMs = std::atoll(valeur.c_str());
   }
   if (sommeil > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sommeil));
   if (exception) throw Exception("GestionTestsLancementServiceWindows");

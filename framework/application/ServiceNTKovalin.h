@@ -35,9 +35,20 @@ inline constexpr std::uint32_t SERVICE_RUNNING = 4;
 // socket, "@" for the abstract namespace). False when there is none or it fails.
 bool NotifierGestionnaireServices(const std::string& AMessage);
 // Keeps $NOTIFY_SOCKET for the notifications and takes it out of the environment, so that
-// no child program (systemctl, the PAC evaluator) speaks for the service. Called first
-// thing, before any thread.
+// no child program (systemctl, the PAC evaluator) speaks for the service; the watchdog's
+// $WATCHDOG_USEC and $WATCHDOG_PID likewise. Called first thing, before any thread.
 void RetenirSocketNotification();
+
+class IBoucleEvenements;
+// systemd's watchdog (WatchdogSec= of the unit): the interval it asked of this process, in
+// milliseconds; 0 without one (or when $WATCHDOG_PID names another process).
+std::int64_t IntervalleChienDeGarde();
+// WATCHDOG=1 from a timer of ABoucle itself, at half the interval: the loop that hangs
+// stops telling, and systemd ends and restarts the service. Not from a thread of its own,
+// which would go on while the loop is stuck. The timer's identifier (0: no watchdog).
+// The test hook "BloquerBoucleMs" of the section "ApresDemarrage" holds the loop that long
+// once, a second after this call.
+std::uint64_t DemarrerChienDeGarde(IBoucleEvenements& ABoucle);
 
 class TSingletonServiceNTKovalin : public TClasseFinalisable
 {

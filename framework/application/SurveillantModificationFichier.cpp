@@ -1,5 +1,7 @@
 #include "framework/application/SurveillantModificationFichier.h"
 
+#include <climits>
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -108,6 +110,13 @@ void TSurveillantModificationFichier::Demarrer()
 {
   FThread = new TThreadNotificationsFichier(FNomFichier, FFlagNotifications);
   FThread->Start();
+}
+
+std::int64_t TSurveillantModificationFichier::ProchaineEcheance()
+{
+  if (!FTraitement) return INT64_MAX;
+  if (FThread) return FThread->Finished() || FThread->FichierModifie() ? 0 : INT64_MAX;
+  return FTickRedemarrage;
 }
 
 bool TSurveillantModificationFichier::Executer()

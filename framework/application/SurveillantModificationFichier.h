@@ -1,6 +1,6 @@
 // Tells its owner, on the main thread, that a file was changed by someone else: a
 // thread watches the file's folder with inotify and raises a flag when the file's
-// modification time moved; the service, run when the main loop is idle, turns the
+// modification time moved and wakes the main thread; the service, run then, turns the
 // flag into one call of the treatment however many events came meanwhile. A failed
 // watch is reported once and restarted a minute later.
 #pragma once
@@ -53,10 +53,11 @@ private:
 };
 
 class TSurveillantModificationFichier : public TServiceKovalinNonReentrant,
-                                        public virtual IServiceKovalinSurveillantModificationFichier
+                                        public virtual IServiceKovalinSurveillantModificationFichier,
+                                        public virtual IServiceKovalinEcheance
 {
   KV_CLASSE(TSurveillantModificationFichier, TServiceKovalinNonReentrant)
-  KV_INTERFACES(IServiceKovalinSurveillantModificationFichier)
+  KV_INTERFACES(IServiceKovalin, IServiceKovalinSurveillantModificationFichier, IServiceKovalinEcheance)
   // Starts watching at once; the creator registers the service.
   TSurveillantModificationFichier(const std::string& ANomFichier, ITraitementSurModificationFichier* ATraitement,
                                   std::uint32_t AFlagNotifications);
@@ -66,6 +67,9 @@ class TSurveillantModificationFichier : public TServiceKovalinNonReentrant,
   bool Executer() override;
   // IServiceKovalinSurveillantModificationFichier
   void DetacherTraitement() override { FTraitement = nullptr; }
+  // IServiceKovalinEcheance: at once once the thread saw a change or ended (it woke the
+  // main thread), at the restart's time after a failure, never otherwise.
+  std::int64_t ProchaineEcheance() override;
 
   // Delay before a failed watch is started again (60 s; tests shorten it).
   void DefinirDelaiRedemarrage(std::int64_t ADelaiMs) { FDelaiRedemarrage = ADelaiMs; }

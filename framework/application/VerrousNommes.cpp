@@ -22,8 +22,9 @@ std::string DossierVerrous()
   return d;
 }
 
-TVerrouNomme::TVerrouNomme(const std::string& ANom)
-    : FChemin(DossierVerrous() + "/" + EmpreinteMd5Hexa(ANom) + ".lock"), FVerrou(std::make_unique<TVerrouFichier>())
+TVerrouNomme::TVerrouNomme(const std::string& ANom, const std::string& ADossier)
+    : FChemin((ADossier.empty() ? DossierVerrous() : ADossier) + "/" + EmpreinteMd5Hexa(ANom) + ".lock"),
+      FVerrou(std::make_unique<TVerrouFichier>())
 {
 }
 
@@ -35,14 +36,18 @@ bool TVerrouNomme::Prendre(std::int64_t ADelaiMs)
   const std::int64_t fin = TickCountActuel() + ADelaiMs;
   for (;;)
   {
+    FErreur = 0;
     if (FVerrou->Prendre(FChemin, false, 0600)) return true;
+    FErreur = errno;
     // Only a lock held by another process is worth waiting for; a file that cannot
     // be opened (another account's folder) will not open later.
-    if (errno != EWOULDBLOCK || TickCountActuel() >= fin) return false;
+    if (FErreur != EWOULDBLOCK || TickCountActuel() >= fin) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
 void TVerrouNomme::Rendre() { FVerrou->Rendre(); }
+
+bool TVerrouNomme::EcrireContenu(const std::string& ATexte) { return FVerrou->Ecrire(ATexte); }
 
 bool TVerrouNomme::EstPris() const { return FVerrou->EstPris(); }

@@ -13,7 +13,8 @@ class TVerrouFichier;
 class TVerrouNomme
 {
 public:
-  explicit TVerrouNomme(const std::string& ANom);
+  // ADossier: the folder of the lock file (empty: the runtime folder's, below).
+  explicit TVerrouNomme(const std::string& ANom, const std::string& ADossier = {});
   ~TVerrouNomme();
   TVerrouNomme(const TVerrouNomme&) = delete;
   TVerrouNomme& operator=(const TVerrouNomme&) = delete;
@@ -26,9 +27,15 @@ public:
   void Rendre();
   bool EstPris() const;
   const std::string& CheminFichier() const { return FChemin; }
+  // Why the last Prendre failed: EWOULDBLOCK when another process holds the lock, else the
+  // error that kept the file from being opened (EACCES, ENOENT…).
+  int Erreur() const { return FErreur; }
+  // The held file's content becomes ATexte (the holder's process id, for who is refused).
+  bool EcrireContenu(const std::string& ATexte);
 
 private:
   std::string FChemin;
+  int FErreur = 0;
   std::unique_ptr<TVerrouFichier> FVerrou;
 };
 

@@ -2,10 +2,14 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "framework/core/CustomFormateurTexte.h"
+#include "framework/core/EchecsEcriture.h"
 #include "framework/core/Encodage.h"
 #include "framework/core/FichierTexte.h"
 #include "framework/core/GestionIcu.h"
@@ -139,24 +143,37 @@ std::string TXMLUtils::DocumentEnChaine(IDOMDocument* ADocument, bool AFormater)
   return t;
 }
 
+namespace
+{
+// The file and the system's error, as the operator reads them ("No space left on device").
+[[noreturn]] void LeverEchecEcriture(const std::string& AFichier)
+{
+  const std::string cause = std::strerror(errno);
+  throw EFCreateError(EchecsEcriture_RS_EcritureImpossible_SS, {AFichier, cause});
+}
+}  // namespace
+
 void TXMLUtils::SauverDocument(IDOMDocument* ADocument, const std::string& AFichier)
 {
   std::string octets = "\xEF\xBB\xBF" + DocumentEnChaine(ADocument, true);
-  if (!Fichiers::EcrireAtomique(AFichier, octets))
-    throw EFCreateError(FormaterDerniereErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, "rename " + AFichier));
+  if (!Fichiers::EcrireAtomique(AFichier, octets)) LeverEchecEcriture(AFichier);
 }
 
 void TXMLUtils::SauverDocumentPrive(IDOMDocument* ADocument, const std::string& AFichier)
 {
   std::string octets = "\xEF\xBB\xBF" + DocumentEnChaine(ADocument, true);
-  if (!Fichiers::EcrireAtomiquePrive(AFichier, octets))
-    throw EFCreateError(FormaterDerniereErreurSysteme(ExceptionSysteme_RS_ErreurInterne_DSS, "rename " + AFichier));
+  if (!Fichiers::EcrireAtomiquePrive(AFichier, octets)) LeverEchecEcriture(AFichier);
 }
 
 std::string TXMLUtils::FormaterXML(std::string_view s)
 {
-  std::string r, indentation;
+  std::string r;
   r.reserve(s.size() + s.size() / 4);
+  // Past a few dozen levels the layout stops indenting further: a deep document is
+  // rewritten in linear size, not in the square of its depth.
+  constexpr std::size_t cIndentationMax = 64;
+  std::size_t niveau = 0;
+  const auto aLaLigne = [&] { r.append("\r\n").append(std::min(niveau, cIndentationMax), '\t'); };
   bool texteSeul = false;  // the last tag opened an element and only text followed
   std::size_t p = 0;
   for (;;)
@@ -192,22 +209,22 @@ std::string TXMLUtils::FormaterXML(std::string_view s)
     char avant = balise.size() >= 2 ? balise[balise.size() - 2] : '\0';
     if (balise.size() > 1 && balise[1] == '/')
     {
-      if (indentation.empty()) throw Exception(XMLUtils_RS_TropDeBalisesFermantes);
-      indentation.pop_back();
+      if (niveau == 0) throw Exception(XMLUtils_RS_TropDeBalisesFermantes);
+      --niveau;
       if (texteSeul)
         texteSeul = false;
       else
-        r.append("\r\n").append(indentation);
+        aLaLigne();
     }
     else if (avant == '?' || avant == '-' || avant == '/')
     {
-      if (!r.empty()) r.append("\r\n").append(indentation);
+      if (!r.empty()) aLaLigne();
       texteSeul = false;
     }
     else
     {
-      if (!r.empty()) r.append("\r\n").append(indentation);
-      indentation.push_back('\t');
+      if (!r.empty()) aLaLigne();
+      ++niveau;
       texteSeul = true;
     }
     r.append(balise);

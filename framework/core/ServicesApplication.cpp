@@ -1,13 +1,23 @@
 #include "framework/core/ServicesApplication.h"
 
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "framework/core/Dates.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/GestionExceptionApplication.h"
 
 KV_CLASSE_IMPL(TServiceKovalinNonReentrant)
+
+void TServiceKovalinNonReentrant::SetActif(bool AActif)
+{
+  const bool reveil = AActif && !FActif;
+  FActif = AActif;
+  if (reveil) TServicesApplication::Reveiller();
+}
 
 bool TServiceKovalinNonReentrant::Entrer()
 {
@@ -104,6 +114,34 @@ bool TServicesApplication::AuMoinsUnService()
     for (const TRef<IServiceKovalin>& s : l)
       if (!Supports<IServiceKovalinSurReveil>(s.get())) return true;
   return false;
+}
+
+std::int64_t TServicesApplication::ProchainPassage(std::int64_t APas)
+{
+  if (!g_listes) return -1;
+  const std::int64_t maintenant = TickCountActuel();
+  std::int64_t delai = -1;
+  const auto retenir = [&](std::int64_t ADelai) {
+    if (delai < 0 || ADelai < delai) delai = ADelai;
+  };
+  for (const auto& l : *g_listes)
+    for (const TRef<IServiceKovalin>& s : l)
+    {
+      if (Supports<IServiceKovalinSurReveil>(s.get()) || !s->GetActif()) continue;
+      if (TRef<IServiceKovalinEcheance> e = Supports<IServiceKovalinEcheance>(s.get()))
+      {
+        const std::int64_t echeance = e->ProchaineEcheance();
+        if (echeance != INT64_MAX) retenir(echeance <= maintenant ? 0 : echeance - maintenant);
+      }
+      else
+        retenir(APas);
+    }
+  return delai;
+}
+
+void TServicesApplication::Reveiller()
+{
+  if (g_surAjout && *g_surAjout) (*g_surAjout)();
 }
 
 void TServicesApplication::DefinirSurAjout(std::function<void()> AObservateur)

@@ -33,6 +33,18 @@ public:
   KV_INTERFACE("{DAE99389-33C0-4A16-9B52-C727784567A6}")
 };
 
+// A service that knows when it next has work: the loop runs it then, not at a pace, and
+// again each time TServicesApplication::Reveiller says its work moved (work arrived, it was
+// switched on).
+class IServiceKovalinEcheance : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{5B0E6D21-8F4A-4C3E-9D27-61A4C0F3B8E2}")
+  // The tick count (TickCountActuel, ms) of its next pass; at or before now: at once;
+  // INT64_MAX: none until it is woken.
+  virtual std::int64_t ProchaineEcheance() = 0;
+};
+
 class TServiceKovalinNonReentrant : public TObjetInterfacable, public virtual IServiceKovalin
 {
   KV_CLASSE(TServiceKovalinNonReentrant, TObjetInterfacable)
@@ -40,7 +52,8 @@ class TServiceKovalinNonReentrant : public TObjetInterfacable, public virtual IS
   TServiceKovalinNonReentrant() : TObjetInterfacable(true) {}
 
   bool GetActif() override { return FActif; }
-  void SetActif(bool AActif) override { FActif = AActif; }
+  // Switched on, it is woken: the loop counts it from now.
+  void SetActif(bool AActif) override;
   bool Entrer() override;
   void Sortir() override { --FCompteurEntrees; }
 
@@ -61,8 +74,16 @@ public:
   // True while some service is registered, active or not, that is not woken on demand
   // (IServiceKovalinSurReveil): the loop that runs them needs its timer only then.
   static bool AuMoinsUnService();
-  // Called after each registration (one observer; empty: none), on the main thread.
+  // Milliseconds until the active services next need a pass: the earliest deadline of those
+  // that give one (IServiceKovalinEcheance), APas for any other that is not woken on demand;
+  // -1 when none needs one until it is woken.
+  static std::int64_t ProchainPassage(std::int64_t APas);
+  // Called after each registration and each Reveiller (one observer; empty: none), on the
+  // main thread.
   static void DefinirSurAjout(std::function<void()> AObservateur);
+  // A service's next pass moved (work came, it was switched on): the loop computes its
+  // timer again. Main thread only; a thread calls ReveillerThreadPrincipal.
+  static void Reveiller();
   // Deactivates and unregisters every service.
   static void Arreter();
   static void Finaliser();

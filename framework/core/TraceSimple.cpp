@@ -1,7 +1,9 @@
 #include "framework/core/TraceSimple.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -141,7 +143,8 @@ void TTraceSimple::EcrireLigne(const std::string& ATexte)
     const std::string ligne = FTraceDatee ? Format("%s : %s%s\r\n", {MaintenantLocalEnTexte(), indentation, ATexte})
                                           : Format("%s%s\r\n", {indentation, ATexte});
     TournerSiNecessaire(fichier, ligne.size());
-    if (!Fichiers::AjouterExclusif(fichier, ligne)) throw EWriteError(TraceSimple_RS_EcritureImpossible_S, {fichier});
+    if (!Fichiers::AjouterExclusif(fichier, ligne))
+      throw EWriteError(TraceSimple_RS_EcritureImpossible_SS, {fichier, std::string(std::strerror(errno))});
   }
   catch (...)
   {

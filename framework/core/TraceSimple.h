@@ -10,7 +10,7 @@
 #include "framework/core/Format.h"
 #include "framework/core/ResourceStrings.h"
 
-KV_RESOURCESTRING(TraceSimple_RS_EcritureImpossible_S, "Écriture impossible dans le fichier %s")
+KV_RESOURCESTRING(TraceSimple_RS_EcritureImpossible_SS, "Écriture impossible dans le fichier %s : %s")
 
 class TTraceSimple : public TObject
 {

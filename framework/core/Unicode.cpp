@@ -65,7 +65,9 @@ void AjouterUtf8(std::string& r, char32_t c)
 [[noreturn]] void LeverEncodage() { throw EEncodingError(RTLConsts_RS_SNoMappingForUnicode); }
 }  // namespace
 
-bool EstUtf8Valide(std::string_view s)
+bool EstUtf8Valide(std::string_view s) { return PositionUtf8Invalide(s) == std::string_view::npos; }
+
+std::size_t PositionUtf8Invalide(std::string_view s)
 {
   std::size_t i = 0;
   // Fast path over ASCII, eight bytes at a time.
@@ -78,8 +80,11 @@ bool EstUtf8Valide(std::string_view s)
   }
   char32_t c;
   while (i < s.size())
-    if (!DecoderPoint(s, i, c)) return false;
-  return true;
+  {
+    const std::size_t debut = i;
+    if (!DecoderPoint(s, i, c)) return debut;
+  }
+  return std::string_view::npos;
 }
 
 std::string Utf8Repare(std::string_view s)

@@ -7,6 +7,8 @@
 #include <string_view>
 
 bool EstUtf8Valide(std::string_view ATexte);
+// The offset of the first byte that does not start a valid sequence; npos when there is none.
+std::size_t PositionUtf8Invalide(std::string_view ATexte);
 // ATexte with every byte that does not start a valid sequence replaced by U+FFFD.
 std::string Utf8Repare(std::string_view ATexte);
 // Raises EEncodingError on an invalid UTF-8 sequence or a lone surrogate.

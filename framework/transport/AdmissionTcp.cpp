@@ -132,22 +132,25 @@ std::int32_t TDistributeurIdents::Prendre(std::int64_t ATic, std::int64_t ADelai
                                           const std::function<bool(std::int32_t)>& AEnUsage)
 {
   // Bounded work per call: a long run of identifiers still in use is crossed over
-  // several calls rather than in one.
+  // several calls rather than in one. A round that meets only blocks in their delay
+  // gives nothing.
+  std::size_t blocsPasses = 0;
   for (int essai = 0; essai < 65536; ++essai)
   {
     if (FProchain <= 0 || FProchain == std::numeric_limits<std::int32_t>::max())
     {
       FProchain = 1;
       FRecycle = true;
-      FBlocVerifie = -1;
     }
     const std::int32_t ident = FProchain;
     const auto bloc = static_cast<std::size_t>(ident) >> BITS_BLOC;
-    // The block's last use in the previous round bounds all of its identifiers' uses.
-    if (FRecycle && static_cast<std::int64_t>(bloc) != FBlocVerifie)
+    // Read at each identifier: a release inside the block since the last one counts.
+    if (FRecycle && FTicsBlocs[bloc] + ADelaiTics > ATic)
     {
-      if (FTicsBlocs[bloc] + ADelaiTics > ATic) return 0;
-      FBlocVerifie = static_cast<std::int64_t>(bloc);
+      if (++blocsPasses >= FTicsBlocs.size()) return 0;
+      const std::int64_t suivant = static_cast<std::int64_t>(bloc + 1) << BITS_BLOC;
+      FProchain = suivant >= std::numeric_limits<std::int32_t>::max() ? 0 : static_cast<std::int32_t>(suivant);
+      continue;
     }
     ++FProchain;
     if (FRecycle && AEnUsage(ident)) continue;
@@ -155,4 +158,11 @@ std::int32_t TDistributeurIdents::Prendre(std::int64_t ATic, std::int64_t ADelai
     return ident;
   }
   return 0;
+}
+
+void TDistributeurIdents::Liberer(std::int32_t AIdent, std::int64_t ATic)
+{
+  if (AIdent <= 0) return;
+  std::int64_t& tic = FTicsBlocs[static_cast<std::size_t>(AIdent) >> BITS_BLOC];
+  tic = std::max(tic, ATic);
 }

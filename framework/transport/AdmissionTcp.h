@@ -105,14 +105,18 @@ private:
 };
 
 // Connection identifiers: 1, 2 … up to the last 32-bit one, then from 1 again, skipping
-// those still in use and never handing one out less than a delay after its last use
-// (a late answer of the main server about a program that left must not reach another).
+// those still in use and never handing one out less than a delay after its last use, its
+// hand-out or its release (a late answer of the main server about a program that left
+// must not reach another). Uses are kept per block of 2^20 identifiers: a block used
+// within the delay is passed over whole in that round.
 class TDistributeurIdents
 {
 public:
   TDistributeurIdents();
   // The next free identifier at tick ATic, or 0 when none may be handed out yet.
   std::int32_t Prendre(std::int64_t ATic, std::int64_t ADelaiTics, const std::function<bool(std::int32_t)>& AEnUsage);
+  // AIdent is no longer in use from tick ATic.
+  void Liberer(std::int32_t AIdent, std::int64_t ATic);
   std::int32_t Prochain() const { return FProchain; }
   void DefinirProchain(std::int32_t AIdent) { FProchain = AIdent; }
 
@@ -120,7 +124,6 @@ private:
   static constexpr int BITS_BLOC = 20;
   std::int32_t FProchain = 1;
   bool FRecycle = false;
-  std::int64_t FBlocVerifie = -1;
-  // The tick at which each block of identifiers last gave one out.
+  // The tick at which each block of identifiers last gave one out or got one back.
   std::vector<std::int64_t> FTicsBlocs;
 };

@@ -59,7 +59,9 @@ void TCanauxSurReacteur::Demarrer()
   const std::uint32_t code = FPointDAttache->InitialiserSurReacteur(FEcoute);
   if (code != 0)
   {
-    FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(Canaux_RS_EchecInitialisation_DS, code, ""));
+    std::string message = FormaterErreurSysteme(Canaux_RS_EchecInitialisation_DS, code, "");
+    if (const std::string ou = FPointDAttache->Emplacement(); !ou.empty()) message += " (" + ou + ")";
+    FAbonne->TraiterErreur(CanalAucun, message);
     FEcoute = -1;
     VerifierFin();
     return;

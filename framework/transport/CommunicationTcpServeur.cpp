@@ -349,15 +349,22 @@ bool TCommunicationTcpServeur::ActiverCommunication()
         std::clamp<rlim_t>(r.rlim_cur > DESCRIPTEURS_RESERVES ? r.rlim_cur - DESCRIPTEURS_RESERVES : 1, 1,
                            static_cast<rlim_t>(std::max(FConnexionsMax, 1))));
   bool ok = false;
+  int erreur = 0;
   try
   {
     FAccepteur->Ouvrir(FAdresseLocal, FPortLocal);
     ok = TCommunicationTcp::ActiverCommunication();
     AppliquerTaillesTampons(FAccepteur->Descripteur());
   }
+  catch (const asio::system_error& e)
+  {
+    // The system's error goes into the activation error, which names the port.
+    TracerFormat("TCommunicationTcpServeur.ActiverCommunication () échec : %s", {e.what()}, 1);
+    erreur = e.code().value();
+    ok = false;
+  }
   catch (const std::exception& e)
   {
-    // Reported below as the activation error, which names the port; the cause is traced.
     TracerFormat("TCommunicationTcpServeur.ActiverCommunication () échec : %s", {e.what()}, 1);
     ok = false;
   }
@@ -366,7 +373,7 @@ bool TCommunicationTcpServeur::ActiverCommunication()
     FAccepteur.reset();
     FActif = false;
     SupprimerTable();
-    throw EActivationImpossible(FPortLocal);
+    throw EActivationImpossible(FPortLocal, erreur);
   }
   FTimerEcheances.DefinirBoucle(FBoucleMinuteries);
   FTimerEcheances.Activer(true);
@@ -545,6 +552,7 @@ void TCommunicationTcpServeur::SupprimerRecursif(std::uint32_t ANumero, TypeTabl
     if (parent) FAdmission.ProgrammeRetire(parent->Admission());
   }
   FTableClientConnecte->SupprimerArticle(ANumero);
+  FIdents.Liberer(c.IdentConnexion, FAdmission.Tic());
   // The connection stays until it closes; it no longer has a row.
   if (c.SocketClient && c.SocketClient->NumeroLigne() == ANumero) c.SocketClient->SetLigne(0, 0);
   if (FJournalDeconnexionClientsMorts && c.CompteurActivite <= 0)

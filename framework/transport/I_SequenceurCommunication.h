@@ -50,6 +50,8 @@ public:
   // its one channel of the initialisation, connected, or still connecting (AEnCours);
   // later calls open nothing.
   virtual std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours) = 0;
+  // Where it listens or connects (a local socket's path), for the message of a failure.
+  virtual std::string Emplacement() { return {}; }
 };
 
 // A serving endpoint's accept on the reactor: one waiting client taken from the listening

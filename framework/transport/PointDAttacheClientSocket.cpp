@@ -19,10 +19,20 @@ socklen_t LongueurAdresse(const sockaddr_storage& AAdresse)
 }
 }  // namespace
 
-TPointDAttacheClientSocket::TPointDAttacheClientSocket(const sockaddr_storage& AAdresse) : FAdresse(AAdresse)
+TPointDAttacheClientSocket::TPointDAttacheClientSocket(const sockaddr_storage& AAdresse, const sockaddr_storage* ALocale)
+    : FAdresse(AAdresse)
 {
   std::memset(&FAdresseLocale, 0, sizeof FAdresseLocale);
   FAdresseLocale.ss_family = AAdresse.ss_family;
+  if (ALocale && ALocale->ss_family == AAdresse.ss_family)
+  {
+    FAdresseLocale = *ALocale;
+    // The system chooses the port.
+    if (FAdresseLocale.ss_family == AF_INET6)
+      reinterpret_cast<sockaddr_in6&>(FAdresseLocale).sin6_port = 0;
+    else
+      reinterpret_cast<sockaddr_in&>(FAdresseLocale).sin_port = 0;
+  }
 }
 
 int TPointDAttacheClientSocket::Socket(std::uint32_t& ACode)

@@ -14,9 +14,10 @@ class TPointDAttacheClientSocket : public TInterfacedObject, public virtual IPoi
 {
   KV_CLASSE(TPointDAttacheClientSocket, TInterfacedObject)
   KV_INTERFACES(IPointDAttacheCanauxCommunication)
-  // AAdresse: the remote end, port included. The local end takes any address of the same
-  // family and a port the system chooses.
-  explicit TPointDAttacheClientSocket(const sockaddr_storage& AAdresse);
+  // AAdresse: the remote end, port included. The local end takes ALocale's address when
+  // given (a machine with several), else any of the same family, and a port the system
+  // chooses.
+  explicit TPointDAttacheClientSocket(const sockaddr_storage& AAdresse, const sockaddr_storage* ALocale = nullptr);
 
   // IPointDAttacheCanauxCommunication
   bool Verrouille() override { return FVerrouille; }

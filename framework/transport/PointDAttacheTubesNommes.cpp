@@ -136,6 +136,12 @@ std::uint32_t TPointDAttacheServeurTubesNommes::InitialiserSurReacteur(int& AEco
   return code;
 }
 
+std::string TPointDAttacheServeurTubesNommes::Emplacement()
+{
+  std::string chemin;
+  return CheminTubeNomme(FNom, chemin) ? chemin : std::string();
+}
+
 std::uint32_t TPointDAttacheServeurTubesNommes::OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours)
 {
   AEnCours = false;

@@ -64,6 +64,7 @@ class TPointDAttacheServeurTubesNommes : public TInterfacedObject, public virtua
   bool EstEnModeMessage() override { return (FModeDonnees & PIPE_TYPE_MESSAGE) != 0; }
   std::uint32_t InitialiserSurReacteur(int& AEcoute) override;
   std::uint32_t OuvrirCanalSurReacteur(TypeCanal& ACanal, bool& AEnCours) override;
+  std::string Emplacement() override;
 
 private:
   std::uint32_t Ecouter();

@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 #include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Format.h"
@@ -47,6 +49,25 @@ namespace
 [[noreturn]] void LeverEchec(const char* AFonction)
 {
   throw ExceptionWinsock(LoadResString(SequenceurSignalementUdp_RS_EchecInitialisation_DSS), AFonction);
+}
+
+// A join that failed is said, not raised: an announce that cannot join its group still
+// answers what is sent to its address or broadcast, and the relay serves all the same.
+std::string EchecJonction(const std::string& AGroupe, int AErreur)
+{
+  const std::string modele = LoadResString(SequenceurSignalementUdp_RS_EchecInitialisation_DSS);
+  const std::string cause = FormaterErreurSysteme(modele, static_cast<std::uint32_t>(AErreur), "setsockopt");
+  return Format(LoadResString(SequenceurSignalementUdp_RS_GroupeNonJoint_SS), {AGroupe, cause});
+}
+
+std::string TexteGroupe(const sockaddr_storage& AGroupe)
+{
+  char texte[INET6_ADDRSTRLEN] = {};
+  if (AGroupe.ss_family == AF_INET)
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(AGroupe).sin_addr, texte, sizeof texte);
+  else
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(AGroupe).sin6_addr, texte, sizeof texte);
+  return texte;
 }
 
 std::uint16_t PortDe(const sockaddr_storage& A)
@@ -108,6 +129,7 @@ int TSequenceurSignalementUdp::OuvrirSocket(int AFamille)
 
 void TSequenceurSignalementUdp::Initialiser(IBoucleEvenements& ABoucle)
 {
+  FGroupesNonJoints.clear();
   FReacteur = ReacteurTcp(ABoucle);
   if (!FReacteur) throw Exception("Boucle sans réacteur pour le signalement UDP");
   if (FParam->EcouterIpV4)
@@ -122,7 +144,11 @@ void TSequenceurSignalementUdp::Initialiser(IBoucleEvenements& ABoucle)
       ip_mreq m{};
       m.imr_multiaddr = reinterpret_cast<const sockaddr_in&>(FParam->AdresseGroupeMulticastV4).sin_addr;
       m.imr_interface = reinterpret_cast<const sockaddr_in&>(lie).sin_addr;
-      if (::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0) LeverEchec("setsockopt");
+      if (::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0)
+      {
+        const int erreur = errno;
+        FGroupesNonJoints.push_back(EchecJonction(TexteGroupe(FParam->AdresseGroupeMulticastV4), erreur));
+      }
     }
     Inscrire(s);
   }
@@ -136,7 +162,11 @@ void TSequenceurSignalementUdp::Initialiser(IBoucleEvenements& ABoucle)
     ipv6_mreq m{};
     m.ipv6mr_multiaddr = reinterpret_cast<const sockaddr_in6&>(FParam->AdresseGroupeMulticastV6).sin6_addr;
     m.ipv6mr_interface = reinterpret_cast<const sockaddr_in6&>(lie).sin6_scope_id;
-    if (::setsockopt(s, IPPROTO_IPV6, IPV6_JOIN_GROUP, &m, sizeof m) != 0) LeverEchec("setsockopt");
+    if (::setsockopt(s, IPPROTO_IPV6, IPV6_JOIN_GROUP, &m, sizeof m) != 0)
+    {
+      const int erreur = errno;
+      FGroupesNonJoints.push_back(EchecJonction(TexteGroupe(FParam->AdresseGroupeMulticastV6), erreur));
+    }
     Inscrire(s);
   }
 }
@@ -162,11 +192,42 @@ void TSequenceurSignalementUdp::Inscrire(int ASocket)
   FReacteur->Modifier(i->Id, ASocket, true, false);
 }
 
-bool DemandeSignalementValide(const std::uint8_t* ADatagramme, std::size_t ATaille, std::size_t ATailleAnnonce)
+bool EstDemandePresence(const std::uint8_t* ADatagramme, std::size_t ALus)
 {
   static constexpr std::uint8_t ENTETE[8] = {0x50, 'K', 'o', 'v', 'a', 'l', 'i', 'n'};
-  return ATaille > sizeof ENTETE && std::memcmp(ADatagramme, ENTETE, sizeof ENTETE) == 0 &&
-         ATailleAnnonce <= ATaille * FACTEUR_REPONSE_SIGNALEMENT;
+  static constexpr std::string_view TEXTE = "Demande présence serveur depuis ";
+  if (ALus >= sizeof ENTETE && std::memcmp(ADatagramme, ENTETE, sizeof ENTETE) == 0)
+  {
+    ADatagramme += sizeof ENTETE;
+    ALus -= sizeof ENTETE;
+  }
+  return ALus >= TEXTE.size() && std::memcmp(ADatagramme, TEXTE.data(), TEXTE.size()) == 0;
+}
+
+bool DemandeSignalementValide(const std::uint8_t* ADatagramme, std::size_t ALus, std::size_t ATaille, int AFamille,
+                              std::size_t ATailleAnnonce)
+{
+  if (EstDemandePresence(ADatagramme, ALus)) return true;
+  // What the sender spent on the wire: the datagram behind its IP and UDP headers.
+  const std::size_t entetes = AFamille == AF_INET6 ? 48 : 28;
+  return ATailleAnnonce <= (ATaille + entetes) * FACTEUR_REPONSE_SIGNALEMENT;
+}
+
+TSeauJetons& TSequenceurSignalementUdp::TSeauxRecents::Seau(const std::string& ACle)
+{
+  if (const auto it = FIndex.find(ACle); it != FIndex.end())
+  {
+    FOrdre.splice(FOrdre.begin(), FOrdre, it->second);
+    return it->second->second;
+  }
+  if (FIndex.size() >= FMax && !FOrdre.empty())
+  {
+    FIndex.erase(FOrdre.back().first);
+    FOrdre.pop_back();
+  }
+  FOrdre.emplace_front(ACle, TSeauJetons{});
+  FIndex.emplace(ACle, FOrdre.begin());
+  return FOrdre.front().second;
 }
 
 void TSequenceurSignalementUdp::Repondre(int ASocket)
@@ -183,7 +244,9 @@ void TSequenceurSignalementUdp::Repondre(int ASocket)
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return;
     // MSG_TRUNC gives the datagram's whole size: a long request is read as far as the buffer goes.
-    if (!DemandeSignalementValide(tampon, static_cast<std::size_t>(n), FMessage.size()) || !ReponseAutorisee(emetteur))
+    const auto taille = static_cast<std::size_t>(n);
+    if (!DemandeSignalementValide(tampon, std::min(taille, sizeof tampon), taille, emetteur.ss_family, FMessage.size()) ||
+        !ReponseAutorisee(emetteur))
       continue;
     // A failed answer is dropped: the requester asks again.
     ::sendto(ASocket, FMessage.data(), FMessage.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
@@ -195,23 +258,29 @@ bool TSequenceurSignalementUdp::ReponseAutorisee(const sockaddr_storage& AEmette
 {
   const auto maintenant = std::chrono::steady_clock::now().time_since_epoch();
   const std::int64_t seconde = std::chrono::duration_cast<std::chrono::seconds>(maintenant).count();
-  std::string cle;
+  // Nothing is remembered of a sender while no answer may go at all: a flood cannot push a
+  // sender's bucket out (and so refill it) faster than the answers go.
+  TSeauJetons essai = FSeauTotal;
+  if (!essai.Prendre(seconde, REPONSES_SIGNALEMENT_PAR_SECONDE_TOTAL, REPONSES_SIGNALEMENT_PAR_SECONDE_TOTAL)) return false;
+  std::string emetteur, reseau;
   if (AEmetteur.ss_family == AF_INET)
-    cle.assign(reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in&>(AEmetteur).sin_addr), 4);
-  else if (AEmetteur.ss_family == AF_INET6)
-    cle.assign(reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in6&>(AEmetteur).sin6_addr), 16);
-  // Senders beyond what a network holds, or forged ones: the buckets seen long enough ago
-  // to be full again are forgotten rather than kept without bound.
-  if (FSeauxEmetteurs.size() >= 4096 && FSeauxEmetteurs.find(cle) == FSeauxEmetteurs.end())
   {
-    // At most once a second: a flood from new addresses does not walk the table each time.
-    if (seconde == FDernierElagage) return false;
-    FDernierElagage = seconde;
-    std::erase_if(FSeauxEmetteurs, [&](const auto& AEntree) {
-      return AEntree.second.Plein(seconde, REPONSES_SIGNALEMENT_RAFALE, REPONSES_SIGNALEMENT_PAR_SECONDE);
-    });
-    if (FSeauxEmetteurs.size() >= 4096) return false;
+    const auto* octets = reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in&>(AEmetteur).sin_addr);
+    emetteur.assign(octets, 4);
+    reseau.assign(octets, 3);
   }
-  if (!FSeauxEmetteurs[cle].Prendre(seconde, REPONSES_SIGNALEMENT_RAFALE, REPONSES_SIGNALEMENT_PAR_SECONDE)) return false;
+  else if (AEmetteur.ss_family == AF_INET6)
+  {
+    const auto* octets = reinterpret_cast<const char*>(&reinterpret_cast<const sockaddr_in6&>(AEmetteur).sin6_addr);
+    emetteur.assign(octets, 16);
+    reseau.assign(octets, 6);
+  }
+  else
+    return false;
+  if (!FSeauxEmetteurs.Seau(emetteur).Prendre(seconde, REPONSES_SIGNALEMENT_RAFALE, REPONSES_SIGNALEMENT_PAR_SECONDE))
+    return false;
+  if (!FSeauxReseaux.Seau(reseau).Prendre(seconde, REPONSES_SIGNALEMENT_PAR_SECONDE_RESEAU,
+                                          REPONSES_SIGNALEMENT_PAR_SECONDE_RESEAU))
+    return false;
   return FSeauTotal.Prendre(seconde, REPONSES_SIGNALEMENT_PAR_SECONDE_TOTAL, REPONSES_SIGNALEMENT_PAR_SECONDE_TOTAL);
 }

@@ -138,3 +138,5 @@ void TServeurSignalementUdp::Desactiver()
 
 std::uint16_t TServeurSignalementUdp::PortLieV4() const { return FThread->Sequenceur().PortLieV4(); }
 std::uint16_t TServeurSignalementUdp::PortLieV6() const { return FThread->Sequenceur().PortLieV6(); }
+
+std::vector<std::string> TServeurSignalementUdp::GroupesNonJoints() const { return FThread->Sequenceur().GroupesNonJoints(); }

@@ -81,6 +81,8 @@ public:
   // The ports actually bound (tests ask for port 0); 0 for a family not listened on.
   std::uint16_t PortLieV4() const;
   std::uint16_t PortLieV6() const;
+  // After Activer: one message per multicast group that could not be joined.
+  std::vector<std::string> GroupesNonJoints() const;
 
 private:
   std::unique_ptr<TThreadSignalementUdp> FThread;

@@ -9,10 +9,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "framework/application/DomXml.h"
 #include "framework/application/XMLUtils.h"
+#include "framework/core/EchecsEcriture.h"
 #include "framework/core/Guid.h"
 #include "framework/core/JournalException.h"
 #include "framework/core/RotationFichiers.h"
@@ -120,7 +122,12 @@ void TJournalEvenementsTcp::Ecrire(const std::string& ALigne)
     // A new file after a rotation starts with the header again, and so does a new one.
     if (TournerSiNecessaire(FChemin, ligne.size())) FEnteteEcrit = false;
     FFd = ::open(FChemin.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (FFd < 0) return;
+    if (FFd < 0)
+    {
+      // A lost line is said, once per cause, where the operator looks.
+      SignalerEchecEcriture(FChemin, std::strerror(errno));
+      return;
+    }
     struct stat etat{};
     if (::fstat(FFd, &etat) == 0 && etat.st_size == 0) FEnteteEcrit = false;
   }
@@ -135,7 +142,11 @@ void TJournalEvenementsTcp::Ecrire(const std::string& ALigne)
   {
     const ssize_t n = ::write(FFd, ligne.data() + fait, ligne.size() - fait);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0)
+    {
+      SignalerEchecEcriture(FChemin, std::strerror(n < 0 ? errno : ENOSPC));
+      return;
+    }
     fait += static_cast<std::size_t>(n);
   }
 }

@@ -1,5 +1,8 @@
 #include "framework/transport/Type_CommIp.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "framework/transport/UtilitairesIpHlpApi.h"
 
 KV_CLASSE_IMPL(EExceptionReseau)
@@ -8,15 +11,25 @@ KV_CLASSE_IMPL(TEtatConnexionClient)
 
 namespace
 {
-std::string MessageActivation(std::int32_t APort)
+std::string MessageActivation(std::int32_t APort, int AErreur)
 {
+  // "Déjà utilisé" only when it is so: another cause says its own name.
+  if (AErreur != 0 && AErreur != EADDRINUSE)
+  {
+    std::string m = Format(LoadResString(Type_CommIp_RS_ErreurActivationIpSysteme_SDS), {"TCP", APort, std::string(std::strerror(AErreur))});
+    if (AErreur == EACCES && APort > 0 && APort < 1024) m += LoadResString(Type_CommIp_RS_PortPrivilegie);
+    return m;
+  }
   const std::string module = APort > 0 && APort <= 65535 ? ModuleProprietairePortTcp(static_cast<std::uint16_t>(APort)) : std::string();
   if (module.empty()) return Format(LoadResString(Type_CommIp_RS_ErreurActivationIpStandard), {"TCP", APort});
   return Format(LoadResString(Type_CommIp_RS_ErreurActivationIpPrecis), {"TCP", APort, module});
 }
 }  // namespace
 
-EActivationImpossible::EActivationImpossible(std::int32_t APortNum) : EExceptionReseau(MessageActivation(APortNum)), FPortNum(APortNum) {}
+EActivationImpossible::EActivationImpossible(std::int32_t APortNum, int AErreur)
+    : EExceptionReseau(MessageActivation(APortNum, AErreur)), FPortNum(APortNum)
+{
+}
 
 std::string EActivationImpossible::TexteMessage() const { return FMessage; }
 

@@ -17,6 +17,9 @@ KV_RESOURCESTRING(Type_CommIp_RS_ErreurActivationIpStandard,
                   "Impossible d'activer l'application sur le port %s %d. Vérifiez qu'il n'est pas déjà utilisé par une autre application.")
 KV_RESOURCESTRING(Type_CommIp_RS_ErreurActivationIpPrecis,
                   "Impossible d'activer l'application sur le port %s %d car l'application %s utilise ce port.")
+KV_RESOURCESTRING(Type_CommIp_RS_ErreurActivationIpSysteme_SDS, "Impossible d'activer l'application sur le port %s %d : %s")
+KV_RESOURCESTRING(Type_CommIp_RS_PortPrivilegie,
+                  " (un port sous 1024 demande un privilège que le programme n'a pas : choisissez-en un au-dessus)")
 
 class EExceptionReseau : public Exception
 {
@@ -25,11 +28,13 @@ class EExceptionReseau : public Exception
 };
 
 // A TCP port that cannot be listened on; the message names the program that holds it
-// when one is found.
+// when one is found, else the system's error when there is one (a port below 1024 without
+// the privilege it needs).
 class EActivationImpossible : public EExceptionReseau
 {
   KV_EXCEPTION(EActivationImpossible, EExceptionReseau)
-  explicit EActivationImpossible(std::int32_t APortNum);
+  // AErreur: the errno of the failed bind or listen; 0 when unknown.
+  explicit EActivationImpossible(std::int32_t APortNum, int AErreur = 0);
   std::int32_t PortNum() const { return FPortNum; }
   std::string TexteMessage() const override;
 

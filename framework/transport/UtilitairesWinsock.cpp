@@ -391,7 +391,11 @@ TypeTableauAdressesWinsock ResoudreAdresses(const std::string& AHote, const std:
   const int code = ::getaddrinfo(AHote.c_str(), AService.empty() ? nullptr : AService.c_str(), &indices, &liste);
   if (code != 0)
   {
-    const std::string texte = code == EAI_SYSTEM ? MessageErreurSysteme(static_cast<std::uint32_t>(errno)) : ::gai_strerror(code);
+    const int erreur = errno;
+    const std::string texte =
+        code == EAI_SYSTEM ? MessageErreurSysteme(static_cast<std::uint32_t>(erreur))
+                           : TexteSystemeEnFrancais([code] { return std::string(::gai_strerror(code)); },
+                                                    static_cast<std::uint32_t>(code));
     throw Exception(UtilitairesWinsock_RS_EchecResolution_SDS, {AHote, code, texte});
   }
   TypeTableauAdressesWinsock r;

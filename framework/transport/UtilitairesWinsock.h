@@ -15,8 +15,8 @@
 
 KV_RESOURCESTRING(UtilitairesWinsock_RS_MauvaisProtocole, "L'adresse n'est pas une adresse valide pour ce protocole.")
 KV_RESOURCESTRING(UtilitairesWinsock_RS_MasqueNonValide_D, "Masque réseau /%d non valide pour ce protocole")
-KV_RESOURCESTRING(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS, "Adresse invalide (WSAStringToAddress, %0:d) : %1:s")
-KV_RESOURCESTRING(UtilitairesWinsock_RS_EchecWSAAddressToString_DS, "Adresse invalide (WSAAddressToString, %0:d) : %1:s")
+KV_RESOURCESTRING(UtilitairesWinsock_RS_EchecWSAStringToAddress_DS, "Adresse invalide (inet_pton, %0:d) : %1:s")
+KV_RESOURCESTRING(UtilitairesWinsock_RS_EchecWSAAddressToString_DS, "Adresse invalide (inet_ntop, %0:d) : %1:s")
 KV_RESOURCESTRING(UtilitairesWinsock_RS_PortNonValide_S, "%s n'est pas un numéro de port valide.")
 KV_RESOURCESTRING(UtilitairesWinsock_RS_PortNonValide_D, "%d n'est pas un numéro de port valide.")
 KV_RESOURCESTRING(UtilitairesWinsock_RS_PortReserve_D,

@@ -318,6 +318,25 @@ bool TVerrouFichier::Prendre(const std::string& AChemin, bool ABloquant, unsigne
   return true;
 }
 
+bool TVerrouFichier::Ecrire(std::string_view AContenu)
+{
+  if (FFd < 0)
+  {
+    errno = EBADF;
+    return false;
+  }
+  if (::ftruncate(FFd, 0) != 0) return false;
+  std::size_t fait = 0;
+  while (fait < AContenu.size())
+  {
+    const ssize_t n = ::pwrite(FFd, AContenu.data() + fait, AContenu.size() - fait, static_cast<off_t>(fait));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    fait += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 void TVerrouFichier::Rendre()
 {
   if (FFd >= 0) ::close(FFd);

@@ -87,6 +87,9 @@ public:
   TVerrouFichier& operator=(const TVerrouFichier&) = delete;
   // Opens (creating it with AMode) and locks; ABloquant waits for the lock.
   bool Prendre(const std::string& AChemin, bool ABloquant, unsigned AMode = 0600);
+  // Replaces the held file's content (who holds it, for the one refused); false (errno set)
+  // when not held or not written.
+  bool Ecrire(std::string_view AContenu);
   void Rendre();
   bool EstPris() const { return FFd >= 0; }
 

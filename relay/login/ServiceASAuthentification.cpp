@@ -129,9 +129,9 @@ void TServiceASAuthentification::BloquerAppelant()
   i->BloquerSource(source, 0, LoadResString(ImplServiceASAuthentification_RS_ErreurProtocole));
 }
 
-void TServiceASAuthentification::SignalerResultat(const TGUID& AIdBlacklistage, bool AReussite)
+void TServiceASAuthentification::SignalerResultat(const TGUID& AIdBlacklistage, bool AReussite, const std::string& ACompte)
 {
-  if (FCollaborateurs.Blacklistage) FCollaborateurs.Blacklistage->SignalerResultat(AIdBlacklistage, AReussite);
+  if (FCollaborateurs.Blacklistage) FCollaborateurs.Blacklistage->SignalerResultat(AIdBlacklistage, AReussite, ACompte);
 }
 
 TBytes TServiceASAuthentification::SecretCanalAppelant()
@@ -202,12 +202,16 @@ bool TServiceASAuthentification::AppelantLocal(const TypeInfoItineraire& AItiner
   return NomCanalDistant(AItineraire, nom) && AppelantLocalDeNomCanal(nom, AUid, pid);
 }
 
-bool TServiceASAuthentification::AppelantLocal()
+std::string TServiceASAuthentification::SourceEchecsAppelant()
 {
   TGUID source;
   TRef<IInterlocuteur> i = InterlocuteurServant(source);
+  const TypeInfoItineraire itineraire = i->GetItineraire(source);
   std::uint32_t uid = 0;
-  return AppelantLocal(i->GetItineraire(source), uid);
+  if (AppelantLocal(itineraire, uid)) return {};
+  const std::string adresse = TBlacklistageAdminServeur::CleAdresseItineraire(itineraire);
+  // A remote caller whose address cannot be told is one source still, never the local socket.
+  return adresse.empty() ? std::string("?") : TEchecsComptesAdmin::SourceDAdresse(adresse);
 }
 
 void TServiceASAuthentification::VerifierBaseChargee() const
@@ -336,7 +340,7 @@ TypeReponseIdentificationUtilisateur TServiceASAuthentification::IdentifierUtili
     r.ModeComparaisonLogin = trouve.SecretAuthentification.Login.FModeComparaison;
     r.ModeComparaisonMotDePasse = trouve.SecretAuthentification.GetModeComparaisonMotDePasse();
     r.AleaPourEmpreinteMotDePasse = trouve.SecretAuthentification.GetAlea().EnHexa();
-    if (!complet) SignalerResultat(etat.IdBlacklistage, false);
+    if (!complet) SignalerResultat(etat.IdBlacklistage, false, trouve.SecretAuthentification.Login.Valeur());
     return r;
   }
   // Unknown login, or one without password: an answer of the same shape, its salt drawn
@@ -367,11 +371,11 @@ TBytes TServiceASAuthentification::AuthentifierUtilisateur(TBytes& ADonneesOpaqu
   TypeUtilisateur u;
   if (utilisateurs && utilisateurs->LireUtilisateur(etat.NumeroUtilisateur, u))
   {
-    const bool local = AppelantLocal();
-    if (!FEchecsComptes.Autoriser(u.Ident, local))
+    const std::string sourceEchecs = SourceEchecsAppelant();
+    if (!FEchecsComptes.Autoriser(u.Ident, sourceEchecs))
     {
-      // The account waits: no password is checked, the caller's attempt still counts.
-      SignalerResultat(etat.IdBlacklistage, false);
+      // This source waits on the account: no password is checked, the caller's attempt still counts.
+      SignalerResultat(etat.IdBlacklistage, false, u.SecretAuthentification.Login.Valeur());
       return {};
     }
     const TypeLoginChiffre& login = u.SecretAuthentification.Login;
@@ -387,9 +391,11 @@ TBytes TServiceASAuthentification::AuthentifierUtilisateur(TBytes& ADonneesOpaqu
       etat.Authentifie = true;
       ADonneesOpaquesLogin = EmettreDonneesOpaques(etat);
     }
-    FEchecsComptes.Signaler(u.Ident, login.Valeur(), local, !resultat.empty());
+    FEchecsComptes.Signaler(u.Ident, login.Valeur(), sourceEchecs, !resultat.empty());
+    SignalerResultat(etat.IdBlacklistage, !resultat.empty(), login.Valeur());
+    return resultat;
   }
-  SignalerResultat(etat.IdBlacklistage, !resultat.empty());
+  SignalerResultat(etat.IdBlacklistage, false);
   return resultat;
 }
 

@@ -136,10 +136,13 @@ private:
   // otherwise that endpoint is blocked.
   bool LireBlocAppelant(const TBytes& ADonnees, TypeEtatLoginConsole& AEtat);
   void BloquerAppelant();
-  void SignalerResultat(const TGUID& AIdBlacklistage, bool AReussite);
+  // ACompte: the account's login when the attempt named a known one.
+  void SignalerResultat(const TGUID& AIdBlacklistage, bool AReussite, const std::string& ACompte = {});
   // Whether the current request came by the local socket (its process as the kernel names it).
   bool AppelantLocal(const TypeInfoItineraire& AItineraire, std::uint32_t& AUid) const;
-  bool AppelantLocal();
+  // The current request's source as the accounts' failures count it: empty for the local
+  // socket, else its remote address (TEchecsComptesAdmin::SourceDAdresse).
+  std::string SourceEchecsAppelant();
   TBytes SecretCanalAppelant();
   bool OuvrirSessionConsole(std::uint32_t AIdent, TGUID& AJeton);
   TXiUtilisateur* Utilisateurs() const;

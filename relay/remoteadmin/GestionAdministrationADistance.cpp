@@ -18,6 +18,7 @@
 #include "framework/application/ImplParametresServiceNT.h"
 #include "framework/application/JournalCommun.h"
 #include "framework/application/PersistanceInfosServeursAdministres.h"
+#include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/application/ServiceControlManager.h"
 #include "framework/application/Traduction.h"
 #include "framework/administration/I_ServiceASConnexionServeurSecondaire.h"
@@ -339,10 +340,20 @@ TGestionAdministrationADistance::TGestionAdministrationADistance(TypeCollaborate
 
   FParametres.Nom = information->NomApplication();
   FFiltreIP = NouveauRef<TFiltreSocketsParAdresseIp>(AF_INET);
-  FParametres.AdresseEcoute = "0.0.0.0";
+  FParametres.AdresseEcoute = ADRESSE_ECOUTE_PAR_DEFAUT;
   if (FCollaborateurs.Persistance) TStockageInfosAdministrationADistance::Lire(FCollaborateurs.Persistance.get(), FParametres);
+  // The file keeps no address while TCP is off: reading it back must not lose the default.
+  if (FParametres.AdresseEcoute.empty()) FParametres.AdresseEcoute = ADRESSE_ECOUTE_PAR_DEFAUT;
   MettreAJourDescriptionServiceWindows();
-  if (FParametres.TcpActif) ActiverEcouteTCP(true, false);
+  if (FParametres.TcpActif)
+    try
+    {
+      ActiverEcouteTCP(true, false);
+    }
+    catch (const std::exception&)
+    {
+      // Journalled and kept for GetParametres; the relay starts without its TCP channel.
+    }
   if (FCollaborateurs.Journal)
     FBlacklistage = TRef<IBlacklistageAdminServeur>(
         NouveauRef<TBlacklistageAdminServeur>(FCollaborateurs.Journal.get(), DossierJournaux()).get());
@@ -522,13 +533,21 @@ std::string TGestionAdministrationADistance::NomTubeDeclaration(const TypeVersio
          "\\Declaration";
 }
 
-void TGestionAdministrationADistance::Sauver()
+void TGestionAdministrationADistance::Sauver(bool ACause)
 {
   if (!FCollaborateurs.Persistance) return;
   TStockageInfosAdministrationADistance::Ecrire(FCollaborateurs.Persistance.get(), FParametres);
-  // A change that does not reach the file would be lost at the next start: say so.
+  // A change that does not reach the file would be lost at the next start: say so. The file
+  // and the system's error go to the operator (the persistence says them), and into the
+  // message of the relay's own start; a console's call gets no path of the machine.
   if (!FCollaborateurs.Persistance->EcrireFichier())
+  {
+    auto* fichier = dynamic_cast<TPersistanceParametresApplicatif*>(FCollaborateurs.Persistance.get());
+    if (ACause && fichier && !fichier->DerniereErreurEcriture().empty())
+      throw Exception(Format(LoadResString(GestionAdministrationADistance_RS_EchecEnregistrementParametresCause_S),
+                             {fichier->DerniereErreurEcriture()}));
     throw Exception(LoadResString(GestionAdministrationADistance_RS_EchecEnregistrementParametres));
+  }
 }
 
 void TGestionAdministrationADistance::Demarrer(std::uint8_t AActions)
@@ -655,8 +674,17 @@ void TGestionAdministrationADistance::ActiverEcouteTCP(bool AActiver, bool AActi
     }
     return;
   }
-  const sockaddr_storage adresse =
-      ChaineEnAdresseSocket(AF_INET, Format("%s:%d", {FParametres.AdresseEcoute, static_cast<int>(FParametres.PortTcp)}));
+  sockaddr_storage adresse;
+  try
+  {
+    adresse =
+        ChaineEnAdresseSocket(AF_INET, Format("%s:%d", {FParametres.AdresseEcoute, static_cast<int>(FParametres.PortTcp)}));
+  }
+  catch (const std::exception& e)
+  {
+    NoterErreurTCP(e.what());
+    throw;
+  }
   FFiltreIP->DefinirAdressesAutorisees(FParametres.ListeIPAutorisees);
   auto point = NouveauRef<TPointDAttacheServeurSockets>(adresse, FFiltreIP.get(), 0x7FFFFFFF);
   point->DefinirLimitesAvantAuthentification(TAILLE_MAX_MESSAGE_ADMIN_AVANT_LOGIN, OCTETS_MAX_ADMIN_AVANT_LOGIN);
@@ -682,20 +710,43 @@ void TGestionAdministrationADistance::ActiverInterlocuteurTCP()
   }
   catch (const std::exception& e)
   {
-    FMessageErreurTCP = e.what();
-    Journaliser("HIST", 2, Format(LoadResString(ImplGestionAdministrationADistance_RS_ErreurActivationADminADistance),
-                                  {FMessageErreurTCP}));
+    NoterErreurTCP(e.what());
     throw;
   }
+}
+
+void TGestionAdministrationADistance::NoterErreurTCP(const std::string& AMessage)
+{
+  FMessageErreurTCP = AMessage;
+  Journaliser("HIST", 2,
+              Format(LoadResString(ImplGestionAdministrationADistance_RS_ErreurActivationADminADistance), {FMessageErreurTCP}));
+}
+
+bool TGestionAdministrationADistance::EcouteTCPOuverte() const
+{
+  return FParametres.TcpActif && FInterlocuteurTCP && FMessageErreurTCP.empty();
 }
 
 void TGestionAdministrationADistance::SetParametresTCP(bool AActif, const std::string& AAdresseEcoute, std::uint16_t APortTCP)
 {
   FParametres.TcpActif = AActif;
-  FParametres.AdresseEcoute = AAdresseEcoute;
-  FParametres.PortTcp = APortTCP;
+  // No address asked: every address, as a relay that never had one listens.
+  FParametres.AdresseEcoute = AAdresseEcoute.empty() ? std::string(ADRESSE_ECOUTE_PAR_DEFAUT) : AAdresseEcoute;
+  // No port asked: the relay's default one, not any port the system would pick.
+  FParametres.PortTcp = APortTCP != 0 || FPortTcpParDefaut == 0 ? APortTCP : FPortTcpParDefaut;
   Sauver();
-  ActiverEcouteTCP(AActif, true);
+  try
+  {
+    ActiverEcouteTCP(AActif, true);
+  }
+  catch (const std::exception&)
+  {
+    // The administrator is told it failed: the file must not open the port at the next
+    // start behind the screen that shows it closed. Address and port stay.
+    FParametres.TcpActif = false;
+    Sauver();
+    throw;
+  }
 }
 
 void TGestionAdministrationADistance::SetListeIPAutorisees(const std::vector<TypeAdresseIP>& AListe)
@@ -708,7 +759,8 @@ void TGestionAdministrationADistance::SetListeIPAutorisees(const std::vector<Typ
 void TGestionAdministrationADistance::GetParametres(bool& AActif, std::string& AAdresseEcoute, std::uint16_t& APortTCP,
                                                     std::vector<TypeAdresseIP>& AListe, std::string& AMessageErreur)
 {
-  AActif = FParametres.TcpActif;
+  // What is in effect: a channel asked for but that failed to open is not on.
+  AActif = EcouteTCPOuverte();
   AAdresseEcoute = FParametres.AdresseEcoute;
   APortTCP = FParametres.PortTcp;
   AListe = FParametres.ListeIPAutorisees;
@@ -719,7 +771,7 @@ void TGestionAdministrationADistance::InitialiserParametres()
 {
   FParametres.TcpActif = false;
   FParametres.PortTcp = FPortTcpParDefaut;
-  Sauver();
+  Sauver(true);
 }
 
 void TGestionAdministrationADistance::SetPortTCPParDefaut(std::uint16_t APort)
@@ -727,7 +779,7 @@ void TGestionAdministrationADistance::SetPortTCPParDefaut(std::uint16_t APort)
   FPortTcpParDefaut = APort;
   if (FParametres.PortTcp != 0) return;
   FParametres.PortTcp = APort;
-  Sauver();
+  Sauver(true);
 }
 
 TRef<IInterlocuteur> TGestionAdministrationADistance::GetInterlocuteur()
@@ -773,6 +825,13 @@ void TGestionAdministrationADistance::AffecterLibelles(const std::string& ANom, 
           .InvocateurDe<INotifieurCSAdministrationApplicatifServeur>()
           .Declencheur<INotifieurCSAdministrationApplicatifServeur>()
           .SurChangementsLibelles(FParametres.Nom, FParametres.Descriptif);
+}
+
+void TGestionAdministrationADistance::JournaliserArretDemande(const std::string& ACompte)
+{
+  Journaliser("APPLICATION", 0,
+              Format(LoadResString(ImplGestionAdministrationADistance_RS_ArretDemande_S),
+                     {ACompte.empty() ? LoadResString(ImplGestionAdministrationADistance_RS_AdministrateurAnonyme) : ACompte}));
 }
 
 void TGestionAdministrationADistance::ArreterApplication()

@@ -1,7 +1,9 @@
 // The administration channel: the local socket every console of the machine reaches (mode
 // 0660 to the administration group, peers named by the kernel, re-armed every 4 s) and,
 // when switched on, a TCP listener for remote consoles (its address filter replaced on
-// each change; an empty list refuses every address). Both endpoints share one identifier,
+// each change; an empty list refuses every address; no listening address means every
+// address, port 0 the default port; a switch-on that fails is undone in the file, and what GetParametres calls on is
+// the channel in effect, with the failure's reason). Both endpoints share one identifier,
 // one set of services, the same annex data and the same check: a call runs in its token's
 // session, or without a token in the session its endpoint opened at login, and that session
 // must hold the administration right; only the login services and the peers' own are open.
@@ -51,7 +53,11 @@ struct TypeParametresSystemeFichiers;
 // all such consoles together. A login sets no bound after it.
 inline constexpr std::uint64_t TAILLE_MAX_MESSAGE_ADMIN_AVANT_LOGIN = 1048576;
 inline constexpr std::uint64_t OCTETS_MAX_ADMIN_AVANT_LOGIN = 16777216;
+// The TCP channel's listening address when none is given: every IPv4 address.
+inline constexpr const char* ADRESSE_ECOUTE_PAR_DEFAUT = "0.0.0.0";
 
+KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ArretDemande_S, "Arrêt du relais demandé par %s")
+KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_AdministrateurAnonyme, "un administrateur sans compte")
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurOuvertureCommunicationAdministration,
                   "Échec lancement administration à distance")
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ErreurActivationADminADistance,
@@ -151,6 +157,8 @@ class TGestionAdministrationADistance : public TObjetInterfacable, public virtua
   // The pipe on which consoles of version AVersion hear of a start.
   std::string NomTubeDeclaration(const TypeVersion& AVersion) const;
   void ArreterApplication();
+  // The stop a console asked for, journalled with the account that asked (empty: none known).
+  void JournaliserArretDemande(const std::string& ACompte);
   IStockagePolitiqueRapportErreur* PolitiqueRapportErreur() const { return FCollaborateurs.PolitiqueRapportErreur.get(); }
   IGestionTraitementDiffere* GestionTraitementDiffere() const { return FCollaborateurs.GestionTraitementDiffere.get(); }
   // The re-arm of the local socket, run by the watcher.
@@ -172,9 +180,14 @@ private:
   class TAbonneAnnonce;
   class TAbonneMessagesServeur;
 
-  void Sauver();
+  // ACause: the message names the file and the system's error (the relay's start, not a
+  // console's call).
+  void Sauver(bool ACause = false);
   void ActiverEcouteTCP(bool AActiver, bool AActiverInterlocuteur);
   void ActiverInterlocuteurTCP();
+  // An activation that failed: kept for GetParametres and journalled.
+  void NoterErreurTCP(const std::string& AMessage);
+  bool EcouteTCPOuverte() const;
   void LibererInterlocuteurTCP();
   TypeVersion InscrireServeurAdministrable();
   void SignalerAuxConsoles(const std::string& ANomTube);

@@ -12,6 +12,8 @@ class IInterlocuteur;
 
 KV_RESOURCESTRING(GestionAdministrationADistance_RS_EchecEnregistrementParametres,
                   "Les paramètres d'administration à distance n'ont pas pu être enregistrés.")
+KV_RESOURCESTRING(GestionAdministrationADistance_RS_EchecEnregistrementParametresCause_S,
+                  "Les paramètres d'administration à distance n'ont pas pu être enregistrés : %s")
 
 class IGestionAdministrationADistance : public virtual IInterface
 {

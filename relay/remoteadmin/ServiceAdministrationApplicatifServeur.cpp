@@ -4,6 +4,7 @@
 #include "framework/errors/GestionRapportErreur.h"
 #include "framework/errors/TraitementDiffere.h"
 #include "framework/peers/ServiceInvocable.h"
+#include "framework/security/I_SessionUtilisateur.h"
 #include "framework/security/QuiDroits.h"
 #include "platform/core/BoucleEvenements.h"
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
@@ -22,6 +23,15 @@ void TServiceAdministrationApplicatifServeurAS::DefinirProxies() { RecenserInter
 void TServiceAdministrationApplicatifServeurAS::StopperApplication()
 {
   VerifierDroit(GetDroit<IDroitAdministrationServeur>()->PeutArreterApplication());
+  // Who asked, in the journal before the stop's own line.
+  std::string compte;
+  if (TRef<ISessionUtilisateur> session = GetSessionCouranteService())
+    if (TQui* qui = session->GetQui())
+    {
+      compte = qui->GetLogin().Valeur();
+      if (compte.empty()) compte = qui->GetLibelle();
+    }
+  FGestion->JournaliserArretDemande(compte);
   // After the answer has left.
   TGestionAdministrationADistance* gestion = FGestion;
   if (IBoucleEvenements* boucle = BouclePrincipale())

@@ -131,12 +131,13 @@ bool TBlacklistageAdminServeur::AutoriserTentative(const TGUID& AIdBlacklistage,
   return true;
 }
 
-void TBlacklistageAdminServeur::SignalerResultat(const TGUID& AIdBlacklistage, bool AReussite)
+void TBlacklistageAdminServeur::SignalerResultat(const TGUID& AIdBlacklistage, bool AReussite, const std::string& ACompte)
 {
   Purger();
   const auto machine = FDemandes.find(AIdBlacklistage.ToString());
   if (machine == FDemandes.end()) return;
   const std::string cleAdresse = machine->second.CleAdresse;
+  if (!AReussite) machine->second.DernierCompte = ACompte;
 
   // One journal event per blacklisting of the caller, even when its machine and its
   // address cross their thresholds on the same result.
@@ -154,13 +155,23 @@ void TBlacklistageAdminServeur::SignalerResultat(const TGUID& AIdBlacklistage, b
                        {info.NbEchecs, info.SeuilBlacklistage, info.StrIdBlacklistage}));
     if (Refuse(info) && !evenementEcrit && FJournal)
     {
-      FJournal->AjouterEvenement({"SECURITE"}, 1,
-                                 Format(LoadResString(BlacklistageAdminServeur_RS_PosteBlackliste),
-                                        {info.DureeBlacklistage / 60000, info.StrIdBlacklistage}) +
-                                     "\r\n" + info.StrInfoItineraire);
+      FJournal->AjouterEvenement({"SECURITE"}, 1, TexteEvenement(info, FDemandes.at(AIdBlacklistage.ToString())));
       evenementEcrit = true;
     }
   }
+}
+
+std::string TBlacklistageAdminServeur::TexteEvenement(const TypeInfoDemandeAuthentification& ABlackliste,
+                                                      const TypeInfoDemandeAuthentification& AMachine)
+{
+  const std::string adresse = AMachine.CleAdresse.empty() ? LoadResString(BlacklistageAdminServeur_RS_PosteLocal)
+                                                          : AMachine.CleAdresse.substr(std::string(PREFIXE_ADRESSE).size());
+  const std::string compte = AMachine.DernierCompte.empty() ? LoadResString(BlacklistageAdminServeur_RS_CompteInconnu)
+                                                            : "« " + AMachine.DernierCompte + " »";
+  return Format(LoadResString(BlacklistageAdminServeur_RS_PosteBlackliste), {ABlackliste.DureeBlacklistage / 60000, adresse}) +
+         " " + Format(LoadResString(BlacklistageAdminServeur_RS_Echecs_DS), {ABlackliste.NbEchecs, compte}) + "\r\n" +
+         Format(LoadResString(BlacklistageAdminServeur_RS_IdentifiantPoste_S), {AMachine.StrIdBlacklistage}) + "\r\n" +
+         AMachine.StrInfoItineraire;
 }
 
 std::string TBlacklistageAdminServeur::TexteItineraire(const TypeInfoItineraire& AItineraire)

@@ -2,8 +2,10 @@
 // identity document carries) and the network address it calls from each get a count of
 // failed logins; over its threshold either one refuses the attempt for a delay that
 // doubles at each new blacklisting, from 3 up to 30 minutes, and a record idle for 30
-// minutes is forgotten. Kept in memory only. Each blacklisting is one "SECURITE" event;
-// the detail goes to "Journaux/BlacklistageAdmin/". Consulted at every console login.
+// minutes is forgotten. Kept in memory only. Each blacklisting is one "SECURITE" event
+// whose first line says the address, the account, the failures and the delay, the machine's
+// identifier and route following as detail; the log goes to "Journaux/BlacklistageAdmin/".
+// Consulted at every console login.
 #pragma once
 
 #include <cstdint>
@@ -22,13 +24,20 @@ class IDossierSpecial;
 
 KV_RESOURCESTRING(BlacklistageAdminServeur_RS_PosteBlackliste,
                   "Poste blacklisté %0:d minutes (%1:s). Informations sur le poste :")
+// The event's first line, for people: the pattern above with the caller's address, then
+// these; the machine's identifier and its route follow on the next lines, as detail.
+KV_RESOURCESTRING(BlacklistageAdminServeur_RS_Echecs_DS, "%0:d échecs de connexion, compte %1:s.")
+KV_RESOURCESTRING(BlacklistageAdminServeur_RS_CompteInconnu, "inconnu")
+KV_RESOURCESTRING(BlacklistageAdminServeur_RS_PosteLocal, "poste local")
+KV_RESOURCESTRING(BlacklistageAdminServeur_RS_IdentifiantPoste_S, "Identifiant du poste : %s")
 
 class IBlacklistageAdminServeur : public virtual IInterface
 {
 public:
   KV_INTERFACE("{7122E85B-FE0A-43C5-8689-1EA2469CF432}")
   virtual bool AutoriserTentative(const TGUID& AIdBlacklistage, const TypeInfoItineraire& AItineraire) = 0;
-  virtual void SignalerResultat(const TGUID& AIdBlacklistage, bool AReussite) = 0;
+  // ACompte: the account the attempt named when the relay knows it (empty otherwise).
+  virtual void SignalerResultat(const TGUID& AIdBlacklistage, bool AReussite, const std::string& ACompte = {}) = 0;
 };
 
 struct TypeInfoDemandeAuthentification
@@ -42,6 +51,8 @@ struct TypeInfoDemandeAuthentification
   // The key of the address record the machine's last allowed attempt came from (empty
   // for a local channel): its results count there too.
   std::string CleAdresse;
+  // The last account a failed attempt of the machine named.
+  std::string DernierCompte;
 };
 
 class TBlacklistageAdminServeur : public TObjetInterfacable, public virtual IBlacklistageAdminServeur
@@ -59,7 +70,7 @@ class TBlacklistageAdminServeur : public TObjetInterfacable, public virtual IBla
   ~TBlacklistageAdminServeur() override;
 
   bool AutoriserTentative(const TGUID& AIdBlacklistage, const TypeInfoItineraire& AItineraire) override;
-  void SignalerResultat(const TGUID& AIdBlacklistage, bool AReussite) override;
+  void SignalerResultat(const TGUID& AIdBlacklistage, bool AReussite, const std::string& ACompte = {}) override;
 
   // The route as the log and the journal show it.
   static std::string TexteItineraire(const TypeInfoItineraire& AItineraire);
@@ -70,6 +81,10 @@ class TBlacklistageAdminServeur : public TObjetInterfacable, public virtual IBla
 private:
   std::int64_t Maintenant() const;
   void Purger();
+  // The journal's event for ABlackliste (the machine's record or its address's) crossing its
+  // threshold; AMachine is the machine's own record.
+  static std::string TexteEvenement(const TypeInfoDemandeAuthentification& ABlackliste,
+                                    const TypeInfoDemandeAuthentification& AMachine);
   void Journaliser(const std::string& ATexte);
 
   std::map<std::string, TypeInfoDemandeAuthentification> FDemandes;

@@ -1,13 +1,18 @@
-// Failed console logins counted per account, apart for the consoles of the machine (the
-// local socket) and for those of the network: after five failures the account's password
-// is no longer checked from that side for 1 minute, a delay that doubles at each further
-// failure up to 30; a success or a day without failure clears the count, and each
-// suspension is one "SECURITE" event. The callers' own blacklisting counts the same
-// attempts by machine, address or local user; this count holds against guesses spread
-// over many of them. Kept in memory, at most one record per account and side. Main
-// thread only.
+// Failed console logins counted per account and per source, the address a TCP console
+// calls from (an IPv6 one by its /64). A source that has failed on an account waits before
+// its next password check there: 1 minute after its fifth failure, doubling at each further
+// one up to 30; and once the account has failed five times from the network in all, each
+// source that has failed on it waits, from its last failure, what the account's count says
+// (the same 1 minute doubling up to 30). A source that has not failed on the account, and the
+// local socket, are always checked: guesses spread over many addresses slow each of them
+// without keeping the owner out. A success clears its source; a day without failure
+// forgets an account and its sources. A source's own wait, and each step of an account's,
+// is one "SECURITE" event. The callers' own blacklisting counts the same attempts by
+// machine, address or local user. Kept in memory: at most SOURCES_MAX sources in all, the
+// one whose last failure is the oldest forgotten first. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,40 +26,58 @@ class IAdminJournalEvenement;
 
 KV_RESOURCESTRING(EchecsComptesAdmin_RS_CompteSuspendu_SDSD,
                   "Compte %s : %d échecs de mot de passe depuis %s, vérification suspendue %d minute(s).")
-KV_RESOURCESTRING(EchecsComptesAdmin_RS_CoteLocal, "les consoles de la machine")
-KV_RESOURCESTRING(EchecsComptesAdmin_RS_CoteReseau, "le réseau")
+KV_RESOURCESTRING(EchecsComptesAdmin_RS_CompteRalenti_SDD,
+                  "Compte %s : %d échecs de mot de passe depuis le réseau, chaque source en échec attend %d minute(s) "
+                  "avant sa vérification suivante.")
 
 class TEchecsComptesAdmin
 {
 public:
   using THorloge = std::function<std::int64_t()>;
-  // Failures before the first suspension, its delay and the longest one (ms); a record
-  // without failure for a day is forgotten.
+  // Failures before the first wait, its delay and the longest one (ms); an account without
+  // failure for a day is forgotten with its sources.
   static constexpr std::int32_t SEUIL = 5;
   static constexpr std::int64_t DELAI_INITIAL = 60000;
   static constexpr std::int64_t DELAI_MAX = 1800000;
   static constexpr std::int64_t DELAI_OUBLI = 86400000;
+  static constexpr std::size_t SOURCES_MAX = 4096;
 
-  // AJournal (may be absent) gets one "SECURITE" event per suspension; AHorloge in place of
-  // the tick count (tests).
+  // AJournal (may be absent) gets the events; AHorloge in place of the tick count (tests).
   explicit TEchecsComptesAdmin(IAdminJournalEvenement* AJournal = nullptr, THorloge AHorloge = {});
   ~TEchecsComptesAdmin();
 
-  // Whether the password of the account AIdent may be checked now for a caller of that side.
-  bool Autoriser(std::uint32_t AIdent, bool ALocal);
-  // The outcome of a checked password; ANom names the account in the journal.
-  void Signaler(std::uint32_t AIdent, const std::string& ANom, bool ALocal, bool AReussite);
+  // The source of an address as counted here: the address itself, an IPv6 one as its /64
+  // ("2001:db8:1:2::/64"; an IPv4-mapped one as its IPv4 address).
+  static std::string SourceDAdresse(const std::string& AAdresse);
+
+  // Whether the password of the account AIdent may be checked now for ASource (empty: the
+  // local socket, always).
+  bool Autoriser(std::uint32_t AIdent, const std::string& ASource);
+  // The outcome of a checked password; ANom names the account in the journal. The local
+  // socket's are not counted here.
+  void Signaler(std::uint32_t AIdent, const std::string& ANom, const std::string& ASource, bool AReussite);
+
+  std::size_t NombreSources() const { return FSources.size(); }
 
 private:
-  struct TypeEchecs
+  struct TypeCompte
   {
-    std::int32_t Nombre = 0;
+    std::int32_t Echecs = 0;
     std::int64_t Dernier = 0;
-    std::int64_t FinSuspension = 0;
+    std::int64_t DelaiJournalise = 0;
+  };
+  struct TypeSource
+  {
+    std::int32_t Echecs = 0;
+    std::int64_t Dernier = 0;
   };
   std::int64_t Maintenant() const;
+  // The wait that ANombre failures give (0 below the threshold).
+  static std::int64_t Attente(std::int32_t ANombre);
+  void Oublier(std::int64_t AMaintenant);
 
-  std::map<std::pair<std::uint32_t, bool>, TypeEchecs> FEchecs;
+  std::map<std::uint32_t, TypeCompte> FComptes;
+  std::map<std::pair<std::uint32_t, std::string>, TypeSource> FSources;
   TRef<IAdminJournalEvenement> FJournal;
   THorloge FHorloge;
 };

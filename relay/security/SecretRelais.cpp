@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "framework/core/EchecsEcriture.h"
 #include "framework/core/Format.h"
 #include "framework/transport/Chiffrement.h"
 #include "platform/core/Fichiers.h"
@@ -62,7 +63,12 @@ TSecretRelais TSecretRelais::Charger(const std::string& AFichier)
   // A secret others may have read is a secret no longer: a new one replaces it.
   if (!raison.empty()) Signaler(Format("Secret du relais %s remplacé (%s)", {AFichier, raison}));
   if (!Fichiers::EcrireAtomiquePrive(AFichier, std::string_view(reinterpret_cast<const char*>(r.FOctets.data()), r.FOctets.size())))
-    Signaler(Format("Secret du relais %s non enregistré (%s) : il changera au prochain démarrage", {AFichier, std::string(std::strerror(errno))}));
+  {
+    // Said where the operator looks: the salts the consoles see change at the next start.
+    const std::string cause = std::strerror(errno);
+    SignalerLigneEchecEcriture(AFichier + '\n' + cause,
+                               Format("Secret du relais %s non enregistré (%s) : il changera au prochain démarrage", {AFichier, cause}));
+  }
   return r;
 }
 

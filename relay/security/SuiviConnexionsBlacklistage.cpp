@@ -277,7 +277,8 @@ void TGestionLogBlackListage::EcrireSuiviConnexions()
   const std::time_t maintenant = Maintenant();
   const std::string chemin = NomFichierDuJour(maintenant);
   const std::string dossier = chemin.substr(0, chemin.find_last_of('/'));
-  if (!Fichiers::CreerDossiers(dossier)) throw EFCreateError(Format("Impossible de créer le dossier %s", {dossier}));
+  if (!Fichiers::CreerDossiers(dossier))
+    throw EFCreateError(Format("Impossible de créer le dossier %s (%s)", {dossier, std::string(std::strerror(errno))}));
   const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) throw EFOpenError(Format("Impossible d'ouvrir %s (%s)", {chemin, std::string(std::strerror(errno))}));
   struct TFermeture

@@ -580,6 +580,51 @@ TEST_F(ConsoleAdministration, LoginParDefiSurLaBaseDuServeurPrincipal)
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
 
+// A guesser who knows only the super-administrator's login tries eight passwords over TCP
+// from eight addresses: the administrator's right password from a ninth address opens his
+// session at once, as on the local socket, while the guesser's addresses are not checked
+// again at once, even with the right password.
+TEST_F(ConsoleAdministration, DevineurDistantSansEnfermerLAdministrateur)
+{
+  Principal.AvecBase([](TServeurBaseUtilisateursSimule& B) {
+    B.CreerPremierSuperAdministrateur("Martin", "Paul", TypeLoginChiffre::Create("pmartin"), TypeMotDePasseChiffre::Create("Secret1"));
+  });
+  Principal.PublierBase(Chemin("serveur-principal"));
+  ASSERT_TRUE(Simulateur.Demarrer());
+  const std::uint16_t portClients = PortLibre(SOCK_STREAM);
+  EcrireConfiguration(portClients, true);
+  Processus relais = Lancer();
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
+  ASSERT_TRUE(AttendreQue([&] { return Principal.NbFluxFabriques() > 0 && Accepte(portClients) && !Tube().empty(); }))
+      << "the relay did not load the main server's base";
+  TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
+  const TResultatLoginConsole login = LoguerConsole(locale, "pmartin", "Secret1");
+  ASSERT_TRUE(login.Reussi) << login.Message;
+  const std::uint16_t portAdmin = PortLibre(SOCK_STREAM);
+  TRef<IServiceASAdministrationDistance> admin = locale.Service<IServiceASAdministrationDistance>();
+  ASSERT_EQ(Message([&] { admin->SetParametresAdministration(true, "127.0.0.1", portAdmin); }), "(rien)");
+  ASSERT_EQ(Message([&] { admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.0/8")}); }), "(rien)");
+
+  const auto distante = [&](const std::string& APoste, const std::string& ASource) -> TConsoleEssai& {
+    return Console(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", portAdmin, Identite(APoste).get(), ASource));
+  };
+  for (int i = 1; i <= 8; ++i)
+    EXPECT_EQ(LoguerConsole(distante("devin" + std::to_string(i), "127.0.3." + std::to_string(i)), "pmartin", "Mauvais" + std::to_string(i))
+                  .Message,
+              "AuthentifierUtilisateur vide")
+        << i;
+  const TResultatLoginConsole titulaire = LoguerConsole(distante("titulaire", "127.0.4.1"), "pmartin", "Secret1");
+  EXPECT_TRUE(titulaire.Reussi) << titulaire.Message;
+  EXPECT_TRUE(LoguerConsole(Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get())), "pmartin", "Secret1").Reussi);
+  EXPECT_EQ(LoguerConsole(distante("devin-encore", "127.0.3.1"), "pmartin", "Secret1").Message, "AuthentifierUtilisateur vide");
+  const std::string journal = Fichier("JournalOperations.xml");
+  EXPECT_NE(journal.find("Compte pmartin : 5 échecs de mot de passe depuis le réseau"), std::string::npos) << journal;
+
+  Memoire->AffecterJeton(login.Jeton);
+  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+}
+
 // Open base linked to a main server that publishes it: the administrator of the machine,
 // logged in without password on the local socket, creates the first super-administrator
 // through the main server's users service.

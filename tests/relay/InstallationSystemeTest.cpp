@@ -67,7 +67,8 @@ TEST_F(InstallationSysteme, FichiersALeurPlaceDebianEtUniteVerifiee)
                             "RuntimeDirectory=ponteral", "StateDirectory=ponteral", "LogsDirectory=ponteral",
                             "NoNewPrivileges=yes", "ProtectSystem=strict", "ProtectHome=yes", "PrivateTmp=yes",
                             "LimitNOFILE=65536", "RestartPreventExitStatus=10 11 12 64 78", "CapabilityBoundingSet=",
-                            "SystemCallFilter=@system-service", "MemoryDenyWriteExecute=yes", "ProtectProc=invisible"})
+                            "SystemCallFilter=@system-service", "MemoryDenyWriteExecute=yes", "ProtectProc=invisible",
+                            "WatchdogSec=60"})
     EXPECT_NE(unite.find(std::string("\n") + ligne + "\n"), std::string::npos) << ligne;
   const std::string comptes = Lire(Racine() + "/usr/lib/sysusers.d/ponteral.conf");
   EXPECT_NE(comptes.find("\nu ponteral "), std::string::npos) << comptes;
@@ -118,7 +119,7 @@ TEST_F(InstallationSysteme, FichiersALeurPlaceDebianEtUniteVerifiee)
   const std::string niveau = "Overall exposure level for ponteral.service: ";
   const auto p = sortie.find(niveau);
   ASSERT_NE(p, std::string::npos) << sortie;
-  EXPECT_LE(std::stod(sortie.substr(p + niveau.size())), 4.5) << sortie.substr(p);
+  EXPECT_LE(std::stod(sortie.substr(p + niveau.size())), 2.0) << sortie.substr(p);
 }
 
 // The daily follow-up files of the blacklisting go a month after their last write; the

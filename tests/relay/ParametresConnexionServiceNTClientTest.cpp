@@ -4,6 +4,7 @@
 #include "framework/application/FournisseurIdentServiceUlv.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/application/XMLUtils.h"
+#include "framework/core/EchecsEcriture.h"
 #include "relay/ImplParametresConnexionServiceNTClient.h"
 #include "relay/login/InfosLogin.h"
 #include "tests/framework/application/EnvironnementIsole.h"
@@ -155,22 +156,50 @@ TEST_F(ParametresConnexion, PortIncorrectRefuse)
   }
 }
 
-// The file holds the relay's credentials: a save leaves it owner-only, and a readable file
-// found at start is restricted too.
+// The file holds the relay's credentials: made owner-only when the relay creates it or puts
+// credentials of its own in it; a mode its operator gave it is kept otherwise.
 TEST_F(ParametresConnexion, FichierReserveAuProprietaire)
 {
-  const auto droits = [&] { return std::filesystem::status(Chemin("config.xcfg")).permissions() & std::filesystem::perms::all; };
+  namespace fs = std::filesystem;
+  const auto droits = [&] { return fs::status(Chemin("config.xcfg")).permissions() & fs::perms::all; };
+  const fs::perms proprietaire = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms lisible = proprietaire | fs::perms::group_read | fs::perms::others_read;
   {
     auto p = Ouvrir();
     p->SetLogin(TypeLoginChiffre::Create("relais"));
-    EXPECT_EQ(droits(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(droits(), proprietaire) << "made by the relay";
   }
   EcrireNoeud("<ADRESSEIPSERVEUR>serveur</ADRESSEIPSERVEUR>");
-  std::filesystem::permissions(Chemin("config.xcfg"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                                          std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  fs::permissions(Chemin("config.xcfg"), lisible);
   auto p = Ouvrir();
   EXPECT_EQ(p->GetAdresse(), "serveur");
-  EXPECT_EQ(droits(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(droits(), lisible) << "read at start";
+  p->SetPort(49300);
+  EXPECT_EQ(droits(), lisible) << "written again";
+  p->SetIdentifiants(TypeLoginChiffre::Create("service"), TypeMotDePasseChiffre::Create("empreinte"), 1);
+  EXPECT_EQ(droits(), proprietaire) << "the relay's own new credentials";
+}
+
+// New credentials the main server knows already but the file did not take: said as a loss
+// the operator must act on, with the file and the cause.
+TEST_F(ParametresConnexion, IdentifiantsNonEnregistresDitsCommePerte)
+{
+  // Its folder lies under a plain file: nothing can be written there, whoever runs the test.
+  Ecrire(Chemin("fichier"), "x");
+  auto persistance = TPersistanceParametresApplicatif::CreateFichier(Chemin("fichier/config.xcfg"), nullptr, "1.0");
+  auto p = NouveauRef<TParametresConnexionServiceNTClient>(persistance.get(), nullptr);
+  std::vector<std::string> dites;
+  DefinirRapportEchecsEcriture([&](const std::string& ALigne) { dites.push_back(ALigne); });
+  p->SetIdentifiants(TypeLoginChiffre::Create("service"), TypeMotDePasseChiffre::Create("empreinte"), 1);
+  DefinirRapportEchecsEcriture(nullptr);
+  ASSERT_EQ(dites.size(), 2u) << ::testing::PrintToString(dites);
+  EXPECT_EQ(dites[0].rfind("Écriture impossible dans " + Chemin("fichier/config.xcfg"), 0), 0u) << dites[0];
+  EXPECT_EQ(dites[1].rfind("Nouvel identifiant du relais sur le serveur principal non enregistré dans " + Chemin("fichier/config.xcfg") +
+                               " (Écriture impossible dans ",
+                           0),
+            0u)
+      << dites[1];
+  EXPECT_NE(dites[1].find("la liaison serait à refaire depuis une console"), std::string::npos) << dites[1];
 }
 
 // The generated service credentials replace the account's in one save: every state the file

@@ -30,6 +30,7 @@
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/support/RelaisSousEssai.h"
 #include "tests/framework/transport/BombeZlib.h"
+#include "tests/framework/transport/DatagrammeDepuis.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/PairSimule.h"
 #include "tools/ServeurPrincipalSimule.h"
@@ -65,6 +66,16 @@ long RssKio(pid_t APid)
   std::string ligne;
   while (std::getline(f, ligne))
     if (ligne.rfind("VmRSS:", 0) == 0) return std::stol(ligne.substr(6));
+  return -1;
+}
+
+// What a process wrote so far, to files and sockets alike (/proc's wchar); -1 when unreadable.
+long long OctetsEcrits(pid_t APid)
+{
+  std::ifstream f("/proc/" + std::to_string(APid) + "/io");
+  std::string ligne;
+  while (std::getline(f, ligne))
+    if (ligne.rfind("wchar:", 0) == 0) return std::stoll(ligne.substr(6));
   return -1;
 }
 
@@ -189,6 +200,15 @@ protected:
     for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
       if (e.path().filename() == "JournalOperations.xml") return Lire(e.path());
     return {};
+  }
+  // The events of the operations journal and of its archives.
+  std::size_t EvenementsJournal()
+  {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.path().parent_path().filename() == "JournalOperations" && e.path().extension() == ".xml")
+        n += Occurrences(Lire(e.path()), "<EVENT>");
+    return n;
   }
   // What the relay wrote on its standard error so far.
   std::string SortieErreur()
@@ -371,10 +391,11 @@ TEST_F(RelaisSousAttaque, LongueurDeclareeSurLaPorteDAdministration)
   EXPECT_TRUE(fermee) << "a message of 2 GB announced before any login was waited for";
 }
 
-// Discovery answers a console's request only: an empty, short or foreign datagram gets
-// nothing, and twenty thousand of them send nothing back. The announce names the system,
-// not its kernel's release.
-TEST_F(RelaisSousAttaque, DecouverteSansReflexion)
+// Discovery answers what the protocol's peers send: the plain text request and the one
+// behind the system's header, however short (a one-letter label, 42 bytes). The announce
+// names the system, not its kernel's release. Twenty thousand datagrams from one sender
+// draw a burst and a few answers a second, never one each.
+TEST_F(RelaisSousAttaque, DecouverteDesDeuxFormesEtReflexionBornee)
 {
   Demarrer();
   const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -385,35 +406,137 @@ TEST_F(RelaisSousAttaque, DecouverteSansReflexion)
   const auto envoyer = [&](const TBytes& ADatagramme) {
     ::sendto(s, ADatagramme.data(), ADatagramme.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
   };
-  const auto recevoir = [&](int ADelaiMs) {
-    std::size_t octets = 0;
-    pollfd p{s, POLLIN, 0};
-    TBytes tampon(65536);
-    while (::poll(&p, 1, ADelaiMs) == 1) octets += static_cast<std::size_t>(std::max<ssize_t>(::recv(s, tampon.data(), tampon.size(), 0), 0));
-    return octets;
-  };
-  const std::string texte = "Qui est la ?";
-  for (const TBytes& d : {TBytes{}, TBytes{1}, TBytes{'D', 'e', 'm'}, TBytes(texte.begin(), texte.end())}) envoyer(d);
-  for (int i = 0; i < 20000; ++i) envoyer(TBytes{1});
-  EXPECT_EQ(recevoir(500), 0u);
-
-  TBytes demande{0x50, 'K', 'o', 'v', 'a', 'l', 'i', 'n'};
-  const std::string console = "Demande présence serveur depuis Consoral 2023.1";
-  demande.insert(demande.end(), console.begin(), console.end());
-  envoyer(demande);
-  pollfd p{s, POLLIN, 0};
-  ASSERT_EQ(::poll(&p, 1, DELAI_MS), 1);
   TBytes tampon(65536);
-  const ssize_t n = ::recv(s, tampon.data(), tampon.size(), 0);
+  // What arrives until ASuivantsMs pass without a datagram (APremierMs for the first).
+  const auto recevoir = [&](int APremierMs, int ASuivantsMs) {
+    std::vector<TBytes> recus;
+    pollfd p{s, POLLIN, 0};
+    while (::poll(&p, 1, recus.empty() ? APremierMs : ASuivantsMs) == 1)
+    {
+      const ssize_t n = ::recv(s, tampon.data(), tampon.size(), 0);
+      if (n > 0) recus.emplace_back(tampon.begin(), tampon.begin() + n);
+    }
+    return recus;
+  };
+  const std::string texte = "Demande présence serveur depuis ";
+  const TBytes entete{0x50, 'K', 'o', 'v', 'a', 'l', 'i', 'n'};
+  const auto avecEntete = [&](const std::string& ALibelle) {
+    TBytes d = entete;
+    d.insert(d.end(), texte.begin(), texte.end());
+    d.insert(d.end(), ALibelle.begin(), ALibelle.end());
+    return d;
+  };
+  const std::string nomme = texte + "Consoral 2023.1.0.0";
+  const TBytes formes[] = {TBytes(nomme.begin(), nomme.end()), avecEntete("X"), avecEntete("Consoral 2023.1.0.0")};
+  ASSERT_EQ(formes[1].size(), 42u);
+  for (const TBytes& demande : formes)
+  {
+    envoyer(demande);
+    const std::vector<TBytes> recus = recevoir(DELAI_MS, 200);
+    ASSERT_EQ(recus.size(), 1u) << std::string(demande.begin(), demande.end());
+    const auto charge = LireMessageSignalement(recus[0]);
+    ASSERT_TRUE(charge.has_value());
+    TEnvoiHostServeur annonce;
+    ASSERT_TRUE(annonce.Deserialiser(*charge));
+    EXPECT_EQ(annonce.FPortTCP, FPortTcp);
+    EXPECT_EQ(annonce.FVersionWindows, "Linux");
+  }
+  const auto debut = Horloge::now();
+  for (int i = 0; i < 20000; ++i) envoyer(TBytes{1});
+  const std::size_t reponses = recevoir(500, 500).size();
+  const double secondes = MillisecondesDepuis(debut) / 1000;
+  EXPECT_LE(reponses, 10 + 5 * (static_cast<std::size_t>(secondes) + 2)) << "in " << secondes << " s";
   ::close(s);
-  ASSERT_GT(n, 0);
-  EXPECT_LE(static_cast<std::size_t>(n), demande.size() * FACTEUR_REPONSE_SIGNALEMENT);
-  const auto charge = LireMessageSignalement(std::span<const std::uint8_t>(tampon.data(), static_cast<std::size_t>(n)));
-  ASSERT_TRUE(charge.has_value());
-  TEnvoiHostServeur annonce;
-  ASSERT_TRUE(annonce.Deserialiser(*charge));
-  EXPECT_EQ(annonce.FPortTCP, FPortTcp);
-  EXPECT_EQ(annonce.FVersionWindows, "Linux");
+}
+
+// 4,200 sources of 17 networks of 256 addresses, each asking 5 times a second (the most
+// one sender is answered): a new console of another network asking 4 times a second is
+// answered throughout.
+TEST_F(RelaisSousAttaque, NouvelleConsoleRepondueSousUneInondation)
+{
+  Demarrer();
+  const int inondation = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const int console = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(FPortUdp);
+  sockaddr_in c{};
+  c.sin_family = AF_INET;
+  c.sin_addr.s_addr = htonl(0x7F000005);
+  ASSERT_EQ(::bind(console, reinterpret_cast<sockaddr*>(&c), sizeof c), 0);
+  TBytes demande{0x50, 'K', 'o', 'v', 'a', 'l', 'i', 'n'};
+  const std::string texte = "Demande présence serveur depuis Consoral 2023.1.0.0";
+  demande.insert(demande.end(), texte.begin(), texte.end());
+  TBytes tampon(65536);
+  const auto vider = [&](int ASocket) {
+    std::size_t n = 0;
+    for (pollfd p{ASocket, POLLIN, 0}; ::poll(&p, 1, 0) == 1; ++n) ::recv(ASocket, tampon.data(), tampon.size(), 0);
+    return n;
+  };
+  // Each round a hundredth of the sources, so that each asks 5 times a second.
+  constexpr int SOURCES = 4200, TOURS_PAR_SECONDE = 500, SECONDES = 8;
+  std::size_t demandesConsole = 0, reponsesConsole = 0, reponsesInondation = 0;
+  const auto debut = Horloge::now();
+  // Not a wait: the flood's pace, 2 ms a round, and the console every 120 rounds.
+  for (int tour = 0; tour < TOURS_PAR_SECONDE * SECONDES; ++tour)
+  {
+    for (int i = tour % 100; i < SOURCES; i += 100)
+      outils::EnvoyerDepuis(inondation, a,
+                            htonl((127u << 24) | (1u << 16) | (static_cast<std::uint32_t>(i / 250) << 8) |
+                                  static_cast<std::uint32_t>(i % 250 + 1)),
+                            demande);
+    if (tour % 120 == 0)
+    {
+      ::sendto(console, demande.data(), demande.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      ++demandesConsole;
+    }
+    reponsesInondation += vider(inondation);
+    reponsesConsole += vider(console);
+    std::this_thread::sleep_until(debut + std::chrono::microseconds(1000000ll * (tour + 1) / TOURS_PAR_SECONDE));
+  }
+  for (pollfd p{console, POLLIN, 0}; ::poll(&p, 1, 500) == 1; ++reponsesConsole)
+    ::recv(console, tampon.data(), tampon.size(), 0);
+  ::close(inondation);
+  ::close(console);
+  EXPECT_GE(reponsesConsole * 2, demandesConsole)
+      << reponsesConsole << " answers of " << demandesConsole << "; the flood drew " << reponsesInondation;
+  EXPECT_GE(Servir("127.0.0.2", 2), 0.0) << "a client program was not served after the flood";
+}
+
+// One malformed frame from each of 2,000 addresses: each address is journalled, and the
+// operations journal grows by those lines rather than being written again whole for each
+// (which wrote hundreds of MB): the relay writes a few MB in all.
+TEST_F(RelaisSousAttaque, JournalAjouteSansSeReecrire)
+{
+  Demarrer();
+  const long long avant = OctetsEcrits(FRelais.Pid);
+  const std::size_t evenementsAvant = EvenementsJournal();
+  const TBytes mauvaise{'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n', '\r', '\n'};
+  constexpr int ADRESSES = 2000, LOT = 100;
+  for (int lot = 0; lot < ADRESSES / LOT; ++lot)
+  {
+    std::vector<std::unique_ptr<TLiaisonSimulee>> liaisons;
+    for (int i = lot * LOT; i < (lot + 1) * LOT; ++i)
+    {
+      liaisons.push_back(std::make_unique<TLiaisonSimulee>());
+      const std::string source = "127.2." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+      ASSERT_TRUE(liaisons.back()->Connecter("127.0.0.1", FPortTcp, source)) << source;
+      ASSERT_TRUE(liaisons.back()->Envoyer(mauvaise)) << source;
+    }
+    for (auto& l : liaisons) EXPECT_TRUE(FermeeParLeRelais(*l, DELAI_MS));
+    // Each event is a line on its standard error too: read, so that the pipe never fills.
+    for (std::size_t lu = FSortie.size() + 1; lu != FSortie.size();)
+    {
+      lu = FSortie.size();
+      ProcessusLances::LireDisponible(FRelais.Sortie, FSortie, 0);
+    }
+  }
+  ASSERT_GE(Servir("127.0.0.2", 2), 0.0);
+  const long long ecrits = OctetsEcrits(FRelais.Pid) - avant;
+  const std::size_t evenements = EvenementsJournal() - evenementsAvant;
+  EXPECT_GE(evenements, static_cast<std::size_t>(ADRESSES)) << "the frames were not journalled";
+  EXPECT_LT(ecrits, 16ll << 20) << "bytes written by the relay for " << evenements << " events";
 }
 
 // Twenty connections bringing a frame header at one byte a second are closed once the

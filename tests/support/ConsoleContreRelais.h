@@ -51,20 +51,21 @@ public:
 };
 inline KV_CLASSE_IMPL(RelaisAdministreEssai)
 
-// Notes the messages the console shows, with their titles; the passing ones (shown for a
-// while) too when asked.
+// Notes the messages the console shows, with their titles and kinds; the passing ones (shown
+// for a while) too when asked.
 class MessagesNotes : public TObjetInterfacable, public virtual IGestionMessageSimple
 {
   KV_CLASSE(MessagesNotes, TObjetInterfacable)
   KV_INTERFACES(IGestionMessageSimple)
 public:
   explicit MessagesNotes(bool APassagers = false) : TObjetInterfacable(true), FPassagers(APassagers) {}
-  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string& ATitre, std::uint8_t, std::uint16_t, void*,
-                               bool, bool, std::uint8_t, std::uint8_t) override
+  std::int32_t AfficherMessage(bool, const std::string& AMessage, const std::string& ATitre, std::uint8_t AGenre,
+                               std::uint16_t, void*, bool, bool, std::uint8_t, std::uint8_t) override
   {
     Messages.push_back(AMessage);
     Titres.push_back(ATitre);
-    return RMS_Oui;
+    Genres.push_back(AGenre);
+    return Reponse;
   }
   std::int32_t AfficherMessageTemporise(const std::string& AMessage, const std::string&, std::int64_t, std::uint8_t,
                                         std::uint16_t, bool, std::uint8_t, std::uint8_t) override
@@ -75,6 +76,9 @@ public:
   std::int32_t GenreGestionnaire() override { return 1; }
   std::vector<std::string> Messages;
   std::vector<std::string> Titres;
+  std::vector<std::uint8_t> Genres;  // GMS_Information, GMS_Question, GMS_Erreur
+  // What a question is answered.
+  std::int32_t Reponse = RMS_Oui;
 
 private:
   bool FPassagers;

@@ -41,6 +41,8 @@ struct LancementRelais
   // A copy started beside the running relay: it shares its notification socket, and the
   // running one stays the relay awaited.
   bool Copie = false;
+  // The notification socket open to every account (a relay run under another account).
+  bool NotificationPourTous = false;
 };
 
 // The exit status of AProcessus, ATour running until it ends (-1 past ADelaiMs, the program
@@ -83,6 +85,9 @@ public:
       {
         std::filesystem::remove(socket);
         FNotification = std::make_unique<SocketNotification>(socket);
+        if (AOptions.NotificationPourTous)
+          std::filesystem::permissions(socket, std::filesystem::perms::all & ~std::filesystem::perms::owner_exec &
+                                                   ~std::filesystem::perms::group_exec & ~std::filesystem::perms::others_exec);
       }
     }
     if (AOptions.Notification) env.push_back("NOTIFY_SOCKET=" + socket);

@@ -20,6 +20,7 @@
 #include "console/ui/forms/KVOmbreFenetre.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "platform/gui/CouleursQt.h"
+#include "tests/console/ui/MetafichiersEssai.h"
 #include "tools/galerie/Galerie.h"
 
 namespace galerie
@@ -197,6 +198,40 @@ void PagesVisionneuse()
   }
 }
 
+// --- html: metafile pictures (x-wmf, x-emf) in a text ---------------------------------------
+void PagesMetafichiers()
+{
+  using namespace metafichiers_essai;
+  struct Cas
+  {
+    const char* Libelle;
+    std::string Html;
+  };
+  const Cas cas[] = {
+      {"WMF 40 × 20 dans une ligne", "Avant " + Img("x-wmf", Wmf()) + " après le WMF."},
+      {"EMF 60 × 30 dans une ligne", "Avant " + Img("x-emf", Emf(60, 30)) + " après l'EMF."},
+      {"WMF et EMF, 120 × 40", Img("x-wmf", Wmf(120, 40, Vert, Bleu)) + " " + Img("x-emf", Emf(120, 40, Rouge, Magenta))},
+      {"métafichier illisible : la suite manque", "<b>Avant</b> " + Img("x-emf", Emf(40, 20, Vert, Magenta, false)) +
+                                                      " <b>cette suite n'est pas lue</b>"},
+  };
+  Enregistrer("html", "metafichiers", Zone(560, 330, true, [&](TCanvas& c) {
+    int y = 28;
+    for (const Cas& k : cas)
+    {
+      Libelle(c, 20, y - 16, k.Libelle);
+      THtmlDocument d;
+      d.SetHTMLString(k.Html);
+      d.SetDefaultFont("Arial", 9, 0);
+      TypeDrawErrors e = 0;
+      const TRect r = Rect(20, y, 540, y + 56);
+      d.Draw(c, r, 0, e);
+      c.Brush().Color = CouleurTrait();
+      c.FrameRect(Rect(r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1));
+      y += 78;
+    }
+  }));
+}
+
 // --- derniers controles: ombre des fenetres sans bord, HTML ecrit a la main ----
 // A frameless message box over the desktop with the shadow the console draws around it
 // (shown on screen only where a compositing manager runs); and HTML written by hand or by
@@ -239,6 +274,7 @@ void InscrirePagesHtml(TPagesGalerie& APages)
 {
   APages.push_back({"html", "html", PagesHtml});
   APages.push_back({"html", "visionneuse", PagesVisionneuse});
+  APages.push_back({"html", "metafichiers", PagesMetafichiers});
   APages.push_back({"formes", "derniers_controles", PagesDerniersControles});
 }
 }  // namespace galerie

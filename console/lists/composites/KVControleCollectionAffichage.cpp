@@ -141,7 +141,7 @@ TGraphicTab::TGraphicTab(TKVControleCollectionAffichage* AStrip, TObjetAffichage
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   setFocusPolicy(Qt::TabFocus);
-  InstallerAccessibilite();
+  InstallerAccessibilite(this);
   FTexte = AObjet->Pictogramme().FCodeChar == 0 && AObjet->Pictogramme().FVantorString.empty();
   setToolTip(QString::fromStdString(AObjet->Hint()));
   setEnabled(AObjet->Actif() && AStrip->EstActif());
@@ -542,9 +542,20 @@ void TKVControleCollectionAffichage::SetCollection(TCollectionAffichage* ACollec
   if (ongletCourant && EstActif()) OngletActive(ongletCourant, true);
 }
 
+void TKVControleCollectionAffichage::OrdonnerTabulation()
+{
+  // Made from the last, the tabs would be walked from the bottom (or the right): Tab and a
+  // screen reader go through them in the order shown.
+  for (std::size_t i = FOnglets.size(); i-- > 1;) QWidget::setTabOrder(FOnglets[i], FOnglets[i - 1]);
+  // A screen reader lists a widget's children in their order: the tabs in that order too
+  // (raised in turn, the first shown first; they never overlap).
+  for (std::size_t i = FOnglets.size(); i-- > 0;) FOnglets[i]->raise();
+}
+
 void TKVControleCollectionAffichage::Disposer()
 {
   if (EnEtat(csDesigning) || FOnglets.empty()) return;
+  OrdonnerTabulation();
   const bool horizontal = FOrientation == OGT_Horizontal;
   const std::int32_t disponible = horizontal ? width() : height();
   std::int32_t somme = 0;

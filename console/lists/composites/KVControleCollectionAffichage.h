@@ -187,6 +187,8 @@ class TKVControleCollectionAffichage : public QWidget, public TKVControle, publi
   void SetOngletEnClic(TGraphicTab* ATab) { FOngletEnClic = ATab; }
   virtual void ViderOnglets();
   virtual void Disposer();
+  // The tabs in the Tab chain in the order shown.
+  void OrdonnerTabulation();
   virtual bool AutoriserActivation(TGraphicTab* ATab);
   virtual void OngletActive(TGraphicTab* ATab, bool AParMenu);
   virtual void SurChangementModeLibelle() {}

@@ -1,10 +1,12 @@
 #include "console/ui/controls/ControleAccessible.h"
 
 #include <QAccessibleWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace
@@ -24,6 +26,8 @@ public:
       if (id != 0 && QAccessible::accessibleInterface(id)) QAccessible::deleteAccessibleInterface(id);
   }
 
+  // Asked each time: a form embedded or shown as a window is not the same thing.
+  QAccessible::Role role() const override { return Controle(widget())->RoleAccessible(); }
   QString text(QAccessible::Text AGenre) const override
   {
     if (AGenre == QAccessible::Name && widget()->accessibleName().isEmpty())
@@ -55,8 +59,8 @@ public:
     else
       QAccessibleWidget::doAction(AAction);
   }
-  // The rows of a list, then the child widgets.
-  int childCount() const override { return Lignes() + QAccessibleWidget::childCount(); }
+  // The rows of a list, then the child widgets shown (a hidden control is nothing to a reader).
+  int childCount() const override { return Lignes() + static_cast<int>(EnfantsVisibles().size()); }
   QAccessibleInterface* child(int AIndex) const override;
   int indexOfChild(const QAccessibleInterface* AEnfant) const override;
 
@@ -65,6 +69,15 @@ public:
   {
     const std::vector<std::string>& lignes = TexteLignes();
     return AIndex >= 0 && AIndex < static_cast<int>(lignes.size()) ? lignes[static_cast<std::size_t>(AIndex)] : std::string();
+  }
+
+  std::vector<QWidget*> EnfantsVisibles() const
+  {
+    std::vector<QWidget*> enfants;
+    for (QObject* o : widget()->children())
+      if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && !w->isHidden() && !qobject_cast<QMenu*>(w))
+        enfants.push_back(w);
+    return enfants;
   }
 
 private:
@@ -117,7 +130,12 @@ private:
 QAccessibleInterface* TAccessibleControle::child(int AIndex) const
 {
   const int lignes = Lignes();
-  if (AIndex >= lignes) return QAccessibleWidget::child(AIndex - lignes);
+  if (AIndex >= lignes)
+  {
+    const std::vector<QWidget*> enfants = EnfantsVisibles();
+    const auto i = static_cast<std::size_t>(AIndex - lignes);
+    return i < enfants.size() ? QAccessible::queryAccessibleInterface(enfants[i]) : nullptr;
+  }
   if (AIndex < 0) return nullptr;
   // One registered interface per row, kept for the list's life (Qt owns and frees them).
   if (FLignes.size() < static_cast<std::size_t>(lignes)) FLignes.resize(static_cast<std::size_t>(lignes), 0);
@@ -131,8 +149,10 @@ int TAccessibleControle::indexOfChild(const QAccessibleInterface* AEnfant) const
 {
   if (AEnfant && AEnfant->role() == QAccessible::ListItem && !AEnfant->object())
     return static_cast<const TAccessibleLigne*>(AEnfant)->Index();
-  const int i = QAccessibleWidget::indexOfChild(AEnfant);
-  return i < 0 ? i : i + Lignes();
+  if (!AEnfant) return -1;
+  const std::vector<QWidget*> enfants = EnfantsVisibles();
+  const auto it = std::find(enfants.begin(), enfants.end(), AEnfant->object());
+  return it == enfants.end() ? -1 : static_cast<int>(it - enfants.begin()) + Lignes();
 }
 
 QAccessibleInterface* Fabrique(const QString&, QObject* AObjet)
@@ -147,4 +167,17 @@ void InstallerAccessibilite()
 {
   static const bool installee = (QAccessible::installFactory(Fabrique), true);
   (void)installee;
+}
+
+void InstallerAccessibilite(QWidget* AControle)
+{
+  InstallerAccessibilite();
+  if (!AControle) return;
+  // Asked for while its constructors still ran (Qt and the bus bridge hear of a new child
+  // at once), the widget got Qt's plain description, kept for its life: once the control is
+  // whole, that one is dropped and the control's own made in its place.
+  QAccessibleInterface* i = QAccessible::queryAccessibleInterface(AControle);
+  if (!i || dynamic_cast<TAccessibleControle*>(i)) return;
+  QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
+  QAccessible::queryAccessibleInterface(AControle);
 }

@@ -10,6 +10,8 @@
 
 #include <QAccessible>
 
+class QWidget;
+
 class IControleAccessible
 {
 public:
@@ -28,3 +30,6 @@ protected:
 
 // Registers, once for the process, the factory that describes IControleAccessible widgets.
 void InstallerAccessibilite();
+// The same, from the constructor of the control AControle: a description an assistive
+// technology got for it before it was whole is replaced by its own.
+void InstallerAccessibilite(QWidget* AControle);

@@ -41,7 +41,7 @@ QRect EnQRect(const TRect& ARect) { return QRect(ARect.Left, ARect.Top, ARect.Ri
 
 TKVFlatBoutonImage::TKVFlatBoutonImage(QWidget* AParent) : QWidget(AParent), TKVControle(this)
 {
-  InstallerAccessibilite();
+  InstallerAccessibilite(this);
   setFocusPolicy(Qt::StrongFocus);
   Bulle::MarquerTexteCalcule(this);
   Ecran::AppliquerCurseur(this, crKVClic);
@@ -791,6 +791,15 @@ void TKVFlatBoutonImage::changeEvent(QEvent* AEvenement)
   }
   else if (AEvenement->type() == QEvent::FontChange)
     AdjustBounds();
+}
+
+std::string TKVFlatBoutonImage::NomAccessible() const
+{
+  if (!FCaption.empty()) return FCaption;
+  const std::string& etat = GetDown() ? FHintDown : FHintUp;
+  std::string texte = etat.empty() ? FHint : etat;
+  if (const auto fin = texte.find_first_of("\r\n"); fin != std::string::npos) texte.erase(fin);
+  return texte;
 }
 
 std::string TKVFlatBoutonImage::HintCourant()

@@ -99,9 +99,10 @@ public:
   void SetTabStop(bool AValeur);
   const std::string& Hint() const { return FHint; }
 
-  // IControleAccessible: a push button named by its caption, else by its hint.
+  // IControleAccessible: a push button named by its caption, else by the first line of the
+  // hint of its state (down or up) or of its own hint.
   QAccessible::Role RoleAccessible() const override { return QAccessible::PushButton; }
-  std::string NomAccessible() const override { return FCaption.empty() ? FHint : FCaption; }
+  std::string NomAccessible() const override;
   QAccessible::State EtatAccessible() const override;
   void ActionAccessible() override { Click(); }
   bool ShowHint() const { return FShowHint; }

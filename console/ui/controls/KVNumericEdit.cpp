@@ -494,6 +494,8 @@ bool TKVNumericEdit::FiltrerCaractere(char16_t ACaractere)
 {
   const QChar c(ACaractere);
   if (ACaractere == 0 || ACaractere == 27 || ACaractere == 13 || ACaractere == 9 || EstChiffre(c)) return true;
+  // The editing shortcuts insert nothing: select all, copy, cut, undo, redo (Ctrl+A, C, X, Z, Y).
+  if (ACaractere == 1 || ACaractere == 3 || ACaractere == 24 || ACaractere == 25 || ACaractere == 26) return true;
   const QString t = text();
   const int curseur = cursorPosition();
   const int separateur = Separator() ? t.lastIndexOf(QChar(Separator())) : -1;

@@ -1,12 +1,18 @@
 #include "console/ui/controls/KVStdCtrls.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "console/ui/controls/I_Saisies.h"
 #include "console/ui/controls/KVStyleHooks.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/MesureTexteDPI.h"
@@ -292,6 +298,11 @@ void TKVProgressBar::paintEvent(QPaintEvent* AEvenement)
 // ---------------------------------------------------------------------------------------
 // TKVPanelEdit
 
+namespace
+{
+TColor SelonMode(std::uint32_t AClair, std::uint32_t ASombre) { return CouleurHex(EstModeSombre() ? ASombre : AClair); }
+}  // namespace
+
 TKVPanelEdit::TKVPanelEdit(QWidget* AParent) : QWidget(AParent), TKVControle(this)
 {
   PreparerControleSkinTailleDefaut(this, 0);
@@ -299,9 +310,45 @@ TKVPanelEdit::TKVPanelEdit(QWidget* AParent) : QWidget(AParent), TKVControle(thi
   InitialiserPolice(&Font(), fsBold, 8, CouleurTexte(true));
   AppliquerFont();
   SetParentFont(false);
+  // Reached from the keyboard as the edit it stands for.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 TKVPanelEdit::~TKVPanelEdit() { CommencerDestruction(); }
+
+void TKVPanelEdit::keyPressEvent(QKeyEvent* AEvenement)
+{
+  const int touche = AEvenement->key();
+  const QString texte = AEvenement->text();
+  const bool caractere = !texte.isEmpty() && texte.at(0).isPrint() &&
+                         !(AEvenement->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  const bool ouvrir = caractere || touche == Qt::Key_Return || touche == Qt::Key_Enter || touche == Qt::Key_F2;
+  if (!ouvrir || !isEnabled() || FLocked)
+  {
+    QWidget::keyPressEvent(AEvenement);
+    return;
+  }
+  // The field's input opens as a click opens it (its owner may run it in a loop of its
+  // own); a character typed goes on into it once it is there.
+  AEvenement->accept();
+  if (caractere)
+  {
+    const Qt::KeyboardModifiers modificateurs = AEvenement->modifiers();
+    QTimer::singleShot(0, QCoreApplication::instance(), [touche, modificateurs, texte] {
+      IControleDynamiqueSaisie* saisie = TSingletonGestionSaisies::ControleDynamiqueSaisie();
+      QWidget* champ = saisie && saisie->EnSaisie() ? saisie->Handle() : nullptr;
+      if (!champ) return;
+      QKeyEvent copie(QEvent::KeyPress, touche, modificateurs, texte);
+      QCoreApplication::sendEvent(champ, &copie);
+    });
+  }
+  const QPointF centre = QRectF(rect()).center();
+  QMouseEvent appui(QEvent::MouseButtonPress, centre, mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent relache(QEvent::MouseButtonRelease, centre, mapToGlobal(centre), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QPointer<TKVPanelEdit> vivant(this);
+  QCoreApplication::sendEvent(this, &appui);
+  if (vivant) QCoreApplication::sendEvent(this, &relache);
+}
 
 void TKVPanelEdit::SetCaption(const std::string& ACaption)
 {
@@ -331,22 +378,36 @@ void TKVPanelEdit::paintEvent(QPaintEvent*)
   QPainter peintre(this);
   const QRect client = rect();
   const QRect interieur = client.adjusted(1, 1, -1, -1);
-  peintre.fillRect(interieur, isEnabled() ? EnQColor(CouleurFondEdition(false)) : QColor(0xEF, 0xEF, 0xEF));
+  // Disabled, a grey of the mode's own that its text still reads on (4.5:1).
+  peintre.fillRect(interieur, EnQColor(isEnabled() ? CouleurFondEdition(false) : SelonMode(0xEDEDED, 0x2B2D31)));
   if (!FCaption.empty())
   {
     TFont police = Font();
     police.SetPixelsPerInch(CurrentPPI());
     peintre.setFont(police.EnQFont());
-    peintre.setPen(isEnabled() ? EnQColor(police.Color()) : EnQColor(clGrayText));
+    peintre.setPen(EnQColor(isEnabled() ? CouleurTexte(true) : SelonMode(0x5F6169, 0xBFBFBF)));
     Qt::Alignment alignement = Qt::AlignVCenter;
     alignement |= FAlignment == taRightJustify ? Qt::AlignRight : FAlignment == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
     if (layoutDirection() == Qt::RightToLeft) alignement = QStyle::visualAlignment(Qt::RightToLeft, alignement);
     peintre.drawText(interieur.adjusted(2, 1, -2, -1), static_cast<int>(alignement | Qt::TextSingleLine),
                      QString::fromStdString(FCaption));
   }
-  peintre.setPen(EnQColor(CouleurTexteSecondaire()));
+  peintre.setPen(EnQColor(hasFocus() ? CouleurLien() : CouleurTexteSecondaire()));
   peintre.setBrush(Qt::NoBrush);
   peintre.drawRect(client.adjusted(0, 0, -1, -1));
+  if (hasFocus()) peintre.drawRect(client.adjusted(1, 1, -2, -2));
+}
+
+void TKVPanelEdit::focusInEvent(QFocusEvent* AEvenement)
+{
+  QWidget::focusInEvent(AEvenement);
+  update();
+}
+
+void TKVPanelEdit::focusOutEvent(QFocusEvent* AEvenement)
+{
+  QWidget::focusOutEvent(AEvenement);
+  update();
 }
 
 void TKVPanelEdit::changeEvent(QEvent* AEvenement)

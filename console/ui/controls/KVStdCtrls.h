@@ -141,6 +141,11 @@ class TKVPanelEdit : public QWidget, public TKVControle, public virtual IControl
 protected:
   void paintEvent(QPaintEvent* AEvenement) override;
   void changeEvent(QEvent* AEvenement) override;
+  // A character, Enter or F2 opens the field's input as a click does (the character typed
+  // into it).
+  void keyPressEvent(QKeyEvent* AEvenement) override;
+  void focusInEvent(QFocusEvent* AEvenement) override;
+  void focusOutEvent(QFocusEvent* AEvenement) override;
 
 private:
   std::string FCaption;

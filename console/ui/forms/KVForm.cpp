@@ -1,9 +1,16 @@
 #include "console/ui/forms/KVForm.h"
 
+#include "console/ui/controls/I_ControleFacadeEdition.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCursor>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -128,6 +135,7 @@ TKVCustomForm::TKVCustomForm(QObject* AOwner)
     : QWidget(ProprietaireEffectif(AOwner), Qt::Window), TKVControle(this), FOwner(ProprietaireEffectif(AOwner))
 {
   if (!FOwner) FOwner = AOwner;
+  InstallerAccessibilite(this);
   TApercuTouches::Installer();
   FBarreH = new QScrollBar(Qt::Horizontal, this);
   FBarreV = new QScrollBar(Qt::Vertical, this);
@@ -766,28 +774,16 @@ TRect TKVCustomForm::GetZoneTravail() const
 
 void TKVCustomForm::PlacerParRapportAuProprietaire()
 {
+  // Centred on the form it opens over, whatever opened it (a key as well as the mouse),
+  // kept on the work area of that form's screen; a point given explicitly wins, and a
+  // form placed for the whole screen is left where it was put.
   QWidget* proprietaire = FProprietaireAffichage;
-  const bool centre = FPositionSauvee == poMainFormCenter || FPositionSauvee == poOwnerFormCenter;
   if (!proprietaire)
     CentrerSur(nullptr);
   else if (FPlacementExplicite)
     AppliquerPlacement(FPointPlacement);
-  else if (ProprietaireEstModal())
-  {
-    if (centre)
-      CentrerSur(proprietaire);
-    else if (FPositionSauvee != poScreenCenter)
-      AppliquerPlacement(FPointPlacement);
-  }
-  // Shown modally, whatever EstModale answers (a message box is never the modal form in
-  // front, yet it is placed as a dialog).
-  else if (FModale)
-  {
-    if (centre || FPositionSauvee == poScreenCenter)
-      CentrerSur(proprietaire);
-    else
-      AppliquerPlacement(FPointPlacement);
-  }
+  else if (FPositionSauvee != poScreenCenter)
+    CentrerSur(proprietaire);
 }
 
 void TKVCustomForm::BornerEcran()
@@ -851,6 +847,41 @@ void TKVCustomForm::showEvent(QShowEvent* AEvenement)
   if (FSansBordure && isWindow()) TOmbreFenetre::Attacher(this);
   if (!AEvenement->spontaneous()) DoShow();
   OrdonnerTabulation();
+  if (!AEvenement->spontaneous() && isWindow() && (FProprietaireAffichage || FModale)) DonnerFocusPremiereSaisie();
+}
+
+namespace
+{
+// A control that takes typed text.
+bool EstSaisie(QWidget* AControle)
+{
+  if (auto* e = qobject_cast<QLineEdit*>(AControle)) return !e->isReadOnly();
+  if (auto* e = qobject_cast<QTextEdit*>(AControle)) return !e->isReadOnly();
+  if (auto* e = qobject_cast<QPlainTextEdit*>(AControle)) return !e->isReadOnly();
+  if (auto* c = qobject_cast<QComboBox*>(AControle)) return c->isEditable();
+  if (qobject_cast<QAbstractSpinBox*>(AControle)) return true;
+  return dynamic_cast<IControleFacadeEdition*>(AControle) != nullptr;
+}
+}  // namespace
+
+QAccessible::Role TKVCustomForm::RoleAccessible() const
+{
+  if (!isWindow()) return QAccessible::Client;
+  return this == Ecran::FormePrincipale() || !FOwner ? QAccessible::Window : QAccessible::Dialog;
+}
+
+void TKVCustomForm::DonnerFocusPremiereSaisie()
+{
+  // A dialog opens ready for typing: unless it put the focus on an input itself, the first
+  // input of the Tab chain takes it (not a radio button or a list typed digits miss).
+  if (QWidget* f = focusWidget(); f && EstSaisie(f)) return;
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+    if (w->window() == this && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled() &&
+        !w->focusProxy() && EstSaisie(w))
+    {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
 }
 
 void TKVCustomForm::hideEvent(QHideEvent* AEvenement) { QWidget::hideEvent(AEvenement); }
@@ -859,14 +890,7 @@ void TKVCustomForm::DoShow()
 {
   if (isWindow() && !FPlacee)
   {
-    if (!FPlacementExplicite)
-    {
-      FPositionSauvee = FPosition;
-      const QPoint curseur = QCursor::pos();
-      FPointPlacement = TPoint{curseur.x() + LargeurCurseur(), curseur.y()};
-    }
-    else
-      FPositionSauvee = poDesigned;
+    FPositionSauvee = FPlacementExplicite ? poDesigned : FPosition;
     QWidget* devant = GetFichePremierPlan(this);
     FProprietaireAffichage = devant != this ? devant : nullptr;
   }

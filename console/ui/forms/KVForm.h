@@ -1,4 +1,4 @@
-// The base of every console window: placed next to the window that opens it and kept
+// The base of every console window: centred on the window that opens it and kept
 // on the work area of its monitor (with its own scroll bars when larger than it), one
 // after-resize event per series of resizes, a caption drawn in its middle, closed by
 // Escape (the main window excepted), dragged by the mouse when it has no caption, a help
@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "console/ui/controls/ControleAccessible.h"
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/forms/I_KVForm.h"
@@ -55,7 +56,7 @@ inline constexpr std::uint32_t KVF_MSG_REPLACER = 13313;      // placement again
 // Placement flags.
 inline constexpr std::uint8_t KVF_PLACE_H = 1, KVF_PLACE_V = 2, KVF_TROP_LARGE = 4, KVF_TROP_HAUTE = 8;
 
-class TKVCustomForm : public QWidget, public TKVControle, public virtual IKVForm
+class TKVCustomForm : public QWidget, public TKVControle, public virtual IKVForm, public IControleAccessible
 {
   KV_CLASSE(TKVCustomForm, TKVControle)
   KV_INTERFACES(IKVForm)
@@ -157,6 +158,9 @@ class TKVCustomForm : public QWidget, public TKVControle, public virtual IKVForm
   // The tab order of the controls the visual one: by rows from the top, each row from the
   // left. Done at each showing.
   void OrdonnerTabulation();
+  // Over another form or modal, the first input of the Tab chain takes the focus unless the form
+  // gave it to an input itself. Done at each showing.
+  void DonnerFocusPremiereSaisie();
 
   // Placement.
   std::uint8_t Placer() { return CalculerEtAppliquerPlacement(); }
@@ -183,6 +187,11 @@ class TKVCustomForm : public QWidget, public TKVControle, public virtual IKVForm
   void SetAide(const std::string& AIdentifiant, TKVFlatBoutonImage* ABouton);
   // A mouse-down handler for windows without caption: the left button moves the window.
   static void DeplacerAvecSouris(QWidget* AControle, Qt::MouseButton AButton);
+
+  // IControleAccessible: a window (the main form) or a dialog named by its title; embedded,
+  // a pane.
+  QAccessible::Role RoleAccessible() const override;
+  std::string NomAccessible() const override { return windowTitle().toStdString(); }
 
   // IKVForm
   void SetForcerFermeture(bool AValeur) override { FForcerFermeture = AValeur; }

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/application/I_InformationApplication.h"
+#include "framework/core/Dates.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "platform/gui/CouleursQt.h"
 
@@ -287,7 +289,16 @@ TPileMessagesEnAttente::TPileMessagesEnAttente()
 // The singleton's finalisation takes it out of the services before its last release.
 TPileMessagesEnAttente::~TPileMessagesEnAttente() = default;
 
-void TPileMessagesEnAttente::Empiler(TKVCustomMessage* AMessage) { FFileAttente.emplace_back(AMessage); }
+void TPileMessagesEnAttente::Empiler(TKVCustomMessage* AMessage)
+{
+  FFileAttente.emplace_back(AMessage);
+  TServicesApplication::Reveiller();
+}
+
+std::int64_t TPileMessagesEnAttente::ProchaineEcheance()
+{
+  return AMessagesEnAttente() ? TickCountActuel() + 100 : INT64_MAX;
+}
 
 TKVCustomMessage* TPileMessagesEnAttente::Depiler()
 {

@@ -108,9 +108,10 @@ protected:
 };
 
 // The queue of boxes waiting to be shown, served when the program is idle.
-class TPileMessagesEnAttente : public TServiceKovalinNonReentrant
+class TPileMessagesEnAttente : public TServiceKovalinNonReentrant, public virtual IServiceKovalinEcheance
 {
   KV_CLASSE(TPileMessagesEnAttente, TServiceKovalinNonReentrant)
+  KV_INTERFACES(IServiceKovalin, IServiceKovalinEcheance)
   TPileMessagesEnAttente();
   ~TPileMessagesEnAttente() override;
 
@@ -121,6 +122,8 @@ class TPileMessagesEnAttente : public TServiceKovalinNonReentrant
   void AfficherMessage(TKVCustomMessage* AMessage);
   void AfficherMessagesEnAttente();
   bool Executer() override;
+  // Looked at every 100 ms while messages wait for the shown one to close; never otherwise.
+  std::int64_t ProchaineEcheance() override;
 
 private:
   std::deque<QPointer<TKVCustomMessage>> FFileAttente;

@@ -46,6 +46,7 @@ bool CodeDefilement(int AAction, TScrollCode& ACode)
 
 TKVCustomFrame::TKVCustomFrame(QWidget* AParent) : QWidget(AParent), TKVControle(this)
 {
+  InstallerAccessibilite(this);
   FBarreH = new QScrollBar(Qt::Horizontal, this);
   FBarreV = new QScrollBar(Qt::Vertical, this);
   for (QScrollBar* b : {FBarreH, FBarreV})

@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+#include "console/ui/controls/ControleAccessible.h"
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/controls/KVEvenements.h"
 #include "console/ui/controls/KVStdCtrls.h"
@@ -22,11 +23,15 @@
 class QScrollBar;
 
 
-class TKVCustomFrame : public QWidget, public TKVControle
+class TKVCustomFrame : public QWidget, public TKVControle, public IControleAccessible
 {
   KV_CLASSE(TKVCustomFrame, TKVControle)
   explicit TKVCustomFrame(QWidget* AParent = nullptr);
   ~TKVCustomFrame() override;
+
+  // IControleAccessible: a pane whose hidden children are nothing to a reader.
+  QAccessible::Role RoleAccessible() const override { return QAccessible::Client; }
+  std::string NomAccessible() const override { return {}; }
 
   // The caption painted over the frame's background; empty: none.
   const std::string& ShowCaption() const { return FShowCaption; }

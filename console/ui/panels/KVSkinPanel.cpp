@@ -70,6 +70,7 @@ TKVCustomSkinPanel::TKVCustomSkinPanel(QWidget* AParent)
   SetParentColor(true);
   // Files can be dropped on a panel from its creation.
   setAcceptDrops(true);
+  InstallerAccessibilite(this);
   FConstruit = true;
 }
 

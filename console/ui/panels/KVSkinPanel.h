@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include "console/ui/controls/ControleAccessible.h"
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/controls/KVEvenements.h"
 #include "console/ui/panels/InfoDebug.h"
@@ -35,6 +36,7 @@ using TShiftState = std::uint8_t;
 
 class TKVCustomSkinPanel : public QWidget,
                            public TKVControle,
+                           public IControleAccessible,
                            public TDelegationSkinnable,
                            public virtual ITransmetteurActivable,
                            public virtual IInfoDebug,
@@ -46,6 +48,10 @@ class TKVCustomSkinPanel : public QWidget,
 public:
   // The drop effects: copy, link and move.
   enum TDragCursor : std::uint8_t { dcCopy, dcLink, dcMove };
+
+  // IControleAccessible: a pane whose hidden children are nothing to a reader.
+  QAccessible::Role RoleAccessible() const override { return QAccessible::Client; }
+  std::string NomAccessible() const override { return {}; }
   using TFileDragAction = std::function<bool(TObject* ASender, TShiftState AShiftState, const TPoint& AMousePos,
                                              TDragCursor& ACursor)>;
   using TFileDragOver = TFileDragAction;

@@ -142,6 +142,9 @@ TEST_F(BarreEcran, AssistanceSelonSaSource)
   EXPECT_EQ(a->Caption(), "Assistance");
   EXPECT_EQ(a->Color(), FSkin->GetJeuxCouleursCourant().CouleurSombre);
   EXPECT_FALSE(a->isVisible());
+  // Its corners outside the rounded face are the panel's, not its colour set's.
+  const QImage face = a->grab().toImage();
+  EXPECT_EQ(face.pixelColor(0, 0), EnQColor(TKVControle::De(a->parentWidget())->Color())) << "coin carré";
   int fiches = 0;
   QObject contexte;
   auto surveiller = [&] {
@@ -298,10 +301,10 @@ TEST_F(BarreEcranXvfb, BarreSurUnVraiServeurX)
               assistance = places["assistance"].translated(o), deconnexion = places["deconnexion"].translated(o);
   EXPECT_EQ(barre.height(), 24);
 
-  // The bar's grey between the tool bar and the buttons; round buttons: white faces, the
-  // rounded corners in the buttons' own colours. A loaded X server may show the bar before
-  // the buttons: every probe is waited for, then each is checked.
-  const std::string sombre = EnQColor(jeu.CouleurSombre).name().mid(1).toUpper().toStdString();
+  // The bar's grey between the tool bar and the buttons; round buttons: white faces, outside
+  // the rounded corners the bar's grey (never Assistance's own colour in square corners). A
+  // loaded X server may show the bar before the buttons: every probe is waited for, then each
+  // is checked.
   std::vector<std::pair<QPoint, std::string>> sondes{{QPoint(outils.right() + 10, barre.top() + 12), "4B4B4B"}};
   for (const QRect& r : {assistance, deconnexion})
   {
@@ -309,7 +312,7 @@ TEST_F(BarreEcranXvfb, BarreSurUnVraiServeurX)
     sondes.push_back({QPoint(r.left() + r.height() / 2, r.bottom() - 1), "FFFFFF"});
   }
   sondes.push_back({deconnexion.topLeft(), "4B4B4B"});
-  sondes.push_back({assistance.topLeft(), sombre});
+  sondes.push_back({assistance.topLeft(), "4B4B4B"});
   auto toutesVues = [&] {
     for (const auto& [point, attendu] : sondes)
       if (Sonde(ecran, point) != attendu) return false;

@@ -211,6 +211,8 @@ TEST_F(FicheAssistance, SansFournisseurTitresLogoEtFermeture)
     EXPECT_TRUE(fiche->Tuiles(section).empty());
   }
   EXPECT_TRUE(fiche->ElementsPied().empty());
+  // Borderless, titled all the same: the window list and assistive technologies name it.
+  EXPECT_EQ(fiche->windowTitle().toStdString(), "Assistance");
   EXPECT_TRUE(fiche->BtnClose()->isVisibleTo(fiche.get()));
   EXPECT_EQ(fiche->BtnClose()->x(), fiche->width() - 2 * fiche->BtnClose()->width());
   // The logo gives the footer its height.

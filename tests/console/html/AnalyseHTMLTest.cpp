@@ -12,6 +12,7 @@
 #include "framework/core/DictionnaireExtensions.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/CustomFormateurTexte.h"
+#include "tests/console/ui/MetafichiersEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -277,7 +278,8 @@ TEST(AnalyseHTML, ImageEnDataUrl)
 }
 
 // Each fault used to end the parse and drop every node after it; now only the faulty
-// attribute, picture or end tag is left out.
+// attribute, picture or end tag is left out. A metafile that cannot be read still ends it
+// (below).
 TEST(AnalyseHTML, UneFauteNeCoupePasLaSuite)
 {
   struct Cas
@@ -289,7 +291,6 @@ TEST(AnalyseHTML, UneFauteNeCoupePasLaSuite)
       {"tobject non hexadécimal", "<span tobject=\"zz\">a</span><b>suite</b>"},
       {"tag non numérique", "<span tag=\"douze\">a</span><b>suite</b>"},
       {"nombre trop grand dans rgb", "<span style=\"color: rgb(99999999999,0,0)\">a</span><b>suite</b>"},
-      {"métafichier", "<img src=\"data:image/x-emf;base64,AAAA\"><b>suite</b>"},
       {"fin de bloc sans bloc ouvert", "<span>a</span></td><b>suite</b>"},
       {"fin de bloc sans bloc ouvert, texte", "</div>x<b>suite</b>"},
   };
@@ -305,6 +306,70 @@ TEST(AnalyseHTML, UneFauteNeCoupePasLaSuite)
   Document t("<span tag=\"-42\">a</span><span style=\"color: rgb(99999999999,0,0)\">b</span>");
   EXPECT_EQ(t.Noeud(0)->NodeTag(), -42);
   EXPECT_EQ(t.Noeud(2)->ColorFont(), t.D.ColorFont());  // the colour was not applied
+}
+
+// Kinds x-wmf and x-emf: the metafile drawn at (0, 0) onto a bitmap of its size.
+TEST(AnalyseHTML, MetafichiersDessinesEnImages)
+{
+  using namespace metafichiers_essai;
+  Document d("<b>a</b>" + Img("x-wmf", Wmf()) + Img("x-emf", Emf(60, 30)) + "<b>suite</b>");
+  ASSERT_EQ(d.D.FlatChildNodes().size(), 6u);
+  struct Cas
+  {
+    std::size_t Rang;
+    std::int32_t Largeur, Hauteur;
+    std::uint32_t Gauche, Droite;
+  };
+  for (const Cas& c : {Cas{2, 40, 20, 0xFF0000, 0x0000FF}, Cas{3, 60, 30, 0x00FF00, 0xFF00FF}})
+  {
+    SCOPED_TRACE(c.Rang);
+    auto* b = dynamic_cast<TBitmap*>(d.Inline(c.Rang)->Image());
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->Transparent());
+    ASSERT_EQ(b->Width(), c.Largeur);
+    ASSERT_EQ(b->Height(), c.Hauteur);
+    EXPECT_EQ(b->Pixel(c.Largeur / 4, c.Hauteur / 2), CouleurHex(c.Gauche));
+    EXPECT_EQ(b->Pixel(c.Largeur * 3 / 4, c.Hauteur / 2), CouleurHex(c.Droite));
+  }
+  EXPECT_EQ(d.Inline(5)->ClearText(), "suite");
+}
+
+// A metafile that cannot be read ends the parse: its img node stays, nothing after it is
+// made. Base64 that does not decode, or a metafile of no size, only leaves the picture out.
+TEST(AnalyseHTML, MetafichierIllisibleArreteLAnalyse)
+{
+  using namespace metafichiers_essai;
+  std::vector<std::uint8_t> tronque = Emf();
+  tronque.resize(tronque.size() - 40);
+  struct Cas
+  {
+    const char* Nom;
+    std::string Img;
+    bool Arrete, Image;
+  };
+  const Cas cas[] = {
+      {"ni WMF ni EMF", "<img src=\"data:image/x-emf;base64,AAAA\">", true, false},
+      {"EMF tronqué", Img("x-emf", tronque), true, false},
+      {"WMF sans fin", Img("x-wmf", Wmf(40, 20, Rouge, Bleu, 0, false)), true, false},
+      {"WMF trop grand", Img("x-wmf", Wmf(40, 30000)), true, false},
+      {"Base64 invalide", "<img src=\"data:image/x-wmf;base64,@@@@\">", false, false},
+      {"EMF sans taille", Img("x-emf", Emf(0, 20)), false, false},
+      // The bytes, not the kind, say which metafile it is.
+      {"EMF sous le genre x-wmf", Img("x-wmf", Emf()), false, true},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    Document d("<b>avant</b>" + c.Img + "<b>suite</b>");
+    EXPECT_TRUE(d.Resultat);
+    ASSERT_EQ(d.D.FlatChildNodes().size(), c.Arrete ? 3u : 5u);
+    EXPECT_EQ(d.Inline(2)->TypeToString(), "img");
+    EXPECT_EQ(d.Inline(2)->Image() != nullptr, c.Image);
+    if (!c.Arrete)
+    {
+      EXPECT_EQ(d.Inline(4)->ClearText(), "suite");
+    }
+  }
 }
 
 TEST(AnalyseHTML, TObjectSeulementEnregistre)

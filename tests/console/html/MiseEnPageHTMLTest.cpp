@@ -8,6 +8,7 @@
 #include "console/html/KVDrawHTML.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/OptionsKovalin.h"
+#include "tests/console/ui/MetafichiersEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -415,6 +416,32 @@ TEST(MiseEnPageHTML, ImagesEtBasculeImprimee)
       for (int x = t.Left; x < t.Right; ++x) peints += b.Px(x, y) != 0xFFFFFFu;
     EXPECT_EQ(peints > 0, !imprime);
   }
+}
+
+// Metafile pictures take their place in the text like any picture: at their size scaled
+// to the screen, their colours where the layout put them.
+TEST(MiseEnPageHTML, MetafichiersDansLeTexte)
+{
+  using namespace metafichiers_essai;
+  PageMiseEnPage p(Img("x-wmf", Wmf(40, 20, Rouge, Bleu)) + " et " + Img("x-emf", Emf(40, 20, Vert, Magenta)));
+  p.Dessiner(Rect(0, 0, 300, 200));
+  ASSERT_EQ(p.D.FlatChildNodes().size(), 3u);
+  struct Cas
+  {
+    std::size_t Rang;
+    std::uint32_t Gauche, Droite;
+  };
+  for (const Cas& c : {Cas{0, 0xFF0000, 0x0000FF}, Cas{2, 0x00FF00, 0xFF00FF}})
+  {
+    SCOPED_TRACE(c.Rang);
+    ASSERT_EQ(p.Inline(c.Rang)->Rects().size(), 1u);
+    const TRect r = p.Inline(c.Rang)->Rects()[0];
+    EXPECT_EQ(r.Width(), p.R(40));
+    EXPECT_EQ(r.Height(), p.R(20));
+    EXPECT_EQ(p.Px(r.Left + r.Width() / 4, r.Top + r.Height() / 2), c.Gauche);
+    EXPECT_EQ(p.Px(r.Left + r.Width() * 3 / 4, r.Top + r.Height() / 2), c.Droite);
+  }
+  EXPECT_LT(p.Inline(0)->Rects()[0].Right, p.Inline(2)->Rects()[0].Left);
 }
 
 TEST(MiseEnPageHTML, RepeindreUnNoeud)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -387,6 +388,31 @@ TEST_F(Frame, DialogueEtProfils)
   fiche.Frame()->EditSmtp()->setText("smtp.ecole.fr");
   fiche.btnValiderClick();
   EXPECT_EQ(fiche.ModalResult(), mrOk);
+}
+
+// "Valider" clicked with the authentication ticked and no password: the dialog stays open,
+// the password's field has the focus and the error says what is missing; typed, it goes.
+TEST_F(Frame, ValiderSansMotDePasseGardeLeDialogue)
+{
+  TFicheConfigurationSmtp fiche(nullptr, FInformation.get(), nullptr, nullptr, {}, Parametres(Config()), false);
+  fiche.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fiche));
+  QApplication::setActiveWindow(&fiche);
+  TFrameParametresMessagerie& f = *fiche.Frame();
+  ASSERT_TRUE(f.CheckBoxRequiertAuthentification()->Checked());
+  f.EditMotDePasseSMTP()->setFocus();
+  f.EditMotDePasseSMTP()->selectAll();
+  QTest::keyClick(f.EditMotDePasseSMTP(), Qt::Key_Delete);
+  ASSERT_TRUE(f.EditMotDePasseSMTP()->text().isEmpty());
+  FMessages.clear();
+  QTest::mouseClick(fiche.btnValider(), Qt::LeftButton);
+  EXPECT_EQ(fiche.ModalResult(), mrNone) << "the settings are not dropped";
+  EXPECT_EQ(FMessages, std::vector<std::string>{"E:Vous devez spécifier un mot de passe pour la connexion au serveur SMTP."});
+  EXPECT_EQ(QApplication::focusWidget(), f.EditMotDePasseSMTP());
+  QTest::keyClicks(f.EditMotDePasseSMTP(), "Mdp-secret-9");
+  QTest::mouseClick(fiche.btnValider(), Qt::LeftButton);
+  EXPECT_EQ(fiche.ModalResult(), mrOk);
+  EXPECT_EQ(fiche.GetConfigSmtp().MotDePasse.Valeur(), "Mdp-secret-9");
 }
 
 // The OAuth button: the dialog opens with the grant's choice for a stored device grant,

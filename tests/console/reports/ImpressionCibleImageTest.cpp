@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "console/printing/Imprimante.h"
 #include "console/reports/ImpressionCibleImage.h"
@@ -12,6 +15,7 @@
 #include "console/reports/ImpressionUtil.h"
 #include "tests/console/ServeurCupsEssai.h"
 #include "tests/console/reports/CibleEssai.h"
+#include "tests/console/reports/PolicesPdfEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace impression_cible_image_test
@@ -119,6 +123,70 @@ TEST_F(CibleImageSansImprimante, FluxHexadecimauxSurDemande)
     EXPECT_EQ(flux.data().contains("/ASCIIHexDecode"), drapeaux != 0);
     EXPECT_EQ(r.Cible->MoteurPDF()->NumeroPage(), 2);
     r.Rapport->LibererApercu();
+  }
+}
+
+// A page of pictograms under a title, drawn by a report.
+class CibleImageTest_ImprimablePictogrammes : public TImprimable
+{
+public:
+  explicit CibleImageTest_ImprimablePictogrammes(TRapport* ARapport) : TImprimable(ARapport) {}
+  TSize GetTailleBloc(bool, bool, TypeOptionsBloc& AOptions) override
+  {
+    AOptions = TypeOptionsBloc{obSautDePage};
+    return FRapport->TaillePage();
+  }
+  bool Imprimer(TBlocImpression* ABloc, bool) override
+  {
+    polices_pdf_essai::DessinerPictogrammes(ABloc->Canvas()->Peintre(), polices_pdf_essai::Pictogrammes(12));
+    return true;
+  }
+  void Avancer() override { FFini = true; }
+  bool EstTermine() override { return FFini; }
+  void Demarrer() override { FFini = false; }
+
+private:
+  bool FFini = false;
+};
+
+// The PDF target has the pictogram font written as a Type 3 font, protected or not.
+TEST_F(CibleImageSansImprimante, PictogrammesEnType3)
+{
+  using namespace polices_pdf_essai;
+  ASSERT_TRUE(ChargerPoliceVantor());
+  const std::string dossier = ::testing::TempDir();
+  for (const bool protege : {false, true})
+  {
+    SCOPED_TRACE(protege);
+    CibleImageTest_Rapport<TCibleRapportGenerationPDF> r(poPortrait);
+    TOptionsCiblePDF* options = r.Cible->GetOptionsPDF();
+    options->SetPDFModifiable(!protege);
+    options->SetPDFProtegeParMdp(protege);
+    options->SetPDFMotDePasse("secret");
+    r.Rapport->AjouterSourceImprimable(Nouveau<TSourceImprimable>());
+    new CibleImageTest_ImprimablePictogrammes(r.Rapport.get());
+    r.Rapport->LancerApercu();
+    r.Cible->PreparerMoteurPDF(false);
+    QBuffer flux;
+    flux.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(r.Cible->GenererDocumentPDF(&r.Cible->Documents()->DocumentUnique(), &flux, GenererPDF_EncodageHexa));
+    r.Rapport->LibererApercu();
+    const std::string chemin = dossier + "/cible-pictogrammes-" + std::to_string(::getpid()) + (protege ? "-mdp" : "") + ".pdf";
+    QFile fichier(QString::fromStdString(chemin));
+    ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+    fichier.write(flux.data());
+    fichier.close();
+    const std::string mdp = protege ? "-upw secret" : "";
+    const auto polices = Polices(chemin, mdp);
+    EXPECT_EQ(Compter(polices, "Vantor-Font", "Type 3"), 1);
+    EXPECT_EQ(Compter(polices, "LiberationSans", "CID TrueType"), 1);
+    EXPECT_EQ(polices.size(), 2u);
+    const QImage rendu = Rendre(chemin, mdp, 100);
+    ASSERT_FALSE(rendu.isNull());
+    const TSize page = r.Cible->GetTaillePageImprimable();
+    for (const TEncre& e : EncreParCellule(rendu, page.cx, 12)) EXPECT_GT(e.Surface, 20);
+    std::remove(chemin.c_str());
+    std::remove((chemin + ".rendu1.png").c_str());
   }
 }
 

@@ -9,11 +9,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <string>
 
+// The shared-pointer forms of qpdf 11, without its transition warning.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include "console/reports/ImpressionPDF.h"
+#include "console/reports/ImpressionPDFType3.h"
 #include "tests/console/reports/CibleEssai.h"
+#include "tests/console/reports/PolicesPdfEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace impression_pdf_test
@@ -59,6 +70,23 @@ protected:
     AMoteur.DessinerPage(ImpressionPDFTest_Page(A4Pixels, "Page portrait"), A4Pixels, A4Points);
     AMoteur.DessinerPage(ImpressionPDFTest_Page(A4Pixels.transposed(), "Page paysage"), A4Pixels.transposed(),
                          A4Points.transposed());
+    AMoteur.EndDoc();
+    const std::string chemin = (FDossier / ANom).string();
+    std::ofstream(chemin, std::ios::binary).write(AMoteur.Memoire().constData(), AMoteur.Memoire().size());
+    return chemin;
+  }
+  // One A4 page of pictograms in a grid under a title, into memory and a file.
+  std::string ProduirePictogrammes(TPDFKovalin& AMoteur, const std::vector<char16_t>& AGlyphes, const std::string& ANom)
+  {
+    QPicture page;
+    page.setBoundingRect(QRect(QPoint(0, 0), A4Pixels));
+    {
+      QPainter p(&page);
+      polices_pdf_essai::DessinerPictogrammes(p, AGlyphes);
+    }
+    AMoteur.SetSortieFichier(false);
+    AMoteur.BeginDoc();
+    AMoteur.DessinerPage(page, A4Pixels, A4Points);
     AMoteur.EndDoc();
     const std::string chemin = (FDossier / ANom).string();
     std::ofstream(chemin, std::ios::binary).write(AMoteur.Memoire().constData(), AMoteur.Memoire().size());
@@ -203,5 +231,159 @@ TEST_F(ImpressionPDF, FichierAuNomValideFluxEtFichierImpossible)
   EXPECT_THROW(impossible.BeginDoc(), PDFException);
   EXPECT_FALSE(impossible.EnCours());
   EXPECT_NO_THROW(impossible.EndDoc());
+}
+std::string ImpressionPDFTest_Octets(const std::string& AChemin)
+{
+  std::ifstream f(AChemin, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// The pictogram font written as a Type 3 font beside the text font, still a CID font, with
+// every setting of the writer: each glyph drawn where the CID font drew it.
+TEST_F(ImpressionPDF, PolicePictogrammesEnType3)
+{
+  using namespace polices_pdf_essai;
+  ASSERT_TRUE(ChargerPoliceVantor());
+  const std::vector<char16_t> glyphes = Pictogrammes(24);
+  // The reference: the font embedded as Qt embeds it.
+  TPDFKovalin cid;
+  cid.SetModificationPermise(true);
+  const std::string cheminCid = ProduirePictogrammes(cid, glyphes, "cid.pdf");
+  ASSERT_EQ(Compter(Polices(cheminCid), "Vantor-Font", "CID TrueType"), 1);
+  const auto reference = EncreParCellule(Rendre(cheminCid, "", 300), A4Pixels.width(), glyphes.size());
+
+  struct Cas
+  {
+    const char* Nom;
+    bool Protege;
+    TWPPDFCompressStreamMethod Compression;
+    bool Hexa;
+  };
+  const Cas cas[] = {
+      {"compresse", false, wpCompressFastFlate, false},     {"hexa", false, wpCompressFastFlate, true},
+      {"sans-compression", false, wpCompressNone, false},    {"mdp", true, wpCompressFastFlate, false},
+      {"mdp-sans-compression", true, wpCompressNone, false}, {"mdp-hexa", true, wpCompressFastFlate, true},
+  };
+  const std::string mdp = "Élève€1";
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    TPDFKovalin moteur;
+    moteur.Type3Fonts().push_back(NOM_POLICE_VANTOR);
+    moteur.SetModificationPermise(!c.Protege);
+    if (c.Protege) moteur.SetUserPassword(mdp);
+    moteur.SetCompressStreamMethod(c.Compression);
+    if (c.Hexa) moteur.SetEncodeStreamMethod(wpASCIIHexEncode);
+    const std::string chemin = ProduirePictogrammes(moteur, glyphes, std::string(c.Nom) + ".pdf");
+    const std::string options = c.Protege ? "-upw '" + mdp + "'" : "";
+    int code = -1;
+    cible_essai::Sortie("qpdf --check --password='" + mdp + "' '" + chemin + "'", &code);
+    EXPECT_EQ(code, 0);
+
+    const auto polices = Polices(chemin, options);
+    EXPECT_EQ(Compter(polices, "Vantor-Font", "Type 3"), 1);
+    EXPECT_EQ(Compter(polices, "Vantor-Font", "CID TrueType"), 0);
+    EXPECT_EQ(Compter(polices, "LiberationSans", "CID TrueType"), 1);
+    EXPECT_EQ(polices.size(), 2u);
+    if (c.Protege)
+    {
+      EXPECT_TRUE(Polices(chemin).empty());  // nothing is read without the password
+    }
+
+    ComparerEncres(EncreParCellule(Rendre(chemin, options, 300), A4Pixels.width(), glyphes.size()), reference);
+    // The text and the pictograms' code points are read back.
+    const std::string texte = cible_essai::Sortie("pdftotext " + options + " '" + chemin + "' -");
+    EXPECT_NE(texte.find("Pictogrammes"), std::string::npos) << texte;
+    for (char16_t g : {glyphes[0], glyphes[23]})
+      EXPECT_NE(texte.find(QString(QChar(g)).toStdString()), std::string::npos) << texte;
+
+    if (c.Hexa)
+    {
+      const auto [flux, enHexa] = ImpressionPDFTest_Flux(chemin, c.Protege ? moteur.OwnerPassword() : "");
+      EXPECT_EQ(enHexa, flux);
+    }
+    // Glyph procedures are encrypted like every other stream.
+    if (c.Compression == wpCompressNone)
+    {
+      EXPECT_EQ(ImpressionPDFTest_Octets(chemin).find(" d1\n") != std::string::npos, !c.Protege);
+    }
+  }
+}
+
+// More than 256 glyphs: two Type 3 fonts, each glyph still in its place.
+TEST_F(ImpressionPDF, PlusDe256Pictogrammes)
+{
+  using namespace polices_pdf_essai;
+  ASSERT_TRUE(ChargerPoliceVantor());
+  const std::vector<char16_t> glyphes = Pictogrammes(300);
+  ASSERT_EQ(glyphes.size(), 300u);
+  TPDFKovalin cid, type3;
+  cid.SetModificationPermise(true);
+  type3.SetModificationPermise(true);
+  type3.Type3Fonts().push_back(NOM_POLICE_VANTOR);
+  const auto reference =
+      EncreParCellule(Rendre(ProduirePictogrammes(cid, glyphes, "cid.pdf"), "", 300), A4Pixels.width(), glyphes.size());
+  const std::string chemin = ProduirePictogrammes(type3, glyphes, "type3.pdf");
+  EXPECT_EQ(Compter(Polices(chemin), "Vantor-Font", "Type 3"), 2);
+  ComparerEncres(EncreParCellule(Rendre(chemin, "", 300), A4Pixels.width(), glyphes.size()), reference);
+}
+
+// Text-showing operators of the pictogram font re-encoded one byte a glyph, switching to
+// the second Type 3 font and back where the codes ask; other text untouched.
+TEST_F(ImpressionPDF, TexteReencodeEntreLesPolicesType3)
+{
+  ASSERT_TRUE(ChargerPoliceVantor());
+  TPDFKovalin cid;
+  cid.SetModificationPermise(true);
+  cid.SetCompressStreamMethod(wpCompressNone);
+  const std::string source = ProduirePictogrammes(cid, polices_pdf_essai::Pictogrammes(300), "cid.pdf");
+  struct Cas
+  {
+    const char* Nom;
+    std::string Avant, Apres;  // "P" the pictogram font's resource name, "T" the text font's
+  };
+  const Cas cas[] = {
+      {"TJ sur deux polices", "P 150 Tf [<0001> -100 <0101 0102> 50 <0002>] TJ",
+       "P 150 Tf [<01> -100] TJ P_1 150 Tf [<0102> 50] TJ P 150 Tf [<02>] TJ"},
+      {"Tj sur deux polices", "P 150 Tf <0001 0101> Tj", "P 150 Tf <01> Tj P_1 150 Tf <01> Tj P 150 Tf"},
+      {"apostrophe", "P 150 Tf <0103> '", "P 150 Tf T* P_1 150 Tf <03> Tj P 150 Tf"},
+      {"guillemet", "P 150 Tf 2 1 <0004> \"", "P 150 Tf 2 Tw 1 Tc T* <04> Tj"},
+      {"police rendue par Q", "P 150 Tf q T 10 Tf Q <0101> Tj", "P 150 Tf q T 10 Tf Q P_1 150 Tf <01> Tj P 150 Tf"},
+      {"police de texte", "T 10 Tf <0001> Tj", "T 10 Tf <0001> Tj"},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    QPDF pdf;
+    pdf.processFile(source.c_str());
+    QPDFPageObjectHelper page = QPDFPageDocumentHelper(pdf).getAllPages().at(0);
+    QPDFObjectHandle polices = page.getAttribute("/Resources", false).getKey("/Font");
+    std::string pictos, texte;
+    for (const std::string& cle : polices.getKeys())
+      (polices.getKey(cle).getKey("/BaseFont").getName() == "/Vantor-Font" ? pictos : texte) = cle;
+    ASSERT_FALSE(pictos.empty());
+    ASSERT_FALSE(texte.empty());
+    const auto noms = [&](std::string A)
+    {
+      for (std::size_t i = A.find("P_1"); i != std::string::npos; i = A.find("P_1")) A.replace(i, 3, pictos + "T3_1");
+      for (std::size_t i = A.find('P'); i != std::string::npos; i = A.find('P', i + 1)) A.replace(i, 1, pictos);
+      for (std::size_t i = A.find('T'); i != std::string::npos; i = A.find('T', i + 1))
+        if (i + 1 < A.size() && A[i + 1] == ' ' && (i == 0 || A[i - 1] == ' ')) A.replace(i, 1, texte);
+      return "BT 1 0 0 -1 0 0 Tm 300 -1000 Td " + A + " ET";
+    };
+    page.getObjectHandle().replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, noms(c.Avant)));
+    EXPECT_EQ(ConvertirPolicesType3(pdf, {NOM_POLICE_VANTOR}, false), 1);
+    const std::shared_ptr<Buffer> b = page.getObjectHandle().getKey("/Contents").getStreamData();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize()), noms(c.Apres));
+
+    // The document reads without a complaint.
+    const std::string chemin = (FDossier / (std::string(c.Nom) + ".pdf")).string();
+    QPDFWriter ecrivain(pdf, chemin.c_str());
+    ecrivain.write();
+    int code = -1;
+    const std::string rendu = cible_essai::Sortie("pdftoppm -r 30 -png '" + chemin + "' '" + chemin + "'", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(rendu, "");
+  }
 }
 }  // namespace impression_pdf_test

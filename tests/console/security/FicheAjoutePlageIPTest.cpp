@@ -4,7 +4,9 @@
 // and the blocks of random intervals against Python's own summary of the same ranges.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <fstream>
@@ -177,9 +179,9 @@ TEST_F(FicheAjoutePlageIP, BlocTapeAvecSonMasque)
   EXPECT_EQ(f.EditIPDebut()->Caption(), "192.168.0.7");
   EXPECT_EQ(Items(f.ComboMasque()).size(), 1u);
   EXPECT_EQ(Textes(f.GetBlocs()), std::vector<std::string>{"192.168.0.7"});
-  // Refused: the message, the field kept.
-  Saisir(f.EditIPDebut(), "192.168.0.300");
-  EXPECT_EQ(MessagesVus(), std::vector<std::string>{"0:Adresse invalide"});
+  // Refused: an error box, the field kept.
+  Saisir(f.EditIPDebut(), "999.1.1.1");
+  EXPECT_EQ(MessagesVus(), std::vector<std::string>{"3:Adresse invalide"});
   EXPECT_EQ(f.EditIPDebut()->Caption(), "192.168.0.7");
   // Back from the other page, the masks are listed again with the one chosen.
   Saisir(f.EditIPDebut(), "10.0.0.0/8");
@@ -251,8 +253,8 @@ TEST_F(FicheAjoutePlageIP, Intervalles)
   Saisir(f.EditPlageFin(), "2001:db8::1");
   Saisir(f.EditPlageDebut(), "abc");
   EXPECT_EQ(MessagesVus(),
-            (std::vector<std::string>{"0:Les adresses de début et de fin doivent être du même type (IPv4 ou IPv6)",
-                                      "0:Adresse invalide"}));
+            (std::vector<std::string>{"3:Les adresses de début et de fin doivent être du même type (IPv4 ou IPv6)",
+                                      "3:Adresse invalide"}));
   EXPECT_EQ(f.EditPlageDebut()->Caption(), "10.0.0.0");
   EXPECT_EQ(f.LignesBlocs(), std::vector<std::string>{"10.0.0.0/31"});
 }
@@ -304,6 +306,37 @@ TEST_F(FicheAjoutePlageIP, Modale)
   EXPECT_FALSE(TFicheAjoutePlageIP::Saisir(nullptr, nullptr, blocs));
   EXPECT_TRUE(blocs.empty());
   TFicheAjoutePlageIP::SetObservateurOuverture(nullptr);
+}
+
+// The dialog opens on its first address: digits typed at once land there, Enter keeps them.
+TEST_F(FicheAjoutePlageIP, OuverteSurLaPremiereAdresse)
+{
+  Fiche.reset();
+  std::vector<TypeAdresseIP> blocs;
+  QWidget* focus = nullptr;
+  TKVPanelEdit* premier = nullptr;
+  TFicheAjoutePlageIP::SetObservateurOuverture(
+      [&](TFicheAjoutePlageIP* F)
+      {
+        QTimer::singleShot(0, F,
+                           [&, F]
+                           {
+                             // The dialog's own focus: the window system may not have made it active yet.
+                             focus = F->focusWidget();
+                             premier = F->EditIPDebut();
+                             if (focus != premier) return F->BtnAnnuler()->click();
+                             // The first digit opens the input; the rest is typed into it.
+                             TScenario scenario({Taper("0.1.2.0/24"), Touche(Qt::Key_Return)});
+                             QTest::keyClick(focus, '1');
+                             EXPECT_TRUE(scenario.Fini());
+                             F->BtnOk()->click();
+                           });
+      });
+  const bool ok = TFicheAjoutePlageIP::Saisir(nullptr, nullptr, blocs);
+  TFicheAjoutePlageIP::SetObservateurOuverture(nullptr);
+  EXPECT_EQ(focus, premier) << (focus ? focus->metaObject()->className() : "rien");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Textes(blocs), (std::vector<std::string>{"10.1.2.0/24"}));
 }
 
 // 200 random intervals, half IPv4, half IPv6, of every order of size: the dialog's blocks

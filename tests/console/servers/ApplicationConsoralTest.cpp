@@ -36,7 +36,9 @@
 #include "console/ui/skin/KVSkinData.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
+#include "console/shell/MenuKovalin.h"
 #include "framework/core/OptionsKovalin.h"
+#include "framework/core/Registre.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/JournalSysteme.h"
 #include "platform/gui/BoucleQt.h"
@@ -129,7 +131,8 @@ protected:
         vu.FenetreAdmin = true;
         vu.ListeMasquee = principale->PanelListeServeurs()->isHidden();
         vu.LabelErreur = principale->LabelErreur()->Caption();
-        for (QAction* a : principale->BarreMenus()->actions()) vu.Menus.push_back(a->text().toStdString());
+        for (QAction* a : principale->BarreMenus()->actions())
+          if (a->isVisible()) vu.Menus.push_back(QString(a->text()).remove(QLatin1Char('&')).toStdString());
         TRef<IGestionSkin> gestion = TSingletonDictionnaireExtensions::GetExtension<IGestionSkin>();
         vu.CadreEnDonnees0 = principale->GetKVSkinData() == gestion->GetSkinData(0);
       }
@@ -248,6 +251,18 @@ TEST_F(ApplicationGraphique, FenetrePrincipaleHabilleeEtFermetureTermine)
   EXPECT_TRUE(vu.DebogueursHtml);
   EXPECT_FALSE(InstanciateurDebogueurArbre());
   EXPECT_FALSE(InstanciateurDebogueurMemo());
+}
+
+// The internal menu shows only on a machine whose registry asks for it.
+TEST_F(ApplicationGraphique, MenuInterneCacheSansLeRegistreDeLaMachine)
+{
+  EXPECT_EQ(Executer().Menus, (std::vector<std::string>{"Fichier", "Configuration"}));
+}
+
+TEST_F(ApplicationGraphique, MenuInterneMontreSiLeRegistreLeDemande)
+{
+  TRegistreXml::EcrireValeurs(CleRegistreMenuKovalin, {{"MenuKovalin", "1"}});
+  EXPECT_EQ(Executer().Menus, (std::vector<std::string>{"Fichier", "Configuration", "MenuKovalin"}));
 }
 
 TEST_F(ApplicationGraphique, PoliceDePictogrammesEtCacheDImages)

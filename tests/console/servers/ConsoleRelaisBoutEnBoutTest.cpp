@@ -155,17 +155,35 @@ using console_relais_bout_en_bout_test::ConsoleRelaisBoutEnBout;
 using console_relais_bout_en_bout_test::ConsoleRelaisBoutEnBoutMaj;
 
 // The user who started the relay stops it from the console of the machine (the product's
-// stop action, as the menu runs it): that user could end the process anyway.
+// stop action, as the menu runs it): that user could end the process anyway. It is asked
+// first; "Non" leaves the relay running; the relay's journal says who asked.
 TEST_F(ConsoleRelaisBoutEnBout, ArretParLUtilisateurQuiLaLance)
 {
   TAction* arret = Relais->ActionArret();
   arret->Update();
   ASSERT_TRUE(arret->Visible());
   ASSERT_TRUE(arret->Enabled());
+  EXPECT_EQ(arret->Caption(), "Arrêter l'application Zororo MIRELTO");
   Messages->Messages.clear();
+  Messages->Reponse = 7;  // "Non"
   arret->Execute();
-  EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
+  ASSERT_EQ(Messages->Messages.size(), 1u);
+  EXPECT_EQ(Messages->Genres[0], GMS_Question);
+  EXPECT_EQ(Messages->Titres[0], "Arrêter l'application Zororo MIRELTO");
+  EXPECT_EQ(Messages->Messages[0].rfind("Arrêter l'application Zororo MIRELTO ? Les postes connectés", 0), 0u)
+      << Messages->Messages[0];
+  EXPECT_FALSE(Attendre([&] { return Relais->InterlocuteurServeur() == nullptr; }, 500)) << "stopped without a yes";
+
+  Messages->Reponse = RMS_Oui;
+  arret->Execute();
+  EXPECT_EQ(Messages->Messages.size(), 2u);
   EXPECT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() == nullptr; })) << "the relay did not stop";
+  std::string journal;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+    if (e.path().filename() == "JournalOperations.xml" && e.path().parent_path().filename() == "JournalOperations")
+      journal += Lire(e.path());
+  EXPECT_NE(journal.find("Arrêt du relais demandé par "), std::string::npos) << journal;
+  EXPECT_LT(journal.find("Arrêt du relais demandé par "), journal.rfind("Arrêt du relais<")) << "asked, then stopped";
 }
 
 TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)

@@ -399,7 +399,23 @@ TEST_F(ConsoleRelaisMotDePasse, TroisEchecsPuisRefusTemporaire)
   EXPECT_EQ(Dialogues, 3);
   EXPECT_EQ(LoginsProposes, std::vector<std::string>({"", "EMARTIN", "EMARTIN"})) << "the last login typed is offered";
   EXPECT_EQ(Messages->Messages, std::vector<std::string>(3, "Identifiant ou mot de passe incorrect"));
+  EXPECT_EQ(Messages->Genres, std::vector<std::uint8_t>(3, GMS_Erreur)) << "error boxes";
   EXPECT_TRUE(Relais->Verrouille());
+  // The relay's security journal says it for people on its first line.
+  std::vector<std::string> securite;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+    if (e.path().filename() == "JournalOperations.xml" && e.path().parent_path().filename() == "JournalOperations")
+    {
+      pugi::xml_document d;
+      if (!d.load_file(e.path().c_str())) continue;
+      for (pugi::xml_node n = d.child("ROOT").child("EVENTS").child("EVENT"); n; n = n.next_sibling("EVENT"))
+        if (std::string(n.child_value("CATEGORIE")) == "SECURITE") securite.push_back(n.child_value("MESSAGE"));
+    }
+  ASSERT_EQ(securite.size(), 1u);
+  EXPECT_EQ(securite[0].substr(0, securite[0].find('\n')),
+            "Poste blacklisté 3 minutes (poste local). Informations sur le poste : 3 échecs de connexion, compte « emartin ».")
+      << securite[0];
+  EXPECT_NE(securite[0].find("Identifiant du poste : {"), std::string::npos) << "the identifier kept as detail";
 
   Dialogues = 0;
   Annulation = 3;

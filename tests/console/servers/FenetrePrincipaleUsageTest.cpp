@@ -295,12 +295,49 @@ TEST_F(FenetrePrincipale, BoutonsEtOngletsDansLaChaineTab)
   auto vu = [&](QWidget* W) { return std::find(vus.begin(), vus.end(), W) != vus.end(); };
   EXPECT_TRUE(vu(BoutonMenu(*f, f->CmdConfiguration())));
   for (const char* id : {"un", "deux", "trois"}) EXPECT_TRUE(vu(Onglet(*f, id))) << id;
+  // Tab walks the strip as it reads, from the top.
+  Onglet(*f, "un")->setFocus(Qt::TabFocusReason);
+  std::vector<std::string> ordre;
+  for (int i = 0; i < 3; ++i)
+  {
+    if (auto* t = dynamic_cast<TGraphicTab*>(QApplication::focusWidget())) ordre.push_back(t->ObjetAffichage()->Identifiant());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(ordre, (std::vector<std::string>{"un", "deux", "trois"}));
   Onglet(*f, "un")->setFocus();
   QTest::keyClick(Onglet(*f, "un"), Qt::Key_Down);
   EXPECT_EQ(QApplication::focusWidget(), Onglet(*f, "deux"));
   QTest::keyClick(Onglet(*f, "deux"), Qt::Key_Space);
   Passes();
   EXPECT_EQ(Courant(), "deux");
+}
+
+// "Fichier" ends with "Quitter", its shortcut beside it, whatever the banner merges into it.
+TEST_F(FenetrePrincipale, QuitterEnDernierAvecSonRaccourci)
+{
+  auto f = Montrer();
+  // A banner's items land in "Fichier" sorted by group and caption.
+  TAction arret("Arrêter l'application");
+  arret.SetOnExecute([](TAction*) {});
+  std::vector<TKVMenuItem*> ajoutes;
+  std::vector<std::unique_ptr<TAction>> parents;
+  TypeInfosMenus menus;
+  menus.MenusPeres.push_back({"Fichier", false, 0});
+  menus.Actions.push_back({&arret, OFM_Break});
+  FusionnerMenus(*f->MenuPrincipal(), {menus}, -1, true, ajoutes, parents);
+  QMenu* fichier = f->CmdFichier()->menu();
+  ASSERT_NE(fichier, nullptr);
+  f->CmdFichier()->PreparerOuverture();
+  QAction* dernier = nullptr;
+  for (QAction* a : fichier->actions())
+    if (a->isVisible() && !a->isSeparator()) dernier = a;
+  ASSERT_NE(dernier, nullptr);
+  EXPECT_EQ(dernier->text().remove('&').toStdString(), "Quitter");
+  EXPECT_EQ(dernier->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  for (auto i = ajoutes.rbegin(); i != ajoutes.rend(); ++i) delete *i;
+  // The shortcut shown still quits once, from the window.
+  QTest::keyClick(f.get(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(f->isVisible());
 }
 
 // Assistive technologies see each drawn tab as a page tab named by its caption, the current

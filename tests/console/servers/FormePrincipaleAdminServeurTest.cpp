@@ -223,14 +223,27 @@ TEST_F(FormePrincipaleAdminServeur, UnSeulServeurMasqueLaListeUnSecondElargitLaF
   EXPECT_EQ(f->width(), largeur);
 }
 
+// A machine where nothing was installed: no server and no alarm.
+TEST_F(FormePrincipaleAdminServeur, SansServeurNiEchecPasDeMessageDInstallation)
+{
+  auto f = Creer(false);
+  f->show();
+  f->Actualiser();
+  EXPECT_TRUE(f->LabelErreur()->isHidden());
+}
+
 TEST_F(FormePrincipaleAdminServeur, SansServeurLeMessageDInstallationParaitAuRafraichissement)
 {
-  // Not before the window shows; its refresh runs first when it shows, then every 10 s.
+  // An installation that left only relays the console cannot administer. Not before the
+  // window shows; its refresh runs first when it shows, then every 10 s.
+  FGestion->EchecInstallation = true;
   auto f = Creer(false);
   EXPECT_TRUE(f->LabelErreur()->isHidden());
   f->show();
   EXPECT_FALSE(f->LabelErreur()->isHidden());
   EXPECT_NE(f->LabelErreur()->Caption().find("Un problème est survenu lors de l'installation."), std::string::npos);
+  EXPECT_NE(f->LabelErreur()->Caption().find("services système"), std::string::npos) << "Linux words";
+  EXPECT_EQ(f->LabelErreur()->Caption().find("windows"), std::string::npos);
   ASSERT_TRUE(f->MinuterieActualisation()->isActive());
   EXPECT_EQ(f->MinuterieActualisation()->interval(), 10000);
   auto a = Serveur("A");
@@ -250,9 +263,9 @@ TEST_F(FormePrincipaleAdminServeur, MenusDuBandeauFusionnesTriesPuisRetires)
   ASSERT_EQ(f->EntiteCourante(), a.get());
   EXPECT_TRUE(f->MinuterieCollection()->isActive()) << "the strip's collection is checked";
   // Sorted: the separator of OFM_Break before the first item that does something, the
-  // actions by caption ("&Quitter" sorts before the letters).
-  EXPECT_EQ(Libelles(f->CmdFichier()), (std::vector<std::string>{"-", "-", "Ajouter un relais ...", "-", "&Quitter",
-                                                                 "Arrêter le relais", "Démarrer le service"}));
+  // actions by caption; "Quitter" and its line stay last.
+  EXPECT_EQ(Libelles(f->CmdFichier()), (std::vector<std::string>{"-", "-", "Ajouter un relais ...", "Arrêter le relais",
+                                                                 "Démarrer le service", "-", "&Quitter"}));
   // A new top menu "Serveur" and its separator; its only action is hidden, so are its
   // parents.
   const std::vector<std::string> haut = Libelles(f->MenuPrincipal());

@@ -346,7 +346,7 @@ TEST_F(GestionServeurs, ServeurUniqueIntrouvableTermineLApplication)
   EXPECT_TRUE(Journal.empty());
   EXPECT_EQ(Terminaisons, 1);
   ASSERT_EQ(FMessages->Montres.size(), 1u);
-  EXPECT_EQ(FMessages->Montres[0].rfind("0 Échec de la résolution DNS du nom \"serveur..invalide\"", 0), 0u)
+  EXPECT_EQ(FMessages->Montres[0].rfind("3 Échec de la résolution DNS du nom \"serveur..invalide\"", 0), 0u)
       << FMessages->Montres[0];
 }
 
@@ -485,6 +485,38 @@ TEST_F(GestionServeurs, ServeursLocauxDesDeuxListes)
   EXPECT_TRUE(Journal.empty()) << "the stop tells nobody";
 }
 
+// The installation counts as failed only when the machine's lists name relays the console
+// cannot administer: a fresh home (no list) is no failure, nor is one relay of its version.
+TEST_F(GestionServeurs, InstallationEnEchecSeulementSiLesListesLeDisent)
+{
+  const std::string exe = Executable("ponteral");
+  const TypeVersion autre{3, 0, 9, 1};
+  struct Cas
+  {
+    const char* Nom;
+    std::function<void()> Preparer;
+    bool Echec;
+  };
+  const Cas cas[] = {
+      {"rien d'installé", [] {}, false},
+      {"un relais de la version de la console", [&] { EcrireListe(FichierListeUtilisateur(), {{"relais-a", "A", exe, ""}}); }, false},
+      {"seulement un relais d'une autre version",
+       [&] { EcrireListe(FichierListeUtilisateur(), {{"relais-vieux", "V", exe, "", autre}}); }, true},
+      {"l'autre version à côté d'un relais de la console",
+       [&] { EcrireListe(FichierListeUtilisateur(), {{"relais-a", "A", exe, ""}, {"relais-vieux", "V", exe, "", autre}}); }, false},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    std::filesystem::remove(FichierListeUtilisateur());
+    c.Preparer();
+    TGestionServeursAdministres& g = Creer();
+    g.Demarrer(nullptr);
+    EXPECT_EQ(g.InstallationEnEchec(), c.Echec);
+    g.Arreter();
+  }
+}
+
 TEST_F(GestionServeurs, ListeDeLaMachineIllisibleLaisseCelleDeLUtilisateur)
 {
   const std::string exe = Executable("ponteral");
@@ -496,6 +528,7 @@ TEST_F(GestionServeurs, ListeDeLaMachineIllisibleLaisseCelleDeLUtilisateur)
   g.Demarrer(nullptr);
   EXPECT_EQ(Identifiants(), TJ{"relais-a"});
   EXPECT_EQ(g.GetCheminExecutableCompatible(), exe);
+  EXPECT_FALSE(g.InstallationEnEchec()) << "a relay to administer";
 }
 
 TEST_F(GestionServeurs, ExecutableCompatibleLePlusProcheDeLaConsole)

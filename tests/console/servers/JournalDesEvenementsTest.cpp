@@ -247,7 +247,7 @@ TEST_F(JournalEvenements, CellulesEtBulles)
   // Rows show the last written first.
   const std::int32_t ancienne = 0, inconnu = 1, fausse = 2, html = 3, deux = 4;
   auto f = Ouvrir(source.get(), {});
-  EXPECT_EQ(f->TexteCellule(colMessage, deux), "deux lignes");
+  EXPECT_EQ(f->TexteCellule(colMessage, deux), "deux") << "the first line: what follows is detail";
   EXPECT_EQ(f->ListeEvenementsSurAccederHint(deux + 1, "Message"), "deux\r\nlignes") << "la bulle garde les sauts";
   EXPECT_EQ(f->TexteCellule(colCategorie, deux), "SECURITE") << "la dernière catégorie";
   EXPECT_TRUE(f->TexteCellule(colDate, html).empty());

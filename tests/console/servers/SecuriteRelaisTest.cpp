@@ -625,10 +625,55 @@ protected:
   }
 };
 
+// A relay restarted since its first start keeps no listening address in its file: the box
+// ticked by a click switches its TCP channel on, on every address, and the port then takes a
+// connection. (The port is written into the file while the relay is down: the relay keeps
+// none while TCP is off, and would take 8093, which another program may hold.)
+TEST_F(AdministrationDistance, CocheeParUnClicLePortEcoute)
+{
+  const std::uint16_t port = outils::PortLibre();
+  Service()->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.1")});
+  Relais = nullptr;
+  Lances.Tuer();
+  {
+    const std::string chemin = Ponteral.CheminParametres();
+    std::string texte = Ponteral.Lire(chemin);
+    const std::string fin = "</PARAMETRESADMINISTRATIONADISTANCE>";
+    ASSERT_NE(texte.find(fin), std::string::npos) << texte;
+    ASSERT_EQ(texte.find("<PORTTCP>"), std::string::npos) << texte;
+    texte.replace(texte.find(fin), 0, "<PORTTCP>" + std::to_string(port) + "</PORTTCP>");
+    Ecrire(chemin, texte);
+  }
+  LancerRelais();
+  Relais = Connecter();
+  ASSERT_TRUE(Relais->InterlocuteurServeur());
+  ASSERT_EQ(Ponteral.Lire(Ponteral.CheminParametres()).find("ADRESSEECOUTE"), std::string::npos);
+
+  // As the window builds it right after the login, before the entity's first refresh.
+  auto ecran = std::make_unique<TFrameAdministrationADistance>(nullptr, Relais.get());
+  ecran->resize(600, 420);
+  ecran->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(ecran.get()));
+  ASSERT_FALSE(ecran->ChkAutoriser()->Checked());
+  EXPECT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(port)) << "the relay's port, read for the screen";
+  QTest::mouseClick(ecran->ChkAutoriser(), Qt::LeftButton, {}, QPoint(4, ecran->ChkAutoriser()->height() / 2));
+  EXPECT_TRUE(ecran->ChkAutoriser()->Checked()) << (Messages->Messages.empty() ? "" : Messages->Messages.front());
+  EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
+  EXPECT_TRUE(ecran->LabelErreurActivation()->Caption().empty()) << ecran->LabelErreurActivation()->Caption();
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "nothing listens on " << port;
+  ::close(s);
+  EXPECT_NE(Ponteral.Lire(Ponteral.CheminParametres()).find("<ADRESSEECOUTE>0.0.0.0</ADRESSEECOUTE>"), std::string::npos);
+}
+
 // Off: the port, the list and the defaults disabled, the port's hint shown, no warning.
-// On without block: the red warning. A failed activation: the relay's message in a box
-// with the activation's title and in red under the title; the box shows the switch as
-// the relay keeps it (on, tried again at its next start).
+// On without block: the red warning. A failed activation: the relay's reason, in French,
+// in an error box with the activation's title and in red under the title; the box shows
+// the channel as it is, off (and off in the relay's file).
 TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
 {
   Service()->SetParametresAdministration(false, "127.0.0.1", outils::PortLibre());
@@ -673,10 +718,13 @@ TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
   std::vector<TypeAdresseIP> blocs;
   std::string message;
   Service()->GetParametresAdministration(reel, blocs, message);
-  EXPECT_EQ(ecran->ChkAutoriser()->Checked(), reel.Activer) << "the relay's real state";
+  EXPECT_FALSE(reel.Activer);
+  EXPECT_FALSE(ecran->ChkAutoriser()->Checked()) << "the relay's real state";
   EXPECT_FALSE(message.empty());
   ASSERT_EQ(Messages->Titres.size(), 1u);
   EXPECT_EQ(Messages->Titres[0], "Impossible d'activer l'administration à distance");
+  EXPECT_EQ(Messages->Genres[0], GMS_Erreur);
+  EXPECT_NE(Messages->Messages[0].find("Adresse déjà utilisée"), std::string::npos) << Messages->Messages[0];
   EXPECT_FALSE(ecran->LabelErreurActivation()->Caption().empty());
   EXPECT_EQ(ecran->LabelErreurActivation()->Caption(), Relais->GetObjet<TGestionASAdministrationADistance>()->MessageActivation());
   EXPECT_TRUE(Rouge(ecran->LabelErreurActivation()->Font().Color()));

@@ -184,9 +184,11 @@ public:
   std::string GetCheminExecutableCompatible() override { return {}; }
   std::uint8_t GetEtatServeur(const std::string&) override { return 0; }
   TEntiteAdministrable* GetEntiteInstanciateurServeurs() override { return nullptr; }
+  bool InstallationEnEchec() override { return EchecInstallation; }
 
   std::vector<TRef<TGestionServeurAdministreSignale>> Serveurs;
   bool AjoutPossible = true;
+  bool EchecInstallation = false;
   int Ajouts = 0;
 
 private:

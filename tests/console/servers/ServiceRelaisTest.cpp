@@ -4,8 +4,12 @@
 // service control writes from that request.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console/servers/GestionServeurAdministrePonteral.h"
 #include "framework/application/ImplContexteExecution.h"
@@ -18,6 +22,7 @@
 #include "platform/gui/BoucleQt.h"
 #include "tests/console/servers/ServeurAdministreEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 
 using namespace serveurs_essai;
 
@@ -54,6 +59,8 @@ protected:
   }
   void TearDown() override
   {
+    // Queued treatments hold a timer of the loop: gone before it.
+    FTraitements->Vider();
     FAttente = nullptr;
     DefinirBouclePrincipale(nullptr);
     FBoucle.reset();
@@ -154,4 +161,46 @@ TEST_F(ServiceRelais, DemandeDInstallationEtUniteEcrite)
 
   // Handing the request over shows nothing modal and returns.
   relais->InstallerServiceWindows(true, 0, true);
+}
+
+// A local relay whose system service is stopped: its page says so and offers "Démarrer",
+// and the service action asks the start through the host configuration (the install's
+// road), which starts the unit; the install asked from the same page starts it too.
+TEST_F(ServiceRelais, DemarrerSurLaPageDUnRelaisArrete)
+{
+  // Not root, the host configuration runs through pkexec, which a test does not answer.
+  if (::geteuid() != 0) GTEST_SKIP() << "the host configuration runs in this process only as root";
+  std::vector<std::string> appels;
+  std::string actif = "inactive";
+  TServiceControlManager::DefinirExecuteurCommande([&](const std::vector<std::string>& A, std::string& ASortie) {
+    std::string ligne;
+    for (std::size_t i = 1; i < A.size(); ++i) ligne += (i > 1 ? " " : "") + A[i];
+    appels.push_back(ligne);
+    if (std::find(A.begin(), A.end(), "show") != A.end())
+      ASortie = "Id=relais.service\nLoadState=loaded\nActiveState=" + actif + "\nExecMainStatus=0\nUnitFileState=enabled\n";
+    if (std::find(A.begin(), A.end(), "start") != A.end()) actif = "active";
+    return 0;
+  });
+  struct TRetrait
+  {
+    ~TRetrait() { TServiceControlManager::DefinirExecuteurCommande(nullptr); }
+  } retrait;
+  auto relais = Relais(GUID_RELAIS);
+  relais->SetIdentifiant("relais");
+  relais->SetNomServiceWindows("relais");
+  // The service's state is read in the background: asked until it is known.
+  ASSERT_TRUE(essai::AttendreQue(FAttente.get(), [&] { return relais->ServiceWindowsInstalle(); }, 5000));
+  ASSERT_FALSE(relais->ServiceWindowsDemarre());
+  const std::string page = relais->GetMessageInaccessibilite();
+  EXPECT_NE(page.find("Le service système associé à ce serveur est arrêté"), std::string::npos) << page;
+  EXPECT_NE(page.find(std::string("<a href=\"") + PREFIXE_LIEN_DEMARRAGE_SERVEUR + "relais\">Démarrer</a>"), std::string::npos)
+      << page;
+  TAction* action = relais->ActionServiceWindows();
+  action->Update();
+  EXPECT_EQ(action->Caption(), "Démarrer le service système du relais");
+  ASSERT_TRUE(action->Enabled());
+  appels.clear();
+  action->Execute();
+  EXPECT_NE(std::find(appels.begin(), appels.end(), "--user start --no-block -- relais.service"), appels.end())
+      << ::testing::PrintToString(appels);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "tests/console/ServeurXvfb.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
+#include "tests/framework/transport/PortLibre.h"
 #include "tests/support/RelaisSousEssai.h"
 #include "tests/support/Attendre.h"
 
@@ -398,6 +400,130 @@ TEST_F(Consoral, AuReposAuPlusUnReveilParSeconde)
   std::this_thread::sleep_for(std::chrono::seconds(10));
   const long long apres = ReveilsProcessus(p.Pid);
   EXPECT_LE(apres - avant, 10) << "réveils en 10 s";
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+namespace consoral_relais_xvfb
+{
+std::string ConfigurationRelais();
+}
+
+// The same with a relay of the machine the console reached (its channel open, its entity
+// refreshed, its reconnection watch registered): the console's services wake it at their
+// deadlines, not at a pace.
+TEST_F(Consoral, AuReposAvecUnRelaisAuPlusUnReveilParSeconde)
+{
+  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
+  essai::RelaisSousEssai relais(FLances);
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret()) << "le relais n'a pas démarré";
+  Processus p = Lancer({}, HORS_ECRAN);
+  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+  // The console's connection, as the relay logs it.
+  const auto connectee = [&] {
+    std::error_code e;
+    for (auto i = std::filesystem::recursive_directory_iterator(FRacine, e); !e && i != std::filesystem::end(i); i.increment(e))
+      if (i->path().parent_path().filename() == "CommunicationAdmin" &&
+          Lire(i->path()).find("Connexion établie (fonction 0x400)") != std::string::npos)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(essai::AttendreQue(connectee, 30000, 50)) << "la console n'a pas rejoint le relais";
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long long avant = ReveilsProcessus(p.Pid);
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const long long apres = ReveilsProcessus(p.Pid);
+  EXPECT_LE(apres - avant, 10) << "réveils en 10 s";
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+// A relay restarted while the console watches: the console is connected to it again within
+// 2 s of its readiness (its start's announcement), as the relay's log of the channel shows.
+TEST_F(Consoral, RelaisRedemarreRevuEnDeuxSecondes)
+{
+  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
+  essai::RelaisSousEssai relais(FLances);
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret()) << "le relais n'a pas démarré";
+  Processus p = Lancer({}, HORS_ECRAN);
+  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+  // The console's connections, as the relay logs them.
+  const auto connexions = [&] {
+    int n = 0;
+    std::error_code e;
+    for (auto i = std::filesystem::recursive_directory_iterator(FRacine, e); !e && i != std::filesystem::end(i); i.increment(e))
+      if (i->path().parent_path().filename() == "CommunicationAdmin")
+      {
+        const std::string texte = Lire(i->path());
+        for (std::size_t q = 0; (q = texte.find("Connexion établie (fonction 0x400)", q)) != std::string::npos; ++q) ++n;
+      }
+    return n;
+  };
+  ASSERT_TRUE(essai::AttendreQue([&] { return connexions() > 0; }, 30000, 50)) << "la console n'a pas rejoint le relais";
+  // Not a wait: two restarts, one soon after the stop, one once the console gave up trying.
+  for (int tour = 0; tour < 2; ++tour)
+  {
+    const pid_t ancien = relais.Dernier().Pid;
+    ::kill(ancien, SIGTERM);
+    ASSERT_TRUE(essai::AttendreQue([&] { return ::waitpid(ancien, nullptr, WNOHANG) == ancien; }, 30000, 20)) << tour;
+    const int avant = connexions();
+    // Down for a moment, as a restart by its service manager leaves it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(tour == 0 ? 300 : 2500));
+    relais.Lancer(FRacine);
+    ASSERT_TRUE(relais.AttendrePret()) << tour;
+    const auto pret = std::chrono::steady_clock::now();
+    ASSERT_TRUE(essai::AttendreQue([&] { return connexions() > avant; }, 30000, 20)) << tour;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pret).count();
+    EXPECT_LE(ms, 2000) << "tour " << tour << " : revu en " << ms << " ms";
+  }
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+// A relay administered over TCP ("AdminDistance") announces nothing to the console: restarted,
+// it is reached again by the console's next attempt, at most 4 s after its readiness.
+TEST_F(Consoral, RelaisDistantRedemarreRejointParLaReconnexion)
+{
+  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
+  essai::RelaisSousEssai relais(FLances);
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret()) << "le relais n'a pas démarré";
+  // Its TCP administration on loopback, in its own settings, for its next starts.
+  const std::string parametres = relais.CheminParametres();
+  ASSERT_FALSE(parametres.empty());
+  ::kill(relais.Dernier().Pid, SIGTERM);
+  ASSERT_TRUE(essai::AttendreQue([&] { return ::waitpid(relais.Dernier().Pid, nullptr, WNOHANG) == relais.Dernier().Pid; },
+                                 30000, 20));
+  const std::uint16_t port = outils::PortLibre();
+  Ecrire(parametres, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\">"
+                     "<NOM>Relais</NOM><DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE>"
+                     "<PORTTCP>" + std::to_string(port) + "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"
+                     "</PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret());
+  Processus p = Lancer({"-AdminDistance", "-AdresseServeur", "127.0.0.1", "-PortServeur", std::to_string(port)}, HORS_ECRAN);
+  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+  // The console's connections to the relay's port, as the system lists them.
+  const auto connectee = [&] {
+    return Executer("ss -tnH state established '( dport = :" + std::to_string(port) + " )' 2>/dev/null").find("127.0.0.1") !=
+           std::string::npos;
+  };
+  ASSERT_TRUE(essai::AttendreQue(connectee, 30000, 50)) << "la console n'a pas rejoint le relais";
+  const pid_t ancien = relais.Dernier().Pid;
+  ::kill(ancien, SIGTERM);
+  ASSERT_TRUE(essai::AttendreQue([&] { return ::waitpid(ancien, nullptr, WNOHANG) == ancien; }, 30000, 20));
+  ASSERT_TRUE(essai::AttendreQue([&] { return !connectee(); }, 10000, 20));
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret());
+  const auto pret = std::chrono::steady_clock::now();
+  ASSERT_TRUE(essai::AttendreQue(connectee, 30000, 20)) << "jamais rejoint";
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pret).count();
+  EXPECT_LE(ms, 4500) << "rejoint en " << ms << " ms";
   ::kill(p.Pid, SIGTERM);
   std::string sortie;
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
@@ -803,6 +929,138 @@ TEST_F(Consoral, ListeServeursADistanceSousXvfb)
       20000, 200);
   EXPECT_GE(orange, 100) << "the support panel's mail action";
   EXPECT_EQ(Compter(image, QColor(255, 0, 0)), 0) << "a picture of the support panel is missing";
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+namespace consoral_atspi
+{
+// One program of the accessibility buses, in a process group of its own, its output to
+// /dev/null (the buses it starts keep inherited descriptors open for their life).
+pid_t LancerGroupe(std::vector<std::string> AArguments, std::vector<std::string> AEnv)
+{
+  std::vector<char*> a, e;
+  for (auto& v : AArguments) a.push_back(v.data());
+  for (auto& v : AEnv) e.push_back(v.data());
+  a.push_back(nullptr);
+  e.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0)
+  {
+    ::setpgid(0, 0);
+    const int nul = ::open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) ::dup2(nul, fd);
+    ::execve(a[0], a.data(), e.data());
+    ::_exit(127);
+  }
+  if (pid > 0) ::setpgid(pid, pid);
+  return pid;
+}
+
+// The accessibility bus of a private session bus, as a desktop session runs it: the session
+// bus, then the launcher of the accessibility bus, which starts that bus and its registry.
+// Each group is asked to stop, then ended, by its own id.
+class TBusAccessibilite
+{
+public:
+  explicit TBusAccessibilite(const std::string& ARacine)
+  {
+    if (::access("/usr/bin/dbus-daemon", X_OK) != 0 || ::access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) return;
+    FEnv = ProcessusLances::EnvironnementIsole(ARacine);
+    // Not the user's bus of the runtime folder, which the relay's and the console's service
+    // queries would reach.
+    const std::string socket = ARacine + "/bus-accessibilite";
+    FSession = LancerGroupe({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket}, FEnv);
+    if (!essai::AttendreQue([&] { return std::filesystem::exists(socket); }, 10000, 20)) return;
+    FEnv.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket);
+    FLanceur = LancerGroupe({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, FEnv);
+  }
+  ~TBusAccessibilite()
+  {
+    for (const pid_t groupe : {FLanceur, FSession})
+    {
+      if (groupe <= 0) continue;
+      ::kill(-groupe, SIGTERM);
+      (void)essai::AttendreQue([&] { return ::waitpid(groupe, nullptr, WNOHANG) != 0; }, 5000, 20);
+      ::kill(-groupe, SIGKILL);
+      ::waitpid(groupe, nullptr, WNOHANG);
+    }
+  }
+  TBusAccessibilite(const TBusAccessibilite&) = delete;
+  TBusAccessibilite& operator=(const TBusAccessibilite&) = delete;
+  bool Pret() const { return FLanceur > 0; }
+  // The isolated environment with the session bus's address.
+  const std::vector<std::string>& Environnement() const { return FEnv; }
+
+private:
+  pid_t FSession = -1, FLanceur = -1;
+  std::vector<std::string> FEnv;
+};
+
+int Compter(const std::string& ATexte, const std::string& AMotif)
+{
+  int n = 0;
+  for (std::size_t p = ATexte.find(AMotif); p != std::string::npos; p = ATexte.find(AMotif, p + 1)) ++n;
+  return n;
+}
+}  // namespace consoral_atspi
+
+// What a screen reader is told of the first screen, through a real accessibility registry on
+// a private session bus, the console on a virtual display beside a real relay, locked: the
+// window is a frame titled as the window, each of the seven tabs a page tab named by its
+// caption (top to bottom), the lock button a named push button, the hidden installation
+// message not there, and no control shown without a name among the buttons and tabs.
+TEST_F(Consoral, LecteurDEcranInformeDesLePremierEcran)
+{
+  using namespace consoral_atspi;
+  if (::access("/usr/bin/python3", X_OK) != 0 || std::system("/usr/bin/python3 -c 'import pyatspi' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-pyatspi absent";
+  TXvfb xvfb;
+  if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
+  TBusAccessibilite bus(FRacine);
+  if (!bus.Pret()) GTEST_SKIP() << "at-spi2-core absent";
+  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
+  essai::RelaisSousEssai relais(FLances);
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret()) << "le relais n'a pas démarré";
+  std::vector<std::string> env = {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+  for (const std::string& v : bus.Environnement())
+    if (v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0) env.push_back(v);
+  Processus p = Lancer({}, env);
+  std::string arbre;
+  const std::string commande = "env -i " + [&] {
+    std::string e;
+    for (const std::string& v : bus.Environnement()) e += "'" + v + "' ";
+    return e;
+  }() + "timeout 20 /usr/bin/python3 " + KV_ARBRE_ATSPI + " consoral 2>/dev/null";
+  // The relay reached and locked: its seven tabs are drawn.
+  (void)essai::AttendreQue(
+      [&] {
+        arbre = Executer(commande);
+        return Compter(arbre, "page tab|") >= 7 && arbre.find("Déverrouiller") != std::string::npos;
+      },
+      60000, 500);
+  const std::string titre = CreerInformationApplicationConsole()->NomApplication();
+  EXPECT_NE(arbre.find("\n  frame|" + titre), std::string::npos) << arbre;
+  EXPECT_EQ(Compter(arbre, "  filler|" + titre), 0) << arbre;
+  // The tabs as page tabs, named, in the order shown.
+  std::vector<std::string> onglets;
+  std::istringstream lignes(arbre);
+  for (std::string ligne; std::getline(lignes, ligne);)
+    if (const auto d = ligne.find("page tab|"); d != std::string::npos)
+      onglets.push_back(ligne.substr(d + 9, ligne.find('|', d + 9) - d - 9));
+  EXPECT_EQ(onglets, (std::vector<std::string>{"Choix du serveur", "Utilisateurs connectés", "Paramètres de publication",
+                                               "Paramètres de sécurité", "Mise à jour automatique",
+                                               "Journal des opérations", "Administration à distance"}))
+      << arbre;
+  EXPECT_EQ(Compter(arbre, "page tab||"), 0) << arbre;
+  EXPECT_NE(arbre.find("push button|Déverrouiller l'accès à l'application."), std::string::npos) << arbre;
+  // Shown buttons all have a name; the hidden message is not in the tree.
+  std::istringstream autres(arbre);
+  for (std::string ligne; std::getline(autres, ligne);)
+    if (ligne.find("push button||showing") != std::string::npos) ADD_FAILURE() << "bouton sans nom : " << ligne;
+  EXPECT_EQ(arbre.find("Un problème est survenu"), std::string::npos) << arbre;
   ::kill(p.Pid, SIGTERM);
   std::string sortie;
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;

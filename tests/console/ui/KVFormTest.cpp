@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -126,7 +127,8 @@ TEST(KVForm, RectPlacementAvantEtApresAffichage)
   EXPECT_EQ(forme.frameGeometry().topLeft(), QPoint(w.Right - forme.frameGeometry().width(), w.Top + 50));
 }
 
-// A dialog shown over a modal owner: centred on it, next to the cursor, or left alone.
+// A dialog shown over a modal owner: centred on it, wherever the pointer is, or left alone
+// when placed for the screen.
 TEST(KVForm, DialogueSurUnProprietaireModal)
 {
   const TRect w = Zone();
@@ -134,7 +136,7 @@ TEST(KVForm, DialogueSurUnProprietaireModal)
   {
     TPosition Position;
     const char* Nom;
-  } cas[] = {{poOwnerFormCenter, "centré"}, {poDesigned, "curseur"}, {poScreenCenter, "laissé"}};
+  } cas[] = {{poOwnerFormCenter, "centré"}, {poDesigned, "dessiné"}, {poScreenCenter, "laissé"}};
   for (const auto& c : cas)
   {
     TKVSkinForm proprietaire;
@@ -152,11 +154,9 @@ TEST(KVForm, DialogueSurUnProprietaireModal)
       QApplication::processEvents();
       const QRect f = dialogue.frameGeometry();
       obtenu = f.topLeft();
-      if (c.Position == poOwnerFormCenter)
+      (void)curseur;
+      if (c.Position != poScreenCenter)
         attendu = QPoint(p.x() + (p.width() - f.width()) / 2, p.y() + (p.height() - f.height()) / 2);
-      else if (c.Position == poDesigned)
-        attendu = QPoint(std::clamp(curseur.x() + TKVCustomForm::LargeurCurseur(), w.Left, w.Right - f.width()),
-                         std::clamp(curseur.y(), w.Top, w.Bottom - f.height()));
       else
         attendu = QPoint(w.Left + 100, w.Top + 60) - (dialogue.geometry().topLeft() - f.topLeft());
       EXPECT_EQ(dialogue.ProprietaireAffichage(), &proprietaire) << c.Nom;
@@ -165,6 +165,58 @@ TEST(KVForm, DialogueSurUnProprietaireModal)
     QTimer::singleShot(10000, &contexte, [&] { proprietaire.SetModalResult(-1); });
     EXPECT_EQ(proprietaire.ShowModal(), mrOk) << c.Nom;
     EXPECT_EQ(obtenu, attendu) << c.Nom;
+  }
+}
+
+// A dialog opened from the keyboard over a window at each corner of the screen, the pointer
+// far away: centred on its owner as far as its owner's screen allows, never off it.
+TEST(KVForm, DialogueCentreSurSonProprietaireDansSonEcran)
+{
+  const TRect w = Zone();
+  const QRect ecran(w.Left, w.Top, w.Width(), w.Height());
+  const QSize taille(500, 380);
+  struct
+  {
+    const char* Nom;
+    QPoint Coin;  // the owner's top left
+  } cas[] = {{"haut gauche", {w.Left - 200, w.Top - 100}},
+             {"haut droite", {w.Right - 300, w.Top}},
+             {"bas gauche", {w.Left, w.Bottom - 250}},
+             {"bas droite", {w.Right - 350, w.Bottom - 200}},
+             {"milieu", {w.Left + 300, w.Top + 250}}};
+  for (const auto& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    TKVSkinForm proprietaire;
+    TPrincipaleTemporaire principale(&proprietaire);
+    proprietaire.setGeometry(QRect(c.Coin, QSize(600, 450)));
+    proprietaire.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&proprietaire));
+    QCursor::setPos(w.Right - 2, w.Bottom - 2);
+    auto* bouton = new QPushButton("Ouvrir", &proprietaire);
+    bouton->show();
+    QRect obtenu;
+    bool dedans = false;
+    QObject::connect(bouton, &QPushButton::clicked, [&] {
+      TKVSkinForm dialogue(&proprietaire);
+      dialogue.resize(taille);
+      QTimer::singleShot(0, &dialogue, [&] {
+        QApplication::processEvents();
+        obtenu = dialogue.frameGeometry();
+        dedans = true;
+        dialogue.SetModalResult(mrOk);
+      });
+      dialogue.ShowModal();
+    });
+    bouton->setFocus();
+    QTest::keyClick(bouton, Qt::Key_Space);
+    ASSERT_TRUE(dedans);
+    EXPECT_TRUE(ecran.contains(obtenu)) << obtenu.x() << "," << obtenu.y() << " " << obtenu.width() << "x" << obtenu.height();
+    // As close to the owner's centre as the screen lets it be.
+    const QRect p = proprietaire.frameGeometry();
+    const QPoint voulu(std::clamp(p.center().x() - obtenu.width() / 2, ecran.left(), ecran.right() + 1 - obtenu.width()),
+                       std::clamp(p.center().y() - obtenu.height() / 2, ecran.top(), ecran.bottom() + 1 - obtenu.height()));
+    EXPECT_LE((obtenu.topLeft() - voulu).manhattanLength(), 2) << obtenu.x() << "," << obtenu.y();
   }
 }
 

@@ -6,8 +6,12 @@
 #include <QWidget>
 
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "console/ui/controls/KVStdCtrls.h"
+#include "tests/console/ui/SondesImage.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -206,4 +210,61 @@ TEST(KVStdCtrls, PanneauEditionRectTexte)
   TRef<IControleFacadeEdition> facade = Supports<IControleFacadeEdition>(static_cast<TKVControle*>(&panneau));
   ASSERT_TRUE(facade);
   EXPECT_EQ(facade->GetRectTexte(), r);
+}
+
+// The field that stands for an edit, enabled and disabled, in both modes: its text reads at
+// 4.5:1 on its own background, and in the dark mode that background is dark.
+TEST(KVStdCtrls, PanneauEditionLisibleDansLesDeuxModes)
+{
+  for (const bool sombre : {false, true})
+    for (const bool actif : {true, false})
+    {
+      SCOPED_TRACE(std::string(sombre ? "sombre" : "clair") + (actif ? ", actif" : ", désactivé"));
+      std::optional<sondes_image::ModeSombre> mode;
+      if (sombre) mode.emplace();
+      TKVPanelEdit panneau;
+      panneau.resize(160, 24);
+      panneau.SetCaption("serveur.lycee-exemple.fr");
+      panneau.setEnabled(actif);
+      const QImage image = panneau.grab().toImage();
+      const QColor fond = image.pixelColor(image.width() - 4, image.height() / 2);
+      if (sombre)
+      {
+        EXPECT_LT(sondes_image::Luminance(fond), 0.1) << fond.name().toStdString();
+      }
+      const QImage texte = image.copy(3, 3, image.width() - 6, image.height() - 6);
+      EXPECT_GE(sondes_image::Contraste(sondes_image::Encre(texte, fond), fond), 4.5) << fond.name().toStdString();
+    }
+}
+
+// Focused from the keyboard, a digit typed opens the field's input (as a click does) with
+// the digit in it.
+TEST(KVStdCtrls, PanneauEditionOuvertAuClavier)
+{
+  QWidget fenetre;
+  auto* panneau = new TKVPanelEdit(&fenetre);
+  panneau->resize(160, 24);
+  int clics = 0;
+  struct TFiltre : QObject
+  {
+    std::function<void()> Clic;
+    bool eventFilter(QObject*, QEvent* AEvenement) override
+    {
+      if (AEvenement->type() == QEvent::MouseButtonPress) Clic();
+      return false;
+    }
+  } filtre;
+  filtre.Clic = [&] { ++clics; };
+  panneau->installEventFilter(&filtre);
+  fenetre.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
+  EXPECT_TRUE(panneau->focusPolicy() & Qt::TabFocus);
+  panneau->setFocus();
+  QTest::keyClick(panneau, Qt::Key_1);
+  EXPECT_EQ(clics, 1);
+  QTest::keyClick(panneau, Qt::Key_Tab);
+  EXPECT_EQ(clics, 1) << "Tab opens nothing";
+  panneau->setEnabled(false);
+  QTest::keyClick(panneau, Qt::Key_1);
+  EXPECT_EQ(clics, 1);
 }

@@ -501,3 +501,29 @@ TEST(KVSpinEdit, RepetitionMaximumEtFocus)
   f.Champ->setFocus(Qt::MouseFocusReason);
   EXPECT_TRUE(f.Champ->Edit()->hasFocus());
 }
+
+// The editing shortcuts work in a numeric field as in any edit: Ctrl+A selects everything (a
+// digit then replaces it), Ctrl+Z undoes, Ctrl+Y redoes; no tip reports a bad character.
+TEST(KVNumericEdit, RaccourcisDEdition)
+{
+  TLocaleEssai locale("fr_FR.UTF-8");
+  for (const TypeValueType type : {vtInteger, vtFloat})
+  {
+    SCOPED_TRACE(type == vtInteger ? "entier" : "réel");
+    TKVNumericEdit e;
+    e.SetValueType(type);
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    e.setFocus();
+    QTest::keyClicks(&e, "123");
+    ASSERT_EQ(e.text().toStdString(), "123");
+    QTest::keyClick(&e, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(e.selectedText().toStdString(), "123");
+    QTest::keyClick(&e, Qt::Key_4);
+    EXPECT_EQ(e.text().toStdString(), "4");
+    QTest::keyClick(&e, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e.text().toStdString(), "123");
+    QTest::keyClick(&e, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(e.text().toStdString(), "4");
+  }
+}

@@ -2,10 +2,19 @@
 // archive list's limit, extraction by categories, and another program's journal read.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <set>
 #include <pugixml.hpp>
 
 #include "framework/administration/AdminServeurJournalEvenement.h"
+#include "framework/application/DomXml.h"
+#include "framework/application/XMLUtils.h"
+#include "platform/core/Fichiers.h"
 #include "platform/core/JournalSysteme.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 
@@ -49,6 +58,15 @@ protected:
          j = j.next_sibling("JOURNAL"))
       l.emplace_back(j.child_value());
     return l;
+  }
+  // What this process wrote so far, to files and sockets alike (/proc's wchar).
+  static long long OctetsEcritsParCeProcessus()
+  {
+    std::ifstream f("/proc/self/io");
+    std::string ligne;
+    while (std::getline(f, ligne))
+      if (ligne.rfind("wchar:", 0) == 0) return std::stoll(ligne.substr(6));
+    return -1;
   }
   // Every file of the folder is well-formed XML.
   void VerifierXmllint()
@@ -120,6 +138,125 @@ TEST_F(JournalAdmin, LeMilliemeEvenementArchiveLesCinqCentsPlusAnciens)
   EXPECT_NE(page.find("<MESSAGE>e499</MESSAGE>"), std::string::npos);
   EXPECT_EQ(journal->GetJournalXML({}, 3), "");
   VerifierXmllint();
+}
+
+// A thousand events into a journal of 500: each adds its line to the file rather than
+// writing the whole file again (which wrote over 100 MB here), and the file holds what a
+// whole save of the same events gives.
+TEST_F(JournalAdmin, UnEvenementSAjouteSansRecrireLeFichier)
+{
+  Preparer(400, "<JOURNAUXPRECEDENTS INDICEMAX=\"0\"/>", std::string(200, 'x'));
+  auto journal = Ouvrir();
+  const long long avant = OctetsEcritsParCeProcessus();
+  for (int i = 0; i < 1000; ++i)
+    journal->AjouterEvenement({"SECURITE"}, 1, "Connexions de 127.1.0." + std::to_string(i) + " refusées : trame mal formée");
+  const long long ecrits = OctetsEcritsParCeProcessus() - avant;
+  const std::string fichier = Lire(Fichier("JournalOperations.xml"));
+  // Two rotations rewrite the file and write an archive; the events add about 200 bytes each.
+  EXPECT_LT(ecrits, 4 * static_cast<long long>(fichier.size()) + 1000 * 400) << "bytes written for 1,000 events";
+  const pugi::xml_document courant = Charger(Fichier("JournalOperations.xml"));
+  const std::vector<std::string> messages = Messages(courant.child("ROOT").child("EVENTS"));
+  ASSERT_EQ(messages.size(), 900u);
+  EXPECT_EQ(messages.back(), "Connexions de 127.1.0.999 refusées : trame mal formée");
+  // Byte for byte what the journal's own whole save writes.
+  TRef<IDOMDocument> relu = CreerDocumentDom();
+  ASSERT_TRUE(relu->Document().load_string(fichier.c_str() + 3));
+  EXPECT_EQ(fichier, "\xEF\xBB\xBF" + TXMLUtils::DocumentEnChaine(relu.get(), true));
+  VerifierXmllint();
+}
+
+// A file cut inside its last event, or in its closing tags (a write that a crash stopped):
+// at the next opening the events before the cut are kept and the file is whole again.
+TEST_F(JournalAdmin, UnFichierCoupeDansUnEvenementGardeLesPrecedents)
+{
+  {
+    auto journal = Ouvrir();
+    for (int i = 0; i < 3; ++i) journal->AjouterEvenement({"HIST"}, 0, "e" + std::to_string(i));
+  }
+  const std::string entier = Lire(Fichier("JournalOperations.xml"));
+  const std::size_t debutDernier = entier.rfind("\r\n\t\t<EVENT>");
+  ASSERT_NE(debutDernier, std::string::npos);
+  struct Cas
+  {
+    const char* Nom;
+    std::string Contenu;
+    std::vector<std::string> Attendus;
+  };
+  const Cas cas[] = {
+      {"inside the last event", entier.substr(0, debutDernier + 20), {"e0", "e1"}},
+      {"inside its message", entier.substr(0, entier.rfind("e2") + 1), {"e0", "e1"}},
+      {"after it, in the closing tags", entier.substr(0, entier.size() - 5), {"e0", "e1", "e2"}},
+      // The old closing tags partly overwritten by the start of a new event.
+      {"over the old closing tags", entier.substr(0, entier.size() - 21) + "\r\n\t\t<EVENT><CAT" + "/ROOT>",
+       {"e0", "e1", "e2"}},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    Ecrire(Fichier("JournalOperations.xml"), c.Contenu);
+    // Read only, the events before the cut are given, and the file is left as it is.
+    EXPECT_NE(Ouvrir(true)->GetJournalXML({}, 0).find("<MESSAGE>e1</MESSAGE>"), std::string::npos);
+    EXPECT_EQ(Lire(Fichier("JournalOperations.xml")), c.Contenu);
+    auto journal = Ouvrir();
+    EXPECT_EQ(Messages(Charger(Fichier("JournalOperations.xml")).child("ROOT").child("EVENTS")), c.Attendus);
+    journal->AjouterEvenement({"HIST"}, 0, "suite");
+    std::vector<std::string> apres = c.Attendus;
+    apres.push_back("suite");
+    EXPECT_EQ(Messages(Charger(Fichier("JournalOperations.xml")).child("ROOT").child("EVENTS")), apres);
+    VerifierXmllint();
+  }
+}
+
+// A writer killed (SIGKILL) at random points while it journals: every event it was told
+// written is in the file opened afterwards, which is whole.
+TEST_F(JournalAdmin, UnEcrivainTueNePerdAucunEvenementEcrit)
+{
+  for (int essai = 0; essai < 12; ++essai)
+  {
+    SCOPED_TRACE(essai);
+    std::filesystem::remove_all(Dossier());
+    int tube[2];
+    ASSERT_EQ(::pipe(tube), 0);
+    const pid_t fils = ::fork();
+    ASSERT_GE(fils, 0);
+    if (fils == 0)
+    {
+      ::close(tube[0]);
+      auto journal = Ouvrir();
+      for (std::uint32_t i = 0;; ++i)
+      {
+        journal->AjouterEvenement({"HIST"}, 0, "e" + std::to_string(i) + std::string(i % 300, 'x'));
+        if (::write(tube[1], &i, sizeof i) != sizeof i) ::_exit(1);
+      }
+    }
+    ::close(tube[1]);
+    // The kill lands after a number of events that changes from one run to the next,
+    // through the rotations too.
+    const std::uint32_t avant = 150 + static_cast<std::uint32_t>(essai) * 97;
+    std::uint32_t dernier = 0;
+    bool recu = false;
+    for (std::uint32_t n = 0; ::read(tube[0], &n, sizeof n) == sizeof n;)
+    {
+      dernier = n;
+      recu = true;
+      if (n >= avant) break;
+    }
+    ::kill(fils, SIGKILL);
+    ::waitpid(fils, nullptr, 0);
+    // What came through the pipe before the kill counts too.
+    for (std::uint32_t n = 0; ::read(tube[0], &n, sizeof n) == sizeof n;) dernier = n;
+    ::close(tube[0]);
+    ASSERT_TRUE(recu);
+    // As the program does at its start: the temporary file of a whole write the kill cut goes.
+    Fichiers::SupprimerTemporairesAbandonnes(Dossier());
+    auto journal = Ouvrir();
+    std::set<std::string> presents;
+    for (const auto& e : std::filesystem::directory_iterator(Dossier()))
+      if (e.path().extension() == ".xml")
+        for (const std::string& m : Messages(Charger(e.path()).child("ROOT").child("EVENTS"))) presents.insert(m.substr(0, m.find('x')));
+    for (std::uint32_t i = 0; i <= dernier; ++i) ASSERT_TRUE(presents.count("e" + std::to_string(i))) << "e" << i << " of " << dernier;
+    VerifierXmllint();
+  }
 }
 
 TEST_F(JournalAdmin, UnFichierTropGrosArchiveLaMoitie)

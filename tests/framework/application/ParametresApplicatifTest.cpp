@@ -14,6 +14,7 @@
 #include "framework/application/ImplListePersistanceParametresApplicatif.h"
 #include "framework/application/ParametresIncorrects.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/application/VerrousNommes.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/DictionnaireExtensions.h"
@@ -233,16 +234,16 @@ TEST_F(ParametresApplicatif, SauvegardeImpossibleJournaliseSaRaison)
   {
     const char* Nom;
     std::string Fichier;
-    std::string Raison;  // strerror's text
+    std::string Raison;  // the system's text
   };
-  std::vector<Cas> cas{{"dossier qui est un fichier", Chemin("fichier/config.xcfg"), std::strerror(ENOTDIR)}};
+  std::vector<Cas> cas{{"dossier qui est un fichier", Chemin("fichier/config.xcfg"), MessageErreurSysteme(ENOTDIR)}};
   Ecrire(Chemin("fichier"), "pas un dossier");
   // Root writes into any folder: the read-only case needs another account.
   if (::geteuid() != 0)
   {
     std::filesystem::create_directories(Chemin("lecture"));
     ::chmod(Chemin("lecture").c_str(), 0555);
-    cas.push_back({"dossier en lecture seule", Chemin("lecture/config.xcfg"), std::strerror(EACCES)});
+    cas.push_back({"dossier en lecture seule", Chemin("lecture/config.xcfg"), MessageErreurSysteme(EACCES)});
   }
   for (const Cas& c : cas)
   {

@@ -183,9 +183,10 @@ TEST_F(ServicesKovalin, SuppressionRapporteeParService)
   EXPECT_FALSE(std::filesystem::exists(TServiceControlManager::CheminUnite("alpha")));
 }
 
-// Without a session bus (the isolated environment has none) the user's service manager is
-// not reached: its reason is given, no state is read, an action raises the reason, and
-// nothing reaches the terminal (systemctl would print "Failed to connect to bus").
+// Without a session bus (the isolated environment has none), or with one but no user manager
+// on it, the user's service manager is not reached: its reason is given, no state is read, an
+// action raises the reason, the manager is asked at most once, and nothing reaches the
+// terminal (systemctl would print "Failed to connect to bus", "Failed to get properties").
 TEST_F(ServicesKovalin, GestionnaireInjoignableSansBus)
 {
   TServiceControlManager::DefinirExecuteurCommande(nullptr);
@@ -223,10 +224,43 @@ TEST_F(ServicesKovalin, GestionnaireInjoignableSansBus)
   EXPECT_EQ(message, attendue);
   EXPECT_EQ(terminal, "");
 
-  // The session's bus there: the manager is asked again.
+  // A session bus but no user manager on it (systemctl --user says "Failed to get
+  // properties" on each call): asked once, nothing on the terminal.
+  const std::string bin = Chemin("bin");
+  std::filesystem::create_directories(bin);
+  Ecrire(bin + "/systemctl", "#!/bin/sh\necho \"$*\" >> '" + Chemin("appels") +
+                                 "'\necho 'Failed to get properties: Process org.freedesktop.systemd1 exited with status 1' >&2\n"
+                                 "exit 1\n");
+  std::filesystem::permissions(bin + "/systemctl", std::filesystem::perms::owner_all);
+  const std::string chemin = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin + ":" + chemin).c_str(), 1);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + Chemin("bus-sans-gestionnaire")).c_str(), 1);
+  std::fflush(stderr);
+  const int sauvegarde2 = ::dup(2);
+  FILE* capture2 = std::tmpfile();
+  ::dup2(::fileno(capture2), 2);
+  const std::string sansGestionnaire =
+      "Le gestionnaire de services systemd de votre session ne répond pas : les services ne peuvent y être ni installés, ni "
+      "démarrés, ni arrêtés.";
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(TServiceControlManager::EtatDuServiceNT("kovalin-relais"), 0u);
+  EXPECT_EQ(TServiceControlManager::RaisonGestionnaireInjoignable(), sansGestionnaire);
+  std::fflush(stderr);
+  ::dup2(sauvegarde2, 2);
+  ::close(sauvegarde2);
+  std::rewind(capture2);
+  std::string terminal2;
+  for (int c; (c = std::fgetc(capture2)) != EOF;) terminal2 += static_cast<char>(c);
+  std::fclose(capture2);
+  EXPECT_EQ(terminal2, "");
+  EXPECT_EQ(Lire(Chemin("appels")), "--user show-environment\n") << "asked once";
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+  // The session's bus there, a manager that answers: it is reached.
+  Ecrire(bin + "/systemctl", "#!/bin/sh\nexit 0\n");
   const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
   std::ofstream(runtime + "/bus") << "";
   EXPECT_EQ(TServiceControlManager::RaisonGestionnaireInjoignable(), "");
   std::filesystem::remove(runtime + "/bus");
+  ::setenv("PATH", chemin.c_str(), 1);
   if (!sessionAvant.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", sessionAvant.c_str(), 1);
 }

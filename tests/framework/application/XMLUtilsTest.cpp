@@ -87,6 +87,14 @@ TEST(XMLUtils, FormaterXML)
   };
   for (const Cas& c : cas) EXPECT_EQ(TXMLUtils::FormaterXML(c.entree), c.attendu) << c.nom;
 
+  // A deep document is laid out in linear size: past 64 levels a line is indented no further.
+  std::string profond;
+  for (int i = 0; i < 20000; ++i) profond += "<a>";
+  for (int i = 0; i < 20000; ++i) profond += "</a>";
+  const std::string forme = TXMLUtils::FormaterXML(profond);
+  EXPECT_LT(forme.size(), profond.size() + 2 * 20000 * (2 + 64)) << forme.size();
+  EXPECT_EQ(ChargerDocumentDom(forme)->DocumentElement().name(), std::string("a"));
+
   struct Erreur
   {
     const char* entree;

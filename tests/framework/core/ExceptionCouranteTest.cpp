@@ -2,6 +2,7 @@
 #include <syslog.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "framework/core/ClasseFinalisable.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/EchecsEcriture.h"
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/JournalException.h"
 #include "framework/core/ObjetInterfacable.h"
@@ -173,7 +175,34 @@ TEST_F(JournalSystemeCapture, TraceQuiNePeutEcrireNiFormaterLeDitAuJournalSystem
   t.Activer(0);
   const auto m = Messages();
   ASSERT_EQ(m.size(), 2u);
-  EXPECT_EQ(m[0], "Ligne de trace perdue (TraceEssaiPerdue) : EWriteError : Écriture impossible dans le fichier "
-                  "/proc/kv-inexistant/trace.txt");
+  EXPECT_EQ(m[0], std::string("Ligne de trace perdue (TraceEssaiPerdue) : EWriteError : Écriture impossible dans le fichier "
+                              "/proc/kv-inexistant/trace.txt : ") +
+                      std::strerror(ENOENT));
   EXPECT_EQ(m[1].rfind("Ligne de trace non formatée (TraceEssaiPerdue) : EConvertError : ", 0), 0u) << m[1];
+}
+
+// A write that fails reaches the program's owner once per file and cause, however many times
+// it fails: a full disk makes every write of every journal fail.
+TEST_F(JournalSystemeCapture, EcrituresPerduesDitesAuProprietaireUneFoisParCause)
+{
+  std::vector<std::string> dites;
+  DefinirRapportEchecsEcriture([&](const std::string& ALigne) { dites.push_back(ALigne); });
+  TTraceSimple t("TraceEssaiPleine", "/proc/kv-inexistant/trace.txt", false, 3, false);
+  t.Activer(1);
+  for (int i = 0; i < 3; ++i) t.Tracer("ligne");
+  SignalerEchecEcriture("/var/lib/essai/config.xcfg", "No space left on device");
+  SignalerEchecEcriture("/var/lib/essai/config.xcfg", "No space left on device");
+  SignalerEchecEcriture("/var/lib/essai/config.xcfg", "Permission denied");
+  t.Activer(0);
+  DefinirRapportEchecsEcriture(nullptr);
+  ASSERT_EQ(dites.size(), 3u) << ::testing::PrintToString(dites);
+  EXPECT_EQ(dites[0].rfind("Ligne de trace perdue (TraceEssaiPleine) : EWriteError : Écriture impossible dans le fichier "
+                           "/proc/kv-inexistant/trace.txt : ",
+                           0),
+            0u)
+      << dites[0];
+  EXPECT_EQ(dites[1], "Écriture impossible dans /var/lib/essai/config.xcfg : No space left on device");
+  EXPECT_EQ(dites[2], "Écriture impossible dans /var/lib/essai/config.xcfg : Permission denied");
+  // The system journal keeps each attempt.
+  EXPECT_EQ(Messages().size(), 3u);
 }

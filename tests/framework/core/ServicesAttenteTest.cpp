@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <functional>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/AttenteBloquante.h"
+#include "framework/core/Dates.h"
 #include "framework/core/ServicesApplication.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/JournalSysteme.h"
@@ -36,6 +38,24 @@ public:
   explicit TConditionApres(int AN) : TObjetInterfacable(true), FN(AN) {}
   bool FinDAttente(bool, bool) override { return ++FAppels >= FN; }
   int FN, FAppels = 0;
+};
+
+// A service that gives its next deadline.
+class TServiceEcheance : public TServiceEssai, public virtual IServiceKovalinEcheance
+{
+public:
+  using Heritee = TServiceEssai;
+  KV_INTERFACES(IServiceKovalin, IServiceKovalinEcheance)
+  std::int64_t Echeance = INT64_MAX;
+  std::int64_t ProchaineEcheance() override { return Echeance; }
+};
+
+// One that its work always wakes.
+class TServiceSurReveil : public TServiceEssai, public virtual IServiceKovalinSurReveil
+{
+public:
+  using Heritee = TServiceEssai;
+  KV_INTERFACES(IServiceKovalin, IServiceKovalinSurReveil)
 };
 
 class ServicesApplication : public ::testing::Test
@@ -197,4 +217,42 @@ TEST(AttenteApplicationConsole, EstLeReveilDuThreadPrincipalPendantSaVie)
   }
   ReveillerThreadPrincipal(nullptr);  // the handler left with its wait: nothing to call
   TServicesApplication::Arreter();
+}
+
+// The loop's next pass: the earliest deadline of the active services that give one, the pace
+// for the others, none for services switched off, woken on demand, or without deadline.
+TEST_F(ServicesApplication, ProchainPassageSelonLesEcheances)
+{
+  const std::int64_t pas = 100;
+  EXPECT_EQ(TServicesApplication::ProchainPassage(pas), -1) << "nothing registered";
+  TRef<TServiceSurReveil> reveil(Nouveau<TServiceSurReveil>());
+  TServicesApplication::Ajouter(reveil.get(), dsiIdle, psiIndifferent, true);
+  TRef<TServiceEcheance> echeance(Nouveau<TServiceEcheance>());
+  TServicesApplication::Ajouter(echeance.get(), dsiIdle, psiIndifferent, true);
+  EXPECT_EQ(TServicesApplication::ProchainPassage(pas), -1) << "woken on demand, no deadline";
+  echeance->Echeance = TickCountActuel() + 4000;
+  const std::int64_t delai = TServicesApplication::ProchainPassage(pas);
+  EXPECT_GT(delai, 3900);
+  EXPECT_LE(delai, 4000);
+  echeance->Echeance = TickCountActuel() - 5;
+  EXPECT_EQ(TServicesApplication::ProchainPassage(pas), 0) << "past due: at once";
+  echeance->SetActif(false);
+  EXPECT_EQ(TServicesApplication::ProchainPassage(pas), -1) << "switched off";
+
+  // Switched on again, it wakes the loop; so does a plain service's registration, which
+  // sets the pace.
+  int reveils = 0;
+  TServicesApplication::DefinirSurAjout([&] { ++reveils; });
+  echeance->SetActif(true);
+  EXPECT_EQ(reveils, 1);
+  TRef<TServiceEssai> simple(Nouveau<TServiceEssai>());
+  TServicesApplication::Ajouter(simple.get(), dsiBouclePrincApp, psiIndifferent, false);
+  EXPECT_EQ(reveils, 2);
+  echeance->Echeance = TickCountActuel() + 4000;
+  EXPECT_GT(TServicesApplication::ProchainPassage(pas), 3900) << "the plain one is off: the deadline alone";
+  simple->SetActif(true);
+  EXPECT_EQ(TServicesApplication::ProchainPassage(pas), pas);
+  TServicesApplication::Reveiller();
+  EXPECT_EQ(reveils, 4);
+  TServicesApplication::DefinirSurAjout(nullptr);
 }

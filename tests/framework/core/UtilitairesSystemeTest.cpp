@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <clocale>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,6 +217,29 @@ TEST(ErreursSysteme, ExceptionDepuisUnTexte)
                                                        "socket");
   EXPECT_EQ(e.ErrorCode(), 104u);
   EXPECT_EQ(e.Message(), "Échec de la fonction recvfrom [104] : " + MessageErreurSysteme(104) + " (socket)");
+}
+
+// The system's texts are French whatever the process's locale (the console runs under the
+// user's, an administrator's shell may be in C); without French messages, the code.
+TEST(ErreursSysteme, TexteEnFrancaisQuelQueSoitLaLocale)
+{
+  const bool francais = ::newlocale(LC_ALL_MASK, "fr_FR.UTF-8", static_cast<locale_t>(nullptr)) != nullptr;
+  if (!francais) GTEST_SKIP() << "fr_FR.UTF-8 is not installed (scripts/install-deps makes it)";
+  const struct
+  {
+    std::uint32_t Code;
+    const char* Texte;
+  } cas[] = {{EINVAL, "Argument invalide"}, {EADDRINUSE, "Adresse déjà utilisée"}, {ECONNREFUSED, "Connexion refusée"}};
+  const char* avant = std::setlocale(LC_ALL, nullptr);
+  const std::string locale = avant ? avant : "C";
+  for (const char* processus : {"C", "en_US.UTF-8"})
+  {
+    std::setlocale(LC_ALL, processus);
+    for (const auto& c : cas) EXPECT_EQ(MessageErreurSysteme(c.Code), c.Texte) << processus << " " << c.Code;
+    // A text the C library does not translate: the code.
+    EXPECT_EQ(TexteSystemeEnFrancais([] { return std::string("sans traduction"); }, 42), "erreur 42") << processus;
+  }
+  std::setlocale(LC_ALL, locale.c_str());
 }
 
 TEST(Memoire, OctetsPrivesDuProcessus)

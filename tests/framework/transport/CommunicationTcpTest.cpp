@@ -22,6 +22,7 @@
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/core/OctetsLE.h"
 #include "framework/core/TraceSimple.h"
+#include "framework/transport/AdmissionTcp.h"
 #include "framework/transport/CommunicationTcpServeur.h"
 #include "framework/transport/I_ControleurBlacklistage.h"
 #include "framework/transport/UtilitairesWinsock.h"
@@ -752,7 +753,8 @@ TEST_F(EchangesTcp, ConnexionRefuseeSignaleeEtClientDesactive)
 }
 
 // Past the last identifier they start again from 1, skipping those in use, and never
-// hand one out less than the delay after its last use.
+// hand one out less than the delay after its last use: the block of one used a moment ago
+// is passed over for the next.
 TEST_F(EchangesTcp, IdentifiantsRepartentDe1SansReprendreUnIdentifiantRecent)
 {
   TLimitesServeurTcp limites = FServeur->Limites();
@@ -768,19 +770,61 @@ TEST_F(EchangesTcp, IdentifiantsRepartentDe1SansReprendreUnIdentifiantRecent)
   TPairBrut dernier(port);
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
   EXPECT_TRUE(Ligne(std::numeric_limits<std::int32_t>::max() - 1).ConnexionDirecte);
-  // 1 was handed out a moment ago: nobody gets it yet, and the refusal is said.
+  // 1 was handed out a moment ago: the identifiers of its block wait, the next block's first is given.
   TPairBrut tropTot(port);
-  ASSERT_TRUE(Pomper([&] { return tropTot.FermeParLePair(); }));
-  EXPECT_EQ(FServeur->NombreClientsConnectes(), 2);
-  ASSERT_EQ(journal.size(), 1u);
-  EXPECT_NE(journal[0].find("aucun identifiant de connexion libre"), std::string::npos) << journal[0];
-  // Once the delay has passed: 1 is still in use, so the next program gets 2.
-  FHorlogeServeur.Avancer(601000);
-  TPairBrut apres(port);
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
-  EXPECT_TRUE(Ligne(2).ConnexionDirecte);
+  EXPECT_TRUE(Ligne(1 << 20).ConnexionDirecte);
+  EXPECT_FALSE(Ligne(2).ConnexionDirecte);
+  EXPECT_TRUE(journal.empty()) << journal[0];
   EXPECT_NE(Ligne(1).SocketClient, nullptr);
-  EXPECT_EQ(FServeur->ProchainIdentConnexion(), 3);
+  EXPECT_EQ(FServeur->ProchainIdentConnexion(), (1 << 20) + 1);
+}
+
+// While every block of identifiers was used within the delay nothing is handed out, and
+// once it has passed the first free one is.
+TEST(DistributeurIdents, RienTantQueChaqueBlocEstDansSonDelai)
+{
+  TDistributeurIdents d;
+  const auto libre = [](std::int32_t) { return false; };
+  for (std::int64_t bloc = 0; bloc < 2048; ++bloc)
+  {
+    d.DefinirProchain(bloc == 0 ? 1 : static_cast<std::int32_t>(bloc << 20));
+    ASSERT_NE(d.Prendre(0, 600, libre), 0) << bloc;
+  }
+  d.DefinirProchain(std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(d.Prendre(599, 600, libre), 0);
+  EXPECT_EQ(d.Prendre(600, 600, libre), 1);
+  // A release counts as a use: the block of 5, given back at 700, waits until 1,300.
+  d.Liberer(5, 700);
+  d.DefinirProchain(std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(d.Prendre(1299, 600, libre), 1 << 20);
+  d.DefinirProchain(std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(d.Prendre(1300, 600, libre), 1);
+}
+
+// An identifier's delay runs from its release, not from its hand-out: one held from the
+// first tick and released at tick 999 is not handed out again at tick 1,000, when the
+// identifiers start again from 1.
+TEST_F(EchangesTcp, IdentifiantRendAttendSonDelaiDepuisSaLiberation)
+{
+  TLimitesServeurTcp limites = FServeur->Limites();
+  limites.DelaiPremiereTrameS = 0;  // the peers below stay silent
+  limites.DelaiReutilisationIdentS = 600;
+  FServeur->SetLimites(limites);
+  FServeur->SetDeconnecterClientsMorts(false);
+  const std::uint16_t port = Demarrer();
+  auto tenu = std::make_unique<TPairBrut>(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  ASSERT_TRUE(Ligne(1).ConnexionDirecte);
+  FHorlogeServeur.Avancer(999000);
+  tenu.reset();
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 0; }));
+  FServeur->TEST_DefinirProchainIdentConnexion(std::numeric_limits<std::int32_t>::max());
+  FHorlogeServeur.Avancer(1000);
+  TPairBrut apres(port);
+  // Given another identifier, or none yet: never the one released a tick ago.
+  (void)Pomper([&] { return FServeur->NombreClientsConnectes() == 1 || apres.FermeParLePair(); });
+  EXPECT_FALSE(Ligne(1).ConnexionDirecte) << "identifier 1, released a tick ago, was handed out again";
 }
 
 TEST_F(EchangesTcp, LigneNonPreteGardeeSansSocketEtSocketSansLigneMuet)

@@ -18,6 +18,7 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/MethodesMathematique.h"
 #include "framework/transport/CommunicationTcpServeur.h"
+#include "framework/transport/EnvoiHost.h"
 #include "framework/transport/KvZororo.h"
 #include "framework/transport/MessageSignalement.h"
 #include "framework/transport/SequenceurSignalementUdp.h"
@@ -25,6 +26,7 @@
 #include "framework/transport/UtilitairesIpHlpApi.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
+#include "tests/framework/transport/DatagrammeDepuis.h"
 
 // The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
 namespace signalement_udp_test
@@ -263,35 +265,98 @@ TEST(ServeurSignalementUdp, RepondAuxDemandesUnicast)
   EXPECT_FALSE(Demander(AF_INET, "127.0.0.1", udp.PortLieV4(), Demande(), 200).has_value());
 }
 
-// What is not a request, or would be answered by many times its size, gets nothing; one
-// sender gets a burst, then a few answers a second.
-TEST(ServeurSignalementUdp, NeRepondQuAuxDemandesBienFormeesEtAvecParcimonie)
+// A discovering peer's request of either known form, the plain text or the system's header
+// before it, however short (a one-letter label: 42 bytes with the header), is answered
+// with the announce, however long (a host name of 253 characters, a long base name).
+TEST(ServeurSignalementUdp, LesDeuxFormesRepondues)
 {
-  const Octets annonce = EnvelopperMessageSignalement(Octets(700, 'a'));
+  TEnvoiHostServeur h;
+  h.FPortTCP = 49400;
+  h.FGenreProduit = PKV_MIRELTO;
+  h.FGenreApplication = GAI_Zororo;
+  h.FHost = std::string(63, 'h') + "." + std::string(189, 'd');
+  h.FNomFichier = std::string(600, 'n');
+  TBytes charge;
+  h.Serialiser(VHS_HostServeur, charge);
+  const Octets annonce = EnvelopperMessageSignalement(charge);
+  ASSERT_GT(annonce.size(), 16u * 42u);
   TParamSignalementUdp p = TParamSignalementUdp::CreateStd(0);
   p.EcouterIpV4 = true;
   p.JoindreGroupeMulticastV4 = false;
   TServeurSignalementUdp udp(&p, annonce);
   udp.Activer();
+  const std::string texte = "Demande présence serveur depuis ";
   struct Cas
   {
     const char* Nom;
     Octets Requete;
   };
-  const Octets entete = Demande("");
-  const Cas sansReponse[] = {
-      {"vide", Octets{}},
-      {"un octet", Octets{1}},
-      {"court", Octets{'D', 'e', 'm'}},
-      {"en-tête seul", entete},
-      {"sans en-tête", Octets(3000, 'x')},
-      {"trop petit pour l'annonce", Demande("abc")},
+  const std::string nomme = texte + "Consoral 2023.1.0.0";
+  const Cas cas[] = {
+      {"plain text", Octets(texte.begin(), texte.end())},
+      {"plain text and the console's name", Octets(nomme.begin(), nomme.end())},
+      {"header and a one-letter label", Demande(texte + "X")},
+      {"header and the console's name", Demande()},
   };
-  for (const Cas& c : sansReponse)
-    EXPECT_FALSE(Demander(AF_INET, "127.0.0.1", udp.PortLieV4(), c.Requete, 200).has_value()) << c.Nom;
-  EXPECT_LE(annonce.size(), Demande().size() * FACTEUR_REPONSE_SIGNALEMENT);
+  ASSERT_EQ(cas[2].Requete.size(), 42u);
+  for (const Cas& c : cas)
+  {
+    const auto r = Demander(AF_INET, "127.0.0.1", udp.PortLieV4(), c.Requete);
+    ASSERT_TRUE(r.has_value()) << c.Nom;
+    EXPECT_EQ(*r, annonce);
+  }
+  udp.Desactiver();
+}
 
-  // From one socket, many requests at once: the burst is answered, the rest dropped.
+// Any other content is answered too, within the limits: the announce at most sixteen times
+// what the request weighs on the wire (its IP and UDP headers counted), so that a forged
+// sender draws little from a small datagram; past the limit it gets nothing.
+TEST(ServeurSignalementUdp, AutresContenusDansLesLimites)
+{
+  struct Cas
+  {
+    const char* Nom;
+    Octets Requete;
+    bool PetiteAnnonce;  // answered with an announce of 312 bytes
+    bool GrandeAnnonce;  // with one of 1,412
+  };
+  const std::string qui = "Qui est la ?";
+  const Cas cas[] = {
+      {"empty", Octets{}, true, false},
+      {"one byte", Octets{1}, true, false},
+      {"twelve bytes of text", Octets(qui.begin(), qui.end()), true, false},
+      {"3,000 bytes", Octets(3000, 'x'), true, true},
+  };
+  for (const std::size_t taille : {300u, 1400u})
+  {
+    const Octets annonce = EnvelopperMessageSignalement(Octets(taille, 'a'));
+    TParamSignalementUdp p = TParamSignalementUdp::CreateStd(0);
+    p.EcouterIpV4 = true;
+    p.JoindreGroupeMulticastV4 = false;
+    TServeurSignalementUdp udp(&p, annonce);
+    udp.Activer();
+    for (const Cas& c : cas)
+    {
+      const bool attendue = taille == 300 ? c.PetiteAnnonce : c.GrandeAnnonce;
+      const auto r = Demander(AF_INET, "127.0.0.1", udp.PortLieV4(), c.Requete, attendue ? 2000 : 200);
+      EXPECT_EQ(r.has_value(), attendue) << c.Nom << ", announce of " << annonce.size() << " bytes";
+      if (r)
+      {
+        EXPECT_EQ(*r, annonce) << c.Nom;
+      }
+    }
+    udp.Desactiver();
+  }
+}
+
+// One sender gets a burst, then a few answers a second.
+TEST(ServeurSignalementUdp, UnEmetteurAUneRafalePuisQuelquesReponses)
+{
+  TParamSignalementUdp p = TParamSignalementUdp::CreateStd(0);
+  p.EcouterIpV4 = true;
+  p.JoindreGroupeMulticastV4 = false;
+  TServeurSignalementUdp udp(&p, Annonce());
+  udp.Activer();
   const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_storage a = ChaineEnAdresseSocket(AF_INET, "127.0.0.1");
   AffecterPortIPv4(a, udp.PortLieV4());
@@ -307,6 +372,40 @@ TEST(ServeurSignalementUdp, NeRepondQuAuxDemandesBienFormeesEtAvecParcimonie)
   ::close(s);
   EXPECT_GE(reponses, REPONSES_SIGNALEMENT_RAFALE);
   EXPECT_LE(reponses, REPONSES_SIGNALEMENT_RAFALE + REPONSES_SIGNALEMENT_PAR_SECONDE);
+  udp.Desactiver();
+}
+
+// 4,200 sources of 17 networks of 256 addresses asking at once cannot fill the announce's
+// memory of senders nor spend every answer: a console of another network is answered.
+TEST(ServeurSignalementUdp, UneConsoleRepondueApresQuatreMilleDeuxCentsSources)
+{
+  TParamSignalementUdp p = TParamSignalementUdp::CreateStd(0);
+  p.EcouterIpV4 = true;
+  p.JoindreGroupeMulticastV4 = false;
+  TServeurSignalementUdp udp(&p, Annonce());
+  udp.Activer();
+  const int inondation = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in relais{};
+  relais.sin_family = AF_INET;
+  relais.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  relais.sin_port = htons(udp.PortLieV4());
+  const Octets requete = Demande();
+  const auto recevoir = [&](int ADelaiMs) {
+    Octets tampon(2048);
+    for (pollfd f{inondation, POLLIN, 0}; ::poll(&f, 1, ADelaiMs) == 1;) ::recv(inondation, tampon.data(), tampon.size(), 0);
+  };
+  for (int i = 0; i < 4200; ++i)
+  {
+    outils::EnvoyerDepuis(inondation, relais, htonl((127u << 24) | (1u << 16) | (static_cast<std::uint32_t>(i / 250) << 8) |
+                                            static_cast<std::uint32_t>(i % 250 + 1)),
+                  requete);
+    // What the answers bring back is read as it comes, so that no queue overflows.
+    if (i % 100 == 99) recevoir(1);
+  }
+  recevoir(200);
+  ::close(inondation);
+  const auto r = Demander(AF_INET, "127.0.0.1", udp.PortLieV4(), requete);
+  EXPECT_TRUE(r.has_value()) << "the console was not answered after the flood";
   udp.Desactiver();
 }
 

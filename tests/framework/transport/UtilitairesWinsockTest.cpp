@@ -55,7 +55,7 @@ TEST(UtilitairesWinsock, TexteEnAdresseEtRetour)
       }
       catch (const Exception& e)
       {
-        EXPECT_EQ(std::string(e.Message()).rfind("Adresse invalide (WSAStringToAddress, 22) : ", 0), 0u) << c.texte << ": " << e.Message();
+        EXPECT_EQ(std::string(e.Message()).rfind("Adresse invalide (inet_pton, 22) : Argument invalide", 0), 0u) << c.texte << ": " << e.Message();
       }
       continue;
     }

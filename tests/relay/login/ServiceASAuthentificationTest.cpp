@@ -135,7 +135,7 @@ protected:
         0x100, NouveauRef<TConnecteurServiceCommunication>(point.get(), Attente.get(), Fabrique.get(), 14).get(), nullptr, true, id);
     Port = PortLibre(SOCK_STREAM);
     auto filtre = NouveauRef<TFiltreSocketsParAdresseIp>(AF_INET);
-    filtre->DefinirAdressesAutorisees({TypeAdresseIP("127.0.0.1")});
+    filtre->DefinirAdressesAutorisees({TypeAdresseIP("127.0.0.0/8")});
     auto pointTcp = NouveauRef<TPointDAttacheServeurSockets>(
         ChaineEnAdresseSocket(AF_INET, "127.0.0.1:" + std::to_string(Port)), filtre.get(), 0x7FFFFFFF);
     Tcp = NouveauRef<TInterlocuteurServiceCommunication>(
@@ -170,11 +170,12 @@ protected:
       i->Connecter(true);
     }
   }
-  TConsoleEssai& Console(bool ATcp, const std::string& APoste = "poste1")
+  // ASource: the loopback address a TCP console calls from (empty: 127.0.0.1).
+  TConsoleEssai& Console(bool ATcp, const std::string& APoste = "poste1", const std::string& ASource = {})
   {
     TPosteEssai poste(APoste);
     TRef<IDOMDocument> document = TUtilitaireInfoProtection::ConstruireInfoStd(Information.get(), poste);
-    Consoles.push_back(ATcp ? TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", Port, document.get())
+    Consoles.push_back(ATcp ? TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", Port, document.get(), ASource)
                             : TConsoleEssai::SurTube(Attente.get(), NomTube, document.get()));
     EXPECT_TRUE(Consoles.back()->Connecter());
     return *Consoles.back();
@@ -598,10 +599,11 @@ TEST_F(ServiceASAuthentification, EchecsDistantsSansEffetSurLaConsoleLocale)
   EXPECT_TRUE(r.Reussi) << r.Message;
 }
 
-// Wrong passwords count against the account too, apart for the network and the local
-// socket: past five, the network waits (the right password is not checked) while the
-// console of the machine goes on; the wait ends, and is journalled.
-TEST_F(ServiceASAuthentification, EchecsCompteesParCompte)
+// Wrong passwords count against the account and the address they came from: past five
+// from one address (a new machine identifier each time), that address waits (its right
+// password is not checked) while another address and the console of the machine are
+// checked; the wait ends, and is journalled.
+TEST_F(ServiceASAuthentification, EchecsCompteesParCompteEtAdresse)
 {
   Utilisateur("admin", "Secret1", true);
   SansBlacklistage = true;
@@ -611,10 +613,42 @@ TEST_F(ServiceASAuthentification, EchecsCompteesParCompte)
   EXPECT_EQ(LoguerConsole(Console(true, "juste"), "admin", "Secret1").Message, "AuthentifierUtilisateur vide");
   ASSERT_FALSE(Journal->Entrees.empty());
   EXPECT_NE(Journal->Entrees.back().Message.find("Compte admin : 5 échecs"), std::string::npos) << Journal->Entrees.back().Message;
+  const TResultatLoginConsole ailleurs = LoguerConsole(Console(true, "ailleurs", "127.0.0.2"), "admin", "Secret1");
+  EXPECT_TRUE(ailleurs.Reussi) << ailleurs.Message;
   EXPECT_TRUE(LoguerConsole(Console(false, "locale"), "admin", "Secret1").Reussi);
   Decalage += TEchecsComptesAdmin::DELAI_INITIAL;
   const TResultatLoginConsole r = LoguerConsole(Console(true, "plus-tard"), "admin", "Secret1");
   EXPECT_TRUE(r.Reussi) << r.Message;
+}
+
+// Eight wrong passwords for the administrator from eight addresses, knowing only his
+// login: his right password from a ninth address is checked at once, as on the local
+// socket; each guessing address waits before its next guess (not checked at once nor
+// 30 s later, even with the right password), then is checked again.
+TEST_F(ServiceASAuthentification, DevineurRalentiSansEnfermerLeTitulaire)
+{
+  Utilisateur("admin", "Secret1", true);
+  Construire();
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(LoguerConsole(Console(true, "devin" + std::to_string(i), "127.0.1." + std::to_string(i + 1)), "admin",
+                            "faux" + std::to_string(i))
+                  .Message,
+              "AuthentifierUtilisateur vide")
+        << i;
+  const TResultatLoginConsole titulaire = LoguerConsole(Console(true, "titulaire", "127.0.2.1"), "admin", "Secret1");
+  EXPECT_TRUE(titulaire.Reussi) << titulaire.Message;
+  const TResultatLoginConsole locale = LoguerConsole(Console(false, "locale"), "admin", "Secret1");
+  EXPECT_TRUE(locale.Reussi) << locale.Message;
+  for (const std::int64_t apres : {0, 30000})
+  {
+    Decalage = apres;
+    EXPECT_EQ(LoguerConsole(Console(true, "devin-encore" + std::to_string(apres), "127.0.1.1"), "admin", "Secret1").Message,
+              "AuthentifierUtilisateur vide")
+        << "the guessing address was checked at t+" << apres << " ms";
+  }
+  Decalage = 30 * 60000 + 1;
+  const TResultatLoginConsole plusTard = LoguerConsole(Console(true, "devin-plus-tard", "127.0.1.1"), "admin", "Secret1");
+  EXPECT_TRUE(plusTard.Reussi) << plusTard.Message;
 }
 
 // The salt of a login that does not exist is drawn from the login under the relay's

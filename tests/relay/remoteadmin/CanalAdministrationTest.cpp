@@ -354,8 +354,10 @@ TEST_F(CanalAdministration, PortTcpOccupeJournaliseEtTubeServi)
   std::uint16_t portLu = 0;
   std::vector<TypeAdresseIP> liste;
   Gestion->GetParametres(actif, adresse, portLu, liste, erreur);
-  EXPECT_TRUE(actif);
+  // Asked for, not in effect: the console shows it off, with the reason.
+  EXPECT_FALSE(actif);
   EXPECT_FALSE(erreur.empty());
+  EXPECT_NE(Lire(Chemin("ponteral.xcfg")).find("<TCPACTIF>"), std::string::npos) << "tried again at the next start";
   // The local socket serves on.
   TConsoleEssai& locale = ConsoleLocale();
   ASSERT_TRUE(locale.Image());
@@ -364,6 +366,67 @@ TEST_F(CanalAdministration, PortTcpOccupeJournaliseEtTubeServi)
   std::string message;
   locale.Service<IServiceASAdministrationDistance>()->GetParametresAdministration(p, liste, message);
   EXPECT_EQ(message, erreur);
+}
+
+// A relay started once already keeps no listening address in its file (TCP off): switched on
+// by a console with the address it reads back, TCP listens on every address. A switch-on that
+// fails leaves the channel off, in the file too, and says why.
+TEST_F(CanalAdministration, TcpOuvertSurToutesLesAdressesApresRedemarrage)
+{
+  Construire();
+  Gestion->SetPortTCPParDefaut(8093);
+  Gestion->Liberer();
+  Gestion = nullptr;
+  ASSERT_EQ(Lire(Chemin("ponteral.xcfg")).find("ADRESSEECOUTE"), std::string::npos);
+  Construire();
+  Gestion->SetPortTCPParDefaut(8093);
+  Gestion->Demarrer(2);
+  TConsoleEssai& locale = ConsoleLocale();
+  ASSERT_TRUE(locale.Image());
+  Memoire->AffecterJeton(Loguer(locale, 1));
+  TRef<IServiceASAdministrationDistance> admin = locale.Service<IServiceASAdministrationDistance>();
+  admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.1")});
+  TypeParametresAdministrationDistance lu;
+  std::vector<TypeAdresseIP> liste;
+  std::string message;
+  admin->GetParametresAdministration(lu, liste, message);
+  EXPECT_EQ(lu.AdresseEcoute, "0.0.0.0");
+  const std::uint16_t port = PortLibre(SOCK_STREAM);
+  // An empty address, as an older console may send, is every address too.
+  for (const std::string& adresse : {lu.AdresseEcoute, std::string()})
+  {
+    SCOPED_TRACE("adresse « " + adresse + " »");
+    EXPECT_EQ(Message([&] { admin->SetParametresAdministration(true, adresse, port); }), "(rien)");
+    admin->GetParametresAdministration(lu, liste, message);
+    EXPECT_TRUE(lu.Activer);
+    EXPECT_EQ(lu.AdresseEcoute, "0.0.0.0");
+    EXPECT_EQ(message, "");
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "nothing listens on " << port;
+    ::close(s);
+    EXPECT_NE(Lire(Chemin("ponteral.xcfg")).find("<ADRESSEECOUTE>0.0.0.0</ADRESSEECOUTE>"), std::string::npos);
+  }
+
+  // Nor a port: the default one.
+  const std::uint16_t parDefaut = PortLibre(SOCK_STREAM);
+  Gestion->SetPortTCPParDefaut(parDefaut);
+  EXPECT_EQ(Message([&] { admin->SetParametresAdministration(true, "", 0); }), "(rien)");
+  admin->GetParametresAdministration(lu, liste, message);
+  EXPECT_EQ(lu.PortTCP, parDefaut);
+  EXPECT_TRUE(lu.Activer);
+
+  const std::string refus = Message([&] { admin->SetParametresAdministration(true, "999.1.1.1", port); });
+  EXPECT_EQ(refus.rfind("Adresse invalide", 0), 0u) << refus;
+  admin->GetParametresAdministration(lu, liste, message);
+  EXPECT_FALSE(lu.Activer);
+  EXPECT_EQ(message, refus);
+  EXPECT_EQ(Lire(Chemin("ponteral.xcfg")).find("TCPACTIF"), std::string::npos) << "off in the file too";
+  EXPECT_NE(JournalOperations().find("Erreur lors de l'activation de l'administration à distance : " + refus), std::string::npos)
+      << JournalOperations();
 }
 
 TEST_F(CanalAdministration, InscriptionPuisAnnonceAuxConsoles)

@@ -82,12 +82,12 @@ protected:
     FBlacklistage = NouveauRef<TBlacklistageAdminServeur>(FJournal.get(), Chemin("Journaux"), [this] { return FNow; });
   }
   // AN failures of a machine, each preceded by an allowed attempt.
-  void Echouer(const TGUID& AId, const TypeInfoItineraire& AItineraire, int AN)
+  void Echouer(const TGUID& AId, const TypeInfoItineraire& AItineraire, int AN, const std::string& ACompte = {})
   {
     for (int i = 0; i < AN; ++i)
     {
       ASSERT_TRUE(FBlacklistage->AutoriserTentative(AId, AItineraire)) << i;
-      FBlacklistage->SignalerResultat(AId, false);
+      FBlacklistage->SignalerResultat(AId, false, ACompte);
     }
   }
   std::string Log() const
@@ -111,8 +111,10 @@ TEST_F(BlacklistageAdmin, DelaisQuiDoublentJusquATrenteMinutes)
   const TypeInfoItineraire it = ParTube();
   Echouer(CONSOLE, it, 3);
   ASSERT_EQ(FJournal->Messages.size(), 1u);
-  EXPECT_EQ(FJournal->Messages[0].rfind("Poste blacklisté 3 minutes ({11111111-2222-3333-4444-555555555555}). "
-                                        "Informations sur le poste :\r\n0 - \r\n1 - envoi\r\n",
+  EXPECT_EQ(FJournal->Messages[0].rfind("Poste blacklisté 3 minutes (poste local). Informations sur le poste : 3 échecs de "
+                                        "connexion, compte inconnu.\r\n"
+                                        "Identifiant du poste : {11111111-2222-3333-4444-555555555555}\r\n"
+                                        "0 - \r\n1 - envoi\r\n",
                                         0),
             0u)
       << FJournal->Messages[0];
@@ -196,7 +198,12 @@ TEST_F(BlacklistageAdmin, ParAdresseDistante)
     if (autorise) FBlacklistage->SignalerResultat(Machine(100 + i), false);
   }
   ASSERT_EQ(FJournal->Messages.size(), 1u);
-  EXPECT_EQ(FJournal->Messages[0].rfind("Poste blacklisté 3 minutes (10.0.0.5)", 0), 0u) << FJournal->Messages[0];
+  EXPECT_EQ(FJournal->Messages[0].rfind("Poste blacklisté 3 minutes (10.0.0.5). Informations sur le poste : 3 échecs de "
+                                        "connexion, compte inconnu.\r\nIdentifiant du poste : " +
+                                            Machine(102).ToString() + "\r\n",
+                                        0),
+            0u)
+      << FJournal->Messages[0];
   EXPECT_NE(Log().find("Refus (3/3) pour le poste 10.0.0.5."), std::string::npos);
 
   EXPECT_TRUE(FBlacklistage->AutoriserTentative(Machine(200), ParTcp("10.0.0.6")));
@@ -232,5 +239,45 @@ TEST_F(BlacklistageAdmin, EvenementDansLeJournalDesOperations)
     blacklistage->SignalerResultat(CONSOLE, false);
   }
   const std::string xml = journal->GetJournalXML({"SECURITE"}, 0);
-  EXPECT_NE(xml.find("Poste blacklisté 3 minutes ({11111111-2222-3333-4444-555555555555})"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("Poste blacklisté 3 minutes (poste local)"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("Identifiant du poste : {11111111-2222-3333-4444-555555555555}"), std::string::npos) << xml;
+}
+
+// The event's first line says, for people, where the attempts came from, for which account,
+// how many and for how long; the identifier and the route only follow it. The account is the
+// last one a failure named.
+TEST_F(BlacklistageAdmin, EvenementLisibleAdresseCompteNombreDuree)
+{
+  struct Cas
+  {
+    const char* Nom;
+    TypeInfoItineraire Route;
+    std::vector<std::string> Comptes;
+    std::string Ligne;
+  };
+  const Cas cas[] = {
+      {"par TCP, un compte", ParTcp("192.168.4.20"), {"emartin", "emartin", "emartin"},
+       "Poste blacklisté 3 minutes (192.168.4.20). Informations sur le poste : 3 échecs de connexion, compte « emartin »."},
+      {"le dernier compte nommé", ParTcp("192.168.4.21"), {"", "pdupont", "emartin"},
+       "Poste blacklisté 3 minutes (192.168.4.21). Informations sur le poste : 3 échecs de connexion, compte « emartin »."},
+      {"compte inconnu, poste local", ParTube(), {"", "", ""},
+       "Poste blacklisté 3 minutes (poste local). Informations sur le poste : 3 échecs de connexion, compte inconnu."},
+  };
+  std::uint32_t n = 500;
+  for (const Cas& c : cas)
+  {
+    FJournal->Messages.clear();
+    const TGUID machine = Machine(n++);
+    for (const std::string& compte : c.Comptes)
+    {
+      ASSERT_TRUE(FBlacklistage->AutoriserTentative(machine, c.Route)) << c.Nom;
+      FBlacklistage->SignalerResultat(machine, false, compte);
+    }
+    ASSERT_EQ(FJournal->Messages.size(), 1u) << c.Nom;
+    const std::string& m = FJournal->Messages[0];
+    const std::size_t fin = m.find("\r\n");
+    EXPECT_EQ(m.substr(0, fin), c.Ligne) << c.Nom;
+    EXPECT_EQ(m.substr(0, fin).find('{'), std::string::npos) << c.Nom << ": no identifier on the first line";
+    EXPECT_NE(m.find("Identifiant du poste : " + machine.ToString(), fin), std::string::npos) << c.Nom << "\n" << m;
+  }
 }

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+
+#include <QImage>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "console/ui/draw/KVMetafichier.h"
+#include "framework/core/OctetsLE.h"
+#include "tests/console/ui/MetafichiersEssai.h"
+#include "tests/platform/gui/EnvironnementQt.h"
+
+namespace
+{
+using namespace metafichiers_essai;
+
+// The picture drawn at (0, 0) onto a white bitmap of its size (ARatio device pixels to one).
+QImage Dessiner(TMetafichier& AMetafichier, double ARatio = 1.0)
+{
+  TBitmap b(AMetafichier.Width(), AMetafichier.Height(), ARatio);
+  b.Canvas().Draw(0, 0, AMetafichier);
+  return b.Image().copy();
+}
+
+std::uint32_t Rgb(std::uint32_t ACouleurGdi)
+{
+  return (ACouleurGdi & 0xFF) << 16 | (ACouleurGdi & 0xFF00) | (ACouleurGdi >> 16 & 0xFF);
+}
+
+std::string Refus(const std::vector<std::uint8_t>& AOctets)
+{
+  TMetafichier m;
+  try
+  {
+    m.LoadFromBytes(AOctets);
+  }
+  catch (const EInvalidGraphic& e)
+  {
+    return e.Message();
+  }
+  return "(accepté)";
+}
+}  // namespace
+
+TEST(Metafichier, WmfEtEmfDessinesASaTaille)
+{
+  struct Cas
+  {
+    const char* Nom;
+    std::vector<std::uint8_t> Octets;
+    bool Enhanced;
+    std::int32_t Largeur, Hauteur;
+    std::uint32_t Gauche, Droite;
+  };
+  const Cas cas[] = {
+      {"WMF placable", Wmf(), false, 40, 20, Rouge, Bleu},
+      {"WMF placable 120 × 30", Wmf(120, 30, Bleu, Rouge), false, 120, 30, Bleu, Rouge},
+      {"EMF", Emf(), true, 40, 20, Vert, Magenta},
+      {"EMF 90 × 60", Emf(90, 60, Magenta, Vert), true, 90, 60, Magenta, Vert},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    TMetafichier m;
+    m.LoadFromBytes(c.Octets);
+    EXPECT_EQ(m.Enhanced(), c.Enhanced);
+    ASSERT_EQ(m.Width(), c.Largeur);
+    ASSERT_EQ(m.Height(), c.Hauteur);
+    for (const double ratio : {1.0, 2.0})
+    {
+      SCOPED_TRACE(ratio);
+      const QImage image = Dessiner(m, ratio);
+      ASSERT_EQ(image.width(), static_cast<int>(c.Largeur * ratio));
+      // A quarter in from each side: the two halves, at the picture's full density.
+      const int y = image.height() / 2;
+      EXPECT_EQ(image.pixel(image.width() / 4, y) & 0xFFFFFF, Rgb(c.Gauche));
+      EXPECT_EQ(image.pixel(image.width() * 3 / 4, y) & 0xFFFFFF, Rgb(c.Droite));
+      EXPECT_EQ(image.pixel(image.width() - 2, image.height() - 2) & 0xFFFFFF, Rgb(c.Droite));
+    }
+  }
+}
+
+TEST(Metafichier, WmfSansEnTetePlacableALEtendueDeSonDessin)
+{
+  TMetafichier m;
+  m.LoadFromBytes(WmfSansEnTetePlacable());
+  ASSERT_FALSE(m.Empty());
+  EXPECT_FALSE(m.Enhanced());
+  EXPECT_NEAR(static_cast<double>(m.Width()) / m.Height(), 2.0, 0.2);
+  const QImage image = Dessiner(m);
+  EXPECT_EQ(image.pixel(image.width() / 4, image.height() / 2) & 0xFFFFFF, Rgb(Rouge));
+  EXPECT_EQ(image.pixel(image.width() * 3 / 4, image.height() / 2) & 0xFFFFFF, Rgb(Bleu));
+}
+
+TEST(Metafichier, EtireSurLeRectangle)
+{
+  TMetafichier m;
+  m.LoadFromBytes(Wmf());
+  TBitmap b(100, 100);
+  b.Canvas().StretchDraw(Rect(10, 10, 90, 50), m);
+  EXPECT_EQ(b.Pixel(12, 30), CouleurHex(0xFF0000));
+  EXPECT_EQ(b.Pixel(85, 30), CouleurHex(0x0000FF));
+  EXPECT_EQ(b.Pixel(50, 60), clWhite);
+}
+
+TEST(Metafichier, RefusesAvecLaRaison)
+{
+  std::vector<std::uint8_t> emfTronque = Emf();
+  emfTronque.resize(emfTronque.size() - 40);  // inside the second rectangle
+  std::vector<std::uint8_t> wmfTronque = Wmf();
+  wmfTronque.resize(wmfTronque.size() - 20);  // inside the second rectangle
+  std::vector<std::uint8_t> sansPouce = Wmf();
+  sansPouce[14] = sansPouce[15] = 0;
+  std::vector<std::uint8_t> enregistrementNul = Wmf();
+  for (int i = 40; i < 44; ++i) enregistrementNul[i] = 0;  // the first record's size
+  // A description said to lie past the header.
+  std::vector<std::uint8_t> description = Emf();
+  EcrireU32LE(description.data() + 60, 5);
+  EcrireU32LE(description.data() + 64, 0x10000);
+  // A polygon of 1,000 points in a record of two: libuemf finds it inconsistent.
+  std::vector<std::uint8_t> polygone = Emf();
+  const std::vector<std::uint8_t> fin(polygone.end() - 20, polygone.end());
+  polygone.resize(polygone.size() - 20);
+  for (std::uint32_t v : {86u, 36u, 0u, 0u, 10u, 10u, 1000u, 0u, 0x000A000Au}) AjouterU32LE(polygone, v);
+  polygone.insert(polygone.end(), fin.begin(), fin.end());
+  std::vector<std::uint8_t> inconnu = Emf();
+  inconnu[88] = 200;  // the second record's type
+  struct Cas
+  {
+    const char* Nom;
+    std::vector<std::uint8_t> Octets;
+    const char* Message;
+  };
+  const Cas cas[] = {
+      {"trois octets nuls", {0, 0, 0}, "Métafichier illisible : ni WMF ni EMF"},
+      {"un PNG", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, "Métafichier illisible : ni WMF ni EMF"},
+      {"EMF sans fin", Emf(40, 20, Vert, Magenta, false), "Métafichier illisible : EMF sans enregistrement de fin"},
+      {"EMF tronqué", emfTronque, "Métafichier illisible : enregistrement EMF 9 hors des données"},
+      {"WMF sans fin", Wmf(40, 20, Rouge, Bleu, 0, false), "Métafichier illisible : WMF sans enregistrement de fin"},
+      {"WMF tronqué", wmfTronque, "Métafichier illisible : enregistrement WMF 11 hors des données"},
+      {"WMF d'enregistrement nul", enregistrementNul, "Métafichier illisible : enregistrement WMF 1 hors des données"},
+      {"WMF sans unités par pouce", sansPouce, "Métafichier illisible : WMF sans unités par pouce"},
+      {"EMF de description hors de l'en-tête", description, "Métafichier illisible : en-tête EMF invalide"},
+      {"EMF de polygone incohérent", polygone, "Métafichier illisible : enregistrement EMF 11 incohérent"},
+      {"EMF d'enregistrement inconnu", inconnu, "Métafichier illisible : enregistrement EMF 2 de type inconnu"},
+      {"EMF trop large", Emf(5000, 20), "Métafichier trop grand : 5000 × 20 pixels (au plus 4096 par côté)"},
+      {"WMF trop haut", Wmf(40, 30000), "Métafichier trop grand : 40 × 30000 pixels (au plus 4096 par côté)"},
+      {"WMF de trop d'enregistrements", Wmf(40, 20, Rouge, Bleu, MetafichierEnregistrementsMax),
+       "Métafichier illisible : plus de 100000 enregistrements"},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(Refus(c.Octets), c.Message) << c.Nom;
+
+  // The limits themselves are accepted (the drawing has 13 records of its own).
+  EXPECT_EQ(Refus(Wmf(40, 20, Rouge, Bleu, MetafichierEnregistrementsMax - 13)), "(accepté)");
+  EXPECT_EQ(Refus(Emf(MetafichierCoteMax, 10)), "(accepté)");
+
+  // A refused metafile leaves the picture as it was.
+  TMetafichier m;
+  m.LoadFromBytes(Emf());
+  EXPECT_THROW(m.LoadFromBytes(Wmf(40, 20, Rouge, Bleu, 0, false)), EInvalidGraphic);
+  EXPECT_TRUE(m.Enhanced());
+  EXPECT_EQ(m.Width(), 40);
+  EXPECT_EQ(Dessiner(m).pixel(5, 10) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST(Metafichier, CadreNulSansDessin)
+{
+  for (const auto& octets : {Emf(0, 20), Wmf(40, 0)})
+  {
+    TMetafichier m;
+    m.LoadFromBytes(octets);
+    EXPECT_TRUE(m.Empty());
+    TBitmap b(10, 10);
+    b.Canvas().StretchDraw(Rect(0, 0, 10, 10), m);
+    EXPECT_EQ(b.Pixel(5, 5), clWhite);
+  }
+}
+
+// Claims of the header that the libraries would trust are not handed to them: a WMF's
+// largest record, by which libwmf allocates (4 GB claimed, loaded within 1 GB more address
+// space), and an EMF's description offset without a description, from which libemf2svg
+// would read up to a null.
+TEST(Metafichier, AnnoncesDeLEnTeteNonCrues)
+{
+  std::vector<std::uint8_t> description = Emf();
+  EcrireU32LE(description.data() + 64, 0x10000);
+  TMetafichier emf;
+  emf.LoadFromBytes(description);
+  EXPECT_EQ(Dessiner(emf).pixel(5, 10) & 0xFFFFFF, 0x00FF00u);
+
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+  std::vector<std::uint8_t> wmf = Wmf();
+  EcrireU32LE(wmf.data() + 22 + 12, 0x7FFFFFFF);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto charger = [&]
+  {
+    // The process's address space now, in pages, and 1 GB more.
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limite = pages * 4096 + (rlim_t{1} << 30);
+    const rlimit r{limite, limite};
+    ::setrlimit(RLIMIT_AS, &r);
+    TMetafichier m;
+    try
+    {
+      m.LoadFromBytes(wmf);
+    }
+    catch (const EInvalidGraphic& e)
+    {
+      std::fprintf(stderr, "%s\n", e.Message().c_str());
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
+    // Without the exit handlers: the tests' Qt application is not to be destroyed here.
+    std::_Exit((Dessiner(m).pixel(5, 10) & 0xFFFFFF) == 0xFF0000u ? 0 : 2);
+  };
+  EXPECT_EXIT(charger(), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+// libuemf stays out of the process's global scope, where its wmf_free would stand in for
+// libwmf's: once an EMF is read its symbols are still not the process's, and wmf_free is
+// libwmf's own.
+TEST(Metafichier, LibuemfHorsDeLaPorteeGlobale)
+{
+  TMetafichier m;
+  m.LoadFromBytes(Emf());
+  EXPECT_EQ(dlsym(RTLD_DEFAULT, "U_emf_record_safe"), nullptr);
+  EXPECT_EQ(dlsym(RTLD_DEFAULT, "emf2svg"), nullptr);
+  m.LoadFromBytes(Wmf());
+  void* liberer = dlsym(RTLD_DEFAULT, "wmf_free");
+  ASSERT_NE(liberer, nullptr);
+  Dl_info info{};
+  ASSERT_NE(dladdr(liberer, &info), 0);
+  EXPECT_NE(std::string(info.dli_fname).find("libwmflite"), std::string::npos) << info.dli_fname;
+}
