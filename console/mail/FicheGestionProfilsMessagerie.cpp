@@ -481,9 +481,11 @@ void TFicheGestionProfilsMessagerie::AppliquerModifications(
     if (!e->Fin) return;
     if (e->Suivante >= e->Lignes.size())
     {
-      auto fin = std::move(e->Fin);
+      // Clearing *lignes destroys this closure: what follows uses copies only.
+      const auto ecriture = e;
+      auto fin = std::move(ecriture->Fin);
       *lignes = nullptr;
-      fin(e->Echecs, e->Messages);
+      fin(ecriture->Echecs, ecriture->Messages);
       return;
     }
     const TypeAffProfilMessagerie& ligne = e->Lignes[e->Suivante++];
@@ -504,8 +506,10 @@ void TFicheGestionProfilsMessagerie::AppliquerModifications(
   *suppressions = [e, lignes, suppressions](std::size_t AIndice) {
     if (AIndice >= e->Suppressions.size())
     {
+      // As above: this closure goes with *suppressions.
+      const auto suite = lignes;
       *suppressions = nullptr;
-      (*lignes)();
+      (*suite)();
       return;
     }
     AppelSansAttente(e->Service, &IServiceProfilsMessagerie::SupprimerProfil, e->Suppressions[AIndice])

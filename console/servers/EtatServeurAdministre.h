@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,9 @@ public:
   bool EstOccupe(TypeSujetServeur ASujet) const;
   // The calls in flight, all parts together.
   std::int32_t AppelsEnCours() const { return FAppels; }
+  // The calls that ended in failure so far, and the message of the last one.
+  std::uint64_t Echecs() const { return FEchecs; }
+  const std::string& DerniereErreur() const { return FDerniereErreur; }
   TListeAbonnesInterface<IAbonneEtatServeurAdministre>& Abonnes() { return FAbonnes; }
   // ASujet's data changed.
   void Signaler(TypeSujetServeur ASujet);
@@ -95,10 +99,12 @@ public:
     {
       std::shared_ptr<void> jeton = FEtat.Compter(FSujet, FEtat.FDiscretions > 0, true);
       std::weak_ptr<void> vivant = FEtat.FVivant;
-      auto suite = [jeton, vivant, c = std::move(ACompletion)](TReponse& AReponse) mutable {
+      auto suite = [etat = &FEtat, jeton, vivant, c = std::move(ACompletion)](TReponse& AReponse) mutable {
         // Dropped when the entity went meanwhile; the token goes after the completion, so
         // a call it chains keeps the part busy.
-        if (!vivant.expired() && c) c(AReponse);
+        if (vivant.expired()) return;
+        if (!AReponse.Reussi()) etat->NoterEchec(AReponse.MessageErreur());
+        if (c) c(AReponse);
         jeton.reset();
       };
       if (!FService)
@@ -147,6 +153,11 @@ private:
   // A discreet call that has lasted long enough makes its part busy.
   void VerifierDiscrets();
   void Notifier(TypeSujetServeur ASujet);
+  void NoterEchec(std::string AMessage)
+  {
+    ++FEchecs;
+    FDerniereErreur = std::move(AMessage);
+  }
 
   struct TSujet
   {
@@ -161,6 +172,8 @@ private:
   TListeAbonnesInterface<IAbonneEtatServeurAdministre> FAbonnes;
   std::int32_t FDiscretions = 0;
   std::int32_t FAppels = 0;
+  std::uint64_t FEchecs = 0;
+  std::string FDerniereErreur;
   std::uint64_t FMinuterie = 0;
   // Expires with the state: the completions and tokens still out find it gone.
   std::shared_ptr<void> FVivant = std::make_shared<int>(0);

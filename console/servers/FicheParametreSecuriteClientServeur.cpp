@@ -821,7 +821,8 @@ void TFicheParametreSecuriteClientServeur::SurModificationDonnees()
   };
   const bool filtrage = FCheckBoxAdresseApplication->Checked(), parInterdiction = FRadioButtonControlerParDefaut->Checked();
   const std::int32_t niveau = FTrackBarNiveauSecurite->value();
-  TRef<TGestionCacheParametresSecurite> cache(FCache);
+  // Not held: the entity owns the cache, whose completions do not run once it is gone.
+  TGestionCacheParametresSecurite* cache = FCache;
   FCache->Appeler(
       &TService::SetListeIPBlackListage,
       [=](TReponseAppel<void, std::vector<TypeIPBlackListage>>& R1) {

@@ -102,7 +102,7 @@ protected:
     if (!Publication) Publication = Nouveau<TGestionASPublicationZororo>(Relais.get());
     Relais->TenterConnexion();
     ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() != nullptr; })) << Relais->DerniereErreur();
-    ASSERT_TRUE(Relais->Deverrouiller());
+    ASSERT_TRUE(Deverrouiller(*Relais));
     ASSERT_EQ(Dialogues, 0);
   }
   void TearDown() override

@@ -71,7 +71,7 @@ protected:
   TRef<IServiceSecuriteServeurTCP> Securite() { return Relais->GetService<IServiceSecuriteServeurTCP>(); }
   bool Suspendue(const std::string& AAdresse)
   {
-    for (const TypeIPPosteConnecte& p : Securite()->GetListePostesConnectes())
+    for (const TypeIPPosteConnecte& p : Appel(Securite(), &IServiceSecuriteServeurTCP::GetListePostesConnectes))
       if (p.IP.EnChaine() == AAdresse && p.EnBlackListe) return true;
     return false;
   }

@@ -153,7 +153,7 @@ protected:
     Verrou->SetEntiteActive(r.get());
     r->TenterConnexion();
     EXPECT_TRUE(Attendre([&] { return r->InterlocuteurServeur() != nullptr; })) << r->DerniereErreur();
-    EXPECT_TRUE(r->Deverrouiller());
+    EXPECT_TRUE(Deverrouiller(*r));
     return r;
   }
   TRef<IServiceSecuriteServeurTCP> Securite() { return Relais->GetService<IServiceSecuriteServeurTCP>(); }
@@ -163,23 +163,29 @@ protected:
     bool filtrage = false, parInterdiction = false;
     TypeParametreInterdictionApplication interdictions;
     std::vector<TypeIPBlackListage> regles;
-    Securite()->GetParametres(niveau, filtrage, parInterdiction, interdictions, regles);
+    Repos();
+    Appel(Securite(), &IServiceSecuriteServeurTCP::GetParametres, niveau, filtrage, parInterdiction, interdictions, regles);
     return regles;
   }
   // The relay's screen, as its tab shows it.
   std::unique_ptr<TFicheParametreSecuriteClientServeurAS> Ecran(const TypeGenresApplicationKovalin& AApplications = {})
   {
-    return std::make_unique<TFicheParametreSecuriteClientServeurAS>(nullptr, Relais.get(), nullptr, Attente.get(),
-                                                                    AApplications, "MFicheParametresSecurite");
+    auto ecran = std::make_unique<TFicheParametreSecuriteClientServeurAS>(nullptr, Relais.get(), nullptr, Attente.get(),
+                                                                          AApplications, "MFicheParametresSecurite");
+    // The screen reads the relay without waiting: shown once the answers came.
+    EXPECT_TRUE(AuRepos(*Relais));
+    return ecran;
   }
+  // The screen's writes and the reads that follow them answered.
+  void Repos() { EXPECT_TRUE(AuRepos(*Relais)); }
   // A rule typed on a list's creation line: the start, then the end.
-  static void Saisir(TFicheParametreSecuriteClientServeur& E, TKVSkinListe* L, const std::string& ADebut,
-                     const std::string& AFin)
+  void Saisir(TFicheParametreSecuriteClientServeur& E, TKVSkinListe* L, const std::string& ADebut, const std::string& AFin)
   {
     E.CommencerEdition(L, colIP1, 1);
     if (!E.ValiderSaisie(L, colIP1, ADebut)) return;
     E.CommencerEdition(L, colIP2, 1);
     E.ValiderSaisie(L, colIP2, AFin);
+    Repos();
   }
 
   TRef<MessagesNotes> Messages = NouveauRef<MessagesNotes>();
@@ -215,10 +221,12 @@ TEST_F(RelaisEnService, AdressesSaisies)
   for (const Cas& c : cas)
   {
     SCOPED_TRACE(std::string(c.Debut) + " .. " + c.Fin);
-    Securite()->SetListeIPBlackListage({});
+    Appel(Securite(), &IServiceSecuriteServeurTCP::SetListeIPBlackListage, std::vector<TypeIPBlackListage>{});
     ecran->Actualiser();
+    Repos();
     Messages->Messages.clear();
     Saisir(*ecran, liste, c.Debut, c.Fin);
+    Repos();
     EXPECT_EQ(Regles(ReglesDuRelais()), c.Attendu);
     EXPECT_EQ(Messages->Messages, c.Message ? std::vector<std::string>{c.Message} : std::vector<std::string>{});
     EXPECT_EQ(liste->RowCount(), liste->FixedRows() + static_cast<std::int32_t>(c.Attendu.size()));
@@ -341,8 +349,8 @@ TEST_F(RelaisEnService, ModeParDefautGardeLesDeuxGenres)
 {
   TypeIPBlackListage controlee{ParametreSecurite_AdresseControlee, TypeAdresseIP("10.1.0.0/16"), {}};
   TypeIPBlackListage interdite{ParametreSecurite_AdresseInterdite, TypeAdresseIP("10.2.0.1"), {}};
-  Securite()->SetListeIPBlackListage({controlee, interdite});
-  Securite()->SetOptionsSecurite(false, true);
+  Appel(Securite(), &IServiceSecuriteServeurTCP::SetListeIPBlackListage, std::vector<TypeIPBlackListage>{controlee, interdite});
+  Appel(Securite(), &IServiceSecuriteServeurTCP::SetOptionsSecurite, false, true);
   auto ecran = Ecran();
   TKVSkinListe* seconde = ecran->ListeAdressesControleesOuInterditesClient();
   ASSERT_TRUE(ecran->RadioButtonControlerParDefaut()->Checked());
@@ -351,6 +359,7 @@ TEST_F(RelaisEnService, ModeParDefautGardeLesDeuxGenres)
   EXPECT_EQ(dynamic_cast<TKVLabel*>(ecran->Controle("LabelAdressesControlees"))->Caption(), "Adresses interdites");
 
   ecran->RadioButtonInterdireParDefaut()->SetChecked(true);
+  Repos();
   EXPECT_EQ(seconde->Tag(), static_cast<std::intptr_t>(ParametreSecurite_AdresseControlee));
   EXPECT_EQ(Regles(ecran->ReglesListe(seconde)), (std::vector<std::string>{"2:10.1.0.0/16"}));
   EXPECT_EQ(dynamic_cast<TKVLabel*>(ecran->Controle("LabelAdressesControlees"))->Caption(), "Adresses contrôlées");
@@ -361,7 +370,7 @@ TEST_F(RelaisEnService, ModeParDefautGardeLesDeuxGenres)
   bool filtrage = true, parInterdiction = true;
   TypeParametreInterdictionApplication interdictions;
   std::vector<TypeIPBlackListage> regles;
-  Securite()->GetParametres(niveau, filtrage, parInterdiction, interdictions, regles);
+  Appel(Securite(), &IServiceSecuriteServeurTCP::GetParametres, niveau, filtrage, parInterdiction, interdictions, regles);
   EXPECT_FALSE(parInterdiction) << "the mode written";
   EXPECT_EQ(Regles(regles), (std::vector<std::string>{"2:10.1.0.0/16", "4:10.2.0.1"})) << "both kinds written back";
 }
@@ -398,9 +407,10 @@ TEST_F(RelaisEnService, NiveauDeSecurite)
   {
     SCOPED_TRACE(c.Niveau);
     ecran->TrackBarNiveauSecurite()->setValue(c.Niveau);
+    Repos();
     EXPECT_EQ(ecran->LabelTitreTexteNiveauSecurite()->Caption(), c.Titre);
     EXPECT_EQ(ecran->TextesNiveau(), c.Textes);
-    EXPECT_EQ(Securite()->GetNiveauSecurite(), c.Niveau);
+    EXPECT_EQ(Appel(Securite(), &IServiceSecuriteServeurTCP::GetNiveauSecurite), c.Niveau);
     auto* desactive = dynamic_cast<TKVLabel*>(ecran->Controle("LabelTexteNiveauDesactive"));
     EXPECT_EQ(desactive->Font().Color() == 0x0000FF, c.Niveau == 1) << "red only when off";
   }
@@ -417,6 +427,7 @@ TEST_F(RelaisEnService, LibellesDesNiveauxSousLeursGraduations)
   for (const int courant : {1, 3})
   {
     curseur->setValue(courant);
+    Repos();
     ecran->resize(ecran->size() + QSize(1, 0));
     for (int niveau = 1; niveau <= 4; ++niveau)
     {
@@ -456,13 +467,15 @@ TEST_F(RelaisEnService, ApplicationsEtInterdictions)
   ASSERT_NE(echange, nullptr);
   EXPECT_FALSE(echange->isEnabled()) << "filtering off";
   ecran->CheckBoxAdresseApplication()->SetChecked(true);
+  Repos();
   EXPECT_TRUE(echange->isEnabled());
   echange->SetChecked(true);
+  Repos();
   std::int32_t niveau = 0;
   bool filtrage = false, parInterdiction = false;
   TypeParametreInterdictionApplication interdictions;
   std::vector<TypeIPBlackListage> regles;
-  Securite()->GetParametres(niveau, filtrage, parInterdiction, interdictions, regles);
+  Appel(Securite(), &IServiceSecuriteServeurTCP::GetParametres, niveau, filtrage, parInterdiction, interdictions, regles);
   EXPECT_TRUE(filtrage);
   EXPECT_TRUE(interdictions.EstInterdit(ParametreSecurite_AdresseClient, ParametreSecurite_AdresseClientEchangeData));
   EXPECT_EQ(interdictions.FValeur,
@@ -478,8 +491,9 @@ TEST_F(RelaisEnService, ApplicationsEtInterdictions)
 // the help button are hidden there and on the journal's tab.
 TEST_F(RelaisEnService, OngletsEtPanneauDesConnexions)
 {
-  Securite()->SetNiveauSecurite(4);
+  Appel(Securite(), &IServiceSecuriteServeurTCP::SetNiveauSecurite, 4);
   Relais->GetObjet<TGestionCacheParametresSecurite>()->Actualiser();
+  Repos();
   auto ecran = Ecran();
   ecran->resize(900, 640);
   ecran->show();
@@ -586,7 +600,7 @@ protected:
     TypeParametresAdministrationDistance p;
     std::vector<TypeAdresseIP> liste;
     std::string message;
-    Service()->GetParametresAdministration(p, liste, message);
+    Appel(Service(), &IServiceASAdministrationDistance::GetParametresAdministration, p, liste, message);
     return Blocs(liste);
   }
   // The allowed blocks as the relay's settings file holds them, read by xmllint.
@@ -632,7 +646,7 @@ protected:
 TEST_F(AdministrationDistance, CocheeParUnClicLePortEcoute)
 {
   const std::uint16_t port = outils::PortLibre();
-  Service()->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.1")});
+  Appel(Service(), &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{TypeAdresseIP("127.0.0.1")});
   Relais = nullptr;
   Lances.Tuer();
   {
@@ -676,8 +690,8 @@ TEST_F(AdministrationDistance, CocheeParUnClicLePortEcoute)
 // the channel as it is, off (and off in the relay's file).
 TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
 {
-  Service()->SetParametresAdministration(false, "127.0.0.1", outils::PortLibre());
-  Service()->SetListeMasquesIpAutorisees({});
+  Appel(Service(), &IServiceASAdministrationDistance::SetParametresAdministration, false, "127.0.0.1", outils::PortLibre());
+  Appel(Service(), &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{});
   auto ecran = Ecran();
   ecran->show();
   EXPECT_FALSE(ecran->ChkAutoriser()->Checked());
@@ -717,7 +731,7 @@ TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
   TypeParametresAdministrationDistance reel;
   std::vector<TypeAdresseIP> blocs;
   std::string message;
-  Service()->GetParametresAdministration(reel, blocs, message);
+  Appel(Service(), &IServiceASAdministrationDistance::GetParametresAdministration, reel, blocs, message);
   EXPECT_FALSE(reel.Activer);
   EXPECT_FALSE(ecran->ChkAutoriser()->Checked()) << "the relay's real state";
   EXPECT_FALSE(message.empty());
@@ -735,14 +749,14 @@ TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
 // follows each change. The hints of one address and of a wider block.
 TEST_F(AdministrationDistance, BlocsAutorises)
 {
-  Service()->SetParametresAdministration(false, "127.0.0.1", outils::PortLibre());
-  Service()->SetListeMasquesIpAutorisees({TypeAdresseIP("192.168.0.0/16"), TypeAdresseIP("10.0.0.1")});
+  Appel(Service(), &IServiceASAdministrationDistance::SetParametresAdministration, false, "127.0.0.1", outils::PortLibre());
+  Appel(Service(), &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{TypeAdresseIP("192.168.0.0/16"), TypeAdresseIP("10.0.0.1")});
   auto ecran = Ecran();
   const auto relais = [&] {
     TypeParametresAdministrationDistance p;
     std::vector<TypeAdresseIP> liste;
     std::string message;
-    Service()->GetParametresAdministration(p, liste, message);
+    Appel(Service(), &IServiceASAdministrationDistance::GetParametresAdministration, p, liste, message);
     return Blocs(liste);
   };
   EXPECT_EQ(Blocs(ecran->Blocs()), (std::vector<std::string>{"10.0.0.1", "192.168.0.0/16"}));
@@ -782,7 +796,7 @@ TEST_F(AdministrationDistance, BlocsAutorises)
 // settings file.
 TEST_F(AdministrationDistance, DialogueSurUneLigne)
 {
-  Service()->SetListeMasquesIpAutorisees({TypeAdresseIP("10.0.0.0/24")});
+  Appel(Service(), &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{TypeAdresseIP("10.0.0.0/24")});
   auto ecran = Ecran();
   std::string preselection;
   std::unique_ptr<essai_saisies::TScenario> scenario;
@@ -824,8 +838,8 @@ TEST_F(AdministrationDistance, DialogueSurUneLigne)
 TEST_F(AdministrationDistance, LigneDeCreationParLaSourisEtLeClavier)
 {
   const std::uint16_t port = outils::PortLibre();
-  Service()->SetParametresAdministration(true, "127.0.0.1", port);
-  Service()->SetListeMasquesIpAutorisees({});
+  Appel(Service(), &IServiceASAdministrationDistance::SetParametresAdministration, true, "127.0.0.1", port);
+  Appel(Service(), &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{});
   auto ecran = Ecran();
   ecran->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(ecran.get()));
@@ -862,8 +876,8 @@ TEST_F(AdministrationDistance, LigneDeCreationParLaSourisEtLeClavier)
 // Enter and F2 on a selected block open the dialog on it; Insert still creates.
 TEST_F(AdministrationDistance, LigneSelectionneeParLeClavier)
 {
-  Service()->SetParametresAdministration(true, "127.0.0.1", outils::PortLibre());
-  Service()->SetListeMasquesIpAutorisees({TypeAdresseIP("10.0.0.0/24")});
+  Appel(Service(), &IServiceASAdministrationDistance::SetParametresAdministration, true, "127.0.0.1", outils::PortLibre());
+  Appel(Service(), &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{TypeAdresseIP("10.0.0.0/24")});
   auto ecran = Ecran();
   ecran->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(ecran.get()));
@@ -889,8 +903,8 @@ TEST_F(AdministrationDistance, LigneSelectionneeParLeClavier)
 // turned away; once 127.0.0.1 is allowed, it reaches the relay.
 TEST_F(AdministrationDistance, SecondeConsoleParTcp)
 {
-  Service()->SetParametresAdministration(false, "127.0.0.1", outils::PortLibre());
-  Service()->SetListeMasquesIpAutorisees({});
+  Appel(Service(), &IServiceASAdministrationDistance::SetParametresAdministration, false, "127.0.0.1", outils::PortLibre());
+  Appel(Service(), &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{});
   auto ecran = Ecran();
   const std::uint16_t port = outils::PortLibre();
   ecran->ChangerPort(port);
