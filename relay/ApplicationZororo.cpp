@@ -22,6 +22,7 @@
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/application/ServiceNTKovalin.h"
 #include "framework/core/ExceptionCourante.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/Path.h"
@@ -712,7 +713,7 @@ void TApplicationZororo::ReserverDossierDonnees(IInformationApplication* AInform
   if (!Fichiers::CreerDossiers(donnees))
   {
     EcrireLigneOperateur(2, Format(LoadResString(ApplicationZororo_RS_DossierDonneesImpossible_SS),
-                                   {donnees, std::string(std::strerror(errno))}));
+                                   {donnees, MessageErreurSysteme(errno)}));
     throw Exception(std::string());
   }
   auto instances =
@@ -727,7 +728,7 @@ void TApplicationZororo::ReserverDossierDonnees(IInformationApplication* AInform
   if (instances->ErreurReservation() != EWOULDBLOCK)
   {
     EcrireLigneOperateur(2, Format(LoadResString(ApplicationZororo_RS_VerrouImpossible_SS),
-                                   {instances->CheminVerrou(), std::string(std::strerror(instances->ErreurReservation()))}));
+                                   {instances->CheminVerrou(), MessageErreurSysteme(instances->ErreurReservation())}));
     throw Exception(std::string());
   }
   std::string pid;

@@ -13,6 +13,7 @@
 #include "framework/application/ParametresIncorrects.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/core/EchecsEcriture.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Format.h"
 #include "platform/core/JournalSysteme.h"
 #include "framework/application/XMLUtils.h"
@@ -59,7 +60,7 @@ void RestreindreAuProprietaire(IPersistanceParametresApplicatif* ASettings)
   if (::stat(fichier->Fichier().c_str(), &etat) != 0 || (etat.st_mode & 077) == 0) return;
   if (::chmod(fichier->Fichier().c_str(), etat.st_mode & 07700) != 0)
     EcrireJournalSysteme(program_invocation_short_name, LOG_WARNING,
-                         "Droits du fichier " + fichier->Fichier() + " non restreints : " + std::strerror(errno));
+                         "Droits du fichier " + fichier->Fichier() + " non restreints : " + MessageErreurSysteme(errno));
 }
 
 bool Existe(IPersistanceParametresApplicatif* ASettings)

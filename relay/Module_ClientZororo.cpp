@@ -8,6 +8,7 @@
 #include "framework/core/Dates.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/ExceptionCourante.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
 #include "framework/core/InvocateurMultipleInterface.h"
@@ -338,7 +339,7 @@ void TModuleClientZororo::SurErreurSocketTCP(TErrorEvent AErrorEvent, std::int32
     case eeConnect:
     {
       // Retried while the link is wanted: the operator hears of each new cause once.
-      NoterErreurLien(std::strerror(AErrorCode));
+      NoterErreurLien(MessageErreurSysteme(AErrorCode));
       TRef<IInformationsMachineAEtats> infos = Extension<IInformationsMachineAEtats>();
       if (infos && (infos->ConnexionVoulue() || infos->EstEnRetablissement())) return;
       message = &Module_ClientZororo_RS_ErreurConnexion;

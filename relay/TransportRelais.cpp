@@ -14,6 +14,7 @@
 #include "framework/transport/ServeurSignalementUdp.h"
 #include "framework/transport/StockageParametresConnexionServeur.h"
 #include "framework/transport/TraceurEvenementsTcp.h"
+#include "framework/transport/Type_ResultatReponseLogin.h"
 #include "platform/core/Fichiers.h"
 #include "relay/Module_ServeurZororo.h"
 

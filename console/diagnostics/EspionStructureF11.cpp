@@ -1,10 +1,17 @@
 #include "console/diagnostics/EspionStructureF11.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -28,7 +35,7 @@
 #include "console/html/KVHTMLViewer.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/Format.h"
-#include "framework/core/SystemeHote.h"
+#include "platform/gui/FenetresX11.h"
 
 namespace
 {
@@ -84,11 +91,49 @@ void TInstanciateurF11::ShowInfos()
   FFiche->SetOverlay(nullptr);
 }
 
-std::string TexteCompteursF11()
+TypeCompteursProcessusF11 LireCompteursProcessusF11()
 {
-  return Format(" RAM: %.fMo - Handles: %d/%d - Handles GDI: %d/%d ",
-                {static_cast<double>(TMemory::ProcessMemory()) / 1048576.0, 0, 0, 0, 0});
+  TypeCompteursProcessusF11 c;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r"))
+  {
+    long long taille = 0, residente = 0;
+    if (std::fscanf(f, "%lld %lld", &taille, &residente) == 2)
+    {
+      c.Virtuelle = taille * page;
+      c.Residente = residente * page;
+    }
+    std::fclose(f);
+  }
+  if (DIR* d = ::opendir("/proc/self/fd"))
+  {
+    while (const dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') ++c.Descripteurs;
+    --c.Descripteurs;  // the listing's own
+    ::closedir(d);
+  }
+  if (rlimit l{}; ::getrlimit(RLIMIT_NOFILE, &l) == 0)
+    c.LimiteDescripteurs = l.rlim_cur == RLIM_INFINITY ? -1 : static_cast<std::int64_t>(l.rlim_cur);
+  c.AvecX = FenetresX11::RessourcesClient(c.RessourcesX, c.QuotaX);
+  if (!c.AvecX)
+  {
+    c.Widgets = static_cast<std::int64_t>(QApplication::allWidgets().size());
+    c.Fenetres = static_cast<std::int64_t>(QGuiApplication::allWindows().size());
+  }
+  return c;
 }
+
+std::string TexteCompteursF11(const TypeCompteursProcessusF11& A)
+{
+  const std::string memoire =
+      Format(" RAM: %.fMo - Virtuelle: %.fMo - Descripteurs: %d/%d",
+             {static_cast<double>(A.Residente) / 1048576.0, static_cast<double>(A.Virtuelle) / 1048576.0,
+              A.Descripteurs, A.LimiteDescripteurs});
+  if (A.AvecX) return memoire + Format(" - Ressources X: %u/%u ", {A.RessourcesX, A.QuotaX});
+  return memoire + Format(" - Widgets Qt: %d - Fenêtres Qt: %d ", {A.Widgets, A.Fenetres});
+}
+
+std::string TexteCompteursF11() { return TexteCompteursF11(LireCompteursProcessusF11()); }
 
 // ===== Form =====
 

@@ -47,8 +47,23 @@ private:
   std::unique_ptr<TFicheEspionStructureF11> FFiche;
 };
 
-// The text of the process counters line (memory in MiB; the handle counters have no
-// counterpart here and read 0).
+// The process's counters of the spy's bottom line, read afresh at each rebuild of the tree:
+// resident and virtual memory, the open descriptors against the soft RLIMIT_NOFILE, and the
+// X resources the console holds against its connection's identifier space (the X-Resource
+// extension); with no X server, or one without the extension, Qt's live widgets and
+// windows instead. A counter that cannot be read is 0.
+struct TypeCompteursProcessusF11
+{
+  std::int64_t Residente = 0, Virtuelle = 0;  // bytes
+  std::int64_t Descripteurs = 0, LimiteDescripteurs = 0;
+  bool AvecX = false;
+  std::uint64_t RessourcesX = 0, QuotaX = 0;
+  std::int64_t Widgets = 0, Fenetres = 0;
+};
+TypeCompteursProcessusF11 LireCompteursProcessusF11();
+// " RAM: 152Mo - Virtuelle: 1204Mo - Descripteurs: 41/1024 - Ressources X: 312/2097152 ",
+// or "… - Widgets Qt: 211 - Fenêtres Qt: 3 " without X resources.
+std::string TexteCompteursF11(const TypeCompteursProcessusF11& ACompteurs);
 std::string TexteCompteursF11();
 
 class TKVTreeviewListe;

@@ -1,7 +1,10 @@
 #include "console/framework/Debug_BreakPoint.h"
 
 #include <dirent.h>
+#include <linux/futex.h>
+#include <signal.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -9,16 +12,22 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -55,7 +64,12 @@ QMessageBox::ButtonRole RoleBouton(TypeIdBouton AId)
 
 std::int32_t BoiteQt(const std::string& ACaption, const std::string& ATexte, std::uint32_t AFlags, const TypeNomsBoutons& ANoms)
 {
+  EntretenirSuspension();
   std::unique_ptr<QMessageBox> boite = CreerBoiteMessageBoutons(ACaption, ATexte, AFlags, ANoms);
+  // The box's loop turns: the threads it stopped may stay so.
+  QTimer signe;
+  QObject::connect(&signe, &QTimer::timeout, [] { EntretenirSuspension(); });
+  signe.start(100);
   boite->exec();
   if (QAbstractButton* b = boite->clickedButton())
     if (const QVariant id = b->property(ProprieteIdBouton); id.isValid()) return id.toInt();
@@ -78,6 +92,174 @@ std::int32_t BoiteSysteme(const std::string& ACaption, const std::string& ATexte
   return r;
 }
 
+
+// ===== Suspension of the other threads =====
+// What the signal handler and the watchdog touch is fixed in size and lock-free: a stopped
+// thread may hold any lock, the allocator's among them.
+
+pid_t TidCourant() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+long Futex(std::atomic<std::int32_t>& AMot, int AOperation, std::int32_t AValeur, const timespec* ADelai = nullptr)
+{
+  return ::syscall(SYS_futex, reinterpret_cast<std::int32_t*>(&AMot), AOperation, AValeur, ADelai, nullptr, 0);
+}
+
+void Reveiller(std::atomic<std::int32_t>& AMot) { Futex(AMot, FUTEX_WAKE_PRIVATE, INT32_MAX); }
+
+std::int64_t MaintenantNs()
+{
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+timespec DureeNs(std::int64_t ANs)
+{
+  if (ANs < 0) ANs = 0;
+  return timespec{static_cast<time_t>(ANs / 1000000000), static_cast<long>(ANs % 1000000000)};
+}
+
+// One stopped thread: asked (the signal is on its way), stopped (in the handler, waiting
+// on Etat), free.
+enum : std::int32_t { PlaceLibre = 0, PlaceDemandee = 1, PlaceArretee = 2 };
+struct TPlaceThread
+{
+  std::atomic<pid_t> Tid{0};
+  std::atomic<std::int32_t> Etat{PlaceLibre};
+};
+constexpr std::size_t NombrePlaces = 1024;
+TPlaceThread g_places[NombrePlaces];
+// Threads come into the handler: its count, which the suspending thread waits on.
+std::atomic<std::int32_t> g_arrivees{0};
+
+// A thread that takes the signal late, once its suspension gave it up or ended, goes on at once.
+void SurSignalSuspension(int)
+{
+  const int erreur = errno;
+  const pid_t moi = TidCourant();
+  for (TPlaceThread& p : g_places)
+  {
+    // A place left free by an earlier suspension may still carry this identifier.
+    if (p.Tid.load(std::memory_order_acquire) != moi) continue;
+    std::int32_t attendu = PlaceDemandee;
+    if (!p.Etat.compare_exchange_strong(attendu, PlaceArretee)) continue;
+    g_arrivees.fetch_add(1);
+    Reveiller(g_arrivees);
+    while (p.Etat.load() == PlaceArretee) Futex(p.Etat, FUTEX_WAIT_PRIVATE, PlaceArretee);
+    break;
+  }
+  errno = erreur;
+}
+
+// Lets the thread of the place go; true when it had stopped or was about to.
+bool LibererPlace(TPlaceThread& APlace)
+{
+  const std::int32_t avant = APlace.Etat.exchange(PlaceLibre);
+  if (avant == PlaceArretee) Reveiller(APlace.Etat);
+  return avant != PlaceLibre;
+}
+
+// The suspension in force, if any. Its fields change under g_verrouSuspension; the watchdog
+// reads only atomics.
+std::mutex g_verrouSuspension;
+bool g_suspensionEnCours = false;
+std::thread g_chien;
+std::atomic<pid_t> g_tidChien{0};
+std::atomic<std::int32_t> g_finChien{0};
+std::atomic<std::int64_t> g_dernierSigne{0};
+std::atomic<bool> g_abandonnee{false};
+
+void SurveillerSuspension()
+{
+  g_tidChien.store(TidCourant());
+  Reveiller(g_tidChien);
+  const std::int64_t delai = DELAI_ABANDON_SUSPENSION_MS * 1000000;
+  while (g_finChien.load() == 0)
+  {
+    const timespec pas = DureeNs(50000000);
+    Futex(g_finChien, FUTEX_WAIT_PRIVATE, 0, &pas);
+    if (g_finChien.load() != 0) break;
+    if (MaintenantNs() - g_dernierSigne.load() < delai) continue;
+    bool libere = false;
+    for (TPlaceThread& p : g_places) libere = LibererPlace(p) || libere;
+    if (libere)
+    {
+      g_abandonnee.store(true);
+      static const char message[] =
+          "Point d'arrêt : la boîte ne répond plus depuis 2 s, les threads suspendus reprennent.\n";
+      [[maybe_unused]] const ssize_t n = ::write(2, message, sizeof message - 1);
+    }
+  }
+}
+
+// Ends the suspension in force (under g_verrouSuspension).
+void TerminerSuspension()
+{
+  g_finChien.store(1);
+  Reveiller(g_finChien);
+  if (g_chien.joinable()) g_chien.join();
+  g_suspensionEnCours = false;
+}
+
+int SignalSuspension() { return SIGRTMIN + 4; }
+
+bool InstallerSignalSuspension()
+{
+  static const bool installe = [] {
+    struct sigaction ancien{};
+    if (::sigaction(SignalSuspension(), nullptr, &ancien) != 0) return false;
+    // Someone else's signal: left to them, and nothing is ever stopped.
+    if (ancien.sa_handler != SIG_DFL && ancien.sa_handler != SIG_IGN) return false;
+    struct sigaction a{};
+    a.sa_handler = &SurSignalSuspension;
+    // Nothing else runs on a stopped thread meanwhile; its interrupted calls start again
+    // where the kernel allows.
+    sigfillset(&a.sa_mask);
+    a.sa_flags = SA_RESTART;
+    return ::sigaction(SignalSuspension(), &a, nullptr) == 0;
+  }();
+  return installe;
+}
+
+std::string LireFichier(const std::string& AChemin)
+{
+  std::ifstream f(AChemin);
+  std::string s;
+  std::getline(f, s, '\0');
+  return s;
+}
+
+// The toolkit's threads that the box needs to show itself and take its answer.
+bool NecessaireALaBoite(pid_t ATid)
+{
+  std::string nom = LireFichier("/proc/self/task/" + std::to_string(ATid) + "/comm");
+  while (!nom.empty() && nom.back() == '\n') nom.pop_back();
+  static const char* const Noms[] = {"QXcbEventQueue", "QDBusConnection", "gdbus", "gmain", "dconf worker"};
+  return std::any_of(std::begin(Noms), std::end(Noms), [&](const char* N) { return nom == N; });
+}
+
+// The thread blocks the signal: it would never take it.
+bool BloqueLeSignal(pid_t ATid)
+{
+  const std::string statut = LireFichier("/proc/self/task/" + std::to_string(ATid) + "/status");
+  const std::size_t p = statut.find("SigBlk:");
+  if (p == std::string::npos) return false;
+  const unsigned long long masque = std::strtoull(statut.c_str() + p + 7, nullptr, 16);
+  return (masque >> (SignalSuspension() - 1)) & 1;
+}
+
+// The GUI thread's identifier. Qt's GUI thread is the process's main one, whose identifier
+// is the process's; were it another, the box's watchdog would let it go.
+pid_t TidThreadInterface()
+{
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return 0;
+  return QThread::currentThread() == app->thread() ? TidCourant() : ::getpid();
+}
+}  // namespace
+
+namespace
+{
 std::string NomExecutable()
 {
   char chemin[4096];
@@ -150,9 +332,91 @@ std::vector<std::uint32_t> ListerThreadsProcessus(bool AInclureAppelant)
   return r;
 }
 
-std::vector<std::uint32_t> SuspendreAutresThreads() { return {}; }
+std::vector<std::uint32_t> SuspendreAutresThreads()
+{
+  const pid_t interface = TidThreadInterface();
+  std::lock_guard<std::mutex> v(g_verrouSuspension);
+  if (g_pointsArretOuverts.load() > 0 || g_suspensionEnCours || !InstallerSignalSuspension()) return {};
+  const pid_t moi = TidCourant();
+  std::vector<pid_t> candidats;
+  for (const std::uint32_t t : ListerThreadsProcessus(false))
+  {
+    const auto tid = static_cast<pid_t>(t);
+    if (tid == moi || tid == interface || NecessaireALaBoite(tid) || BloqueLeSignal(tid)) continue;
+    candidats.push_back(tid);
+  }
+  if (candidats.empty()) return {};
+  std::vector<std::uint32_t> arretes;
+  arretes.reserve(candidats.size());
 
-void ReprendreThreads(const std::vector<std::uint32_t>&) {}
+  g_suspensionEnCours = true;
+  g_abandonnee.store(false);
+  g_finChien.store(0);
+  g_tidChien.store(0);
+  EntretenirSuspension();
+  g_chien = std::thread(&SurveillerSuspension);
+  // The watchdog runs before anyone stops: it is never among the stopped.
+  while (g_tidChien.load() == 0) Futex(g_tidChien, FUTEX_WAIT_PRIVATE, 0);
+
+  // Each candidate gets a place, then its signal; a place left from a thread that ended is free.
+  g_arrivees.store(0);
+  std::vector<TPlaceThread*> places;
+  places.reserve(candidats.size());
+  std::size_t libre = 0;
+  for (const pid_t tid : candidats)
+  {
+    while (libre < NombrePlaces && g_places[libre].Etat.load() != PlaceLibre) ++libre;
+    if (libre == NombrePlaces) break;
+    TPlaceThread& p = g_places[libre++];
+    p.Tid.store(tid, std::memory_order_release);
+    p.Etat.store(PlaceDemandee);
+    if (::syscall(SYS_tgkill, ::getpid(), tid, SignalSuspension()) != 0)
+    {
+      p.Etat.store(PlaceLibre);  // ended meanwhile
+      continue;
+    }
+    places.push_back(&p);
+  }
+  // Each signalled thread comes into its handler, within half a second for all.
+  const std::int64_t fin = MaintenantNs() + 500000000;
+  for (;;)
+  {
+    const std::int32_t n = g_arrivees.load();
+    if (static_cast<std::size_t>(n) >= places.size()) break;
+    const std::int64_t reste = fin - MaintenantNs();
+    if (reste <= 0) break;
+    const timespec d = DureeNs(reste);
+    Futex(g_arrivees, FUTEX_WAIT_PRIVATE, n, &d);
+  }
+  for (TPlaceThread* p : places)
+  {
+    // One that did not come in time goes on when it does.
+    std::int32_t attendu = PlaceDemandee;
+    if (p->Etat.compare_exchange_strong(attendu, PlaceLibre)) continue;
+    if (attendu == PlaceArretee) arretes.push_back(static_cast<std::uint32_t>(p->Tid.load()));
+  }
+  if (arretes.empty()) TerminerSuspension();
+  return arretes;
+}
+
+void ReprendreThreads(const std::vector<std::uint32_t>& AThreads)
+{
+  if (AThreads.empty()) return;
+  std::lock_guard<std::mutex> v(g_verrouSuspension);
+  for (const std::uint32_t tid : AThreads)
+    for (TPlaceThread& p : g_places)
+      if (p.Tid.load() == static_cast<pid_t>(tid) && p.Etat.load() != PlaceLibre) LibererPlace(p);
+  if (!g_suspensionEnCours) return;
+  for (const TPlaceThread& p : g_places)
+    if (p.Etat.load() != PlaceLibre) return;
+  TerminerSuspension();
+}
+
+void EntretenirSuspension() { g_dernierSigne.store(MaintenantNs()); }
+
+bool DerniereSuspensionAbandonnee() { return g_abandonnee.load(); }
+
+int SignalSuspensionThreads() { return SignalSuspension(); }
 
 bool DebuggerAttache()
 {
@@ -195,11 +459,17 @@ std::int32_t BoiteMessageSimple(const std::string& ACaption, const std::string& 
 
 std::int32_t PointArret(const std::string& ACaption, const std::string& ATexte, const std::string& ADetail)
 {
-  ++g_pointsArretOuverts;
+  // Stopped once for all its boxes: theirs find the counter raised and stop nothing more.
   struct TFermeture
   {
-    ~TFermeture() { --g_pointsArretOuverts; }
-  } fermeture;
+    std::vector<std::uint32_t> Threads;
+    ~TFermeture()
+    {
+      --g_pointsArretOuverts;
+      ReprendreThreads(Threads);
+    }
+  } fermeture{SuspendreAutresThreads()};
+  ++g_pointsArretOuverts;
   TypeNomsBoutons noms;
   noms[ID_BOUTON_OUI] = "Arrêter (INT3)";
   noms[ID_BOUTON_NON] = "Continuer";

@@ -1,9 +1,25 @@
 // Developer aids while the console runs: a blocking box with buttons of its own
 // captions, and the break-point dialog that can stop the program in an attached
-// debugger. Linux cannot safely suspend another thread (one stopped inside the
-// allocator would hang the box), so nothing is suspended: the other threads keep
-// running while a box is open. A box shows on the GUI thread; another thread waits for
-// the answer. A debugger counts as attached when TracerPid is set; the break is SIGTRAP.
+// debugger. A box shows on the GUI thread; another thread that asks for one waits there
+// for the answer. A debugger counts as attached when TracerPid is set; the break is SIGTRAP.
+//
+// While a box is open every other thread of the process is stopped, as a stop-the-world
+// collector stops them: each thread of /proc/self/task gets a real-time signal (tgkill)
+// whose handler waits on a word of its own (futex) until it is released. Left running:
+// the caller, the GUI thread when the caller is another one (it shows the box), and the
+// toolkit's threads the box needs to show itself and answer — Qt's X event reader
+// ("QXcbEventQueue": xcb hands replies to the thread waiting for them through it), Qt's
+// D-Bus thread and GLib's ("QDBusConnection", "gdbus", "gmain", "dconf worker"). A thread
+// that blocks the signal, or does not take it within half a second (in the kernel on a
+// disk), is not stopped. A call a stopped thread was in returns EINTR where the kernel does
+// not restart it; the framework's waits retry on it.
+// A stopped thread may hold a lock the box needs: the allocator's lock of its arena, a
+// stdio lock, the mutex of the GUI thread's event queue. The box's thread therefore shows
+// signs of life (a timer of the box's loop, every 100 ms); after DELAI_ABANDON_SUSPENSION_MS
+// without one, a watchdog thread of ours — it takes no lock and allocates nothing — lets
+// every stopped thread go and says so on standard error: the box then goes on with the
+// others running, and never hangs. Under gdb, `handle SIG<n> nostop noprint pass` (the
+// signal is SignalSuspensionThreads()) keeps the debugger from stopping at each thread.
 #pragma once
 
 #include <array>
@@ -65,9 +81,20 @@ TypeEnvironnementDebug DefinirEnvironnementDebug(TypeEnvironnementDebug AEnviron
 
 // Identifiers of the process's threads (/proc/self/task), the caller's left out unless asked.
 std::vector<std::uint32_t> ListerThreadsProcessus(bool AInclureAppelant);
-// Nothing is suspended on this system: both keep their place for the callers.
+// Stops every thread of the process but those above and returns the stopped ones; empty
+// when a suspension is already in force (a break-point box open) or nothing could be
+// stopped.
 std::vector<std::uint32_t> SuspendreAutresThreads();
+// Lets each thread of the list go; the suspension ends when none of it remains stopped.
 void ReprendreThreads(const std::vector<std::uint32_t>& AThreads);
+// A sign of life of the thread that holds the suspension (the box's loop gives one every
+// 100 ms): without one for DELAI_ABANDON_SUSPENSION_MS, the stopped threads are let go.
+void EntretenirSuspension();
+inline constexpr std::int64_t DELAI_ABANDON_SUSPENSION_MS = 2000;
+// The last suspension was given up by its watchdog.
+bool DerniereSuspensionAbandonnee();
+// The real-time signal that stops a thread.
+int SignalSuspensionThreads();
 
 // A debugger traces the process (TracerPid of /proc/self/status).
 bool DebuggerAttache();

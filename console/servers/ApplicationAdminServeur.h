@@ -30,7 +30,7 @@ class THintManager;
 
 KV_RESOURCESTRING(ApplicationAdminServeur_RS_SuppressionSansSWin, "Confirmez-vous la suppression de ce serveur ?")
 KV_RESOURCESTRING(ApplicationAdminServeur_RS_SuppressionAvecSWin,
-                  "Confirmez-vous la suppression de ce serveur ainsi que le service windows associé ?")
+                  "Confirmez-vous la suppression de ce serveur ainsi que le service système associé ?")
 
 struct TypePersonnalisationAffichage
 {

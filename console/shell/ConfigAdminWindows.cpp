@@ -20,6 +20,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <pugixml.hpp>
+
 #include "console/shell/FrameConfigAdminWindows.h"
 #include "framework/administration/I_ClientSvcMaj.h"
 #include "framework/application/DomXml.h"

@@ -10,6 +10,7 @@
 
 #include "framework/application/CacheFormateurFichierTexte.h"
 #include "framework/core/Chaines.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/ExceptionCourante.h"
 #include "platform/core/Fichiers.h"
@@ -80,7 +81,7 @@ void TCustomJournal::EcrireDansFichier(const std::string& ATexte)
       FFichierCourant = courant;
     }
     if (!FCache->EcrireLigne(FFichierCourant, ATexte))
-      throw EWriteError(CustomJournal_RS_EcritureImpossible_SS, {FFichierCourant, std::string(std::strerror(errno))});
+      throw EWriteError(CustomJournal_RS_EcritureImpossible_SS, {FFichierCourant, MessageErreurSysteme(errno)});
   }
   catch (...)
   {

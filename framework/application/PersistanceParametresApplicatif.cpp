@@ -21,6 +21,7 @@
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/EchecsEcriture.h"
 #include "framework/core/ExceptionCourante.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/FichierTexte.h"
 #include "framework/core/Format.h"
 #include "framework/core/JournalException.h"
@@ -246,7 +247,7 @@ bool TPersistanceParametresApplicatif::LireDocument(const std::string& AFichier,
     // read strictly, it stops the start rather than being taken for empty settings.
     if (AStricte && errno != ENOENT && errno != ENOTDIR)
     {
-      const std::string cause = std::strerror(errno);
+      const std::string cause = MessageErreurSysteme(errno);
       throw EParametresIncorrects(ParametresIncorrects_RS_FichierInaccessible_SS, {AFichier, cause});
     }
     return false;

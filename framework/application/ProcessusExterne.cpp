@@ -148,7 +148,7 @@ bool LancerProcessus(const std::string& AFichier, const std::vector<std::string>
   {
     if (ALeverException)
       throw Exception(ProcessusExterne_RS_ErreurShellExecuteEx_SDS,
-                      {AFichier, r, std::string(std::strerror(r))});
+                      {AFichier, r, MessageErreurSysteme(r)});
     return false;
   }
   if (AHandle)

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "framework/core/CustomFormateurTexte.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Formatter.h"
 
 namespace
@@ -162,7 +163,7 @@ bool LireInfosVersionFichier(const std::string& AFichier, TInfosVersionFichier& 
       return true;
     }
     int code = std::filesystem::exists(AFichier) ? ENODATA : ENOENT;
-    throw EOSError(Format(LoadResString(Version_RS_ErreurLectureVersion_SDS), {AFichier, std::strerror(code), code}),
+    throw EOSError(Format(LoadResString(Version_RS_ErreurLectureVersion_SDS), {AFichier, MessageErreurSysteme(code), code}),
                    static_cast<std::uint32_t>(code));
   }
   AInfos.FileVersionMS = kVersionProgramme[0] << 16 | (kVersionProgramme[1] & 0xFFFF);

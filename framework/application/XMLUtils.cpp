@@ -148,7 +148,7 @@ namespace
 // The file and the system's error, as the operator reads them ("No space left on device").
 [[noreturn]] void LeverEchecEcriture(const std::string& AFichier)
 {
-  const std::string cause = std::strerror(errno);
+  const std::string cause = MessageErreurSysteme(errno);
   throw EFCreateError(EchecsEcriture_RS_EcritureImpossible_SS, {AFichier, cause});
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "framework/core/Encodage.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
 
 KV_CLASSE_IMPL(TFichierTexte)
@@ -83,7 +84,7 @@ TFichierTexte::TFichierTexte(const std::string& AFichier, TypeOuverture AOuvertu
   FDescripteur = ::open(AFichier.c_str(), drapeaux, 0644);
   if (FDescripteur < 0)
   {
-    std::string cause = std::strerror(errno);
+    std::string cause = MessageErreurSysteme(errno);
     if (AOuverture == oCreation) throw EFCreateError(FichierTexte_RS_CreationImpossible_SS, {AFichier, cause});
     throw EFOpenError(FichierTexte_RS_OuvertureImpossible_SS, {AFichier, cause});
   }

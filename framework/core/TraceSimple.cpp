@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/core/Dates.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/RotationFichiers.h"
@@ -144,7 +145,7 @@ void TTraceSimple::EcrireLigne(const std::string& ATexte)
                                           : Format("%s%s\r\n", {indentation, ATexte});
     TournerSiNecessaire(fichier, ligne.size());
     if (!Fichiers::AjouterExclusif(fichier, ligne))
-      throw EWriteError(TraceSimple_RS_EcritureImpossible_SS, {fichier, std::string(std::strerror(errno))});
+      throw EWriteError(TraceSimple_RS_EcritureImpossible_SS, {fichier, MessageErreurSysteme(errno)});
   }
   catch (...)
   {

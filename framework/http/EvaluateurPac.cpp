@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/core/Dates.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "platform/core/Fichiers.h"
 
 extern char** environ;
@@ -77,7 +78,7 @@ bool TEvaluateurPac::Evaluer(const std::string& AScript, const std::string& AUrl
   int sortie[2] = {-1, -1};
   if (script < 0 || pipe2(sortie, O_CLOEXEC) != 0)
   {
-    AErreur = std::string("création du processus impossible : ") + std::strerror(errno);
+    AErreur = std::string("création du processus impossible : ") + MessageErreurSysteme(errno);
     Fermer(script);
     return false;
   }
@@ -119,7 +120,7 @@ bool TEvaluateurPac::Evaluer(const std::string& AScript, const std::string& AUrl
   if (e != 0)
   {
     Fermer(sortie[0]);
-    AErreur = "lancement de " + chemin + " impossible : " + std::strerror(e);
+    AErreur = "lancement de " + chemin + " impossible : " + MessageErreurSysteme(e);
     return false;
   }
 
@@ -139,7 +140,7 @@ bool TEvaluateurPac::Evaluer(const std::string& AScript, const std::string& AUrl
     const int n = poll(p, 2, static_cast<int>(std::min<std::int64_t>(reste, 1000)));
     if (n < 0 && errno != EINTR)
     {
-      AErreur = std::string("attente impossible : ") + std::strerror(errno);
+      AErreur = std::string("attente impossible : ") + MessageErreurSysteme(errno);
       tue = true;
       break;
     }

@@ -3,6 +3,7 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/OctetsLE.h"
 #include "framework/peers/ChiffreurCommunication.h"
+#include "framework/peers/I_Interlocuteur.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/transport/I_Chiffreur.h"
 

@@ -28,6 +28,7 @@
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/application/Version.h"
 #include "framework/core/ExceptionCourante.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/EnvoiHost.h"
 
@@ -35,7 +36,7 @@ namespace
 {
 [[noreturn]] void LeverErreurSysteme(const char* AQuoi, int ACode)
 {
-  throw EOSError(std::string(AQuoi) + " : " + std::strerror(ACode), static_cast<std::uint32_t>(ACode));
+  throw EOSError(std::string(AQuoi) + " : " + MessageErreurSysteme(ACode), static_cast<std::uint32_t>(ACode));
 }
 
 std::string NomHote()

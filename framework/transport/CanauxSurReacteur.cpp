@@ -1,17 +1,36 @@
 #include "framework/transport/CanauxSurReacteur.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/epoll.h>
+#include <sys/socket.h>
+
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <chrono>
 
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
+#include "framework/transport/AdmissionTcp.h"
 #include "framework/transport/EncapsulationMessage.h"
 
 namespace
 {
 // Clients accepted per readiness of the listener, so that a flood yields the loop.
 constexpr int AcceptationsCanauxParEvenement = 64;
+// After a failed accept (out of descriptors): the waiting client stays queued and the next
+// accept would fail at once, so the listener rests this long instead of spinning.
+constexpr int PauseApresEchecAcceptationMs = 100;
 }  // namespace
+
+struct TCanauxSurReacteur::TMinuteurs
+{
+  explicit TMinuteurs(asio::io_context& AContexte) : Pause(AContexte), Tic(AContexte) {}
+  asio::steady_timer Pause;
+  asio::steady_timer Tic;
+};
 
 TCanauxSurReacteur::TCanauxSurReacteur(TReacteurTcp& AReacteur, IPointDAttacheCanauxCommunication* APointDAttache,
                                        IAbonneSequenceurCommunication* AAbonne, bool AEncapsulerMessagesEnModeFlux,
@@ -28,9 +47,15 @@ TCanauxSurReacteur::TCanauxSurReacteur(TReacteurTcp& AReacteur, IPointDAttacheCa
     FMode = AEncapsulerMessagesEnModeFlux ? TConnexionCanal::TMode::FluxEncapsule : TConnexionCanal::TMode::Flux;
   if (auto* limites = dynamic_cast<ILimitesCanauxAvantAuthentification*>(FPointDAttache.get()))
   {
-    FBornes.TailleMaxMessage = limites->TailleMaxMessageAvantAuthentification();
-    FBornes.OctetsMax = limites->OctetsMaxAvantAuthentification();
+    const TLimitesCanaux l = limites->LimitesAvantAuthentification();
+    FBornes.TailleMaxMessage = l.TailleMaxMessage;
+    FBornes.OctetsMax = l.OctetsMax;
+    FBornes.DelaiPremierMessageS = l.DelaiPremierMessageS;
+    FBornes.DelaiMessageS = l.DelaiMessageS;
+    FCanauxMax = l.CanauxMax;
+    FCanauxMaxParAdresse = l.CanauxMaxParAdresse;
   }
+  FMinuteurs = std::make_unique<TMinuteurs>(FReacteur.Contexte());
   if (FPointDAttache->Verrouille()) throw Exception(Canaux_RS_PointDAttacheVerrouille);
   FPointDAttache->DefinirVerrouille(true);
 }
@@ -41,6 +66,9 @@ TCanauxSurReacteur::~TCanauxSurReacteur()
   FAbonne = nullptr;
   try
   {
+    asio::error_code ec;
+    FMinuteurs->Pause.cancel(ec);
+    FMinuteurs->Tic.cancel(ec);
     if (FInscriptionEcoute != 0 && !FPresenceReacteur.expired()) FReacteur.Retirer(FInscriptionEcoute, FEcoute);
     auto canaux = std::move(FCanaux);
     FCanaux.clear();
@@ -212,11 +240,121 @@ void TCanauxSurReacteur::Accepter()
     const std::uint32_t code = FPointDAttache->OuvrirCanalSurReacteur(canal, enCours);
     if (code != 0)
     {
-      FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(Canaux_RS_ErreurConnexion_DS, code, ""));
+      // Said once for a run of failures; the listener rests, then tries again.
+      if (!FEchecAcceptation)
+        FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(Canaux_RS_ErreurConnexion_DS, code, ""));
+      FEchecAcceptation = true;
+      FEnPause = true;
+      FReacteur.Modifier(FInscriptionEcoute, FEcoute, false, false);
+      std::weak_ptr<TCanauxSurReacteur> faible = weak_from_this();
+      FMinuteurs->Pause.expires_after(std::chrono::milliseconds(PauseApresEchecAcceptationMs));
+      FMinuteurs->Pause.async_wait([faible](const asio::error_code& ec) {
+        if (auto c = faible.lock(); c && !ec) c->Reprendre();
+      });
       return;
     }
     if (canal == CanalAucun) return;
+    FEchecAcceptation = false;
+    std::string source;
+    if (!Admettre(canal, source))
+    {
+      FPointDAttache->FermerCanal(canal);
+      continue;
+    }
     Adopter(canal, false);
+    // Counted under its source while it is here (a channel the endpoint refused is not).
+    if (auto it = FCanaux.find(canal); it != FCanaux.end() && !source.empty())
+    {
+      it->second->SetSource(source);
+      ++FCanauxParSource[source];
+    }
+    ArmerTic();
+  }
+}
+
+void TCanauxSurReacteur::Reprendre()
+{
+  FEnPause = false;
+  if (FInscriptionEcoute != 0 && !FArret && !FFini) FReacteur.Modifier(FInscriptionEcoute, FEcoute, true, false);
+}
+
+bool TCanauxSurReacteur::Admettre(TypeCanal ACanal, std::string& ASource)
+{
+  if (FCanauxMax <= 0 && FCanauxMaxParAdresse <= 0) return true;
+  sockaddr_storage distante{};
+  socklen_t l = sizeof distante;
+  char texte[INET6_ADDRSTRLEN] = {};
+  if (::getpeername(static_cast<int>(ACanal), reinterpret_cast<sockaddr*>(&distante), &l) == 0)
+  {
+    if (distante.ss_family == AF_INET &&
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&distante)->sin_addr, texte, sizeof texte))
+      ASource = CleSourceTcp(texte);
+    else if (distante.ss_family == AF_INET6 &&
+             ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&distante)->sin6_addr, texte, sizeof texte))
+      ASource = CleSourceTcp(texte);
+  }
+  if (FCanauxMaxParAdresse > 0 && !ASource.empty())
+    if (auto it = FCanauxParSource.find(ASource); it != FCanauxParSource.end() && it->second >= FCanauxMaxParAdresse)
+      return false;
+  while (FCanauxMax > 0 && FCanaux.size() >= static_cast<std::size_t>(FCanauxMax))
+  {
+    // The longest idle channel not logged in makes room; a few at most: a walk.
+    std::shared_ptr<TConnexionCanal> ancien;
+    for (auto& [canal, c] : FCanaux)
+      if (c->Ouvert() && c->Connecte() && !c->Authentifie() && (!ancien || c->Activite() < ancien->Activite()))
+        ancien = c;
+    if (!ancien) return false;
+    ancien->Fermer(true);
+    // A channel that does not leave at once leaves the count anyway.
+    if (auto it = FCanaux.find(ancien->Canal()); it != FCanaux.end() && it->second == ancien)
+    {
+      FCanaux.erase(it);
+      Oublier(*ancien);
+    }
+  }
+  return true;
+}
+
+void TCanauxSurReacteur::Oublier(const TConnexionCanal& ACanal)
+{
+  const std::string& source = ACanal.Source();
+  if (source.empty()) return;
+  if (auto it = FCanauxParSource.find(source); it != FCanauxParSource.end() && --it->second <= 0) FCanauxParSource.erase(it);
+}
+
+void TCanauxSurReacteur::ArmerTic()
+{
+  if (FTicArme || FFini || (FBornes.DelaiPremierMessageS <= 0 && FBornes.DelaiMessageS <= 0) || FCanaux.empty()) return;
+  FTicArme = true;
+  std::weak_ptr<TCanauxSurReacteur> faible = weak_from_this();
+  FMinuteurs->Tic.expires_after(std::chrono::seconds(1));
+  FMinuteurs->Tic.async_wait([faible](const asio::error_code& ec) {
+    auto c = faible.lock();
+    if (!c || ec) return;
+    c->FTicArme = false;
+    try
+    {
+      c->Tic();
+    }
+    catch (...)
+    {
+      SignalerExceptionCouranteJournalSysteme("TCanauxSurReacteur.Tic");
+    }
+    c->ArmerTic();
+  });
+}
+
+void TCanauxSurReacteur::Tic()
+{
+  ++FBornes.Tic;
+  std::vector<std::shared_ptr<TConnexionCanal>> enRetard;
+  for (auto& [canal, c] : FCanaux)
+    if (!c->Authentifie() && c->EcheanceTic() != 0 && c->EcheanceTic() <= FBornes.Tic) enRetard.push_back(c);
+  for (auto& c : enRetard)
+  {
+    if (!c->Ouvert()) continue;
+    if (FAbonne) FAbonne->TraiterErreur(c->Canal(), LoadResString(Canaux_RS_DelaiMessageDepasse));
+    c->Fermer(true);
   }
 }
 
@@ -235,7 +373,10 @@ void TCanauxSurReacteur::OuvrirClient()
 void TCanauxSurReacteur::Adopter(TypeCanal ACanal, bool AEnCours)
 {
   auto c = TConnexionCanal::Creer(FReacteur, *this, static_cast<int>(ACanal), FMode,
-                                  FBornes.OctetsMax != UINT64_MAX || FBornes.TailleMaxMessage != UINT64_MAX ? &FBornes : nullptr,
+                                  FBornes.OctetsMax != UINT64_MAX || FBornes.TailleMaxMessage != UINT64_MAX || FBornes.DelaiPremierMessageS > 0 ||
+                                          FBornes.DelaiMessageS > 0 || FCanauxMax > 0
+                                      ? &FBornes
+                                      : nullptr,
                                   AEnCours);
   FCanaux[ACanal] = c;
   if (!AEnCours) Valider(*c);
@@ -340,7 +481,11 @@ void TCanauxSurReacteur::CanalFerme(TConnexionCanal& ACanal)
   const TypeCanal canal = ACanal.Canal();
   auto it = FCanaux.find(canal);
   const bool annonce = it != FCanaux.end() && it->second.get() == &ACanal;
-  if (annonce) FCanaux.erase(it);
+  if (annonce)
+  {
+    FCanaux.erase(it);
+    Oublier(ACanal);
+  }
   if (annonce && FAbonne) FAbonne->TraiterFermetureCanal(canal);
   const std::uint32_t code = FPointDAttache->FermerCanal(canal);
   if (code != 0 && FAbonne)

@@ -3,7 +3,9 @@
 // one subscriber, on the loop's thread, with no thread and no queue between. A server
 // accepts on its listener's readiness; a client opens its one channel at the end of the
 // batch that started it. It ends (FinCanaux) when a client's channel is gone or, after a
-// stop, when the last channel is closed; the endpoint is finalised then.
+// stop, when the last channel is closed; the endpoint is finalised then. A listener that
+// cannot accept (out of descriptors) pauses and tries again, and says so once; one open to
+// the network bounds its channels before their login (TLimitesCanaux).
 // Shared ownership (the reactor holds it weakly). Loop thread only.
 #pragma once
 
@@ -76,6 +78,15 @@ private:
   void Adopter(TypeCanal ACanal, bool AEnCours);
   void Valider(TConnexionCanal& ACanal);
   void VerifierFin();
+  // The listener's readiness watched again once the pause after a failed accept is over.
+  void Reprendre();
+  // A new channel against the caps; at the cap of all, the longest idle channel not
+  // logged in is closed for it. False: the newcomer is refused.
+  bool Admettre(TypeCanal ACanal, std::string& ASource);
+  void Oublier(const TConnexionCanal& ACanal);
+  // Each second while channels are bounded: their deadlines.
+  void ArmerTic();
+  void Tic();
 
   TReacteurTcp& FReacteur;
   std::weak_ptr<void> FPresenceReacteur;
@@ -85,6 +96,14 @@ private:
   std::function<void()> FFin;
   TConnexionCanal::TMode FMode;
   TBornesCanaux FBornes;
+  std::int32_t FCanauxMax = 0;
+  std::int32_t FCanauxMaxParAdresse = 0;
+  std::unordered_map<std::string, std::int32_t> FCanauxParSource;
+  struct TMinuteurs;
+  std::unique_ptr<TMinuteurs> FMinuteurs;
+  bool FEchecAcceptation = false;
+  bool FEnPause = false;
+  bool FTicArme = false;
   int FEcoute = -1;
   std::uint64_t FInscriptionEcoute = 0;
   bool FInitialise = false;

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/Unicode.h"
@@ -52,7 +53,7 @@ struct TLibereMdCtx
 
 [[noreturn]] void LeverSysteme(const TResourceString& ARessource, int AErreur)
 {
-  throw Exception(ARessource, {static_cast<unsigned>(AErreur), std::strerror(AErreur)});
+  throw Exception(ARessource, {static_cast<unsigned>(AErreur), MessageErreurSysteme(AErreur)});
 }
 
 TDateTime VersDateTime(const ASN1_TIME* ATemps)
@@ -624,10 +625,10 @@ TRef<IMagasinCertificats> OuvrirMagasinCertificats(const std::string& ADossier, 
     }
     // Private keys live in these files: owner-only, whatever the folder was.
     if (chmod(ADossier.c_str(), 0700) != 0)
-      throw Exception(Certificat_RS_EchecAccesMagasinSysteme_SDS, {ADossier, static_cast<unsigned>(errno), std::strerror(errno)});
+      throw Exception(Certificat_RS_EchecAccesMagasinSysteme_SDS, {ADossier, static_cast<unsigned>(errno), MessageErreurSysteme(errno)});
   }
   if (!fs::is_directory(ADossier, ec))
-    throw Exception(Certificat_RS_EchecAccesMagasinSysteme_SDS, {ADossier, static_cast<unsigned>(ENOENT), std::strerror(ENOENT)});
+    throw Exception(Certificat_RS_EchecAccesMagasinSysteme_SDS, {ADossier, static_cast<unsigned>(ENOENT), MessageErreurSysteme(ENOENT)});
   return TRef<IMagasinCertificats>(Nouveau<TMagasinCertificats>(fs::path(ADossier), ALectureSeule));
 }
 
@@ -636,7 +637,7 @@ TRef<IMagasinCertificats> OuvrirMagasinCertificatsSysteme(const std::string& ADo
 {
   if (Minuscules(ANom) == "root") return OuvrirMagasinCertificats(DOSSIER_RACINES_SYSTEME, true);
   if (ANom.empty() || ANom.find('/') != std::string::npos || ANom.find("..") != std::string::npos)
-    throw Exception(Certificat_RS_EchecAccesMagasinSysteme_SDS, {ANom, static_cast<unsigned>(EINVAL), std::strerror(EINVAL)});
+    throw Exception(Certificat_RS_EchecAccesMagasinSysteme_SDS, {ANom, static_cast<unsigned>(EINVAL), MessageErreurSysteme(EINVAL)});
   const fs::path racine = fs::path(ADossierConfiguration) / "certificats";
   std::error_code ec;
   fs::create_directories(racine, ec);

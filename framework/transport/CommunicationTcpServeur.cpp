@@ -1,8 +1,11 @@
 #include "framework/transport/CommunicationTcpServeur.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/transport/I_ControleurBlacklistage.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -44,6 +47,7 @@ public:
     FPort = FAccepteur.local_endpoint().port();
     FAbonne = std::make_shared<TAbonne>(*this);
     FInscription = FReacteur.Inscrire(FAccepteur.native_handle(), FAbonne);
+    FReserve.Reserver();
     Ecouter(true);
   }
   void Fermer()
@@ -99,7 +103,10 @@ private:
       const std::shared_ptr<TAbonne> abonne = FAbonne;
       try
       {
+        // Out of descriptors, saying it (a journal's file) takes one: the reserve gives it.
+        FReserve.Liberer();
         FServeur.SurAcceptation(erreur);
+        FReserve.Reserver();
       }
       catch (...)
       {
@@ -157,6 +164,22 @@ private:
   TReacteurTcp& FReacteur;
   std::weak_ptr<void> FPresenceReacteur;
   TCommunicationTcpServeur& FServeur;
+  // One descriptor kept while listening (TSuiviAcceptation's reserve; the report here is
+  // the server's own).
+  struct TReserve
+  {
+    int Descripteur = -1;
+    void Reserver()
+    {
+      if (Descripteur < 0) Descripteur = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    void Liberer()
+    {
+      if (Descripteur >= 0) ::close(Descripteur);
+      Descripteur = -1;
+    }
+    ~TReserve() { Liberer(); }
+  } FReserve;
   std::shared_ptr<TAbonne> FAbonne;
   std::uint64_t FInscription = 0;
   std::uint16_t FPort = 0;
@@ -224,7 +247,7 @@ void TCommunicationTcpServeur::SurAcceptation(int AErreur)
   }
   if (FEchecAcceptationSignale) return;
   FEchecAcceptationSignale = true;
-  std::string cause = std::strerror(AErreur);
+  std::string cause = MessageErreurSysteme(AErreur);
   rlimit limite{};
   if (AErreur == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limite) == 0)
     cause += Format(LoadResString(CommunicationTcpServeur_RS_LimiteDescripteurs_D), {static_cast<std::int64_t>(limite.rlim_cur)});
@@ -398,6 +421,7 @@ bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplic
 void TCommunicationTcpServeur::SupprimerTable()
 {
   if (!FTableClientConnecte) return;
+  SupprimerDifferees(true);
   // Parent order: a relay's connection closes before (and with) what it carried.
   // By identifier: closing frees row numbers, which a later row may take again.
   for (std::int32_t ident : FTableClientConnecte->IdentsParParent())
@@ -409,6 +433,8 @@ void TCommunicationTcpServeur::SupprimerTable()
       FermerConnexionClient(c);
     }
   }
+  // What those closes queued is removed now, while the link may still be told.
+  SupprimerDifferees(true);
   if (FTableClientConnecte)
   {
     FTableClientConnecte.reset();
@@ -433,6 +459,7 @@ void TCommunicationTcpServeur::Accepter(std::shared_ptr<TConnexionTcp> AConnexio
   ConfierTrace(*AConnexion);
   AConnexion->SetPlace(FConnexions.size());
   FConnexions.push_back(AConnexion);
+  FConnexionsPic = std::max(FConnexionsPic, FConnexions.size());
   ConnexionEtablie(*AConnexion);
 }
 
@@ -466,18 +493,21 @@ void TCommunicationTcpServeur::ConnexionEtablie(TConnexionTcp& AConnexion)
   std::int32_t ident = 0;
   if (FTableClientConnecte)
   {
-    const bool admise =
-        FAdmission.Admettre(admission, AConnexion.AdresseDistante(), FConnexions.size(), FConnexionsMax, raison);
+    admission.Connexion = &AConnexion;
+    // A place another connection gives up comes after everything else that may refuse.
+    const bool admise = FAdmission.Admettre(admission, AConnexion.AdresseDistante(), raison);
     if (admise && !AutoriserCreationClientConnecte(adresse)) raison = "adresse refusée par le blacklistage";
+    if (raison.empty()) FairePlace(AConnexion, raison);
     if (raison.empty() && (ident = NouvelIdent()) == 0) raison = "aucun identifiant de connexion libre";
   }
   if (ident == 0)
   {
-    if (!raison.empty()) JournaliserRefus(AConnexion.AdresseDistante(), raison);
+    if (!raison.empty()) JournaliserRefus(SourceDe(AConnexion), raison);
     AConnexion.Fermer(false);
     Oublier(AConnexion);
     return;
   }
+  FAdmission.Suivre(admission);
   admission.EcheanceTic =
       FAdmission.Limites.DelaiPremiereTrameS > 0 ? FAdmission.Tic() + FAdmission.Limites.DelaiPremiereTrameS + 1 : 0;
   TypeClientIP c;
@@ -502,6 +532,33 @@ void TCommunicationTcpServeur::ConnexionEtablie(TConnexionTcp& AConnexion)
   if (AConnexion.Ouvert())
     LireTaillesTamponsSocket(AConnexion.Descripteur(), infos.FTailleBufferReception, infos.FTailleBufferEmission);
   NotifierChangementClientsConnectes(GCTC_Creation, infos);
+}
+
+bool TCommunicationTcpServeur::FairePlace(TConnexionTcp& ANouvelle, std::string& ARaison)
+{
+  while (FConnexions.size() > static_cast<std::size_t>(std::max(FConnexionsMax, 0)))
+  {
+    TEtatAdmissionTcp* e = FAdmission.PlusAncienEtranger();
+    if (!e || !e->Connexion || e->Connexion == &ANouvelle)
+    {
+      ARaison = Format("%d connexions ouvertes au plus", {FConnexionsMax});
+      return false;
+    }
+    const std::shared_ptr<TConnexionTcp> ancienne = e->Connexion->shared_from_this();
+    JournaliserRefus(SourceDe(*ancienne),
+                     Format("place cédée à une nouvelle connexion après %d s sans ordre avant l'authentification",
+                            {FAdmission.Tic() - e->ActiviteTic}));
+    FermerSocket(ancienne.get());
+    // Closed here or earlier, it no longer counts among those not logged in.
+    FAdmission.Liberer(ancienne->Admission());
+  }
+  return true;
+}
+
+std::string TCommunicationTcpServeur::SourceDe(TConnexionTcp& AConnexion)
+{
+  const std::string& cle = AConnexion.Admission().TexteAdresse;
+  return cle.empty() ? CleSourceTcp(AConnexion.AdresseDistante()) : cle;
 }
 
 void TCommunicationTcpServeur::JournaliserRefus(const std::string& AAdresse, const std::string& ARaison)
@@ -558,14 +615,82 @@ void TCommunicationTcpServeur::SupprimerRecursif(std::uint32_t ANumero, TypeTabl
   if (FJournalDeconnexionClientsMorts && c.CompteurActivite <= 0)
     FJournalDeconnexionClientsMorts->Ecrire(Format("Déconnexion du client mort #%d d'adresse IP %s.",
                                                    {c.IdentConnexion, TIPAddress::EnChaine(htonl(c.Adresse.AdresseHote()))}));
-  // Only a direct row has rows below it: a lookup that finds nothing is skipped.
+  // Only a direct row has rows below it: a lookup that finds nothing is skipped. Past a
+  // step's worth, the rest leave by later steps: a relay's thousands of programs do not
+  // hold the loop. Their connection is gone, so nothing reaches them meanwhile.
   if (c.ConnexionDirecte)
   {
-    const auto enfants = FTableClientConnecte->NumerosAtteintsPar(c.IdentConnexion);
-    for (std::uint32_t e : enfants) SupprimerRecursif(e, ASupprimees, c.SocketClient);
+    const auto liste = FTableClientConnecte->NumerosAtteintsPar(c.IdentConnexion);
+    const std::vector<std::uint32_t> enfants(liste.begin(), liste.end());
+    std::size_t i = 0;
+    for (; i < enfants.size() && i < PROGRAMMES_SUPPRIMES_PAR_ETAPE && FTableClientConnecte; ++i)
+      SupprimerRecursif(enfants[i], ASupprimees, c.SocketClient);
+    if (i < enfants.size() && FTableClientConnecte)
+    {
+      for (; i < enfants.size(); ++i)
+        if (const TypeClientIP* e = FTableClientConnecte->ArticleHorsCles(enfants[i]))
+          FSuppressionsDifferees.push_back(e->IdentConnexion);
+      PlanifierEtapeSuppression();
+    }
   }
   if (FProprietaireServeur)
     FProprietaireServeur->SurSuppressionInfosDistant(c.IdentConnexion, c.IdentConnexionServeur);
+}
+
+void TCommunicationTcpServeur::PlanifierEtapeSuppression()
+{
+  if (FEtapeSuppressionPlanifiee) return;
+  FEtapeSuppressionPlanifiee = true;
+  // Posted on the loop, whose other work (the other connections' reads) comes between
+  // two steps; the server may be gone by then.
+  FBoucle.Poster([this, vivant = std::weak_ptr<int>(FVivant)] {
+    if (!vivant.lock()) return;
+    try
+    {
+      SupprimerDifferees(false);
+    }
+    catch (...)
+    {
+      // The step's owner callbacks failed: said, and the next step goes on.
+      SignalerExceptionCouranteJournalSysteme("TCommunicationTcpServeur.SupprimerDifferees");
+      if (SuppressionsEnAttente() > 0) PlanifierEtapeSuppression();
+    }
+  });
+}
+
+void TCommunicationTcpServeur::SupprimerDifferees(bool AToutes)
+{
+  FEtapeSuppressionPlanifiee = false;
+  TypeTableauInfosConnexionsTcp supprimees;
+  std::size_t n = 0;
+  try
+  {
+    while (FSuppressionSuivante < FSuppressionsDifferees.size() && FTableClientConnecte &&
+           (AToutes || n < PROGRAMMES_SUPPRIMES_PAR_ETAPE))
+    {
+      const std::int32_t ident = FSuppressionsDifferees[FSuppressionSuivante++];
+      std::uint32_t numero = 0;
+      if (FTableClientConnecte->LigneDIdent(ident, &numero) && numero != 0)
+      {
+        SupprimerRecursif(numero, supprimees, nullptr);
+        ++n;
+      }
+    }
+  }
+  catch (...)
+  {
+    NotifierChangementsClientsConnectes(GCTC_Suppression, supprimees);
+    throw;
+  }
+  if (FSuppressionSuivante >= FSuppressionsDifferees.size() || !FTableClientConnecte)
+  {
+    FSuppressionsDifferees.clear();
+    FSuppressionsDifferees.shrink_to_fit();
+    FSuppressionSuivante = 0;
+  }
+  else
+    PlanifierEtapeSuppression();
+  if (!supprimees.empty()) NotifierChangementsClientsConnectes(GCTC_Suppression, supprimees);
 }
 
 void TCommunicationTcpServeur::ClientNumeroDeconnecte(std::uint32_t ANumeroClientConnecte)
@@ -623,9 +748,9 @@ void TCommunicationTcpServeur::DeconnecterClientAvecRaison(std::int32_t AIdent, 
 bool TCommunicationTcpServeur::ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus)
 {
   TracerFormat("Lecture socket %d", {AConnexion.Descripteur()}, 2);
+  std::int32_t ident = 0;
   try
   {
-    std::int32_t ident = 0;
     if (!IdentLecture(AConnexion, ident))
     {
       // No row for these bytes: nobody will ever take them. The connection stays
@@ -634,14 +759,48 @@ bool TCommunicationTcpServeur::ConnexionDonnees(TConnexionTcp& AConnexion, TBuff
       return true;
     }
     if (!LectureAutorisee(ident)) return false;
+  }
+  catch (const std::exception& e)
+  {
+    TraiterExceptionLecture(&AConnexion, e);
+    return true;
+  }
+  return DecoderFile(AConnexion, AFile, ident, ALus);
+}
+
+bool TCommunicationTcpServeur::DecoderFile(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int32_t AIdent,
+                                           std::int64_t ALus)
+{
+  // What a stranger's compressed bodies may inflate to: the parameters of its order, asked
+  // for before they are inflated.
+  struct TBudget final : IBudgetGonflage
+  {
+    TAdmissionTcp& Admission;
+    TEtatAdmissionTcp& Etat;
+    TBudget(TAdmissionTcp& AAdmission, TEtatAdmissionTcp& AEtat) : Admission(AAdmission), Etat(AEtat) {}
+    bool Accorder(std::size_t AOctets) override
+    {
+      if (Etat.Authentifiee || Admission.AccorderGonflage(Etat, static_cast<std::int64_t>(AOctets))) return true;
+      Etat.EnAttenteGonflage = true;
+      return false;
+    }
+  };
+  TEtatAdmissionTcp& admission = AConnexion.Admission();
+  try
+  {
     const std::int64_t avant = AFile.GetSize() - ALus;
     TracerFormat("buffer (avant lecture socket) : %d octets", {avant}, 2);
     TracerFormat("buffer (après lecture socket) : %d octets", {AFile.GetSize()}, 2);
+    TBudget budget(FAdmission, admission);
     if (FActif && AConnexion.Ouvert())
       DecoderOrdres(
           AFile, AConnexion.CorpsRecu(), ORDRES_COTE_SERVEUR, TraceEchanges(), [&] { return NomCanalSocket(&AConnexion); },
-          [&](const TOrdreRecu& AOrdre) { return TraiterOrdre(AConnexion, ident, AOrdre) && FActif && AConnexion.Ouvert(); },
-          AConnexion.Admission().Authentifiee ? TAILLE_MAX_CORPS : FAdmission.Limites.TailleMaxTrameAvantLogin);
+          [&](const TOrdreRecu& AOrdre) {
+            // What counts as a stranger's activity: an order the relay acts on, not a heartbeat.
+            if (AOrdre.Ordre != CM_HEARTBEAT) FAdmission.Activite(admission);
+            return TraiterOrdre(AConnexion, AIdent, AOrdre) && FActif && AConnexion.Ouvert();
+          },
+          admission.Authentifiee ? TAILLE_MAX_CORPS : FAdmission.Limites.TailleMaxTrameAvantLogin, &budget);
     TracerFormat("buffer (après lecture buffer) : %d octets", {AFile.GetSize()}, 2);
     if (AConnexion.Ouvert()) SuivreReception(AConnexion, avant, ALus, AFile.GetSize());
   }
@@ -653,7 +812,33 @@ bool TCommunicationTcpServeur::ConnexionDonnees(TConnexionTcp& AConnexion, TBuff
   {
     TraiterExceptionLecture(&AConnexion, e);
   }
-  return true;
+  if (!admission.EnAttenteGonflage || !AConnexion.Ouvert()) return true;
+  // The frame stays whole in the queue and the rest in the socket, until a tick gives the
+  // budget back.
+  FEnAttenteGonflage.push_back(AConnexion.weak_from_this());
+  return false;
+}
+
+void TCommunicationTcpServeur::ReprendreGonflages()
+{
+  if (FEnAttenteGonflage.empty()) return;
+  auto enAttente = std::move(FEnAttenteGonflage);
+  FEnAttenteGonflage.clear();
+  for (const auto& f : enAttente)
+  {
+    const std::shared_ptr<TConnexionTcp> c = f.lock();
+    if (!c || !c->Ouvert()) continue;
+    TEtatAdmissionTcp& a = c->Admission();
+    a.EnAttenteGonflage = false;
+    std::int32_t ident = 0;
+    if (!IdentLecture(*c, ident))
+    {
+      c->FileReception().Clear();
+      c->DemarrerLecture();
+      continue;
+    }
+    if (DecoderFile(*c, c->FileReception(), ident, 0) && c->Ouvert()) c->DemarrerLecture();
+  }
 }
 
 void TCommunicationTcpServeur::SuivreReception(TConnexionTcp& AConnexion, std::int64_t AAvant, std::int64_t ARecus,
@@ -688,7 +873,7 @@ void TCommunicationTcpServeur::ReduireOctetsRetenus()
     for (const auto& c : FConnexions)
       if (!c->Admission().Authentifiee && (!plus || c->Admission().OctetsRetenus > plus->Admission().OctetsRetenus)) plus = c;
     if (!plus || plus->Admission().OctetsRetenus <= 0) return;
-    JournaliserRefus(plus->AdresseDistante(),
+    JournaliserRefus(SourceDe(*plus),
                      Format("%d octets retenus au plus avant l'authentification", {FAdmission.Limites.OctetsMaxAvantLogin}));
     FermerSocket(plus.get());
     // Its close forgot it; one already closed only stops being counted.
@@ -701,6 +886,10 @@ void TCommunicationTcpServeur::ReduireOctetsRetenus()
 void TCommunicationTcpServeur::ControlerEcheances()
 {
   FAdmission.Avancer();
+  ReprendreGonflages();
+  // Many small connections gone free no large buffer, but the heap keeps what they held.
+  if (FConnexionsPic >= FConnexions.size() + BAISSE_CONNEXIONS_MEMOIRE_A_RENDRE) FMemoireARendre = true;
+  if (FMemoireARendre) FConnexionsPic = FConnexions.size();
   if (FMemoireARendre)
   {
     FMemoireARendre = false;
@@ -711,14 +900,26 @@ void TCommunicationTcpServeur::ControlerEcheances()
   for (const auto& c : FConnexions)
   {
     const TEtatAdmissionTcp& a = c->Admission();
-    if (!a.Authentifiee && a.EcheanceTic != 0 && a.EcheanceTic <= tic) enRetard.push_back(c);
+    // A whole frame waiting for its budget is not late.
+    if (!a.Authentifiee && !a.EnAttenteGonflage && a.EcheanceTic != 0 && a.EcheanceTic <= tic) enRetard.push_back(c);
+  }
+  // Idle past the delay without a login: those are at the start of their lists.
+  if (const std::int32_t delai = FAdmission.Limites.DelaiInactiviteAvantLoginS; delai > 0)
+  {
+    std::vector<TConnexionTcp*> inactives;
+    FAdmission.EtrangersInactifsDepuis(tic - delai, inactives);
+    // One also late for its frame comes twice: closed at its first turn, skipped at the second.
+    for (TConnexionTcp* c : inactives) enRetard.push_back(c->shared_from_this());
   }
   for (const auto& c : enRetard)
   {
     if (!c->Ouvert()) continue;
-    JournaliserRefus(c->AdresseDistante(), c->Admission().PremiereTrameRecue
-                                               ? Format("trame incomplète après %d s", {FAdmission.Limites.DelaiTrameS})
-                                               : Format("aucune trame après %d s", {FAdmission.Limites.DelaiPremiereTrameS}));
+    const TEtatAdmissionTcp& a = c->Admission();
+    const std::int32_t delai = FAdmission.Limites.DelaiInactiviteAvantLoginS;
+    const bool echue = !a.EnAttenteGonflage && a.EcheanceTic != 0 && a.EcheanceTic <= tic;
+    JournaliserRefus(SourceDe(*c), !echue ? Format("aucun ordre depuis %d s avant l'authentification", {delai})
+                                   : a.PremiereTrameRecue ? Format("trame incomplète après %d s", {FAdmission.Limites.DelaiTrameS})
+                                                          : Format("aucune trame après %d s", {FAdmission.Limites.DelaiPremiereTrameS}));
     FermerSocket(c.get());
   }
 }
@@ -732,6 +933,7 @@ bool TCommunicationTcpServeur::AuthentifierConnexion(std::int32_t AIdent)
   if (a.Authentifiee) return true;
   a.Authentifiee = true;
   a.EcheanceTic = 0;
+  FAdmission.Authentifiee(a);
   FAdmission.OctetsRetenusAvantLogin -= a.OctetsRetenus;
   a.OctetsRetenus = 0;
   TracerFormat("TCommunicationTcpServeur.AuthentifierConnexion () connexion #%d", {c->IdentConnexion}, 1);
@@ -888,7 +1090,7 @@ void TCommunicationTcpServeur::TraiterDemandeIdentConnexion(TConnexionTcp& AConn
   {
     TracerFormat("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () demande refusée sur la connexion #%d",
                  {AIdentConnexion}, 1);
-    JournaliserRefus(AConnexion.AdresseDistante(), "demande d'identifiant : " + raison);
+    JournaliserRefus(SourceDe(AConnexion), "demande d'identifiant : " + raison);
     return;
   }
   TypeClientIP c;

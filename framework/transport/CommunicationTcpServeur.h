@@ -2,8 +2,9 @@
 // a connection identifier (reused only long after its last use), keeps one row per
 // program in its connected-clients table, answers host records, routes frames for
 // programs behind a relay to the relay's socket, sends heartbeats to silent direct
-// clients, and bounds what a connection whose program has not logged in may hold and
-// how long its frames may take (AdmissionTcp.h).
+// clients, and bounds what a connection whose program has not logged in may hold,
+// inflate and take, how long its frames may take and how long it may stay idle; at the
+// cap of all connections the longest idle of those gives its place (AdmissionTcp.h).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,12 @@ inline constexpr std::int32_t DESCRIPTEURS_RESERVES = 64;
 // Freeing a buffer at least this large gives the heap's free pages back to the system (at
 // the next tick, once for all that were freed meanwhile).
 inline constexpr std::int64_t SEUIL_MEMOIRE_A_RENDRE = 65536;
+// So does a fall of this many open connections since the last time: what many small
+// connections held is given back too.
+inline constexpr std::size_t BAISSE_CONNEXIONS_MEMOIRE_A_RENDRE = 256;
+// The programs a closed connection had announced leave this many at a time, the loop
+// serving the others between two steps.
+inline constexpr std::size_t PROGRAMMES_SUPPRIMES_PAR_ETAPE = 128;
 
 class TCommunicationTcpServeur : public TCommunicationTcp
 {
@@ -77,6 +84,8 @@ public:
   bool AuthentifierConnexion(std::int32_t AIdent);
   // Bytes held now by connections not logged in.
   std::int64_t OctetsRetenusAvantLogin() const { return FAdmission.OctetsRetenusAvantLogin; }
+  // Rows of programs whose connection closed, still to be removed by the next steps.
+  std::size_t SuppressionsEnAttente() const { return FSuppressionsDifferees.size() - FSuppressionSuivante; }
 
   std::int32_t AuClient(std::int32_t AIdentConnexion) const { return AIdentConnexion; }
   bool TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClientConnecte) const;
@@ -138,6 +147,19 @@ private:
   void ConnexionFermee(TConnexionTcp& AConnexion) override;
   // The read handler, whole: row, verdict, decoding, orders, up to the owner.
   bool ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus) override;
+  // The whole frames of AFile for AIdent, ALus of its bytes just read. False: the reads
+  // stop, a compressed body waiting for the budget of its turn.
+  bool DecoderFile(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int32_t AIdent, std::int64_t ALus);
+  // Each tick: what waited for the inflating budget is decoded, in its order.
+  void ReprendreGonflages();
+  // The newcomer is admitted while the connections are above their total: the longest
+  // idle of those not logged in are closed for it. False (with the reason) when none is left.
+  bool FairePlace(TConnexionTcp& ANouvelle, std::string& ARaison);
+  // The rows queued by a closed connection, a step of them (all of them when AToutes).
+  void SupprimerDifferees(bool AToutes);
+  void PlanifierEtapeSuppression();
+  // The source a refusal of AConnexion is journalled under (an IPv6 one: its /64).
+  static std::string SourceDe(TConnexionTcp& AConnexion);
   friend class TAccepteurTcp;
   void Accepter(std::shared_ptr<TConnexionTcp> AConnexion);
   // The accepted connection leaves the endpoint's list (it may be the last owner).
@@ -173,6 +195,16 @@ private:
   std::int32_t FConnexionsMax = 0;
   // A large buffer was freed since the last tick.
   bool FMemoireARendre = false;
+  // The most connections open since the memory was last given back.
+  std::size_t FConnexionsPic = 0;
+  // Connections whose compressed body waits for its budget, in their order.
+  std::vector<std::weak_ptr<TConnexionTcp>> FEnAttenteGonflage;
+  // Identifiers of the rows a closed connection had announced, removed by steps.
+  std::vector<std::int32_t> FSuppressionsDifferees;
+  std::size_t FSuppressionSuivante = 0;
+  bool FEtapeSuppressionPlanifiee = false;
+  // Expires with the server: a posted step finds it gone.
+  std::shared_ptr<int> FVivant = std::make_shared<int>(0);
   bool FDeconnecterClientsMorts = true;
   IJournalDeconnexionClientsMorts* FJournalDeconnexionClientsMorts;
   TMinuterieTcp FTimerControleActiviteClients;

@@ -46,6 +46,11 @@ TConnexionCanal::TConnexionCanal(TReacteurTcp& AReacteur, IObservateurConnexionC
       FMode(AMode),
       FBornes(ABornes)
 {
+  if (FBornes)
+  {
+    FActivite = ++FBornes->Activites;
+    if (FBornes->DelaiPremierMessageS > 0) FEcheanceTic = FBornes->Tic + FBornes->DelaiPremierMessageS + 1;
+  }
 }
 
 TConnexionCanal::~TConnexionCanal()
@@ -97,6 +102,7 @@ void TConnexionCanal::Authentifier(bool AAuthentifie)
 {
   if (FAuthentifie == AAuthentifie) return;
   FAuthentifie = AAuthentifie;
+  if (AAuthentifie) FEcheanceTic = 0;
   // An authenticated channel is no longer counted in the total.
   if (FBornes && AAuthentifie)
   {
@@ -229,6 +235,7 @@ void TConnexionCanal::LireMessage()
 void TConnexionCanal::LireFlux()
 {
   const std::span<std::uint8_t> zone = FReacteur.ZoneReception();
+  const bool videAvant = FRecues.empty();
   std::size_t lus = 0;
   bool fin = false;
   int erreur = 0;
@@ -251,7 +258,7 @@ void TConnexionCanal::LireFlux()
   }
   auto garde = shared_from_this();
   // The bytes first, then the close that came with them.
-  if (lus > 0) TraiterFlux();
+  if (lus > 0) TraiterFlux(videAvant);
   if (!FOuvert || !fin) return;
   if (erreur == 0 || CanalPairParti(erreur))
     Fermer(true);
@@ -259,7 +266,7 @@ void TConnexionCanal::LireFlux()
     Echec(FormaterErreurSysteme(Canaux_RS_EchecReadFile_DS, static_cast<std::uint32_t>(erreur), ""));
 }
 
-void TConnexionCanal::TraiterFlux()
+void TConnexionCanal::TraiterFlux(bool AVideAvant)
 {
   if (FMode == TMode::Flux)
   {
@@ -280,6 +287,23 @@ void TConnexionCanal::TraiterFlux()
     FObservateur.CanalMessage(*this, m);
   }
   if (!FOuvert) return;
+  // Before a login, the message under way has its deadline from its first byte; bytes
+  // trickling in do not move it.
+  if (FBornes && !FAuthentifie)
+  {
+    if (!messages.empty())
+    {
+      FMessageRecu = true;
+      FActivite = ++FBornes->Activites;
+    }
+    if (FMessageRecu)
+    {
+      if (FRecues.empty() || FBornes->DelaiMessageS <= 0)
+        FEcheanceTic = 0;
+      else if (!messages.empty() || AVideAvant)
+        FEcheanceTic = FBornes->Tic + FBornes->DelaiMessageS + 1;
+    }
+  }
   if (!ok)
   {
     Echec(tropLong ? Format(LoadResString(Canaux_RS_MessageRefuseAvantAuthentification_D),

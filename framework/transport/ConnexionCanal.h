@@ -30,6 +30,13 @@ struct TBornesCanaux
   std::uint64_t Retenus = 0;
   // When the heap was last given back to the system (steady clock, ms).
   std::int64_t DerniereMemoireRendue = 0;
+  // Seconds from the open to the first whole message and from a message's first byte
+  // to its last (0: none), counted in the endpoint's ticks of one second.
+  std::int32_t DelaiPremierMessageS = 0;
+  std::int32_t DelaiMessageS = 0;
+  std::int64_t Tic = 0;
+  // Counts the opens and whole messages of the channels: the lowest mark is the longest idle.
+  std::uint64_t Activites = 0;
 };
 
 // What a channel reports to its owner. After CanalErreur the channel closes, and
@@ -83,6 +90,14 @@ public:
 
   TypeCanal Canal() const { return FCanal; }
   bool Ouvert() const { return FOuvert; }
+  bool Authentifie() const { return FAuthentifie; }
+  // Before a login: the tick by which a whole message must have come (0: none), and the
+  // mark of its last whole message (or of its open) among the endpoint's channels.
+  std::int64_t EcheanceTic() const { return FEcheanceTic; }
+  std::uint64_t Activite() const { return FActivite; }
+  // The source its owner counts it under (empty: none).
+  const std::string& Source() const { return FSource; }
+  void SetSource(std::string ASource) { FSource = std::move(ASource); }
   bool Connecte() const { return FConnecte; }
   bool EcritureEnCours() const { return !FEnvoi.empty(); }
   std::size_t Retenus() const { return FRecues.size(); }
@@ -104,7 +119,8 @@ private:
   void FermerSurException() noexcept;
   void LireMessage();
   void LireFlux();
-  void TraiterFlux();
+  // AVideAvant: nothing was held before this read (a message begins with it).
+  void TraiterFlux(bool AVideAvant);
   void Ecrire();
   void Echec(const std::string& AErreur);
   // What this channel holds counts in its endpoint's total while it is not authenticated;
@@ -126,6 +142,10 @@ private:
   bool FEnvoiPlanifie = false;
   bool FAuthentifie = false;
   std::size_t FCompte = 0;
+  bool FMessageRecu = false;
+  std::int64_t FEcheanceTic = 0;
+  std::uint64_t FActivite = 0;
+  std::string FSource;
   std::vector<std::uint8_t> FRecues;
   std::deque<TMessageSortant> FEnvoi;
   std::size_t FDejaEcrits = 0;

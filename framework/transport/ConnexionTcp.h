@@ -69,6 +69,8 @@ public:
   void EnvoyerFile();
   std::int64_t TailleFileEnvoi() const { return FEnvoi.GetSize(); }
   std::int64_t TailleFileReception() const { return FReception.GetSize(); }
+  // What was read and not yet taken (the endpoint decodes it again after a pause).
+  TBufferDynamique& FileReception() { return FReception; }
   void ViderFiles();
   // Where the sends are traced: the endpoint's trace slot, read at each send (null or
   // empty: nothing traced). The slot lives in the endpoint, as the observer does.

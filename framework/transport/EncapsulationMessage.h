@@ -23,6 +23,8 @@ KV_RESOURCESTRING(Canaux_RS_MessageRefuseAvantAuthentification_D,
 KV_RESOURCESTRING(Canaux_RS_EnvoiAnnule, "La communication a dû être interrompue.")
 KV_RESOURCESTRING(Canaux_RS_TropDOctetsRetenus_D,
                   "Canal fermé : les canaux non authentifiés retiennent au plus %0:d octets en tout.")
+KV_RESOURCESTRING(Canaux_RS_DelaiMessageDepasse,
+                  "Canal fermé : message incomplet ou absent à l'échéance donnée avant l'authentification.")
 
 // Message framing on stream channels: 0xA0, "Kovalin", then the payload length times
 // the integrity multiplier as an unsigned 64-bit little-endian value, then the payload.

@@ -1,4 +1,5 @@
 #include "framework/transport/ExceptionWinhttp.h"
+#include "framework/core/ExceptionSysteme.h"
 
 #include <cstring>
 
@@ -46,7 +47,7 @@ EExceptionWinhttp::EExceptionWinhttp(std::uint32_t ACode, const std::string& ATe
           break;
         default:
           // Codes outside the family are system error codes.
-          texte = ACode < 12000 ? std::string(std::strerror(static_cast<int>(ACode)))
+          texte = ACode < 12000 ? MessageErreurSysteme(static_cast<int>(ACode))
                                 : LoadResString(ExceptionWinhttp_RS_AutreErreurWinHttp);
       }
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,14 +59,49 @@ public:
 // descriptor AEcoute, non-blocking (none waiting, or one gone before its accept: CanalAucun and 0).
 std::uint32_t AccepterCanal(int AEcoute, TypeCanal& ACanal);
 
+// What a serving endpoint tells its owner of its accepts: the first failure of a run
+// (out of descriptors, say), once, until an accept succeeds again. It keeps one descriptor
+// in reserve, given up while the owner is told: saying it (a journal's file) takes one.
+class TSuiviAcceptation
+{
+public:
+  TSuiviAcceptation() = default;
+  ~TSuiviAcceptation() { Liberer(); }
+  TSuiviAcceptation(const TSuiviAcceptation&) = delete;
+  TSuiviAcceptation& operator=(const TSuiviAcceptation&) = delete;
+
+  std::function<void(std::uint32_t ACode)> SurEchec;
+  // While the endpoint listens.
+  void Reserver();
+  void Liberer();
+  void Noter(std::uint32_t ACode, bool AAccepte);
+
+private:
+  int FReserve = -1;
+  bool FEnEchec = false;
+};
+
+// The bounds on the channels of an endpoint whose peers have not logged in (0: none).
+struct TLimitesCanaux
+{
+  // The longest message such a channel may announce, and the bytes they hold together.
+  std::uint64_t TailleMaxMessage = UINT64_MAX;
+  std::uint64_t OctetsMax = UINT64_MAX;
+  // Channels open at once (logged in or not), and from one address; at the first cap
+  // the longest idle channel not logged in gives its place to the newcomer.
+  std::int32_t CanauxMax = 0;
+  std::int32_t CanauxMaxParAdresse = 0;
+  // Seconds from the open to the first whole message, and from a message's first byte
+  // to its last, before a login.
+  std::int32_t DelaiPremierMessageS = 0;
+  std::int32_t DelaiMessageS = 0;
+};
+
 // An endpoint whose channels are bounded until their peer has logged in (a listener open
 // to the network). Their owner reads the bounds once, when it is created.
 class ILimitesCanauxAvantAuthentification : public virtual IInterface
 {
 public:
   KV_INTERFACE("{5AE5FAA0-CB5F-4B81-9A1F-8D55024F8BFC}")
-  // The longest message a channel not authenticated may announce.
-  virtual std::uint64_t TailleMaxMessageAvantAuthentification() = 0;
-  // The bytes all such channels may hold together.
-  virtual std::uint64_t OctetsMaxAvantAuthentification() = 0;
+  virtual TLimitesCanaux LimitesAvantAuthentification() = 0;
 };

@@ -1,5 +1,6 @@
 #include "framework/transport/PointDAttacheServeurSockets.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
@@ -51,10 +52,38 @@ std::uint32_t AccepterCanal(int AEcoute, TypeCanal& ACanal)
   return static_cast<std::uint32_t>(errno);
 }
 
+void TSuiviAcceptation::Reserver()
+{
+  if (FReserve < 0) FReserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+void TSuiviAcceptation::Liberer()
+{
+  if (FReserve >= 0) ::close(FReserve);
+  FReserve = -1;
+}
+
+void TSuiviAcceptation::Noter(std::uint32_t ACode, bool AAccepte)
+{
+  if (ACode == 0)
+  {
+    if (AAccepte) FEnEchec = false;
+    return;
+  }
+  if (FEnEchec) return;
+  FEnEchec = true;
+  if (!SurEchec) return;
+  const bool reserve = FReserve >= 0;
+  Liberer();
+  SurEchec(ACode);
+  if (reserve) Reserver();
+}
+
 std::uint32_t TPointDAttacheServeurSockets::InitialiserSurReacteur(int& AEcoute)
 {
   const std::uint32_t code = Ecouter();
   AEcoute = FSocketServeur;
+  if (code == 0) FSuiviAcceptation.Reserver();
   return code;
 }
 
@@ -63,7 +92,9 @@ std::uint32_t TPointDAttacheServeurSockets::OuvrirCanalSurReacteur(TypeCanal& AC
   AEnCours = false;
   ACanal = CanalAucun;
   if (FSocketServeur < 0) return EBADF;
-  return AccepterCanal(FSocketServeur, ACanal);
+  const std::uint32_t code = AccepterCanal(FSocketServeur, ACanal);
+  FSuiviAcceptation.Noter(code, ACanal != CanalAucun);
+  return code;
 }
 
 std::uint32_t TPointDAttacheServeurSockets::Ecouter()
@@ -91,6 +122,7 @@ std::uint32_t TPointDAttacheServeurSockets::Ecouter()
 
 std::uint32_t TPointDAttacheServeurSockets::Finaliser()
 {
+  FSuiviAcceptation.Liberer();
   if (FSocketServeur < 0) return 0;
   const int r = ::close(FSocketServeur);
   FSocketServeur = -1;

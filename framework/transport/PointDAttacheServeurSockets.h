@@ -26,15 +26,15 @@ class TPointDAttacheServeurSockets : public TInterfacedObject,
   sockaddr_storage AdresseEcoute() const { return FAdresseEcoute; }
   // Bounds on the channels whose peer has not logged in (none unless set, before the
   // channels' owner is made).
-  void DefinirLimitesAvantAuthentification(std::uint64_t ATailleMessage, std::uint64_t AOctets)
+  void DefinirLimitesAvantAuthentification(const TLimitesCanaux& ALimites) { FLimites = ALimites; }
+  // Told the first failure of a run of accepts (the owner journals it).
+  void DefinirSurEchecAcceptation(std::function<void(std::uint32_t ACode)> ASurEchec)
   {
-    FTailleMaxAvantAuthentification = ATailleMessage;
-    FOctetsMaxAvantAuthentification = AOctets;
+    FSuiviAcceptation.SurEchec = std::move(ASurEchec);
   }
 
   // ILimitesCanauxAvantAuthentification
-  std::uint64_t TailleMaxMessageAvantAuthentification() override { return FTailleMaxAvantAuthentification; }
-  std::uint64_t OctetsMaxAvantAuthentification() override { return FOctetsMaxAvantAuthentification; }
+  TLimitesCanaux LimitesAvantAuthentification() override { return FLimites; }
 
   // IPointDAttacheCanauxCommunication
   bool Verrouille() override { return FVerrouille; }
@@ -55,6 +55,6 @@ private:
   TRef<IFiltreSockets> FFiltre;
   std::int32_t FNbMaxConnexionsEnAttente;
   int FSocketServeur = -1;
-  std::uint64_t FTailleMaxAvantAuthentification = UINT64_MAX;
-  std::uint64_t FOctetsMaxAvantAuthentification = UINT64_MAX;
+  TLimitesCanaux FLimites;
+  TSuiviAcceptation FSuiviAcceptation;
 };

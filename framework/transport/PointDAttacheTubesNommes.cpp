@@ -133,6 +133,7 @@ std::uint32_t TPointDAttacheServeurTubesNommes::InitialiserSurReacteur(int& AEco
 {
   const std::uint32_t code = Ecouter();
   AEcoute = FSocketServeur;
+  if (code == 0) FSuiviAcceptation.Reserver();
   return code;
 }
 
@@ -147,7 +148,9 @@ std::uint32_t TPointDAttacheServeurTubesNommes::OuvrirCanalSurReacteur(TypeCanal
   AEnCours = false;
   ACanal = CanalAucun;
   if (FSocketServeur < 0) return EBADF;
-  return AccepterCanal(FSocketServeur, ACanal);
+  const std::uint32_t code = AccepterCanal(FSocketServeur, ACanal);
+  FSuiviAcceptation.Noter(code, ACanal != CanalAucun);
+  return code;
 }
 
 std::uint32_t TPointDAttacheServeurTubesNommes::Ecouter()
@@ -206,6 +209,7 @@ std::uint32_t TPointDAttacheServeurTubesNommes::Ecouter()
 
 std::uint32_t TPointDAttacheServeurTubesNommes::Finaliser()
 {
+  FSuiviAcceptation.Liberer();
   if (FSocketServeur < 0) return 0;
   const int r = ::close(FSocketServeur);
   const int e = errno;

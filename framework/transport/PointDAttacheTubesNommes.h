@@ -54,6 +54,11 @@ class TPointDAttacheServeurTubesNommes : public TInterfacedObject, public virtua
   // Removes this listener's socket file while it still runs (any thread): the name is free
   // at once for whoever competes for it, though the connections served go on until closed.
   void LibererNom();
+  // Told the first failure of a run of accepts (the owner journals it).
+  void DefinirSurEchecAcceptation(std::function<void(std::uint32_t ACode)> ASurEchec)
+  {
+    FSuiviAcceptation.SurEchec = std::move(ASurEchec);
+  }
 
   // IPointDAttacheCanauxCommunication
   bool Verrouille() override { return FVerrouille; }
@@ -86,6 +91,7 @@ private:
   // number at once, and another instance's new file must not pass for ours.
   std::atomic<std::int64_t> FChangeSocket{0};
   int FSocketServeur = -1;
+  TSuiviAcceptation FSuiviAcceptation;
 };
 
 class TPointDAttacheClientTubeNomme : public TInterfacedObject, public virtual IPointDAttacheCanauxCommunication

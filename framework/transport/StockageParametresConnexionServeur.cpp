@@ -43,6 +43,11 @@ constexpr TChampLimite CHAMPS_LIMITES[] = {
     {"DemandesIdentParSecondeParAdresse", &TLimitesServeurTcp::DemandesIdentParSecondeParAdresse},
     {"PeriodeJournalRefus", &TLimitesServeurTcp::PeriodeJournalRefusS},
     {"DelaiReutilisationIdent", &TLimitesServeurTcp::DelaiReutilisationIdentS},
+    {"ConnexionsMaxParPrefixeIPv6", &TLimitesServeurTcp::ConnexionsMaxParPrefixeIPv6},
+    {"DelaiInactiviteAvantLogin", &TLimitesServeurTcp::DelaiInactiviteAvantLoginS},
+    {"OctetsDecompressesParSeconde", &TLimitesServeurTcp::OctetsDecompressesParSeconde},
+    {"OctetsDecompressesParSecondeParAdresse", &TLimitesServeurTcp::OctetsDecompressesParSecondeParAdresse},
+    {"OctetsDecompressesParSecondeEnTout", &TLimitesServeurTcp::OctetsDecompressesParSecondeEnTout},
 };
 constexpr const char* NOEUD_OCTETS_MAX = "OctetsMaxAvantLogin";
 

@@ -15,6 +15,7 @@
 #include "framework/application/DomXml.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/EchecsEcriture.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Guid.h"
 #include "framework/core/JournalException.h"
 #include "framework/core/RotationFichiers.h"
@@ -125,7 +126,7 @@ void TJournalEvenementsTcp::Ecrire(const std::string& ALigne)
     if (FFd < 0)
     {
       // A lost line is said, once per cause, where the operator looks.
-      SignalerEchecEcriture(FChemin, std::strerror(errno));
+      SignalerEchecEcriture(FChemin, MessageErreurSysteme(errno));
       return;
     }
     struct stat etat{};
@@ -144,7 +145,7 @@ void TJournalEvenementsTcp::Ecrire(const std::string& ALigne)
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0)
     {
-      SignalerEchecEcriture(FChemin, std::strerror(n < 0 ? errno : ENOSPC));
+      SignalerEchecEcriture(FChemin, MessageErreurSysteme(n < 0 ? errno : ENOSPC));
       return;
     }
     fait += static_cast<std::size_t>(n);

@@ -173,8 +173,10 @@ std::size_t ParametresMaxCompresses(std::uint32_t AOrdre)
 // A compressed body inflated no further than its header and the parameters its order
 // may carry: a small frame cannot make the decoder produce more (a heartbeat, nothing
 // past its header). Bytes after the parameters, ignored anyway, are never inflated.
-TBytes DecompresserCorps(const TBytes& ASource, const std::string& ANomCanal)
+// ABudget refusing them: ARefuse, and nothing more is inflated.
+TBytes DecompresserCorps(const TBytes& ASource, const std::string& ANomCanal, IBudgetGonflage* ABudget, bool& ARefuse)
 {
+  ARefuse = false;
   thread_local TGonfleur gonfleur;
   gonfleur.Commencer(ASource);
   TBytes corps(TAILLE_ENTETE_CORPS);
@@ -185,6 +187,11 @@ TBytes DecompresserCorps(const TBytes& ASource, const std::string& ANomCanal)
   const auto taille = static_cast<std::int32_t>(LireU32(corps.data() + 17));
   if (taille <= 0 || ordre == CM_ENVOYER_OrdreReseau) return corps;
   if (static_cast<std::size_t>(taille) > ParametresMaxCompresses(ordre)) LeverTailleOrdre(ANomCanal, ordre, taille);
+  if (ABudget && !ABudget->Accorder(TAILLE_ENTETE_CORPS + static_cast<std::size_t>(taille)))
+  {
+    ARefuse = true;
+    return {};
+  }
   corps.resize(TAILLE_ENTETE_CORPS + static_cast<std::size_t>(taille));
   corps.resize(TAILLE_ENTETE_CORPS + gonfleur.Remplir(corps, TAILLE_ENTETE_CORPS));
   return corps;
@@ -246,7 +253,7 @@ TBytes EncoderTrameOrdreReseau(std::int32_t AIdentConnexion, std::int32_t AAutor
 }
 
 bool DecoderTrame(TBufferDynamique& AFile, const std::string& ANomCanal, TOrdreRecu& AOrdre,
-                  const TTraceEchanges& ATrace, std::int32_t ATailleMaxCorps)
+                  const TTraceEchanges& ATrace, std::int32_t ATailleMaxCorps, IBudgetGonflage* ABudget)
 {
   AFile.Sauver();
   std::uint8_t version;
@@ -301,8 +308,16 @@ bool DecoderTrame(TBufferDynamique& AFile, const std::string& ANomCanal, TOrdreR
     {
       TBytes brut;
       AFile.Get(brut, longueur);
+      bool refuse = false;
+      TBytes corps = DecompresserCorps(brut, ANomCanal, ABudget, refuse);
+      if (refuse)
+      {
+        // Left whole for its turn: not consumed.
+        AFile.Restaurer();
+        return false;
+      }
       AFile.ReInitSauvegarde();
-      AOrdre.Corps = DecompresserCorps(brut, ANomCanal);
+      AOrdre.Corps = std::move(corps);
     }
     else
     {

@@ -72,6 +72,18 @@ struct TOrdreRecu
   bool ADispatcher = true;
 };
 
+// What a connection may still inflate: asked, before a compressed body's parameters are
+// inflated, for the bytes the body will make (its header and the parameters its order
+// declares). False: the frame stays whole in the queue, for a later decoding.
+class IBudgetGonflage
+{
+public:
+  virtual bool Accorder(std::size_t AOctets) = 0;
+
+protected:
+  ~IBudgetGonflage() = default;
+};
+
 // Receives the exchange trace lines (level 1); may be empty.
 using TTraceEchanges = std::function<void(const std::string& ALigne)>;
 
@@ -100,9 +112,11 @@ std::array<std::uint8_t, TAILLE_AVANT_ORDRE_RESEAU> EnteteTrameOrdreReseau(std::
 // false when more bytes are needed. Raises EMauvaisFormatEchangeDonneesException (the
 // queue emptied) on a malformed frame, or one declaring a body longer than
 // ATailleMaxCorps; an out-of-memory error passes unchanged. A compressed body is
-// inflated no further than its order's parameters may go (AOrdre.Corps ends there).
+// inflated no further than its order's parameters may go (AOrdre.Corps ends there), and
+// only when ABudget (when given) grants those bytes: otherwise false, the frame left whole.
 bool DecoderTrame(TBufferDynamique& AFile, const std::string& ANomCanal, TOrdreRecu& AOrdre,
-                  const TTraceEchanges& ATrace = {}, std::int32_t ATailleMaxCorps = TAILLE_MAX_CORPS);
+                  const TTraceEchanges& ATrace = {}, std::int32_t ATailleMaxCorps = TAILLE_MAX_CORPS,
+                  IBudgetGonflage* ABudget = nullptr);
 
 // Checks an order's parameters against its size rule before the endpoint acts on it.
 // AOrdresGeres: the codes the receiving side handles.
@@ -117,7 +131,8 @@ inline constexpr std::uint32_t ORDRES_COTE_SERVEUR[] = {CM_HEARTBEAT, CM_ENVOYER
 
 // The decoding loop of a read: takes the whole frames at the start of AFile, checks each
 // order against AOrdresGeres and hands it to ATraiter (TOrdreRecu → bool), until no
-// whole frame is left or ATraiter answers false. A malformed frame, or one longer than
+// whole frame is left, ATraiter answers false or ABudget refuses a compressed body (which
+// waits whole). A malformed frame, or one longer than
 // ATailleMaxCorps, raises EMauvaisFormatEchangeDonneesException named by ANomCanal(),
 // called only then. The bodies are read into ACorps's memory, given back at the end
 // while it is small: a connection that keeps it decodes without allocating.
@@ -125,7 +140,7 @@ inline constexpr std::size_t TAILLE_CORPS_GARDE = 16384;
 template <class FNomCanal, class FTraiter>
 void DecoderOrdres(TBufferDynamique& AFile, TBytes& ACorps, std::span<const std::uint32_t> AOrdresGeres,
                    const TTraceEchanges& ATrace, FNomCanal&& ANomCanal, FTraiter&& ATraiter,
-                   std::int32_t ATailleMaxCorps = TAILLE_MAX_CORPS)
+                   std::int32_t ATailleMaxCorps = TAILLE_MAX_CORPS, IBudgetGonflage* ABudget = nullptr)
 {
   TOrdreRecu ordre;
   ordre.Corps.swap(ACorps);
@@ -142,7 +157,7 @@ void DecoderOrdres(TBufferDynamique& AFile, TBytes& ACorps, std::span<const std:
   {
     try
     {
-      if (!DecoderTrame(AFile, {}, ordre, ATrace, ATailleMaxCorps) || !ordre.ADispatcher) return;
+      if (!DecoderTrame(AFile, {}, ordre, ATrace, ATailleMaxCorps, ABudget) || !ordre.ADispatcher) return;
       VerifierParametresOrdre(ordre, AOrdresGeres, {});
     }
     catch (const EMauvaisFormatEchangeDonneesException& e)

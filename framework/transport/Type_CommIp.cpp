@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/transport/UtilitairesIpHlpApi.h"
 
 KV_CLASSE_IMPL(EExceptionReseau)
@@ -16,7 +17,7 @@ std::string MessageActivation(std::int32_t APort, int AErreur)
   // "Déjà utilisé" only when it is so: another cause says its own name.
   if (AErreur != 0 && AErreur != EADDRINUSE)
   {
-    std::string m = Format(LoadResString(Type_CommIp_RS_ErreurActivationIpSysteme_SDS), {"TCP", APort, std::string(std::strerror(AErreur))});
+    std::string m = Format(LoadResString(Type_CommIp_RS_ErreurActivationIpSysteme_SDS), {"TCP", APort, MessageErreurSysteme(AErreur)});
     if (AErreur == EACCES && APort > 0 && APort < 1024) m += LoadResString(Type_CommIp_RS_PortPrivilegie);
     return m;
   }

@@ -56,6 +56,8 @@ public:
   std::size_t NombreInscrits() const { return FAbonnes.size(); }
   // Expires with the reactor: a subscriber that outlives its loop stops calling it.
   std::weak_ptr<void> Presence() const { return FVivant; }
+  // The loop's context, for the timers of the subscribers.
+  asio::io_context& Contexte() const { return FContexte; }
 
   // One receive area for the loop: a read lands here and is copied once into the
   // connection's queue, and nothing is zero-filled per read.

@@ -4,9 +4,11 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -182,6 +184,23 @@ bool DemanderFermeture(std::uint32_t AFenetre)
   m.data.data32[1] = XCB_CURRENT_TIME;
   xcb_send_event(c, false, AFenetre, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
   xcb_flush(c);
+  return true;
+}
+bool RessourcesClient(std::uint64_t& ANombre, std::uint64_t& AQuota)
+{
+  xcb_connection_t* c = Connexion();
+  if (!c) return false;
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_res_id);
+  if (!extension || !extension->present) return false;
+  // Any identifier of the connection's space names the client: its base does.
+  const xcb_setup_t* s = xcb_get_setup(c);
+  TReponse<xcb_res_query_client_resources_reply_t> r(
+      xcb_res_query_client_resources_reply(c, xcb_res_query_client_resources(c, s->resource_id_base), nullptr));
+  if (!r) return false;
+  ANombre = 0;
+  for (xcb_res_type_iterator_t t = xcb_res_query_client_resources_types_iterator(r.get()); t.rem; xcb_res_type_next(&t))
+    ANombre += t.data->count;
+  AQuota = std::uint64_t{1} << std::popcount(s->resource_id_mask);
   return true;
 }
 }  // namespace FenetresX11

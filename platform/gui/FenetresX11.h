@@ -7,7 +7,7 @@
 // clients' windows come from the window manager's _NET_CLIENT_LIST (else the root's
 // children), transient directly or in a chain; one whose protocols lack WM_DELETE_WINDOW
 // is left alone (a client is never killed). Also: a window stacked just under another's
-// frame.
+// frame. And the X resources this client holds (the X-Resource extension).
 #pragma once
 
 #include <cstdint>
@@ -39,4 +39,10 @@ void PlacerSous(std::uint32_t AFenetre, std::uint32_t ASoeur);
 // False when the window does not take that message: nothing else is tried, a client is
 // never killed.
 bool DemanderFermeture(std::uint32_t AFenetre);
+
+// The X resources this program's connection holds now (windows, pixmaps, graphic
+// contexts, fonts, cursors, pictures…, summed as the X-Resource extension counts them) and
+// how many its connection may hold (its resource-identifier space). False without an X
+// server or when the server lacks the extension.
+bool RessourcesClient(std::uint64_t& ANombre, std::uint64_t& AQuota);
 }  // namespace FenetresX11

@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/XMLUtils.h"

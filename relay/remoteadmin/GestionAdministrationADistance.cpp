@@ -1,6 +1,7 @@
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 
 #include <errno.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -26,6 +27,7 @@
 #include "framework/core/Chaines.h"
 #include "framework/core/Dates.h"
 #include "framework/core/ExceptionCourante.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Format.h"
 #include "framework/core/Guid.h"
 #include "framework/core/InvocateurMultipleInterface.h"
@@ -38,6 +40,7 @@
 #include "framework/peers/TimeoutInterlocuteur.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/security/QuiDroits.h"
+#include "framework/transport/CommunicationTcpServeur.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "framework/transport/FiltreSocketsParAdresseIp.h"
 #include "framework/transport/PointDAttacheServeurSockets.h"
@@ -316,6 +319,7 @@ TGestionAdministrationADistance::TGestionAdministrationADistance(TypeCollaborate
   FFabriqueInvocateurs = NouveauRef<TFabriqueInvocateursInterlocuteurs>(2048u, FCollaborateurs.Attente.get(), FTimeout.get());
   auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(FNomTube, 0x40080003u, 0u, 255u, 0x10000u, 0x10000u, 50u,
                                                             "D:(D;;GA;;;NU)(A;;GA;;;WD)");
+  point->DefinirSurEchecAcceptation(SignalementEchecAcceptation("le socket local"));
   auto connecteur =
       NouveauRef<TConnecteurServiceCommunication>(point.get(), FCollaborateurs.Attente.get(), FFabriqueInvocateurs.get(), 14);
   FIdInterlocuteur = TKVFactoryGUID::NouveauGUID();
@@ -429,7 +433,7 @@ TypeParametresSystemeFichiers TGestionAdministrationADistance::ParametresSysteme
   if (p.Racine == libre && ::mkdir(libre.c_str(), 0700) != 0 && errno != EEXIST)
     EcrireJournalSysteme(program_invocation_short_name, LOG_ERR,
                          Format("Dossier racine du système de fichiers à distance %s non créé : %s",
-                                {libre, std::string(std::strerror(errno))}));
+                                {libre, MessageErreurSysteme(errno)}));
   p.Libre = libre;
   // Whatever the root, the relay's settings, journals, lists and sockets stay its own.
   p.Reserves = {donnees, DossierJournaux(), FCollaborateurs.DossierListeServeurs};
@@ -508,6 +512,20 @@ void TGestionAdministrationADistance::Liberer()
   }
   FJournalTube = nullptr;
   FFabriqueInvocateurs = nullptr;
+}
+
+std::function<void(std::uint32_t)> TGestionAdministrationADistance::SignalementEchecAcceptation(const std::string& AEcoute) const
+{
+  // The journal, not this object: the listener may outlive it by a posted task.
+  return [journal = FCollaborateurs.Journal, AEcoute](std::uint32_t ACode) {
+    if (!journal) return;
+    std::string cause = std::strerror(static_cast<int>(ACode));
+    rlimit limite{};
+    if (ACode == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limite) == 0)
+      cause += Format(LoadResString(CommunicationTcpServeur_RS_LimiteDescripteurs_D), {static_cast<std::int64_t>(limite.rlim_cur)});
+    journal->AjouterEvenement({"BASE"}, 2,
+                              Format(LoadResString(ImplGestionAdministrationADistance_RS_AcceptationImpossible_SS), {AEcoute, cause}));
+  };
 }
 
 void TGestionAdministrationADistance::Journaliser(const std::string& ACategorie, std::int32_t AStatut, const std::string& ATexte)
@@ -687,7 +705,15 @@ void TGestionAdministrationADistance::ActiverEcouteTCP(bool AActiver, bool AActi
   }
   FFiltreIP->DefinirAdressesAutorisees(FParametres.ListeIPAutorisees);
   auto point = NouveauRef<TPointDAttacheServeurSockets>(adresse, FFiltreIP.get(), 0x7FFFFFFF);
-  point->DefinirLimitesAvantAuthentification(TAILLE_MAX_MESSAGE_ADMIN_AVANT_LOGIN, OCTETS_MAX_ADMIN_AVANT_LOGIN);
+  TLimitesCanaux limites;
+  limites.TailleMaxMessage = TAILLE_MAX_MESSAGE_ADMIN_AVANT_LOGIN;
+  limites.OctetsMax = OCTETS_MAX_ADMIN_AVANT_LOGIN;
+  limites.CanauxMax = CANAUX_MAX_ADMIN;
+  limites.CanauxMaxParAdresse = CANAUX_MAX_ADMIN_PAR_ADRESSE;
+  limites.DelaiPremierMessageS = DELAI_PREMIER_MESSAGE_ADMIN_S;
+  limites.DelaiMessageS = DELAI_MESSAGE_ADMIN_S;
+  point->DefinirLimitesAvantAuthentification(limites);
+  point->DefinirSurEchecAcceptation(SignalementEchecAcceptation(Format("le port TCP %d", {static_cast<int>(FParametres.PortTcp)})));
   auto connecteur =
       NouveauRef<TConnecteurServiceCommunication>(point.get(), FCollaborateurs.Attente.get(), FFabriqueInvocateurs.get(), 14);
   if (FInterlocuteurTCP)

@@ -55,6 +55,17 @@ inline constexpr std::uint64_t TAILLE_MAX_MESSAGE_ADMIN_AVANT_LOGIN = 1048576;
 inline constexpr std::uint64_t OCTETS_MAX_ADMIN_AVANT_LOGIN = 16777216;
 // The TCP channel's listening address when none is given: every IPv4 address.
 inline constexpr const char* ADRESSE_ECOUTE_PAR_DEFAUT = "0.0.0.0";
+// Consoles on the TCP listener at once and from one address; at the first cap the longest
+// idle one not logged in gives its place. A console sends its first message as it opens
+// (its declaration of endpoints): it has 30 s for it, and 60 s for any message it begins
+// before its login.
+inline constexpr std::int32_t CANAUX_MAX_ADMIN = 64;
+inline constexpr std::int32_t CANAUX_MAX_ADMIN_PAR_ADRESSE = 16;
+inline constexpr std::int32_t DELAI_PREMIER_MESSAGE_ADMIN_S = 30;
+inline constexpr std::int32_t DELAI_MESSAGE_ADMIN_S = 60;
+
+KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_AcceptationImpossible_SS,
+                  "Connexions d'administration refusées sur %s : %s")
 
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_ArretDemande_S, "Arrêt du relais demandé par %s")
 KV_RESOURCESTRING(ImplGestionAdministrationADistance_RS_AdministrateurAnonyme, "un administrateur sans compte")
@@ -173,6 +184,9 @@ protected:
   const TypeCollaborateursAdministrationADistance& Collaborateurs() const { return FCollaborateurs; }
   TInterlocuteurServiceCommunication* InterlocuteurTube() const { return FInterlocuteurTube.get(); }
   void Journaliser(const std::string& ACategorie, std::int32_t AStatut, const std::string& ATexte);
+  // What a listener's first failed accept of a run writes to the operations journal (and
+  // so to the standard error): AEcoute names the listener.
+  std::function<void(std::uint32_t)> SignalementEchecAcceptation(const std::string& AEcoute) const;
 
 private:
   class TServiceSurveillance;

@@ -19,6 +19,7 @@
 #include "framework/application/I_PersistanceParametresApplicatif.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/Dates.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Format.h"
 #include "framework/core/Guid.h"
 #include "framework/core/KVThread.h"
@@ -64,7 +65,7 @@ void ParcourirDossier(TDescripteur ADossier, bool AFichiersCaches,
                       const std::function<void(const std::string& ANom, const struct stat& AEtat)>& AEntree)
 {
   DIR* d = ::fdopendir(ADossier.Fd());
-  if (!d) throw Exception(std::strerror(errno));
+  if (!d) throw Exception(MessageErreurSysteme(errno));
   ADossier.Liberer();
   const std::unique_ptr<DIR, int (*)(DIR*)> garde(d, ::closedir);
   while (const dirent* e = ::readdir(d))
@@ -253,7 +254,7 @@ Exception TRacineSystemeFichiers::Erreur(int AErreur, const std::string& AChemin
 {
   if (AErreur == ELOOP) return Exception(Format(LoadResString(SystemeFichierADistance_RS_Lien_S), {AChemin}));
   if (AErreur == EXDEV) return Exception(Format(LoadResString(SystemeFichierADistance_RS_HorsRacine_S), {AChemin}));
-  return Exception(std::strerror(AErreur));
+  return Exception(MessageErreurSysteme(AErreur));
 }
 
 std::string TRacineSystemeFichiers::Resoudre(const std::string& AChemin) const
@@ -533,7 +534,7 @@ void TImplSystemeFichierADistance::TesterDroitEcritureFichierAsync(const std::st
                [racine = FRacine, chemin = FRacine.Analyser(ACheminComplet)](TServiceSystemeFichiers& T) {
                  if (chemin.Parties.empty())
                  {
-                   T.Texte = std::strerror(EISDIR);
+                   T.Texte = MessageErreurSysteme(EISDIR);
                    return;
                  }
                  const TDescripteur dossier = racine.Ouvrir(chemin.Dossier(), O_PATH | O_DIRECTORY);
@@ -554,9 +555,9 @@ void TImplSystemeFichierADistance::TesterDroitEcritureFichierAsync(const std::st
                  struct stat st{};
                  T.Booleen = fd && ::fstat(fd.Fd(), &st) == 0 && S_ISREG(st.st_mode);
                  if (!fd)
-                   T.Texte = std::strerror(errno);
+                   T.Texte = MessageErreurSysteme(errno);
                  else if (!T.Booleen)
-                   T.Texte = std::strerror(EINVAL);
+                   T.Texte = MessageErreurSysteme(EINVAL);
                });
         return {};
       });
@@ -666,7 +667,7 @@ void TImplSystemeFichierADistance::RenommerDossierAsync(const std::string& ACibl
             throw TRacineSystemeFichiers::Erreur(ELOOP, chemin->Complet);
         }
         if (::renameat(dossierAncien.Fd(), ancien.Nom().c_str(), dossierNouveau.Fd(), nouveau.Nom().c_str()) != 0)
-          throw Exception(std::strerror(errno));
+          throw Exception(MessageErreurSysteme(errno));
         return [&](IServiceNotifSystemeFichierADistance& N) { N.SurReponseRenommerDossierAsync(AIdentifiantAppel); };
       });
 }
@@ -693,7 +694,7 @@ void TImplSystemeFichierADistance::ModifierPartage(const std::string& APartage, 
   for (const pugi::xpath_node& n : SelectionnerNoeuds(noeud, "PARTAGE[. = $partage]", &variables))
     TXMLUtils::SupprimerNoeud(n.node());
   if (AAjouter) TXMLUtils::AjouterNoeudTexte(noeud, "PARTAGE", APartage);
-  if (!FPersistance->EcrireFichier()) throw Exception(std::strerror(errno ? errno : EIO));
+  if (!FPersistance->EcrireFichier()) throw Exception(MessageErreurSysteme(errno ? errno : EIO));
 }
 
 

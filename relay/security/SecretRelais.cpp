@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "framework/core/EchecsEcriture.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Format.h"
 #include "framework/transport/Chiffrement.h"
 #include "platform/core/Fichiers.h"
@@ -26,13 +27,13 @@ bool Lire(const std::string& AFichier, TBytes& AOctets, std::string& ARaison)
   const int fd = ::open(AFichier.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0)
   {
-    if (errno != ENOENT) ARaison = std::strerror(errno);
+    if (errno != ENOENT) ARaison = MessageErreurSysteme(errno);
     return false;
   }
   struct stat st{};
   bool lu = false;
   if (::fstat(fd, &st) != 0)
-    ARaison = std::strerror(errno);
+    ARaison = MessageErreurSysteme(errno);
   else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
     ARaison = "fichier d'un autre compte ou lisible par d'autres";
   else if (st.st_size != static_cast<off_t>(TAILLE_SECRET))
@@ -65,7 +66,7 @@ TSecretRelais TSecretRelais::Charger(const std::string& AFichier)
   if (!Fichiers::EcrireAtomiquePrive(AFichier, std::string_view(reinterpret_cast<const char*>(r.FOctets.data()), r.FOctets.size())))
   {
     // Said where the operator looks: the salts the consoles see change at the next start.
-    const std::string cause = std::strerror(errno);
+    const std::string cause = MessageErreurSysteme(errno);
     SignalerLigneEchecEcriture(AFichier + '\n' + cause,
                                Format("Secret du relais %s non enregistré (%s) : il changera au prochain démarrage", {AFichier, cause}));
   }

@@ -10,6 +10,7 @@
 
 #include "framework/core/Dates.h"
 #include "framework/core/ExceptionCourante.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/FragmentSgml.h"
 #include "framework/core/Path.h"
@@ -278,9 +279,9 @@ void TGestionLogBlackListage::EcrireSuiviConnexions()
   const std::string chemin = NomFichierDuJour(maintenant);
   const std::string dossier = chemin.substr(0, chemin.find_last_of('/'));
   if (!Fichiers::CreerDossiers(dossier))
-    throw EFCreateError(Format("Impossible de créer le dossier %s (%s)", {dossier, std::string(std::strerror(errno))}));
+    throw EFCreateError(Format("Impossible de créer le dossier %s (%s)", {dossier, MessageErreurSysteme(errno)}));
   const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) throw EFOpenError(Format("Impossible d'ouvrir %s (%s)", {chemin, std::string(std::strerror(errno))}));
+  if (fd < 0) throw EFOpenError(Format("Impossible d'ouvrir %s (%s)", {chemin, MessageErreurSysteme(errno)}));
   struct TFermeture
   {
     int Fd;
@@ -288,7 +289,7 @@ void TGestionLogBlackListage::EcrireSuiviConnexions()
   } fermeture{fd};
   // Other writers wait; our block goes whole after theirs.
   while (::flock(fd, LOCK_EX) != 0)
-    if (errno != EINTR) throw EFOpenError(Format("Impossible de verrouiller %s (%s)", {chemin, std::string(std::strerror(errno))}));
+    if (errno != EINTR) throw EFOpenError(Format("Impossible de verrouiller %s (%s)", {chemin, MessageErreurSysteme(errno)}));
 
   struct stat etat{};
   std::string texte;
@@ -318,7 +319,7 @@ void TGestionLogBlackListage::EcrireSuiviConnexions()
   {
     const ssize_t n = ::write(fd, texte.data() + fait, texte.size() - fait);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EWriteError(Format("Écriture impossible dans %s (%s)", {chemin, std::string(std::strerror(errno))}));
+    if (n <= 0) throw EWriteError(Format("Écriture impossible dans %s (%s)", {chemin, MessageErreurSysteme(errno)}));
     fait += static_cast<std::size_t>(n);
   }
 }

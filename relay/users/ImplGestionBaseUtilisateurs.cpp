@@ -12,6 +12,7 @@
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/BinaryFormatter.h"
 #include "framework/core/Encodage.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Format.h"
 #include "framework/core/JournalException.h"
 #include "framework/core/OptionsKovalin.h"
@@ -89,7 +90,7 @@ std::string SauvegarderCopieHorodatee(const std::string& AFichier, std::time_t A
   const int source = ::open(AFichier.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0)
   {
-    AErreur = std::strerror(errno);
+    AErreur = MessageErreurSysteme(errno);
     return {};
   }
   std::string chemin;
@@ -105,7 +106,7 @@ std::string SauvegarderCopieHorodatee(const std::string& AFichier, std::time_t A
   }
   if (cible < 0)
   {
-    AErreur = std::strerror(errno);
+    AErreur = MessageErreurSysteme(errno);
     ::close(source);
     return {};
   }
@@ -114,7 +115,7 @@ std::string SauvegarderCopieHorodatee(const std::string& AFichier, std::time_t A
   ::close(source);
   if (::close(cible) != 0 || !ok)
   {
-    AErreur = std::strerror(ok ? errno : erreur);
+    AErreur = MessageErreurSysteme(ok ? errno : erreur);
     ::unlink(chemin.c_str());
     return {};
   }

@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +110,109 @@ std::size_t Occurrences(const std::string& ATexte, const std::string& AMotif)
   for (auto p = ATexte.find(AMotif); p != std::string::npos; p = ATexte.find(AMotif, p + 1)) ++n;
   return n;
 }
+
+// CPU seconds a process has spent so far (user and system), -1 when unreadable.
+double CpuSecondes(pid_t APid)
+{
+  std::ifstream f("/proc/" + std::to_string(APid) + "/stat");
+  std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const auto fin = texte.rfind(')');
+  if (fin == std::string::npos) return -1;
+  std::istringstream champs(texte.substr(fin + 2));
+  std::string c;
+  double utime = 0, stime = 0;
+  // Fields 3 to 13, then utime (14) and stime (15).
+  for (int i = 3; i <= 15 && champs >> c; ++i)
+    if (i == 14)
+      utime = std::stod(c);
+    else if (i == 15)
+      stime = std::stod(c);
+  return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Descriptors a process has open.
+std::size_t DescripteursOuverts(pid_t APid)
+{
+  std::size_t n = 0;
+  std::error_code e;
+  for (auto i = std::filesystem::directory_iterator("/proc/" + std::to_string(APid) + "/fd", e);
+       !e && i != std::filesystem::directory_iterator(); i.increment(e))
+    ++n;
+  return n;
+}
+
+// AParAdresse raw connections from each of the loopback addresses 127.0.0.<APremier> on,
+// AAdresses of them, to APort; each sends AEnvoi once connected (nothing when empty).
+// Connected by batches no larger than the listener's queue, so that no SYN waits for a
+// retry; the descriptors of those connected.
+std::vector<int> ConnexionsBrutes(std::uint16_t APort, int APremier, int AAdresses, int AParAdresse, const TBytes& AEnvoi)
+{
+  std::vector<int> connexions;
+  sockaddr_in cible{};
+  cible.sin_family = AF_INET;
+  cible.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  cible.sin_port = htons(APort);
+  for (int a = 0; a < AAdresses; ++a)
+  {
+    std::vector<pollfd> lot;
+    for (int i = 0; i < AParAdresse; ++i)
+    {
+      const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (c < 0) break;
+      sockaddr_in source{};
+      source.sin_family = AF_INET;
+      source.sin_addr.s_addr = htonl(0x7F000000u | static_cast<std::uint32_t>(APremier + a));
+      if (::bind(c, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+          (::connect(c, reinterpret_cast<sockaddr*>(&cible), sizeof cible) != 0 && errno != EINPROGRESS))
+      {
+        ::close(c);
+        continue;
+      }
+      lot.push_back({c, POLLOUT, 0});
+    }
+    // Each connect ends (or fails) within the delay: a refused one is dropped.
+    for (const auto fin = Horloge::now() + std::chrono::seconds(30);
+         Horloge::now() < fin && std::any_of(lot.begin(), lot.end(), [](const pollfd& p) { return p.events != 0; });)
+    {
+      ::poll(lot.data(), lot.size(), 100);
+      for (pollfd& p : lot)
+        if (p.events != 0 && p.revents != 0)
+        {
+          int erreur = 0;
+          socklen_t l = sizeof erreur;
+          ::getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &erreur, &l);
+          p.events = 0;
+          if (erreur != 0)
+          {
+            ::close(p.fd);
+            p.fd = -1;
+            continue;
+          }
+          if (!AEnvoi.empty()) (void)::send(p.fd, AEnvoi.data(), AEnvoi.size(), MSG_NOSIGNAL);
+          connexions.push_back(p.fd);
+        }
+    }
+    for (pollfd& p : lot)
+      if (p.events != 0) ::close(p.fd);
+  }
+  return connexions;
+}
+
+// Of ADescripteurs, those the peer has closed (what it sent is read and dropped).
+std::size_t FermeesParLePair(const std::vector<int>& ADescripteurs)
+{
+  std::size_t n = 0;
+  std::uint8_t tampon[4096];
+  for (int c : ADescripteurs)
+  {
+    ssize_t r;
+    while ((r = ::recv(c, tampon, sizeof tampon, MSG_DONTWAIT)) > 0) {}
+    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) ++n;
+  }
+  return n;
+}
+
+double Maximum(const std::vector<double>& AValeurs) { return AValeurs.empty() ? -1 : *std::max_element(AValeurs.begin(), AValeurs.end()); }
 
 class RelaisSousAttaque : public EnvironnementIsole
 {
@@ -217,6 +323,41 @@ protected:
     return FSortie;
   }
 
+  // A client program from ASource whose login the main server reported to the relay,
+  // AIdentifiant its endpoint; null when it was not served.
+  std::unique_ptr<TSimulateurClient> ClientLogue(const std::string& ASource, const TGUID& AIdentifiant)
+  {
+    auto client = std::make_unique<TSimulateurClient>();
+    client->FIdInterlocuteur = AIdentifiant;
+    if (!client->Connecter("127.0.0.1", FPortTcp, ASource) ||
+        !client->AttendreQue([&] { return Contient(client->Declares(), FSimulateur.FIdInterlocuteur); }, DELAI_MS))
+      return nullptr;
+    TLoginRelayeSimule login;
+    login.IdInterlocuteur = AIdentifiant;
+    login.IdentUtilisateur = 7;
+    login.Jeton = TGUID::Parse("{A1A1A1A1-0000-0000-0000-000000000002}");
+    if (!FPrincipal.SignalerLoginClient(login)) return nullptr;
+    // The report reaches the relay on its link; an echo after it comes back after it.
+    if (Echos(*client, 1).empty()) return nullptr;
+    return client;
+  }
+  // ANombre echoes of AClient one after the other: the milliseconds of each (fewer when
+  // one was not answered).
+  std::vector<double> Echos(TSimulateurClient& AClient, int ANombre)
+  {
+    std::vector<double> durees;
+    for (int i = 0; i < ANombre; ++i)
+    {
+      const std::int32_t echange = FEchange++;
+      const auto debut = Horloge::now();
+      AClient.AppelerEcho(FSimulateur.FIdInterlocuteur, echange, TBytes(6, 'e'));
+      if (!AClient.AttendreQue([&] { return ReponseEcho(AClient, echange); }, DELAI_MS)) break;
+      durees.push_back(MillisecondesDepuis(debut));
+    }
+    return durees;
+  }
+  std::int32_t FEchange = 1000;
+
   TSimulateurServeurPrincipal FSimulateur;
   TServeurPrincipalSimule FPrincipal{FSimulateur};
   std::string FLoginHexa, FEmpreinteHexa;
@@ -232,9 +373,12 @@ protected:
 // thousand costs what the first did (a counter, not a walk of the connection's programs).
 TEST_F(RelaisSousAttaque, DemandesDIdentifiantACoutConstant)
 {
+  // The rates lifted, and the budgets of inflated bytes too: the requests come compressed.
   Demarrer("<ProgrammesMaxParConnexion>65536</ProgrammesMaxParConnexion><ProgrammesMaxParAdresse>65536"
            "</ProgrammesMaxParAdresse><DemandesIdentParSeconde>1000000</DemandesIdentParSeconde>"
-           "<DemandesIdentParSecondeParAdresse>1000000</DemandesIdentParSecondeParAdresse>");
+           "<DemandesIdentParSecondeParAdresse>1000000</DemandesIdentParSecondeParAdresse>"
+           "<OctetsDecompressesParSeconde>0</OctetsDecompressesParSeconde><OctetsDecompressesParSecondeParAdresse>0"
+           "</OctetsDecompressesParSecondeParAdresse><OctetsDecompressesParSecondeEnTout>0</OctetsDecompressesParSecondeEnTout>");
   const double usuel = Servir("127.0.0.2", 2);
   ASSERT_GE(usuel, 0.0);
   std::int32_t ident = 0;
@@ -641,6 +785,342 @@ TEST_F(RelaisSousAttaque, GrandeTrameAccepteeApresLeLogin)
   ASSERT_TRUE(etranger.AttendreQue([&] { return Contient(etranger.Declares(), FSimulateur.FIdInterlocuteur); }, DELAI_MS));
   etranger.AppelerEcho(FSimulateur.FIdInterlocuteur, 6, TBytes(2 << 20, 'e'));
   EXPECT_TRUE(etranger.AttendreQue([&] { return !etranger.Ouvert(); }, DELAI_MS));
+}
+
+// The cap of all connections held by strangers: 40 addresses of 127.0.0.0/8 open 256
+// connections each, send a heartbeat and stay silent. At the cap the longest idle of
+// them make room: a newcomer from another address is served about as quickly as before,
+// and a program logged in and idle before them keeps its connection.
+TEST_F(RelaisSousAttaque, PorteTenueParDesEtrangersInactifs)
+{
+  rlimit r{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &r), 0);
+  if (r.rlim_cur < 12000 && r.rlim_max >= 12000)
+  {
+    r.rlim_cur = std::min<rlim_t>(r.rlim_max, 20000);
+    ::setrlimit(RLIMIT_NOFILE, &r);
+  }
+  if (r.rlim_cur < 12000) GTEST_SKIP() << "not enough descriptors for the test itself";
+  // The relay inherits the limit: its cap of all connections is the default 10,000.
+  Demarrer();
+  const double usuel = Servir("127.0.0.2", 2);
+  ASSERT_GE(usuel, 0.0);
+  auto logue = ClientLogue("127.0.0.4", TGUID::Parse("{44444444-2222-3333-4444-555555555555}"));
+  ASSERT_TRUE(logue) << "the logged-in program was not served";
+
+  const std::vector<int> attaque = ConnexionsBrutes(FPortTcp, 10, 40, 256, EncoderTrame(0, CM_HEARTBEAT));
+  ASSERT_GT(attaque.size(), 10000u) << "the test's own connections";
+  // Each has its identifier, or was closed: the relay has taken them all.
+  std::vector<pollfd> lecture;
+  for (int c : attaque) lecture.push_back({c, POLLIN, 0});
+  for (const auto fin = Horloge::now() + std::chrono::milliseconds(4 * DELAI_MS);
+       Horloge::now() < fin && std::any_of(lecture.begin(), lecture.end(), [](const pollfd& p) { return p.events != 0; });)
+  {
+    ::poll(lecture.data(), lecture.size(), 100);
+    for (pollfd& p : lecture)
+      if (p.revents != 0) p.events = 0;
+  }
+  ASSERT_TRUE(std::none_of(lecture.begin(), lecture.end(), [](const pollfd& p) { return p.events != 0; }))
+      << "the relay did not take every connection";
+
+  const double pendant = Servir("127.0.0.60", 3);
+  ASSERT_GE(pendant, 0.0) << "a newcomer from another address was refused at the cap";
+  EXPECT_LT(pendant, usuel + MARGE_SERVICE_MS) << "usual " << usuel << " ms";
+  // Places were given by the idle strangers, not by the program logged in.
+  const std::size_t fermees = FermeesParLePair(attaque);
+  EXPECT_GE(fermees, attaque.size() + 1 - 10000u + 1) << "of " << attaque.size();
+  EXPECT_TRUE(logue->Ouvert()) << "a logged-in idle program lost its connection";
+  EXPECT_FALSE(Echos(*logue, 1).empty()) << "the logged-in program is no longer served";
+  for (int c : attaque) ::close(c);
+  const std::string journal = JournalOperations();
+  EXPECT_NE(journal.find("place cédée à une nouvelle connexion"), std::string::npos);
+}
+
+// The delay of strangers' idle connections: heartbeats alone do not keep a connection that
+// has not logged in, orders relayed for it do until they stop; a program logged in stays
+// whatever its silence.
+TEST_F(RelaisSousAttaque, EtrangersInactifsFermesApresLeDelai)
+{
+  Demarrer("<DelaiInactiviteAvantLogin>3</DelaiInactiviteAvantLogin>");
+  auto logue = ClientLogue("127.0.0.4", TGUID::Parse("{44444444-2222-3333-4444-555555555555}"));
+  ASSERT_TRUE(logue);
+  auto battements = Connecter();
+  TSimulateurClient actif;
+  actif.FIdInterlocuteur = TGUID::Parse("{55555555-2222-3333-4444-555555555555}");
+  ASSERT_TRUE(actif.Connecter("127.0.0.1", FPortTcp, "127.0.0.5"));
+  const TBytes battement = EncoderTrame(0, CM_HEARTBEAT);
+  // Not a wait: six seconds of the peers' traffic, a heartbeat and an echo every half second.
+  for (const auto fin = Horloge::now() + std::chrono::seconds(6); Horloge::now() < fin;)
+  {
+    if (battements->Ouverte()) battements->Envoyer(battement);
+    while (battements->Ouverte() && battements->Lire(10)) {}
+    EXPECT_FALSE(Echos(actif, 1).empty()) << "a stranger whose orders are relayed was closed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  EXPECT_TRUE(FermeeParLeRelais(*battements, 2000)) << "heartbeats kept a stranger's connection";
+  EXPECT_TRUE(actif.Ouvert());
+  // Silent now: it goes within the delay and a tick.
+  EXPECT_TRUE(actif.AttendreQue([&] { return !actif.Ouvert(); }, 6000)) << "an idle stranger was kept";
+  EXPECT_TRUE(logue->Ouvert()) << "the logged-in program was closed for its silence";
+  EXPECT_FALSE(Echos(*logue, 1).empty());
+  EXPECT_NE(JournalOperations().find("aucun ordre depuis 3 s avant l'authentification"), std::string::npos);
+}
+
+// Five strangers stream host records of 100 KiB compressed to a few hundred bytes: what
+// they inflate is bounded by the budget of their address, so the records wait their turn
+// (none refused), a client's echo beside them is served as before and so is a newcomer.
+TEST_F(RelaisSousAttaque, HostsCompressesAcoteDUnEcho)
+{
+  Demarrer();
+  auto client = ClientLogue("127.0.0.2", TGUID::Parse("{22222222-2222-3333-4444-555555555555}"));
+  ASSERT_TRUE(client);
+  const std::vector<double> usuels = Echos(*client, 20);
+  ASSERT_EQ(usuels.size(), 20u);
+  const double servi = Servir("127.0.0.3", 2);
+  ASSERT_GE(servi, 0.0);
+
+  TEnvoiHostClient h;
+  h.FGenreProduit = PKV_MIRELTO;
+  h.FGenreApplication = GAI_Client;
+  h.FVersion = TypeVersion{1, 0, 0, 0};
+  h.FStrVersion = "1.0.0.0";
+  h.FHost = std::string(100000, 'h');
+  TBytes xml;
+  h.Serialiser(VHC_HostClient, xml);
+  ASSERT_LE(xml.size(), TAILLE_MAX_HOST);
+  std::vector<std::unique_ptr<TLiaisonSimulee>> attaque;
+  std::vector<TBytes> trames;
+  for (int i = 0; i < 5; ++i)
+  {
+    auto l = std::make_unique<TLiaisonSimulee>();
+    ASSERT_TRUE(l->Connecter("127.0.0.1", FPortTcp, "127.0.0.20"));
+    std::int32_t ident = 0;
+    for (const auto fin = Horloge::now() + std::chrono::milliseconds(DELAI_MS); ident == 0 && Horloge::now() < fin;)
+      if (auto o = l->Lire(50); o && o->Ordre == CM_ENVOYER_IDENT_CONNEXION) ident = o->IdentConnexion;
+    ASSERT_NE(ident, 0);
+    trames.push_back(EncoderTrame(ident, CM_ENVOYER_HOST, {xml}));
+    attaque.push_back(std::move(l));
+  }
+  ASSERT_LT(trames[0].size(), 2048u) << "the record is not a small frame";
+  const std::size_t hostsAvant = FSimulateur.NbHostsClients();
+  std::atomic<bool> fin{false};
+  std::thread flux([&] {
+    std::uint8_t tampon[65536];
+    while (!fin)
+    {
+      for (std::size_t i = 0; i < attaque.size(); ++i)
+      {
+        const int d = attaque[i]->Descripteur();
+        (void)::send(d, trames[i].data(), trames[i].size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        while (::recv(d, tampon, sizeof tampon, MSG_DONTWAIT) > 0) {}
+      }
+    }
+  });
+  const auto debut = Horloge::now();
+  const std::vector<double> pendant = Echos(*client, 40);
+  const double nouveau = Servir("127.0.0.21", 3);
+  const double secondes = MillisecondesDepuis(debut) / 1000;
+  fin = true;
+  flux.join();
+  ASSERT_EQ(pendant.size(), 40u) << "the echo beside the records was not served";
+  EXPECT_LT(Maximum(pendant), Maximum(usuels) + MARGE_SERVICE_MS) << "usual at most " << Maximum(usuels) << " ms";
+  ASSERT_GE(nouveau, 0.0);
+  EXPECT_LT(nouveau, servi + MARGE_SERVICE_MS) << "a newcomer, usually " << servi << " ms";
+  // Per address 512 KiB a second after a burst of twice that: a record of 100 KiB each
+  // fifth of a second or so; the connections wait, none is closed.
+  const std::size_t relayes = FSimulateur.NbHostsClients() - hostsAvant;
+  EXPECT_LE(relayes, static_cast<std::size_t>(12 + 6 * (secondes + 2))) << "in " << secondes << " s";
+  for (auto& l : attaque) EXPECT_TRUE(l->Ouverte()) << "a budget closed a stranger";
+}
+
+// The administration TCP listener when the relay's descriptors run out: it stops accepting
+// for a while rather than spinning (the loop's CPU over two seconds), says so once in the
+// journal and on the standard error, and accepts again once descriptors are freed; the
+// programs' port is served again then.
+TEST_F(RelaisSousAttaque, PorteDAdministrationALaLimiteDesDescripteurs)
+{
+  Demarrer();
+  ASSERT_EQ(::kill(FRelais.Pid, SIGTERM), 0);
+  ASSERT_EQ(ProcessusLances::Attendre(FRelais), 0);
+  const std::string parametres = FRelaisSousEssai.CheminParametres();
+  ASSERT_FALSE(parametres.empty());
+  const std::uint16_t portAdmin = PortLibre(SOCK_STREAM);
+  Ecrire(parametres, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\">"
+                     "<NOM>Relais</NOM><DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE>"
+                     "<PORTTCP>" + std::to_string(portAdmin) + "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"
+                     "</PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
+  FSortie.clear();
+  Demarrer();
+  const double usuel = Servir("127.0.0.2", 2);
+  ASSERT_GE(usuel, 0.0);
+  // The limit brought down to what the relay has open, and a few more.
+  const std::size_t ouverts = DescripteursOuverts(FRelais.Pid);
+  rlimit avant{};
+  ASSERT_EQ(::prlimit(FRelais.Pid, RLIMIT_NOFILE, nullptr, &avant), 0);
+  rlimit limite{static_cast<rlim_t>(ouverts + 8), avant.rlim_max};
+  ASSERT_EQ(::prlimit(FRelais.Pid, RLIMIT_NOFILE, &limite, nullptr), 0);
+  // More consoles than descriptors: the rest wait in the listener's queue.
+  std::vector<std::unique_ptr<TLiaisonSimulee>> consoles;
+  for (int i = 0; i < 24; ++i)
+  {
+    consoles.push_back(std::make_unique<TLiaisonSimulee>());
+    ASSERT_TRUE(consoles.back()->Connecter("127.0.0.1", portAdmin));
+  }
+  TLiaisonSimulee client;
+  ASSERT_TRUE(client.Connecter("127.0.0.1", FPortTcp, "127.0.0.2"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // not a wait: the failures begin
+  const double cpuAvant = CpuSecondes(FRelais.Pid);
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // not a wait: the window measured
+  const double cpu = CpuSecondes(FRelais.Pid) - cpuAvant;
+  EXPECT_LT(cpu, 0.5) << "CPU seconds of the relay in 2 s at its descriptor limit";
+
+  // Descriptors back: what waited is taken.
+  consoles.clear();
+  ASSERT_EQ(::prlimit(FRelais.Pid, RLIMIT_NOFILE, &avant, nullptr), 0);
+  bool servi = false;
+  for (const auto fin = Horloge::now() + std::chrono::milliseconds(DELAI_MS); !servi && client.Ouverte() && Horloge::now() < fin;)
+    if (auto o = client.Lire(50); o && o->Ordre == CM_ENVOYER_IDENT_CONNEXION) servi = true;
+  EXPECT_TRUE(servi) << "the programs' port did not accept again";
+  const double apres = Servir("127.0.0.2", 3);
+  ASSERT_GE(apres, 0.0);
+  EXPECT_LT(apres, usuel + MARGE_SERVICE_MS) << "usual " << usuel << " ms";
+  TLiaisonSimulee console;
+  ASSERT_TRUE(console.Connecter("127.0.0.1", portAdmin));
+  pollfd p{console.Descripteur(), POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, DELAI_MS), 1) << "the administration listener did not accept again";
+  const std::string attendu = "Connexions d'administration refusées sur le port TCP " + std::to_string(portAdmin);
+  EXPECT_TRUE(essai::AttendreQue([&] { return SortieErreur().find(attendu) != std::string::npos; }, DELAI_MS)) << FSortie;
+  EXPECT_EQ(Occurrences(SortieErreur(), attendu), 1u) << FSortie;
+  EXPECT_EQ(Occurrences(JournalOperations(), attendu), 1u);
+}
+
+// Eight relays behind this one announce 4,096 programs each, then close together: their
+// programs leave by steps, so the relay's own answer to another connection (its host
+// record, which it gives at once) waits no longer than a step, and a client's echo
+// through the main server is served meanwhile.
+TEST_F(RelaisSousAttaque, FermetureDeMilliersDeProgrammesAcoteDUnEcho)
+{
+  Demarrer();
+  auto client = ClientLogue("127.0.0.2", TGUID::Parse("{22222222-2222-3333-4444-555555555555}"));
+  ASSERT_TRUE(client);
+  std::int32_t identSonde = 0;
+  TLiaisonSimulee sonde;
+  ASSERT_TRUE(sonde.Connecter("127.0.0.1", FPortTcp, "127.0.0.3"));
+  for (const auto fin = Horloge::now() + std::chrono::milliseconds(DELAI_MS); identSonde == 0 && Horloge::now() < fin;)
+    if (auto o = sonde.Lire(50); o && o->Ordre == CM_ENVOYER_IDENT_CONNEXION) identSonde = o->IdentConnexion;
+  ASSERT_NE(identSonde, 0);
+  // The relay's answer to a host record: the milliseconds of each round trip.
+  const auto reponsesDuRelais = [&](int ANombre) {
+    std::vector<double> durees;
+    const TBytes h = HostClient(identSonde);
+    for (int i = 0; i < ANombre && sonde.Ouverte(); ++i)
+    {
+      const auto debut = Horloge::now();
+      if (!sonde.Envoyer(h)) break;
+      bool repondu = false;
+      for (const auto fin = debut + std::chrono::milliseconds(DELAI_MS); !repondu && sonde.Ouverte() && Horloge::now() < fin;)
+        if (auto o = sonde.Lire(20); o && o->Ordre == CM_ENVOYER_HOST)
+        {
+          TEnvoiHostServeur r;
+          const auto p = o->Parametres();
+          repondu = r.Deserialiser(TBytes(p.begin(), p.end())) && r.FPortTCP == FPortTcp;
+        }
+      if (!repondu) break;
+      durees.push_back(MillisecondesDepuis(debut));
+    }
+    return durees;
+  };
+  const std::vector<double> usuels = reponsesDuRelais(20);
+  ASSERT_EQ(usuels.size(), 20u);
+  constexpr int relais = 8, programmes = 4096;
+  std::vector<std::unique_ptr<TLiaisonSimulee>> derriere;
+  for (int k = 0; k < relais; ++k)
+  {
+    auto l = std::make_unique<TLiaisonSimulee>();
+    ASSERT_TRUE(l->Connecter("127.0.0.1", FPortTcp, "127.0.0." + std::to_string(30 + k)));
+    std::int32_t ident = 0;
+    for (const auto fin = Horloge::now() + std::chrono::milliseconds(DELAI_MS); ident == 0 && Horloge::now() < fin;)
+      if (auto o = l->Lire(50); o && o->Ordre == CM_ENVOYER_IDENT_CONNEXION && LireIdentsConnexion(o->Parametres()).IdentLocal == 0)
+        ident = o->IdentConnexion;
+    ASSERT_NE(ident, 0);
+    TBytes tout;
+    for (std::int32_t i = 1; i <= programmes; ++i)
+    {
+      TypeParametresDemandeIdentConnexionAvecCanal d;
+      d.IdentConnexionClient = i;
+      d.AdresseIpClient = TAdresseSocketIPv4::Depuis(0x0A000001u, 1000);
+      d.NomCanal = "programme " + std::to_string(i);
+      const TBytes t = EncoderTrame(0, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)});
+      tout.insert(tout.end(), t.begin(), t.end());
+    }
+    // The relay's answer to a host record after them says they are done.
+    const TBytes h = HostClient(ident);
+    tout.insert(tout.end(), h.begin(), h.end());
+    ASSERT_TRUE(l->Envoyer(tout));
+    bool repondu = false;
+    for (const auto fin = Horloge::now() + std::chrono::milliseconds(2 * DELAI_MS); !repondu && l->Ouverte() && Horloge::now() < fin;)
+      if (auto o = l->Lire(100); o && o->Ordre == CM_ENVOYER_HOST)
+      {
+        TEnvoiHostServeur r;
+        const auto p = o->Parametres();
+        repondu = r.Deserialiser(TBytes(p.begin(), p.end())) && r.FPortTCP == FPortTcp;
+      }
+    ASSERT_TRUE(repondu) << "relay " << k;
+    derriere.push_back(std::move(l));
+  }
+  std::atomic<bool> fermer{false};
+  std::thread fermeture([&] {
+    while (!fermer) std::this_thread::yield();
+    derriere.clear();
+  });
+  fermer = true;
+  const std::vector<double> pendant = reponsesDuRelais(60);
+  fermeture.join();
+  ASSERT_EQ(pendant.size(), 60u);
+  EXPECT_LT(Maximum(pendant), Maximum(usuels) + 50) << "the relay's answer, usually at most " << Maximum(usuels) << " ms";
+  EXPECT_EQ(Echos(*client, 20).size(), 20u) << "the echo beside the close was not served";
+  EXPECT_GE(Servir("127.0.0.4", 5), 0.0) << "a client from another address was not served after the close";
+}
+
+// Ten thousand small connections (an identifier, a heartbeat) open then close: the relay's
+// memory comes back near what it was before them.
+TEST_F(RelaisSousAttaque, MemoireRendueApresDixMilleConnexions)
+{
+  rlimit r{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &r), 0);
+  if (r.rlim_cur < 12000 && r.rlim_max >= 12000)
+  {
+    r.rlim_cur = std::min<rlim_t>(r.rlim_max, 20000);
+    ::setrlimit(RLIMIT_NOFILE, &r);
+  }
+  if (r.rlim_cur < 12000) GTEST_SKIP() << "not enough descriptors for the test itself";
+  Demarrer();
+  ASSERT_GE(Servir("127.0.0.2", 2), 0.0);
+  const long rssDebut = RssKio(FRelais.Pid);
+  std::vector<int> connexions = ConnexionsBrutes(FPortTcp, 10, 40, 250, EncoderTrame(0, CM_HEARTBEAT));
+  ASSERT_GE(connexions.size(), 9990u);
+  // All taken (their identifiers came), then gone.
+  std::vector<pollfd> lecture;
+  for (int c : connexions) lecture.push_back({c, POLLIN, 0});
+  for (const auto fin = Horloge::now() + std::chrono::milliseconds(4 * DELAI_MS);
+       Horloge::now() < fin && std::any_of(lecture.begin(), lecture.end(), [](const pollfd& p) { return p.events != 0; });)
+  {
+    ::poll(lecture.data(), lecture.size(), 100);
+    for (pollfd& p : lecture)
+      if (p.revents != 0) p.events = 0;
+  }
+  const long rssPic = RssKio(FRelais.Pid);
+  for (int c : connexions) ::close(c);
+  ASSERT_TRUE(essai::AttendreQue([&] { return FSimulateur.DeconnexionsPasserelle().size() >= connexions.size(); }, 4 * DELAI_MS))
+      << "the relay did not see them all close";
+  long rssFin = 0;
+  // Near its start: a fifth above it, or 8 MiB for a small one.
+  const long seuil = std::max(rssDebut * 6 / 5, rssDebut + 8192);
+  for (const auto fin = Horloge::now() + std::chrono::milliseconds(DELAI_MS);
+       (rssFin = RssKio(FRelais.Pid)) > seuil && Horloge::now() < fin;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_LE(rssFin, seuil) << "KiB at start " << rssDebut << ", with the connections " << rssPic;
+  EXPECT_GE(Servir("127.0.0.2", 3), 0.0);
 }
 
 }  // namespace relais_sous_attaque_test

@@ -25,6 +25,19 @@
 #include "framework/core/OptionsKovalin.h"
 #include "platform/gui/Ecran.h"
 
+namespace
+{
+// The Ctrl cross-hair's bands are outlined, then outlined again one pixel outside.
+void EncadrerBandeCroix(TCanvas& ACanvas, const TRect& R, TColor ACouleur)
+{
+  ACanvas.Brush().Style = bsSolid;
+  ACanvas.Brush().Color = ACouleur;
+  ACanvas.FrameRect(R);
+}
+
+TRect ElargirBandeCroix(const TRect& R) { return TRect{R.Left - 1, R.Top - 1, R.Right + 1, R.Bottom + 1}; }
+}  // namespace
+
 void TControleurListe::MontrerSurcouche(std::function<void(TCanvas&)> ADessin)
 {
   FSurcouches.push_back(std::move(ADessin));
@@ -211,10 +224,10 @@ void TControleurListe::SurvolerCellule(Qt::KeyboardModifiers AMods, Qt::MouseBut
       const TColor cadre = G.CouleurCadreSaisie();
       MontrerSurcouche([g, cadre](TCanvas& ACanvas) {
         const TRect ligne{0, g.Top, g.Right, g.Bottom}, colonne{g.Left, 0, g.Right, g.Bottom};
-        Encadrer(ACanvas, ligne, cadre);
-        Encadrer(ACanvas, colonne, cadre);
-        Encadrer(ACanvas, Agrandi(ligne, 1, 1), clWhite);
-        Encadrer(ACanvas, Agrandi(colonne, 1, 1), clWhite);
+        EncadrerBandeCroix(ACanvas, ligne, cadre);
+        EncadrerBandeCroix(ACanvas, colonne, cadre);
+        EncadrerBandeCroix(ACanvas, ElargirBandeCroix(ligne), clWhite);
+        EncadrerBandeCroix(ACanvas, ElargirBandeCroix(colonne), clWhite);
         TCanvasHelper::FillRectAlpha(ACanvas, 30, g, cadre, cadre);
       });
       FDrapeauxSurvol = TKovalinListe::cSurvolCroix;

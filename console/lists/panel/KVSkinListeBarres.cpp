@@ -1,6 +1,7 @@
 // The panel's side of its bars: what a click on a built-in or level button does, the
 // scrolling phases.
 #include "console/lists/grid/KVAscenseursListe.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 
 void TKVCustomSkinListe::TSuppresseurLibelle::operator()(TInfosLibelle* ALibelle) const { delete ALibelle; }
@@ -74,10 +75,11 @@ TKVSkinListeBoutonImage* TKVCustomSkinListe::AjouterBouton(bool AVertical, std::
   TKVAscenseurListe* barre = AVertical ? static_cast<TKVAscenseurListe*>(FAscenseurV)
                                        : static_cast<TKVAscenseurListe*>(FAscenseurH);
   if (!barre) return nullptr;
-  // Tag 0, and the grid does not take the focus after its click.
+  // Tag 0, and the grid does not take the focus after its click. Not a tab stop, but the
+  // focus by a click, which the flat button needs to take the click at all.
   auto bouton = std::make_unique<TKVSkinListeBoutonImage>(this, false, barre);
   bouton->SetTag(0);
-  bouton->setFocusPolicy(Qt::NoFocus);
+  bouton->setFocusPolicy(Qt::ClickFocus);
   TKVSkinListeBoutonImage* b = bouton.get();
   barre->AjouterBoutonSupplementaire(std::move(bouton), APosition);
   barre->Disposer();

@@ -4,7 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include <QByteArray>
 #include <QImage>
@@ -17,6 +22,7 @@
 #include <uemf_safe.h>
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <libwmf/ipa.h>
 // libwmf names its integer types by macros: they leave with its headers, so that nothing
 // compiled after this unit (a unity unit goes on) sees them.
 #undef U32
@@ -171,6 +177,313 @@ int RecevoirPng(void* AContexte, char* AOctets, int ALongueur)
   return ALongueur;
 }
 
+// What libwmf's raster device does for each of its drawing calls, in pixel writes, from the
+// call's own coordinates (in points, scaled to pixels as the device scales them) and rounded
+// up. Its drawing library clips nothing: a line is walked over its whole length, a pen wider
+// than a pixel stamps its whole nib at each step of it, a filled shape scans every row it
+// spans with every edge, a bitmap is stretched over all its pixels.
+struct TEchelleWmf
+{
+  double X, Y;     // pixels per point
+  double Pixels;   // of the target
+};
+
+// A step of the pen's line: a pixel, or its nib stamped whole, a pixel of which costs about
+// four plain ones (read from the nib, then written); none when the pen draws nothing.
+double PlumeWmf(const wmfDC* ADc, TEchelleWmf AE)
+{
+  constexpr unsigned PsMasque = 0x0F, PsNul = 5;
+  if ((ADc->pen->lopnStyle & PsMasque) == PsNul) return 0;
+  const double plume = std::max(1.0, std::ceil(std::abs(ADc->pen->width) * AE.X)) *
+                       std::max(1.0, std::ceil(std::abs(ADc->pen->height) * AE.Y));
+  return plume > 1 ? 4 * plume : 1;
+}
+
+bool RemplitWmf(const wmfDC* ADc)
+{
+  constexpr unsigned BsNul = 1;
+  return ADc->brush->lbStyle != BsNul;
+}
+
+// A point of no number is a line of no end (the device turns it into the farthest pixel).
+constexpr double SansFinWmf = std::numeric_limits<double>::infinity();
+bool FiniWmf(const wmfD_Coord& AP) { return std::isfinite(AP.x) && std::isfinite(AP.y); }
+
+// The steps of a line from A to B, each one nib.
+double PasWmf(const wmfD_Coord& AA, const wmfD_Coord& AB, TEchelleWmf AE)
+{
+  if (!FiniWmf(AA) || !FiniWmf(AB)) return SansFinWmf;
+  return std::max(std::abs(static_cast<double>(AA.x) - AB.x) * AE.X, std::abs(static_cast<double>(AA.y) - AB.y) * AE.Y) + 2;
+}
+
+// A polygon's fill: each row of its box, against each edge, sorted, and its spans.
+double RemplissagePolygoneWmf(const wmfD_Coord* APoints, std::size_t ANombre, TEchelleWmf AE)
+{
+  if (ANombre == 0) return 0;
+  double gauche = APoints[0].x, droite = gauche, haut = APoints[0].y, bas = haut;
+  for (std::size_t i = 0; i < ANombre; ++i)
+  {
+    if (!FiniWmf(APoints[i])) return SansFinWmf;
+    gauche = std::min<double>(gauche, APoints[i].x);
+    droite = std::max<double>(droite, APoints[i].x);
+    haut = std::min<double>(haut, APoints[i].y);
+    bas = std::max<double>(bas, APoints[i].y);
+  }
+  const double n = static_cast<double>(ANombre);
+  return ((bas - haut) * AE.Y + 2) * (2 * n + n * std::log2(n + 2) + (droite - gauche) * AE.X + 2);
+}
+
+// A line through the points (closed: back to the first).
+double TraitWmf(const wmfD_Coord* APoints, std::size_t ANombre, bool AFerme, double APlume, TEchelleWmf AE)
+{
+  if (APlume == 0 || ANombre == 0) return 0;
+  double pas = 0;
+  for (std::size_t i = 1; i < ANombre; ++i) pas += PasWmf(APoints[i - 1], APoints[i], AE);
+  if (AFerme) pas += PasWmf(APoints[ANombre - 1], APoints[0], AE);
+  return (pas + 2) * APlume;
+}
+
+// An ellipse or a part of one in the box TL-BR: 360 filled triangles about its centre, or
+// 360 lines.
+double EllipseWmf(const wmfDC* ADc, const wmfD_Coord& ATL, const wmfD_Coord& ABR, TEchelleWmf AE)
+{
+  const double l = std::abs(static_cast<double>(ABR.x) - ATL.x) * AE.X + 2;
+  const double h = std::abs(static_cast<double>(ABR.y) - ATL.y) * AE.Y + 2;
+  double cout = (4 * (l + h) + 724) * PlumeWmf(ADc, AE);
+  if (RemplitWmf(ADc)) cout += 2 * l * h + 1200 * (h + 4);
+  return cout;
+}
+
+double CoutRemplissageWmf(const TEchelleWmf& e, wmfFlood_t*) { return 8 * e.Pixels + 1; }
+double CoutPixelWmf(const TEchelleWmf&, wmfDrawPixel_t*) { return 1; }
+double CoutArcWmf(const TEchelleWmf& e, wmfDrawArc_t* AArc) { return EllipseWmf(AArc->dc, AArc->TL, AArc->BR, e); }
+// Filled, then its four sides (rounded corners are drawn square).
+double CoutRectangleWmf(const TEchelleWmf& e, wmfDrawRectangle_t* ARect)
+{
+  const double l = std::abs(static_cast<double>(ARect->BR.x) - ARect->TL.x) * e.X + 2;
+  const double h = std::abs(static_cast<double>(ARect->BR.y) - ARect->TL.y) * e.Y + 2;
+  return (RemplitWmf(ARect->dc) ? l * h : 0) + (2 * (l + h) + 2) * PlumeWmf(ARect->dc, e);
+}
+
+double CoutLigneWmf(const TEchelleWmf& e, wmfDrawLine_t* ALigne)
+{
+    return (PasWmf(ALigne->from, ALigne->to, e) + 2) * PlumeWmf(ALigne->dc, e);
+}
+
+double CoutPolyligneWmf(const TEchelleWmf& e, wmfPolyLine_t* ALigne)
+{
+    return TraitWmf(ALigne->pt, ALigne->count, false, PlumeWmf(ALigne->dc, e), e);
+}
+
+double CoutPolygoneWmf(const TEchelleWmf& e, wmfPolyLine_t* APolygone)
+{
+    double cout = TraitWmf(APolygone->pt, APolygone->count, true, PlumeWmf(APolygone->dc, e), e);
+  if (RemplitWmf(APolygone->dc)) cout += RemplissagePolygoneWmf(APolygone->pt, APolygone->count, e);
+  return cout;
+}
+
+// The polygons one by one, and their fill as one polygon of all their points.
+double CoutPolypolygoneWmf(const TEchelleWmf& e, wmfPolyPoly_t* APolygones)
+{
+    const double plume = PlumeWmf(APolygones->dc, e);
+  std::vector<wmfD_Coord> tous;
+  double cout = 0;
+  for (std::size_t i = 0; i < APolygones->npoly; ++i)
+  {
+    cout += TraitWmf(APolygones->pt[i], APolygones->count[i], true, plume, e);
+    tous.insert(tous.end(), APolygones->pt[i], APolygones->pt[i] + APolygones->count[i]);
+  }
+  if (RemplitWmf(APolygones->dc)) cout += RemplissagePolygoneWmf(tous.data(), tous.size(), e);
+  return cout;
+}
+
+double CoutRopWmf(const TEchelleWmf& e, wmfROP_Draw_t* ARop)
+{
+    return (std::abs(static_cast<double>(ARop->BR.x) - ARop->TL.x) * e.X + 2) *
+         (std::abs(static_cast<double>(ARop->BR.y) - ARop->TL.y) * e.Y + 2);
+}
+
+// A bitmap's crop stretched over its place, each pixel interpolated.
+double CoutImageWmf(const TEchelleWmf& e, wmfBMP_Draw_t* AImage)
+{
+    return 4 * (std::abs(AImage->crop.w * AImage->pixel_width) * e.X + 2) *
+         (std::abs(AImage->crop.h * AImage->pixel_height) * e.Y + 2);
+}
+
+// A bitmap read: its pixels as its header gives them (the core header's 16-bit sizes, the
+// others' 32-bit ones).
+double CoutLectureImageWmf(const TEchelleWmf&, wmfBMP_Read_t* ALecture)
+{
+  double pixels = static_cast<double>(ALecture->width) * ALecture->height;
+  if (ALecture->buffer && ALecture->length >= 16)
+  {
+    const std::uint8_t* b = ALecture->buffer;
+    pixels = std::max(pixels, LireU32LE(b) == 12
+                                  ? static_cast<double>(LireU16LE(b + 4)) * LireU16LE(b + 6)
+                                  : std::abs(static_cast<double>(LireI32LE(b + 4))) * std::abs(static_cast<double>(LireI32LE(b + 8))));
+  }
+  return 2 * pixels + static_cast<double>(std::max(0L, ALecture->length));
+}
+
+// The background of the text's box, and each character's glyph rendered at the font's
+// size (turned, at most the square of its height and width together).
+double CoutTexteWmf(const TEchelleWmf& e, wmfDrawText_t* ATexte)
+{
+    const wmfD_Coord coins[] = {ATexte->TL, ATexte->BR, ATexte->bbox.TL, ATexte->bbox.TR, ATexte->bbox.BL, ATexte->bbox.BR};
+  const double fond = RemplissagePolygoneWmf(coins, std::size(coins), e);
+  const double glyphe = std::abs(ATexte->font_height) * (e.Y + std::abs(ATexte->font_ratio) * e.X) + 2;
+  const double caracteres = ATexte->str ? static_cast<double>(std::strlen(ATexte->str)) : 0;
+  return fond + 3 * caracteres * glyphe * glyphe;
+}
+
+double CoutRegionWmf(const TEchelleWmf& e, wmfPolyRectangle_t* ARegion)
+{
+    double cout = 0;
+  for (unsigned i = 0; i < ARegion->count; ++i)
+    cout += (std::abs(static_cast<double>(ARegion->BR[i].x) - ARegion->TL[i].x) * e.X + 2) *
+            (std::abs(static_cast<double>(ARegion->BR[i].y) - ARegion->TL[i].y) * e.Y + 2);
+  return cout;
+}
+
+// Four bars of the border's thickness about each rectangle.
+double CoutCadreRegionWmf(const TEchelleWmf& e, wmfPolyRectangle_t* ARegion)
+{
+    const double bl = std::max(1.0, std::abs(ARegion->width) * e.X) + 2, bh = std::max(1.0, std::abs(ARegion->height) * e.Y) + 2;
+  double cout = 0;
+  for (unsigned i = 0; i < ARegion->count; ++i)
+  {
+    const double l = std::abs(static_cast<double>(ARegion->BR[i].x) - ARegion->TL[i].x) * e.X + 2;
+    const double h = std::abs(static_cast<double>(ARegion->BR[i].y) - ARegion->TL[i].y) * e.Y + 2;
+    cout += 2 * bl * (h + 2 * bh) + 2 * bh * (l + 2 * bl);
+  }
+  return cout;
+}
+
+// The clipping rectangles, added one by one to a list that grows by eight.
+double CoutDecoupeWmf(const TEchelleWmf&, wmfPolyRectangle_t* ARegion)
+{
+  const double n = ARegion->count;
+  return n + n * n / 16 + 1;
+}
+
+// The budget of libwmf's raster device for one playback: each drawing call is counted before
+// it is made (each pixel it writes once per clipping rectangle it is tested against, as the
+// library does), the image made and written out too. Past the budget the call is not made
+// and the playback ends on wmf_E_UserExit. A figure that is no number (from coordinates that
+// are none) is past any budget.
+class TTravailWmf
+{
+public:
+  enum class TMode
+  {
+    Libre,     // every call made, nothing counted (the scan)
+    Compter,   // counted, onto a page of one pixel, and no drawing made
+    Dessiner,  // counted, and made while the budget holds
+  };
+
+  // Puts the counting calls in AApi's device table; this object outlives AApi.
+  void Installer(wmfAPI* AApi)
+  {
+    auto& t = *static_cast<wmfFunctionReference*>(AApi->function_reference);
+    FOriginaux = t;
+    AApi->user_data = this;
+    using F = wmfFunctionReference;
+    Envelopper<wmfFlood_t, &F::flood_interior, CoutRemplissageWmf>(t);
+    Envelopper<wmfFlood_t, &F::flood_exterior, CoutRemplissageWmf>(t);
+    Envelopper<wmfDrawPixel_t, &F::draw_pixel, CoutPixelWmf>(t);
+    Envelopper<wmfDrawArc_t, &F::draw_pie, CoutArcWmf>(t);
+    Envelopper<wmfDrawArc_t, &F::draw_chord, CoutArcWmf>(t);
+    Envelopper<wmfDrawArc_t, &F::draw_arc, CoutArcWmf>(t);
+    Envelopper<wmfDrawArc_t, &F::draw_ellipse, CoutArcWmf>(t);
+    Envelopper<wmfDrawLine_t, &F::draw_line, CoutLigneWmf>(t);
+    Envelopper<wmfPolyLine_t, &F::poly_line, CoutPolyligneWmf>(t);
+    Envelopper<wmfPolyLine_t, &F::draw_polygon, CoutPolygoneWmf>(t);
+    Envelopper<wmfPolyPoly_t, &F::draw_polypolygon, CoutPolypolygoneWmf>(t);
+    Envelopper<wmfDrawRectangle_t, &F::draw_rectangle, CoutRectangleWmf>(t);
+    Envelopper<wmfROP_Draw_t, &F::rop_draw, CoutRopWmf>(t);
+    Envelopper<wmfBMP_Draw_t, &F::bmp_draw, CoutImageWmf>(t);
+    Envelopper<wmfBMP_Read_t, &F::bmp_read, CoutLectureImageWmf, false, true>(t);
+    Envelopper<wmfDrawText_t, &F::draw_text, CoutTexteWmf>(t);
+    Envelopper<wmfPolyRectangle_t, &F::region_frame, CoutCadreRegionWmf>(t);
+    Envelopper<wmfPolyRectangle_t, &F::region_paint, CoutRegionWmf>(t);
+    Envelopper<wmfPolyRectangle_t, &F::region_clip, CoutDecoupeWmf, false>(t);
+    if (t.device_begin) t.device_begin = [](wmfAPI* A) { De(A).Page(A, &F::device_begin, 1); };
+    if (t.device_end) t.device_end = [](wmfAPI* A) { De(A).Page(A, &F::device_end, 2); };
+  }
+
+  // The next playback in AMode at AEchelle, within APlafond pixel writes.
+  void Armer(TMode AMode, const TEchelleWmf& AEchelle, double APlafond)
+  {
+    FMode = AMode;
+    FEchelle = AEchelle;
+    FPlafond = APlafond;
+    FFait = 0;
+    FDecoupes = 0;
+    FDepasse = false;
+  }
+  bool Depasse() const { return FDepasse; }
+
+private:
+  template <typename T>
+  using TAppel = void (*)(wmfAPI*, T*);
+  template <typename T>
+  using TCout = double (*)(const TEchelleWmf&, T*);
+
+  static TTravailWmf& De(wmfAPI* AApi) { return *static_cast<TTravailWmf*>(AApi->user_data); }
+
+  // AParPixel: the work is pixels written, each tested against the clipping rectangles.
+  // AToujours: made when counting too, the player reading what it returns.
+  template <typename T, TAppel<T> wmfFunctionReference::*AMembre, TCout<T> ACout, bool AParPixel = true,
+            bool AToujours = false>
+  static void Envelopper(wmfFunctionReference& ATable)
+  {
+    if (ATable.*AMembre) ATable.*AMembre = &Relayer<T, AMembre, ACout, AParPixel, AToujours>;
+  }
+
+  template <typename T, TAppel<T> wmfFunctionReference::*AMembre, TCout<T> ACout, bool AParPixel, bool AToujours>
+  static void Relayer(wmfAPI* AApi, T* AArguments)
+  {
+    TTravailWmf& t = De(AApi);
+    if (t.FMode != TMode::Libre && !t.Admettre(AApi, ACout(t.FEchelle, AArguments) * (AParPixel ? std::max(1.0, t.FDecoupes) : 1.0)))
+      return;
+    if constexpr (std::is_same_v<T, wmfPolyRectangle_t>)
+      if (AMembre == &wmfFunctionReference::region_clip) t.FDecoupes = AArguments->count;
+    if (t.FMode != TMode::Compter || AToujours) (t.FOriginaux.*AMembre)(AApi, AArguments);
+  }
+
+  // The page made (AFois its pixels: filled, or written out); when counting, the device's
+  // page is one pixel.
+  void Page(wmfAPI* AApi, void (*wmfFunctionReference::*AMembre)(wmfAPI*), double AFois)
+  {
+    if (FMode != TMode::Libre && !Admettre(AApi, AFois * FEchelle.Pixels)) return;
+    (FOriginaux.*AMembre)(AApi);
+  }
+
+  bool Admettre(wmfAPI* AApi, double ACout)
+  {
+    if (!FDepasse && ACout <= FPlafond - FFait)
+    {
+      FFait += ACout;
+      return true;
+    }
+    FDepasse = true;
+    AApi->err = wmf_E_UserExit;
+    return false;
+  }
+
+  wmfFunctionReference FOriginaux{};
+  TMode FMode = TMode::Libre;
+  TEchelleWmf FEchelle{};
+  double FPlafond = 0, FFait = 0, FDecoupes = 0;
+  bool FDepasse = false;
+};
+
+double PlafondTravailWmf(std::int32_t ALargeur, std::int32_t AHauteur)
+{
+  return MetafichierTravailParPixel * std::min(static_cast<double>(ALargeur) * AHauteur, MetafichierTravailPixelsMax) +
+         MetafichierTravailMin;
+}
+
 // One libwmf player on the bytes, with the raster device. The device's image is written
 // out as PNG: libwmf frees it then, and has no call to free it otherwise.
 class TLecteurWmf
@@ -184,6 +497,7 @@ public:
     const unsigned long drapeaux = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
     FErreur = wmf_api_create(&FApi, drapeaux, &options);
     if (FErreur != wmf_E_None) return;
+    FTravail.Installer(FApi);
     wmf_gd_t* donnees = WMF_GD_GetData(FApi);
     if (!(donnees->flags & WMF_GD_SUPPORTS_PNG))
     {
@@ -211,26 +525,47 @@ public:
   // The extent of the drawing, in points.
   const wmfD_Rect& Etendue() const { return FEtendue; }
 
-  // The frame (in points) played onto ALargeur × AHauteur pixels; a null image when it fails.
+  // The frame (in points) played onto ALargeur × AHauteur pixels within the budget; a null
+  // image when it fails or passes the budget.
   QImage Jouer(const double ACadre[4], std::int32_t ALargeur, std::int32_t AHauteur)
   {
-    if (FErreur != wmf_E_None) return {};
-    wmf_gd_t* donnees = WMF_GD_GetData(FApi);
-    donnees->bbox.TL.x = ACadre[0];
-    donnees->bbox.TL.y = ACadre[1];
-    donnees->bbox.BR.x = ACadre[2];
-    donnees->bbox.BR.y = ACadre[3];
-    donnees->width = static_cast<unsigned int>(ALargeur);
-    donnees->height = static_cast<unsigned int>(AHauteur);
-    wmfD_Rect cadre = donnees->bbox;
-    FPng.clear();
-    if (wmf_play(FApi, 0, &cadre) != wmf_E_None) return {};
+    if (!Lancer(TTravailWmf::TMode::Dessiner, ACadre, ALargeur, AHauteur)) return {};
     QImage image;
     if (!image.loadFromData(FPng, "PNG") || image.width() != ALargeur || image.height() != AHauteur) return {};
     return image;
   }
 
+  // Whether playing the frame onto ALargeur × AHauteur pixels would pass the budget, found
+  // by a playback that draws nothing.
+  bool TropCouteux(const double ACadre[4], std::int32_t ALargeur, std::int32_t AHauteur)
+  {
+    Lancer(TTravailWmf::TMode::Compter, ACadre, ALargeur, AHauteur);
+    return FTravail.Depasse();
+  }
+
 private:
+  bool Lancer(TTravailWmf::TMode AMode, const double ACadre[4], std::int32_t ALargeur, std::int32_t AHauteur)
+  {
+    if (FErreur != wmf_E_None) return false;
+    wmf_gd_t* donnees = WMF_GD_GetData(FApi);
+    donnees->bbox.TL.x = ACadre[0];
+    donnees->bbox.TL.y = ACadre[1];
+    donnees->bbox.BR.x = ACadre[2];
+    donnees->bbox.BR.y = ACadre[3];
+    const bool dessiner = AMode == TTravailWmf::TMode::Dessiner;
+    donnees->width = dessiner ? static_cast<unsigned int>(ALargeur) : 1;
+    donnees->height = dessiner ? static_cast<unsigned int>(AHauteur) : 1;
+    wmfD_Rect cadre = donnees->bbox;
+    FPng.clear();
+    const TEchelleWmf echelle{ALargeur / (ACadre[2] - ACadre[0]), AHauteur / (ACadre[3] - ACadre[1]),
+                              static_cast<double>(ALargeur) * AHauteur};
+    FTravail.Armer(AMode, echelle, PlafondTravailWmf(ALargeur, AHauteur));
+    const bool ok = wmf_play(FApi, 0, &cadre) == wmf_E_None;
+    return ok;
+  }
+
+  // The device's calls go through it while the player lives.
+  TTravailWmf FTravail;
   wmfAPI* FApi = nullptr;
   bool FOuvert = false;
   wmf_error_t FErreur = wmf_E_None;
@@ -332,6 +667,9 @@ void TMetafichier::LoadFromBytes(std::span<const std::uint8_t> AOctets)
     cadre[3] = e.BR.y;
   }
   VerifierTaille(largeur, hauteur);
+  if (largeur > 0 && hauteur > 0 && lecteur.TropCouteux(cadre, largeur, hauteur))
+    throw EInvalidGraphic(KVMetafichier_RS_TropCouteux_D,
+                          {static_cast<std::int32_t>(PlafondTravailWmf(largeur, hauteur) / 1e6)});
   FEnhanced = false;
   FLargeur = largeur;
   FHauteur = hauteur;

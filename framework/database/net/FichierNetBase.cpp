@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Format.h"
 #include "framework/core/JournalException.h"
 #include "framework/database/ExceptionsNet.h"
@@ -619,7 +620,7 @@ void TFichierNetBase::RemplacerContenu(TFichierReseau& AFichier, TMemoryStream& 
         return true;
       },
       &fd, [&](int AFd) { return VerrouillerSelonMode(AFd, mode); });
-  if (!ok) LeverPhysique(std::strerror(errno));
+  if (!ok) LeverPhysique(MessageErreurSysteme(errno));
   // The new file, already locked, becomes the open one; the old description goes with its locks.
   fichier->Remplacer(fd);
   if (fichier->Seek(0, soEnd) != AImage.GetSize()) LeverPhysique(Texte(FormatFichierBase_RS_TailleEcriteNonValide));

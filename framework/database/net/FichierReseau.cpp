@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "framework/core/Encodage.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
 #include "platform/core/Fichiers.h"
 
@@ -63,13 +64,13 @@ int OuvrirPartage(const std::string& AChemin, TypeModeOuvertureFichier AMode, bo
   const Fichiers::TypePartage p = PartageDuMode(AMode);
   int drapeaux = (p.Ecriture ? O_RDWR : O_RDONLY) | O_CLOEXEC | (ACreer ? O_CREAT : 0);
   int fd = ::open(AChemin.c_str(), drapeaux, 0666);
-  if (fd < 0) throw EFOpenError(FichierReseau_RS_OuvertureImpossible_SS, {AChemin, std::string(std::strerror(errno))});
+  if (fd < 0) throw EFOpenError(FichierReseau_RS_OuvertureImpossible_SS, {AChemin, MessageErreurSysteme(errno)});
   if (!Fichiers::VerrouillerPartage(fd, p))
   {
     const int erreur = errno;
     ::close(fd);
     if (erreur == EBUSY) throw EFPartageRefuse(FichierReseau_RS_PartageRefuse_S, {AChemin});
-    throw EFOpenError(FichierReseau_RS_OuvertureImpossible_SS, {AChemin, std::string(std::strerror(erreur))});
+    throw EFOpenError(FichierReseau_RS_OuvertureImpossible_SS, {AChemin, MessageErreurSysteme(erreur)});
   }
   return fd;
 }
@@ -114,21 +115,21 @@ std::int64_t TFluxFichier::Seek(std::int64_t AOffset, TSeekOrigin AOrigin)
 {
   const int origine = AOrigin == soBeginning ? SEEK_SET : AOrigin == soCurrent ? SEEK_CUR : SEEK_END;
   const off_t r = ::lseek(FFd, static_cast<off_t>(AOffset), origine);
-  if (r < 0) throw EStreamError(FichierReseau_RS_OuvertureImpossible_SS, {FChemin, std::string(std::strerror(errno))});
+  if (r < 0) throw EStreamError(FichierReseau_RS_OuvertureImpossible_SS, {FChemin, MessageErreurSysteme(errno)});
   return r;
 }
 
 std::int64_t TFluxFichier::GetSize()
 {
   struct stat s;
-  if (::fstat(FFd, &s) != 0) throw EStreamError(FichierReseau_RS_OuvertureImpossible_SS, {FChemin, std::string(std::strerror(errno))});
+  if (::fstat(FFd, &s) != 0) throw EStreamError(FichierReseau_RS_OuvertureImpossible_SS, {FChemin, MessageErreurSysteme(errno)});
   return s.st_size;
 }
 
 void TFluxFichier::SetSize(std::int64_t ASize)
 {
   if (::ftruncate(FFd, static_cast<off_t>(ASize)) != 0)
-    throw EWriteError(FichierReseau_RS_OuvertureImpossible_SS, {FChemin, std::string(std::strerror(errno))});
+    throw EWriteError(FichierReseau_RS_OuvertureImpossible_SS, {FChemin, MessageErreurSysteme(errno)});
   if (Position() > ASize) Seek(ASize, soBeginning);
 }
 
@@ -216,7 +217,7 @@ TFichierReseau::TFichierReseau(TFichierReseau& ASource, const std::string& ANomF
     source->SetPosition(position);
     if (!ok)
       throw EFCreateError(FichierReseau_RS_OuvertureImpossible_SS,
-                          {chemin, erreur.empty() ? std::string(std::strerror(errno)) : erreur});
+                          {chemin, erreur.empty() ? MessageErreurSysteme(errno) : erreur});
     FFormateur.reset(Nouveau<TBinaryFormatter>(new TFluxFichier(fd, chemin), true, TEncoding::UTF8()));
     return;
   }

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/FichierTexte.h"
 #include "framework/core/OctetsLE.h"
@@ -43,7 +44,7 @@ bool LireFichier(const std::string& AChemin, TBytes& AOctets)
 void Supprimer(const std::string& AChemin)
 {
   if (::unlink(AChemin.c_str()) != 0 && errno != ENOENT)
-    throw EFCreateError(PersonnalisationsUtilisateur_RS_SuppressionImpossible_SS, {AChemin, std::strerror(errno)});
+    throw EFCreateError(PersonnalisationsUtilisateur_RS_SuppressionImpossible_SS, {AChemin, MessageErreurSysteme(errno)});
 }
 }  // namespace
 
@@ -93,9 +94,9 @@ void TGestionnaireFluxPersonnalisationsUtilisateur::SauverFlux(const TBytes& AFl
   const std::string util = NomFichier(ANomBase, AGenreUtilisateur, AIdentUtilisateur, AGenreClient, "util");
   const std::string dossier = std::filesystem::path(util).parent_path().string();
   if (!Fichiers::CreerDossiers(dossier))
-    throw EFCreateError(PersonnalisationsUtilisateur_RS_CreationImpossible_SS, {dossier, std::strerror(errno)});
+    throw EFCreateError(PersonnalisationsUtilisateur_RS_CreationImpossible_SS, {dossier, MessageErreurSysteme(errno)});
   if (!Fichiers::EcrireAtomique(util, std::string_view(reinterpret_cast<const char*>(AFlux.data()), AFlux.size())))
-    throw EFCreateError(PersonnalisationsUtilisateur_RS_CreationImpossible_SS, {util, std::strerror(errno)});
+    throw EFCreateError(PersonnalisationsUtilisateur_RS_CreationImpossible_SS, {util, MessageErreurSysteme(errno)});
   Supprimer(NomFichier(ANomBase, AGenreUtilisateur, AIdentUtilisateur, AGenreClient, "imp"));
 }
 

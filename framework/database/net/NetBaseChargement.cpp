@@ -775,7 +775,7 @@ TRef<IResultat> TNetBase::EnregistrerSous(const std::string& ANouveauNom, TypeSt
       soeur->FFichier->Ecrire(r, nullptr, AStrategie, ADateLimite, false, false, false, nullptr, true);
       soeur->FFichier->Fermer();
     }
-    if (::rename(temporaire.c_str(), cible.c_str()) != 0) throw EExceptionEcritureFichier(ErreurNet(std::strerror(errno)));
+    if (::rename(temporaire.c_str(), cible.c_str()) != 0) throw EExceptionEcritureFichier(ErreurNet(MessageErreurSysteme(errno)));
     temporaire.clear();
 
     if (ASupprimerMemeNom && AFichiersUtilisateurs)

@@ -338,3 +338,100 @@ TEST_F(Espion, ImageNonDessineeSignaleeEnRouge)
   EXPECT_GT(rouges(), 0);
 }
 }  // namespace espion_structure_f11_test
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/gui/FenetresX11.h"
+
+namespace espion_structure_f11_test
+{
+// The number after ANom in the counters line; -1 when absent.
+long long CompteurDuTexte(const std::string& ATexte, const std::string& ANom)
+{
+  const std::size_t p = ATexte.find(" " + ANom + ": ");
+  return p == std::string::npos ? -1 : std::strtoll(ATexte.c_str() + p + ANom.size() + 3, nullptr, 10);
+}
+
+// The bottom line holds the process's own counters, read again at each rebuild of the tree:
+// 100 descriptors more show once the invisibles button is clicked, and fewer once they are
+// closed; the limit is the soft RLIMIT_NOFILE.
+TEST_F(Espion, CompteursDuProcessusAChaqueReconstruction)
+{
+  const std::string depart = Fiche->LblInfos()->Caption();
+  const long long avant = CompteurDuTexte(depart, "Descripteurs");
+  ASSERT_GT(avant, 2) << depart;
+  rlimit limite{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limite), 0);
+  EXPECT_NE(depart.find("Descripteurs: " + std::to_string(avant) + "/" + std::to_string(limite.rlim_cur)),
+            std::string::npos)
+      << depart;
+  EXPECT_GT(CompteurDuTexte(depart, "RAM"), 0) << depart;
+  EXPECT_GE(CompteurDuTexte(depart, "Virtuelle"), CompteurDuTexte(depart, "RAM")) << depart;
+  // Offscreen: Qt's own widgets and windows stand for the X resources.
+  const long long widgets = CompteurDuTexte(depart, "Widgets Qt");
+  EXPECT_GE(widgets, 10) << depart;
+  EXPECT_GE(CompteurDuTexte(depart, "Fenêtres Qt"), 2) << depart;
+
+  std::vector<int> descripteurs;
+  for (int i = 0; i < 100; ++i) descripteurs.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(std::count(descripteurs.begin(), descripteurs.end(), -1), 0);
+  auto* panneau = new QWidget(Fenetre.get());
+  for (int i = 0; i < 9; ++i) new QWidget(panneau);
+  QTest::mouseClick(Fiche->BoutonListe(4), Qt::LeftButton);
+  Attendre([&] { return Fiche->LblInfos()->Caption() != depart; });
+  const std::string ouverts = Fiche->LblInfos()->Caption();
+  // Other threads of the test may hold a few descriptors of their own meanwhile.
+  EXPECT_GE(CompteurDuTexte(ouverts, "Descripteurs") - avant, 100) << ouverts;
+  EXPECT_LE(CompteurDuTexte(ouverts, "Descripteurs") - avant, 110) << ouverts;
+  EXPECT_GE(CompteurDuTexte(ouverts, "Widgets Qt") - widgets, 10) << ouverts;
+
+  for (const int d : descripteurs) ::close(d);
+  QTest::mouseClick(Fiche->BoutonListe(4), Qt::LeftButton);
+  Attendre([&] { return Fiche->LblInfos()->Caption() != ouverts; });
+  EXPECT_LE(CompteurDuTexte(Fiche->LblInfos()->Caption(), "Descripteurs"), avant + 10) << Fiche->LblInfos()->Caption();
+}
+
+// On a real X server the line counts the X resources the console holds (X-Resource
+// extension) against its identifier space: ten more native windows show there.
+TEST(EspionCompteurs, RessourcesXSousUnVraiServeurX)
+{
+  if (!FenetresX11::SousX11())
+  {
+    if (std::getenv("KV_ESPION_SOUS_X")) GTEST_SKIP() << "pas de serveur X";
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0 || ::access("/usr/bin/xauth", X_OK) != 0)
+      GTEST_SKIP() << "xvfb-run ou xauth absent";
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string commande =
+        "exec /usr/bin/xvfb-run -a -s '-screen 0 1280x1024x24' env KV_ESPION_SOUS_X=1 QT_QPA_PLATFORM=xcb '" + exe +
+        "' --gtest_filter=EspionCompteurs.RessourcesXSousUnVraiServeurX >/tmp/kv_espion_x_$$.log 2>&1; r=$?; "
+        "[ $r -eq 0 ] || cat /tmp/kv_espion_x_$$.log; rm -f /tmp/kv_espion_x_$$.log; exit $r";
+    EXPECT_EQ(std::system(commande.c_str()), 0);
+    return;
+  }
+  const TypeCompteursProcessusF11 avant = LireCompteursProcessusF11();
+  ASSERT_TRUE(avant.AvecX);
+  EXPECT_GT(avant.RessourcesX, 0u);
+  EXPECT_GT(avant.QuotaX, avant.RessourcesX);
+  std::vector<std::unique_ptr<QWidget>> fenetres;
+  for (int i = 0; i < 10; ++i)
+  {
+    fenetres.push_back(std::make_unique<QWidget>());
+    fenetres.back()->setGeometry(10 * i, 10, 50, 50);
+    fenetres.back()->winId();
+  }
+  const TypeCompteursProcessusF11 apres = LireCompteursProcessusF11();
+  EXPECT_GE(apres.RessourcesX - avant.RessourcesX, 10u);
+  const std::string texte = TexteCompteursF11(apres);
+  EXPECT_NE(texte.find(" - Ressources X: " + std::to_string(apres.RessourcesX) + "/" + std::to_string(apres.QuotaX) + " "),
+            std::string::npos)
+      << texte;
+  EXPECT_EQ(texte.find("Widgets Qt"), std::string::npos) << texte;
+}
+}  // namespace espion_structure_f11_test

@@ -3,13 +3,23 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <deque>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "console/framework/Debug_BreakPoint.h"
@@ -17,7 +27,9 @@
 #include "console/framework/ResolveUnitPathDebug.h"
 #include "framework/core/Assertion.h"
 #include "framework/core/OptionsKovalin.h"
+#include "tests/console/AttenteQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -202,19 +214,27 @@ TEST(IntercepteurAssert, InstallationEtAutreThread)
 TEST(PointArret, ThreadsDuProcessus)
 {
   std::atomic<bool> fin{false};
+  std::atomic<std::uint32_t> tid{0};
   std::thread t([&] {
+    tid = static_cast<std::uint32_t>(::gettid());
     // Not a wait: the thread's one task is to exist until the listing is done.
     while (!fin) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
+  ASSERT_TRUE(essai::AttendreQue([&] { return tid.load() != 0; }, 2000));
   const auto avec = ListerThreadsProcessus(true);
   const auto sans = ListerThreadsProcessus(false);
-  fin = true;
-  t.join();
   EXPECT_EQ(avec.size(), sans.size() + 1);
   EXPECT_NE(std::find(avec.begin(), avec.end(), static_cast<std::uint32_t>(::getpid())), avec.end());
   EXPECT_EQ(std::find(sans.begin(), sans.end(), static_cast<std::uint32_t>(::getpid())), sans.end());
   EXPECT_GE(sans.size(), 1u);
+  // The thread is among the stopped; a second suspension meanwhile stops nothing more.
+  const auto arretes = SuspendreAutresThreads();
+  EXPECT_NE(std::find(arretes.begin(), arretes.end(), tid.load()), arretes.end());
+  EXPECT_EQ(std::find(arretes.begin(), arretes.end(), static_cast<std::uint32_t>(::getpid())), arretes.end());
   EXPECT_TRUE(SuspendreAutresThreads().empty());
+  ReprendreThreads(arretes);
+  fin = true;
+  t.join();
 }
 
 // The real box: its buttons carry the given captions, the pressed one is answered.
@@ -235,6 +255,181 @@ TEST(PointArret, BoiteAvecSesBoutons)
   EXPECT_EQ(BoiteMessageBoutons("Essai", "Texte", BOITE_OUI_NON_ANNULER | BOITE_ICONE_ARRET, noms), ID_BOUTON_ANNULER);
   std::sort(vus.begin(), vus.end());
   EXPECT_EQ(vus, (std::vector<std::string>{"Non", "Oui", "Tjs ignorer"}));
+}
+
+namespace aides_debug_suspension
+{
+// A worker that ticks every millisecond until it is told to end.
+struct TOuvrier
+{
+  std::atomic<std::uint64_t> Compteur{0};
+  std::atomic<bool> Fin{false};
+  std::thread T{[this] {
+    // Not a wait: the work whose progress the test reads.
+    while (!Fin.load())
+    {
+      Compteur.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }};
+  ~TOuvrier()
+  {
+    Fin = true;
+    T.join();
+  }
+};
+
+// The open box's button of that caption, else null.
+QPushButton* BoutonDeLaBoite(const QString& ATexte)
+{
+  auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (!boite || !boite->isVisible()) return nullptr;
+  for (QAbstractButton* b : boite->buttons())
+    if (b->text() == ATexte) return qobject_cast<QPushButton*>(b);
+  return nullptr;
+}
+
+// Runs AAction once, from the box's own loop, as soon as the break-point box shows.
+class TSondeBoite
+{
+public:
+  explicit TSondeBoite(std::function<void(QPushButton* AContinuer)> AAction) : FAction(std::move(AAction))
+  {
+    QObject::connect(&FMinuteur, &QTimer::timeout, [this] {
+      QPushButton* continuer = BoutonDeLaBoite(QStringLiteral("Continuer"));
+      if (FFaite || !continuer) return;
+      FFaite = true;
+      FAction(continuer);
+    });
+    FMinuteur.start(10);
+  }
+  bool Faite() const { return FFaite; }
+
+private:
+  std::function<void(QPushButton*)> FAction;
+  bool FFaite = false;
+  QTimer FMinuteur;
+};
+}  // namespace aides_debug_suspension
+
+// Two workers count while nothing stops them; while the break-point box is open they are
+// stopped (their counters stand still), and they go on once "Continuer" is clicked. From the
+// GUI thread, and from another thread (whose box the GUI thread shows).
+TEST(PointArret, LesAutresThreadsArretesPendantLaBoite)
+{
+  using namespace aides_debug_suspension;
+  for (const bool depuisUnAutreThread : {false, true})
+  {
+    SCOPED_TRACE(depuisUnAutreThread ? "depuis un autre thread" : "depuis le thread de l'interface");
+    TOuvrier a, b;
+    ASSERT_TRUE(essai::AttendreQue([&] { return a.Compteur > 3 && b.Compteur > 3; }, 5000));
+    std::uint64_t figes[2] = {0, 0};
+    bool immobiles = false;
+    TSondeBoite sonde([&](QPushButton* AContinuer) {
+      figes[0] = a.Compteur;
+      figes[1] = b.Compteur;
+      // Stopped: waiting for either to move runs out.
+      immobiles = !attente_qt::AttendreQue([&] { return a.Compteur != figes[0] || b.Compteur != figes[1]; }, 300);
+      QTest::mouseClick(AContinuer, Qt::LeftButton);
+    });
+    std::int32_t r = -1;
+    if (!depuisUnAutreThread)
+      r = PointArret("Point d'arrêt", "Texte", "Détail");
+    else
+    {
+      std::atomic<bool> fini{false};
+      std::thread appelant([&] {
+        r = PointArret("Point d'arrêt", "Texte", "Détail");
+        fini = true;
+      });
+      EXPECT_TRUE(attente_qt::AttendreQue([&] { return fini.load(); }, 20000));
+      appelant.join();
+    }
+    EXPECT_TRUE(sonde.Faite());
+    EXPECT_EQ(r, rpaContinuer);
+    EXPECT_TRUE(immobiles) << a.Compteur - figes[0] << " et " << b.Compteur - figes[1] << " tours pendant la boîte";
+    EXPECT_FALSE(DerniereSuspensionAbandonnee());
+    EXPECT_EQ(NombrePointsArretOuverts(), 0);
+    // And they go on.
+    EXPECT_TRUE(essai::AttendreQue([&] { return a.Compteur > figes[0] + 3 && b.Compteur > figes[1] + 3; }, 5000));
+  }
+}
+
+// A thread stopped while it holds what the box's thread then needs (a lock here; in life the
+// allocator's or the standard error's) cannot hang the box: once the box's thread has shown
+// no sign of life for the delay, the stopped threads are let go, and the box closes.
+TEST(PointArret, UnVerrouTenuParUnThreadArreteNeBloquePasLaBoite)
+{
+  using namespace aides_debug_suspension;
+  std::mutex verrou;
+  std::atomic<bool> tenu{false}, lacher{false};
+  std::thread detenteur([&] {
+    std::lock_guard<std::mutex> v(verrou);
+    tenu = true;
+    // Not a wait: the thread keeps the lock until it runs again and is told to let it go.
+    while (!lacher) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  ASSERT_TRUE(essai::AttendreQue([&] { return tenu.load(); }, 5000));
+  std::chrono::steady_clock::duration bloque{};
+  bool abandonnee = false;
+  TSondeBoite sonde([&](QPushButton* AContinuer) {
+    lacher = true;  // seen once the thread runs again
+    const auto debut = std::chrono::steady_clock::now();
+    {
+      std::lock_guard<std::mutex> v(verrou);
+    }
+    bloque = std::chrono::steady_clock::now() - debut;
+    abandonnee = DerniereSuspensionAbandonnee();
+    QTest::mouseClick(AContinuer, Qt::LeftButton);
+  });
+  EXPECT_EQ(PointArret("Point d'arrêt", "Texte", "Détail"), rpaContinuer);
+  detenteur.join();
+  EXPECT_TRUE(sonde.Faite());
+  EXPECT_TRUE(abandonnee);
+  EXPECT_GE(bloque, std::chrono::milliseconds(DELAI_ABANDON_SUSPENSION_MS - 300));
+  EXPECT_LT(bloque, std::chrono::milliseconds(DELAI_ABANDON_SUSPENSION_MS + 5000));
+}
+
+// On a real X server Qt reads the X connection on a thread of its own, which xcb hands the
+// replies through: it is left running, so the box shows and the connection answers while the
+// others are stopped, and the suspension is not given up.
+TEST(PointArret, SousUnVraiServeurX)
+{
+  using namespace aides_debug_suspension;
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+  {
+    if (std::getenv("KV_POINT_ARRET_SOUS_X")) GTEST_SKIP() << "pas de serveur X";
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0 || ::access("/usr/bin/xauth", X_OK) != 0)
+      GTEST_SKIP() << "xvfb-run ou xauth absent";
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string commande =
+        "exec /usr/bin/xvfb-run -a -s '-screen 0 1024x768x24' env KV_POINT_ARRET_SOUS_X=1 QT_QPA_PLATFORM=xcb '" + exe +
+        "' --gtest_filter=PointArret.SousUnVraiServeurX >/tmp/kv_point_arret_x_$$.log 2>&1; r=$?; "
+        "[ $r -eq 0 ] || cat /tmp/kv_point_arret_x_$$.log; rm -f /tmp/kv_point_arret_x_$$.log; exit $r";
+    EXPECT_EQ(std::system(commande.c_str()), 0);
+    return;
+  }
+  TOuvrier a;
+  ASSERT_TRUE(essai::AttendreQue([&] { return a.Compteur > 3; }, 5000));
+  std::uint64_t fige = 0;
+  bool immobile = false, ecranLu = false;
+  std::chrono::steady_clock::duration lecture{};
+  TSondeBoite sonde([&](QPushButton* AContinuer) {
+    fige = a.Compteur;
+    // A round trip on the X connection: the screen's picture.
+    const auto debut = std::chrono::steady_clock::now();
+    ecranLu = !QGuiApplication::primaryScreen()->grabWindow(0).isNull();
+    lecture = std::chrono::steady_clock::now() - debut;
+    immobile = !attente_qt::AttendreQue([&] { return a.Compteur != fige; }, 300);
+    QTest::mouseClick(AContinuer, Qt::LeftButton);
+  });
+  EXPECT_EQ(PointArret("Point d'arrêt", "Texte", "Détail"), rpaContinuer);
+  EXPECT_TRUE(sonde.Faite());
+  EXPECT_TRUE(ecranLu);
+  EXPECT_LT(lecture, std::chrono::milliseconds(DELAI_ABANDON_SUSPENSION_MS / 2));
+  EXPECT_TRUE(immobile);
+  EXPECT_FALSE(DerniereSuspensionAbandonnee());
+  EXPECT_TRUE(essai::AttendreQue([&] { return a.Compteur > fige + 3; }, 5000));
 }
 
 TEST(ResoudreCheminUnite, DepuisLaBaseDeCompilation)

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fstream>
 #include <sstream>
 
 #include "console/administration/PieceJointeJournalEvenement.h"

@@ -22,6 +22,7 @@
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/html/KVRadioCheck.h"
 #include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/http/SessionsClientsHttp.h"

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <pugixml.hpp>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -6,11 +6,13 @@
 #include <QImage>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "framework/core/ExceptionSysteme.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/menus/KVCurseurs.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
@@ -190,7 +192,7 @@ TEST(Label, LienPolitiqueOuvreSaPage)
   DefinirProgrammeOuverture(absent);
   QTest::mouseClick(&lien, Qt::LeftButton, {}, QPoint(5, lien.height() / 2));
   ASSERT_EQ(erreurs.size(), 1u);
-  EXPECT_EQ(erreurs[0], "Impossible de lancer " + absent + " (2 - No such file or directory).");
+  EXPECT_EQ(erreurs[0], "Impossible de lancer " + absent + " (2 - " + MessageErreurSysteme(ENOENT) + ").");
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   DefinirGestionnaireExceptionApplication({});
   DefinirProgrammeOuverture({});

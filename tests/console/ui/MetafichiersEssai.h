@@ -78,12 +78,10 @@ inline void EnTeteWmf(Octets& A, std::size_t AMots)
   A.U16(0);
 }
 
-// A placeable WMF: ALargeur × AHauteur logical units at 96 per inch, so as many pixels.
-inline std::vector<std::uint8_t> Wmf(std::int32_t ALargeur = 40, std::int32_t AHauteur = 20,
-                                     std::uint32_t AGauche = Rouge, std::uint32_t ADroite = Bleu,
-                                     std::int32_t AEnPlus = 0, bool AFin = true)
+// A placeable WMF of the records (META_EOF included): ALargeur × AHauteur logical units at 96
+// per inch, so as many pixels.
+inline std::vector<std::uint8_t> WmfPlacable(std::int32_t ALargeur, std::int32_t AHauteur, const Octets& AEnregistrements)
 {
-  const Octets r = EnregistrementsWmf(ALargeur, AHauteur, AGauche, ADroite, AEnPlus, AFin);
   Octets o;
   o.U32(0x9AC6CDD7);
   o.U16(0);
@@ -93,9 +91,17 @@ inline std::vector<std::uint8_t> Wmf(std::int32_t ALargeur = 40, std::int32_t AH
   std::uint16_t somme = 0;
   for (std::size_t i = 0; i < 20; i += 2) somme ^= static_cast<std::uint16_t>(o.V[i] | (o.V[i + 1] << 8));
   o.U16(somme);
-  EnTeteWmf(o, r.V.size() / 2);
-  o.V.insert(o.V.end(), r.V.begin(), r.V.end());
+  EnTeteWmf(o, AEnregistrements.V.size() / 2);
+  o.V.insert(o.V.end(), AEnregistrements.V.begin(), AEnregistrements.V.end());
   return o.V;
+}
+
+// The two halves on ALargeur × AHauteur pixels.
+inline std::vector<std::uint8_t> Wmf(std::int32_t ALargeur = 40, std::int32_t AHauteur = 20,
+                                     std::uint32_t AGauche = Rouge, std::uint32_t ADroite = Bleu,
+                                     std::int32_t AEnPlus = 0, bool AFin = true)
+{
+  return WmfPlacable(ALargeur, AHauteur, EnregistrementsWmf(ALargeur, AHauteur, AGauche, ADroite, AEnPlus, AFin));
 }
 
 // The same drawing without the placeable header.

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "console/ui/draw/KVMetafichier.h"
 #include "framework/core/OctetsLE.h"
@@ -29,6 +31,31 @@ QImage Dessiner(TMetafichier& AMetafichier, double ARatio = 1.0)
 std::uint32_t Rgb(std::uint32_t ACouleurGdi)
 {
   return (ACouleurGdi & 0xFF) << 16 | (ACouleurGdi & 0xFF00) | (ACouleurGdi >> 16 & 0xFF);
+}
+
+std::vector<std::uint8_t> Corpus(const char* ANom)
+{
+  std::ifstream f(std::string(KV_CORPUS_METAFICHIERS) + "/" + ANom, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// The two halves of Wmf() outlined by a solid black pen APlume logical units wide.
+std::vector<std::uint8_t> WmfAPlume(std::int32_t APlume)
+{
+  Octets r;
+  EnregistrementWmf(r, 0x020B, {0, 0});         // SetWindowOrg
+  EnregistrementWmf(r, 0x020C, {20, 40});       // SetWindowExt
+  EnregistrementWmf(r, 0x02FA, {0, APlume, 0, 0, 0});  // CreatePenIndirect PS_SOLID
+  EnregistrementWmf(r, 0x012D, {0});
+  for (const auto& [couleur, gauche] : {std::pair{Rouge, 0}, std::pair{Bleu, 20}})
+  {
+    EnregistrementWmf(r, 0x02FC, {0, static_cast<std::int32_t>(couleur & 0xFFFF), static_cast<std::int32_t>(couleur >> 16), 0});
+    EnregistrementWmf(r, 0x012D, {1});
+    EnregistrementWmf(r, 0x041B, {20, gauche + 20, 0, gauche});  // Rectangle (bottom, right, top, left)
+    EnregistrementWmf(r, 0x01F0, {1});
+  }
+  EnregistrementWmf(r, 0x0000, {});
+  return WmfPlacable(40, 20, r);
 }
 
 std::string Refus(const std::vector<std::uint8_t>& AOctets)
@@ -239,4 +266,73 @@ TEST(Metafichier, LibuemfHorsDeLaPorteeGlobale)
   Dl_info info{};
   ASSERT_NE(dladdr(liberer, &info), 0);
   EXPECT_NE(std::string(info.dli_fname).find("libwmflite"), std::string::npos) << info.dli_fname;
+}
+
+// libwmf's raster device clips nothing: the work of a drawing is what it would cover, and a
+// picture that would cost more than the budget at its own size is refused at load, before
+// anything is played. The fuzzer's two pens 18,254 and 12,383 units wide took a minute each
+// to stamp their nib along two small rectangles; a line made 1,000 times longer by the
+// window and viewport, a filled rectangle far outside the frame, the same.
+TEST(Metafichier, DessinTropCouteuxRefuse)
+{
+  const auto wmf100 = [](const std::function<void(Octets&)>& AEnregistrements)
+  {
+    Octets r;
+    AEnregistrements(r);
+    EnregistrementWmf(r, 0x0000, {});
+    return WmfPlacable(100, 100, r);
+  };
+  const auto ligne = wmf100([](Octets& r)
+  {
+    EnregistrementWmf(r, 0x0103, {8});            // SetMapMode MM_ANISOTROPIC
+    EnregistrementWmf(r, 0x020C, {1, 1});         // SetWindowExt
+    EnregistrementWmf(r, 0x020E, {1000, 1000});   // SetViewportExt
+    EnregistrementWmf(r, 0x0214, {0, 0});         // MoveTo
+    EnregistrementWmf(r, 0x0213, {30000, 30000});  // LineTo
+  });
+  const auto rectangle = wmf100([](Octets& r)
+  {
+    EnregistrementWmf(r, 0x020C, {100, 100});
+    EnregistrementWmf(r, 0x02FC, {0, 0xFF, 0, 0});  // CreateBrushIndirect BS_SOLID
+    EnregistrementWmf(r, 0x012D, {0});
+    EnregistrementWmf(r, 0x041B, {30000, 30000, -30000, -30000});
+  });
+  const std::string refus = "Métafichier refusé : dessin trop coûteux (plus de ";
+  struct Cas
+  {
+    const char* Nom;
+    std::vector<std::uint8_t> Octets;
+    const char* Millions;  // of pixel writes at its size
+  };
+  const Cas cas[] = {
+      {"plume géante, un rectangle", Corpus("wmf-plume-geante-rectangle"), "38"},
+      {"plume géante, deux rectangles", Corpus("wmf-plume-geante-deux-rectangles"), "38"},
+      {"ligne agrandie par la fenêtre", ligne, "34"},
+      {"rectangle plein hors du cadre", rectangle, "34"},
+  };
+  for (const Cas& c : cas)
+  {
+    ASSERT_FALSE(c.Octets.empty()) << c.Nom;
+    EXPECT_EQ(Refus(c.Octets), refus + c.Millions + " millions de pixels à écrire à sa taille)") << c.Nom;
+  }
+  // A pen of three units is no cost at all.
+  EXPECT_EQ(Refus(WmfAPlume(3)), "(accepté)");
+}
+
+// The budget holds at the size drawn: a picture within it at its size, stretched 50 times, would
+// stamp a nib of 150 × 150 pixels along each side; its playback stops there and draws nothing.
+TEST(Metafichier, AgranditAuDelaDuBudgetNeDessineRien)
+{
+  TMetafichier m;
+  m.LoadFromBytes(WmfAPlume(3));
+  for (const double ratio : {1.0, 2.0})
+  {
+    const QImage image = Dessiner(m, ratio);
+    EXPECT_EQ(image.pixel(image.width() / 4, image.height() / 2) & 0xFFFFFF, Rgb(Rouge)) << ratio;
+    EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u) << ratio;  // the pen
+  }
+  TBitmap b(2000, 1000);
+  b.Canvas().StretchDraw(Rect(0, 0, 2000, 1000), m);
+  EXPECT_EQ(b.Pixel(500, 500), clWhite);
+  EXPECT_EQ(b.Pixel(0, 0), clWhite);
 }

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/ClasseFinalisable.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/EchecsEcriture.h"
@@ -177,7 +178,7 @@ TEST_F(JournalSystemeCapture, TraceQuiNePeutEcrireNiFormaterLeDitAuJournalSystem
   ASSERT_EQ(m.size(), 2u);
   EXPECT_EQ(m[0], std::string("Ligne de trace perdue (TraceEssaiPerdue) : EWriteError : Écriture impossible dans le fichier "
                               "/proc/kv-inexistant/trace.txt : ") +
-                      std::strerror(ENOENT));
+                      MessageErreurSysteme(ENOENT));
   EXPECT_EQ(m[1].rfind("Ligne de trace non formatée (TraceEssaiPerdue) : EConvertError : ", 0), 0u) << m[1];
 }
 

@@ -2,9 +2,11 @@
 // like pipes, the listening TCP endpoint and the calling one, with framing, peer checks
 // and stops.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -396,7 +398,10 @@ TEST_F(Canaux, EchoEncapsuleParTcpEtEnTeteIncorrectNeFermeQueSonCanal)
 TEST_F(Canaux, TcpBorneAvantAuthentificationPuisLeveeApresLogin)
 {
   auto point = NouveauRef<TPointDAttacheServeurSockets>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"), nullptr, 5);
-  point->DefinirLimitesAvantAuthentification(1000, 1500);
+  TLimitesCanaux limites;
+  limites.TailleMaxMessage = 1000;
+  limites.OctetsMax = 1500;
+  point->DefinirLimitesAvantAuthentification(limites);
   auto serveur = Service();
   serveur->Demarrer(point.get(), true);
   ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Initialise; }));
@@ -587,4 +592,164 @@ TEST_F(Canaux, ClientTcpSurLeReacteurConnecteOuSignaleLeRefus)
   EXPECT_EQ(refuse->Erreurs[0].rfind("Erreur de connexion (0x0000006F) : ", 0), 0u) << refuse->Erreurs[0];
   EXPECT_TRUE(refuse->Ouverts.empty());
   ASSERT_TRUE(refuse->Arreter());
+}
+
+namespace
+{
+// A loopback TCP client from ASource (one of 127.0.0.0/8), connected; -1 when it is not.
+int ConnecterTcpDepuis(std::uint16_t APort, const char* ASource)
+{
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  ::inet_pton(AF_INET, ASource, &source.sin_addr);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(APort);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+      ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+  {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+// Whether the peer closed ASocket (what came is read and dropped).
+bool FermeParLePair(int ASocket)
+{
+  char tampon[256];
+  ssize_t n;
+  while ((n = ::recv(ASocket, tampon, sizeof tampon, MSG_DONTWAIT)) > 0) {}
+  return n == 0;
+}
+}  // namespace
+
+// A listener open to the network holds so many channels, and so many from one address;
+// at the cap of all the longest idle channel not logged in gives its place, a logged-in
+// one never does, and with only those left the newcomer is closed.
+TEST_F(Canaux, TcpCanauxPlafonnesParAdresseEtEnTout)
+{
+  auto point = NouveauRef<TPointDAttacheServeurSockets>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"), nullptr, 16);
+  TLimitesCanaux limites;
+  limites.CanauxMax = 3;
+  limites.CanauxMaxParAdresse = 2;
+  point->DefinirLimitesAvantAuthentification(limites);
+  auto serveur = Service();
+  serveur->Demarrer(point.get(), true);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Initialise; }));
+  const std::uint16_t port = Port(*point);
+  const int a1 = ConnecterTcpDepuis(port, "127.0.0.1");
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 1; }));
+  const int a2 = ConnecterTcpDepuis(port, "127.0.0.1");
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 2; }));
+  // a2's message makes a1 the longest idle.
+  auto m = Octets("bonjour");
+  EncapsulerMessage(m);
+  ASSERT_EQ(::send(a2, m.data(), m.size(), MSG_NOSIGNAL), static_cast<ssize_t>(m.size()));
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Recus[serveur->Ouverts[1]].size() == 1; }));
+  const int a3 = ConnecterTcpDepuis(port, "127.0.0.1");
+  EXPECT_TRUE(AttendreQue(*FBoucle, [&] { return FermeParLePair(a3); })) << "a third channel of one address";
+  const int b1 = ConnecterTcpDepuis(port, "127.0.0.2");
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 3; }));
+  const int c1 = ConnecterTcpDepuis(port, "127.0.0.3");
+  EXPECT_TRUE(AttendreQue(*FBoucle, [&] { return FermeParLePair(a1); })) << "the longest idle gives its place";
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 4; }));
+  EXPECT_FALSE(FermeParLePair(a2));
+  EXPECT_FALSE(FermeParLePair(b1));
+  EXPECT_FALSE(FermeParLePair(c1));
+  for (std::size_t i = 1; i < serveur->Ouverts.size(); ++i) serveur->Thread().DemanderAuthentificationCanal(serveur->Ouverts[i], true);
+  const int d1 = ConnecterTcpDepuis(port, "127.0.0.4");
+  EXPECT_TRUE(AttendreQue(*FBoucle, [&] { return FermeParLePair(d1); })) << "only logged-in channels: the newcomer goes";
+  EXPECT_FALSE(FermeParLePair(a2));
+  EXPECT_EQ(serveur->Ouverts.size(), 4u);
+  // A place freed is taken again, by its address too.
+  ::close(a2);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Fermes.size() == 2; }));
+  const int a4 = ConnecterTcpDepuis(port, "127.0.0.1");
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 5; }));
+  for (int s : {a1, a3, b1, c1, d1, a4}) ::close(s);
+  ASSERT_TRUE(serveur->Arreter());
+}
+
+// Before a login a channel brings a whole message within the delay of the first, and a
+// message it begins within the delay of one; bytes trickling in do not move it; a logged-in
+// channel has neither.
+TEST_F(Canaux, TcpDelaisDuPremierMessageEtDesMessagesLents)
+{
+  auto point = NouveauRef<TPointDAttacheServeurSockets>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"), nullptr, 16);
+  TLimitesCanaux limites;
+  limites.DelaiPremierMessageS = 1;
+  limites.DelaiMessageS = 1;
+  point->DefinirLimitesAvantAuthentification(limites);
+  auto serveur = Service();
+  serveur->Demarrer(point.get(), true);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Initialise; }));
+  const std::uint16_t port = Port(*point);
+  const int muet = ConnecterTcp(port), lent = ConnecterTcp(port), regulier = ConnecterTcp(port), logue = ConnecterTcp(port);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 4; }));
+  serveur->Thread().DemanderAuthentificationCanal(serveur->Ouverts[3], true);
+  auto m = Octets("bonjour");
+  EncapsulerMessage(m);
+  ASSERT_EQ(::send(lent, m.data(), m.size(), MSG_NOSIGNAL), static_cast<ssize_t>(m.size()));
+  // Then a message begun, a byte at a time; and whole messages at the same pace.
+  for (std::size_t octet = 0; octet < 8; ++octet)
+  {
+    // Until its close: the deadline falls before its eighth byte.
+    (void)::send(lent, m.data() + octet, 1, MSG_NOSIGNAL);
+    ASSERT_EQ(::send(regulier, m.data(), m.size(), MSG_NOSIGNAL), static_cast<ssize_t>(m.size()));
+    AttendreQue(*FBoucle, [] { return false; }, 500);
+  }
+  EXPECT_TRUE(FermeParLePair(muet)) << "no first message";
+  EXPECT_TRUE(FermeParLePair(lent)) << "a byte at a time kept a message open";
+  EXPECT_FALSE(FermeParLePair(regulier));
+  EXPECT_FALSE(FermeParLePair(logue));
+  EXPECT_EQ(serveur->Fermes.size(), 2u);
+  for (int s : {muet, lent, regulier, logue}) ::close(s);
+  ASSERT_TRUE(serveur->Arreter());
+}
+
+// Out of descriptors, a channels' listener rests and tries again rather than spinning,
+// says so once, and accepts once descriptors are back.
+TEST_F(Canaux, EcouteSansDescripteursPauseSansTournerPuisAccepte)
+{
+  auto point = NouveauRef<TPointDAttacheServeurSockets>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"), nullptr, 16);
+  std::vector<std::uint32_t> echecs;
+  point->DefinirSurEchecAcceptation([&](std::uint32_t ACode) { echecs.push_back(ACode); });
+  auto serveur = Service();
+  serveur->Demarrer(point.get(), true);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Initialise; }));
+  const int client = ConnecterTcp(Port(*point));
+  ASSERT_GE(client, 0);
+  rlimit ancienne{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &ancienne), 0);
+  const int nul = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(nul, 0);
+  rlimit basse = ancienne;
+  basse.rlim_cur = static_cast<rlim_t>(nul) + 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &basse), 0);
+  std::vector<int> occupes{nul};
+  for (int fd; (fd = ::dup(nul)) >= 0;) occupes.push_back(fd);
+
+  rusage avant{}, apres{};
+  ::getrusage(RUSAGE_THREAD, &avant);
+  AttendreQue(*FBoucle, [] { return false; }, 500);
+  ::getrusage(RUSAGE_THREAD, &apres);
+  const auto cpuMs = [](const rusage& r) {
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+  };
+  const double consomme = cpuMs(apres) - cpuMs(avant);
+  const std::size_t ouvertsPendant = serveur->Ouverts.size();
+  const std::size_t erreursPendant = serveur->Erreurs.size();
+  for (int fd : occupes) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &ancienne), 0);
+
+  EXPECT_EQ(ouvertsPendant, 0u);
+  EXPECT_LT(consomme, 250.0) << "the accept was retried in a busy loop";
+  EXPECT_EQ(echecs, std::vector<std::uint32_t>{EMFILE});
+  EXPECT_EQ(erreursPendant, 1u);
+  EXPECT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 1; })) << "no accept once descriptors are back";
+  ::close(client);
+  ASSERT_TRUE(serveur->Arreter());
 }

@@ -759,6 +759,7 @@ TEST_F(EchangesTcp, IdentifiantsRepartentDe1SansReprendreUnIdentifiantRecent)
 {
   TLimitesServeurTcp limites = FServeur->Limites();
   limites.DelaiPremiereTrameS = 0;  // the peers below stay silent
+  limites.DelaiInactiviteAvantLoginS = 0;
   limites.DelaiReutilisationIdentS = 600;
   FServeur->SetLimites(limites);
   std::vector<std::string> journal;
@@ -1257,7 +1258,8 @@ TEST_F(EchangesTcp, EcheancesDeLaPremiereTrameEtDesTramesLentes)
   EXPECT_EQ(LignesRefus(journal, "127.0.0.1"), 1u);
 }
 
-// Connections per address and in all; another address is still served while one is full.
+// Connections per address and in all; another address is still served while one is full,
+// and a newcomer at the cap of all takes the place of the longest idle stranger.
 TEST_F(EchangesTcp, ConnexionsPlafonneesParAdresseEtEnTout)
 {
   TLimitesServeurTcp limites = FServeur->Limites();
@@ -1274,15 +1276,48 @@ TEST_F(EchangesTcp, ConnexionsPlafonneesParAdresseEtEnTout)
   TPairBrut b1(port, "127.0.0.2");
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
   TPairBrut c1(port, "127.0.0.3");
-  EXPECT_TRUE(Pomper([&] { return c1.FermeParLePair(); }));
+  EXPECT_TRUE(Pomper([&] { return a1.FermeParLePair(); })) << "the first stranger, idle the longest, gave its place";
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
+  EXPECT_FALSE(c1.FermeParLePair());
+  EXPECT_FALSE(a2.FermeParLePair());
   EXPECT_FALSE(b1.FermeParLePair());
   EXPECT_EQ(LignesRefus(journal, "127.0.0.1"), 1u);
-  EXPECT_EQ(LignesRefus(journal, "127.0.0.3"), 1u);
+  EXPECT_EQ(LignesRefus(journal, "127.0.0.3"), 0u);
   // A place freed is taken again.
-  a1.Fermer();
+  a2.Fermer();
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
   TPairBrut a5(port);
   ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
+}
+
+// The source a connection counts under: an IPv4 address as it is, an IPv6 one by its /64.
+TEST(AdmissionTcp, SourcesIPv4EtPrefixesIPv6)
+{
+  const std::pair<const char*, const char*> cas[] = {
+      {"10.1.2.3", "10.1.2.3"},
+      {"::ffff:10.1.2.3", "10.1.2.3"},
+      {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+      {"::1", "::/64"},
+      {"fe80::1", "fe80::/64"},
+      {"nom", "nom"},
+  };
+  for (const auto& [adresse, source] : cas) EXPECT_EQ(CleSourceTcp(adresse), source) << adresse;
+
+  TAdmissionTcp admission;
+  admission.Limites.ConnexionsMaxParAdresse = 1;
+  admission.Limites.ConnexionsMaxParPrefixeIPv6 = 2;
+  std::vector<TEtatAdmissionTcp> etats(5);
+  std::string raison;
+  EXPECT_TRUE(admission.Admettre(etats[0], "2001:db8::1", raison));
+  EXPECT_TRUE(admission.Admettre(etats[1], "2001:db8::2", raison));
+  EXPECT_FALSE(admission.Admettre(etats[2], "2001:db8::3", raison)) << "a third address of the same /64";
+  EXPECT_NE(raison.find("/64"), std::string::npos) << raison;
+  EXPECT_TRUE(admission.Admettre(etats[3], "10.0.0.1", raison));
+  EXPECT_FALSE(admission.Admettre(etats[4], "::ffff:10.0.0.1", raison)) << "the same IPv4 address, mapped";
+  admission.Liberer(etats[0]);
+  EXPECT_TRUE(admission.Admettre(etats[2], "2001:db8::3", raison));
 }
 
 // The bytes that strangers' unfinished frames hold are capped in all: past the cap, the
@@ -1354,4 +1389,228 @@ TEST_F(EchangesTcp, DemandesIdentPlafonneesEtAuDebitPrevu)
   PomperUnPeu();
   EXPECT_EQ(FServeur->NombreClientsConnectes(), 5);
   EXPECT_FALSE(un.FermeParLePair());
+}
+
+namespace
+{
+// An order a server acts on and that changes nothing: a program that left, unknown here.
+TBytes OrdreSansEffet(std::int32_t AIdent)
+{
+  TBytes bloc(4);
+  EcrireI32LE(bloc.data(), 999999);
+  return EncoderTrame(AIdent, CM_NOTIFDECONNEXIONCLIENTPASSERELLE, {bloc});
+}
+}  // namespace
+
+// At the cap of all connections a newcomer takes a stranger's place: one that only sent
+// heartbeats first, then the longest idle since its last order; a connection logged in
+// never gives its place, and with only those left the newcomer is refused.
+TEST_F(EchangesTcp, PlaceCedeeParLEtrangerLePlusLongtempsInactif)
+{
+  TLimitesServeurTcp limites = FServeur->Limites();
+  limites.ConnexionsMax = 3;
+  FServeur->SetLimites(limites);
+  std::vector<std::string> journal;
+  FProprioServeur.EcrireJournalEvenementF = [&](const std::string& L) { journal.push_back(L); };
+  const std::uint16_t port = Demarrer();
+  TPairBrut logue(port, "127.0.0.2");
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  TPairBrut actif(port, "127.0.0.3");
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  TPairBrut muet(port, "127.0.0.4");
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
+  ASSERT_TRUE(FServeur->AuthentifierConnexion(1));
+  actif.Envoyer(OrdreSansEffet(2));
+  muet.Envoyer(EncoderTrame(3, CM_HEARTBEAT));
+  PomperUnPeu();
+  FHorlogeServeur.Avancer(2000);
+
+  TPairBrut n1(port, "127.0.0.5");
+  EXPECT_TRUE(Pomper([&] { return muet.FermeParLePair(); })) << "the one that only sent heartbeats goes first";
+  ASSERT_TRUE(Pomper([&] { return Ligne(4).IdentConnexion == 4; }));
+  FHorlogeServeur.Avancer(1000);
+  n1.Envoyer(OrdreSansEffet(4));
+  PomperUnPeu();
+  TPairBrut n2(port, "127.0.0.6");
+  EXPECT_TRUE(Pomper([&] { return actif.FermeParLePair(); })) << "then the longest idle since its order";
+  EXPECT_FALSE(n1.FermeParLePair());
+  EXPECT_FALSE(logue.FermeParLePair());
+  ASSERT_TRUE(Pomper([&] { return Ligne(5).IdentConnexion == 5; }));
+
+  ASSERT_TRUE(FServeur->AuthentifierConnexion(4));
+  ASSERT_TRUE(FServeur->AuthentifierConnexion(5));
+  TPairBrut n3(port, "127.0.0.7");
+  EXPECT_TRUE(Pomper([&] { return n3.FermeParLePair(); })) << "only programs logged in: the newcomer is refused";
+  EXPECT_FALSE(logue.FermeParLePair());
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 3);
+  EXPECT_EQ(LignesRefus(journal, "127.0.0.4"), 1u);
+  EXPECT_EQ(LignesRefus(journal, "127.0.0.7"), 1u);
+}
+
+// A stranger with no order other than heartbeats for the delay is closed; orders keep it
+// until they stop; a connection logged in stays whatever its silence.
+TEST_F(EchangesTcp, EtrangerSansOrdreFermeApresLeDelaiPasLeLogue)
+{
+  TLimitesServeurTcp limites = FServeur->Limites();
+  limites.DelaiInactiviteAvantLoginS = 5;
+  FServeur->SetLimites(limites);
+  std::vector<std::string> journal;
+  FProprioServeur.EcrireJournalEvenementF = [&](const std::string& L) { journal.push_back(L); };
+  const std::uint16_t port = Demarrer();
+  TPairBrut battements(port), ordres(port, "127.0.0.2"), logue(port, "127.0.0.3");
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 3; }));
+  ASSERT_TRUE(FServeur->AuthentifierConnexion(3));
+  for (int seconde = 1; seconde <= 8; ++seconde)
+  {
+    // Up to its close, at the fifth second.
+    if (seconde <= 5) battements.Envoyer(EncoderTrame(1, CM_HEARTBEAT));
+    ordres.Envoyer(OrdreSansEffet(2));
+    PomperUnPeu();
+    FHorlogeServeur.Avancer(1000);
+  }
+  EXPECT_TRUE(Pomper([&] { return battements.FermeParLePair(); })) << "heartbeats kept a stranger";
+  EXPECT_FALSE(ordres.FermeParLePair());
+  for (int seconde = 1; seconde <= 7; ++seconde)
+  {
+    PomperUnPeu();
+    FHorlogeServeur.Avancer(1000);
+  }
+  EXPECT_TRUE(Pomper([&] { return ordres.FermeParLePair(); })) << "a stranger silent past the delay";
+  EXPECT_FALSE(logue.FermeParLePair());
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), 1);
+  ASSERT_EQ(LignesRefus(journal, "127.0.0.1"), 1u);
+  EXPECT_NE(journal[0].find("aucun ordre depuis 5 s avant l'authentification"), std::string::npos) << journal[0];
+}
+
+// Compressed bodies before a login are inflated within budgets of bytes a second: per
+// connection, per address and in all. Past one, a record waits whole in its queue (reads
+// stop) and passes at a later tick; none is refused; after a login no budget applies.
+TEST_F(EchangesTcp, GonflageAvantLoginDansSonBudget)
+{
+  TEnvoiHostClient h;
+  h.FHost = std::string(100000, 'h');
+  TBytes xml;
+  h.Serialiser(VHC_HostClient, xml);
+  // A bucket holds twice its rate: two records, then about one a tick.
+  constexpr std::int32_t debit = 110000;
+  struct TCas
+  {
+    const char* Nom;
+    std::int32_t TLimitesServeurTcp::*Budget;
+    const char* SourceDeux;
+    std::size_t RafaleAttendue;  // records taken at once by the two connections together
+  };
+  const TCas cas[] = {
+      {"per connection", &TLimitesServeurTcp::OctetsDecompressesParSeconde, "127.0.0.1", 4},
+      {"per address", &TLimitesServeurTcp::OctetsDecompressesParSecondeParAdresse, "127.0.0.1", 2},
+      {"per address, two addresses", &TLimitesServeurTcp::OctetsDecompressesParSecondeParAdresse, "127.0.0.2", 4},
+      {"in all", &TLimitesServeurTcp::OctetsDecompressesParSecondeEnTout, "127.0.0.2", 2},
+  };
+  for (const TCas& c : cas)
+  {
+    FServeur->Desactiver(MDA_Aucun);
+    TLimitesServeurTcp limites = FServeur->Limites();
+    limites.OctetsDecompressesParSeconde = limites.OctetsDecompressesParSecondeParAdresse =
+        limites.OctetsDecompressesParSecondeEnTout = 0;
+    limites.*c.Budget = debit;
+    FServeur->SetLimites(limites);
+    std::size_t recus = 0;
+    FProprioServeur.OnReceptionHostClientF = [&](std::int32_t, TEnvoiHostClient&, bool) { ++recus; };
+    const std::uint16_t port = Demarrer();
+    const std::int32_t premier = FServeur->ProchainIdentConnexion();
+    TPairBrut un(port), deux(port, c.SourceDeux);
+    ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; })) << c.Nom;
+    TBytes rafale1, rafale2;
+    for (int i = 0; i < 5; ++i)
+    {
+      const TBytes t1 = EncoderTrame(premier, CM_ENVOYER_HOST, {xml}), t2 = EncoderTrame(premier + 1, CM_ENVOYER_HOST, {xml});
+      rafale1.insert(rafale1.end(), t1.begin(), t1.end());
+      rafale2.insert(rafale2.end(), t2.begin(), t2.end());
+    }
+    un.Envoyer(rafale1);
+    deux.Envoyer(rafale2);
+    ASSERT_TRUE(Pomper([&] { return recus == c.RafaleAttendue; })) << c.Nom << ": " << recus;
+    PomperUnPeu();
+    EXPECT_EQ(recus, c.RafaleAttendue) << c.Nom;
+    for (int tic = 0; tic < 12 && recus < 10; ++tic)
+    {
+      FHorlogeServeur.Avancer(1000);
+      PomperUnPeu();
+      EXPECT_LE(recus, c.RafaleAttendue + (c.RafaleAttendue / 2) * (tic + 1) + 1) << c.Nom << " at tick " << tic + 1;
+    }
+    EXPECT_TRUE(Pomper([&] { return recus == 10; })) << c.Nom << ": " << recus;
+    EXPECT_FALSE(un.FermeParLePair()) << c.Nom;
+    EXPECT_FALSE(deux.FermeParLePair()) << c.Nom;
+    // Logged in: all at once.
+    ASSERT_TRUE(FServeur->AuthentifierConnexion(premier));
+    un.Envoyer(rafale1);
+    EXPECT_TRUE(Pomper([&] { return recus == 15; })) << c.Nom << ": " << recus;
+  }
+}
+
+// A connection that announced thousands of programs closes: they leave by steps, the
+// loop serving the others between two, and all of them are reported gone.
+TEST_F(EchangesTcp, ProgrammesDUneConnexionFermeeRetiresParEtapes)
+{
+  TLimitesServeurTcp limites = FServeur->Limites();
+  limites.DemandesIdentParSeconde = limites.DemandesIdentParSecondeParAdresse = 100000;
+  FServeur->SetLimites(limites);
+  const std::uint16_t port = Demarrer();
+  auto relais = std::make_unique<TPairBrut>(port);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  constexpr int programmes = 1000;
+  TBytes tout;
+  for (std::int32_t i = 1; i <= programmes; ++i)
+  {
+    TypeParametresDemandeIdentConnexionAvecCanal d;
+    d.IdentConnexionClient = i;
+    d.NomCanal = "programme " + std::to_string(i);
+    const TBytes t = EncoderTrame(1, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)});
+    tout.insert(tout.end(), t.begin(), t.end());
+  }
+  relais->Envoyer(tout);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == programmes + 1; }));
+  TPairBrut voisin(port, "127.0.0.2");
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == programmes + 2; }));
+  std::vector<std::size_t> lots;
+  std::size_t supprimes = 0;
+  FProprioServeur.SurChangementsClientsConnectesF = [&](TypeGenreChangementTableCommunication C,
+                                                        const TypeTableauInfosConnexionsTcp& I) {
+    if (C != GCTC_Suppression) return;
+    lots.push_back(I.size());
+    supprimes += I.size();
+  };
+  relais.reset();
+  // The close's own step: the connection and a step of its programs.
+  ASSERT_TRUE(Pomper([&] { return !lots.empty(); }));
+  EXPECT_EQ(lots[0], PROGRAMMES_SUPPRIMES_PAR_ETAPE + 1);
+  EXPECT_GT(FServeur->SuppressionsEnAttente(), 0u);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 1; }));
+  EXPECT_EQ(supprimes, static_cast<std::size_t>(programmes + 1));
+  EXPECT_EQ(FServeur->SuppressionsEnAttente(), 0u);
+  for (std::size_t n : lots) EXPECT_LE(n, PROGRAMMES_SUPPRIMES_PAR_ETAPE + 1);
+  // The neighbour was served meanwhile, and still is.
+  voisin.Envoyer(OrdreSansEffet(programmes + 2));
+  PomperUnPeu();
+  EXPECT_FALSE(voisin.FermeParLePair());
+
+  // A deactivation removes what is queued at once, still reported.
+  auto autre = std::make_unique<TPairBrut>(port, "127.0.0.3");
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 2; }));
+  const std::int32_t ident = FServeur->ProchainIdentConnexion() - 1;
+  tout.clear();
+  for (std::int32_t i = 1; i <= 300; ++i)
+  {
+    TypeParametresDemandeIdentConnexionAvecCanal d;
+    d.IdentConnexionClient = i;
+    d.NomCanal = "programme " + std::to_string(i);
+    const TBytes t = EncoderTrame(ident, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)});
+    tout.insert(tout.end(), t.begin(), t.end());
+  }
+  autre->Envoyer(tout);
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == 302; }));
+  supprimes = 0;
+  FServeur->Desactiver(MDA_Aucun);
+  EXPECT_EQ(supprimes, 302u);
+  EXPECT_EQ(FServeur->SuppressionsEnAttente(), 0u);
 }
