@@ -195,6 +195,9 @@ protected:
     Tour();
     return r << " (" << AEntite.Etat().AppelsEnCours() << " calls still in flight)";
   }
+  // Before the test's own look at the relay: a fixture waits here for what its screens
+  // sent, as a call that waited had been answered before the test went on.
+  virtual void AvantAppel() {}
   // The test's own look at the relay: AService's method called without waiting (the console
   // no longer calls its relay any other way), its answer awaited while the loop turns; the
   // output parameters come back into the variables given, the call's error is raised.
@@ -202,6 +205,7 @@ protected:
   R Appel(TRef<I> AService, R (C::*AMethode)(A...), W&&... AValeurs)
   {
     using TReponse = TReponseAppel<R, std::remove_cvref_t<A>...>;
+    AvantAppel();
     auto reponse = std::make_shared<std::optional<TReponse>>();
     AppelSansAttente(AService, AMethode, std::remove_cvref_t<A>(AValeurs)...).Puis([reponse](TReponse& R_) { *reponse = R_; });
     if (!Attendre([&] { return reponse->has_value(); })) throw std::runtime_error("the relay did not answer the test's call");

@@ -380,7 +380,8 @@ protected:
     // Until the relay has read the main server's base it refuses every login: wait for it.
     ASSERT_TRUE(Attendre([&] {
       TRef<IServiceASAuthentification> service;
-      return Relais->TryGetService(service) && service->BaseUtilisateursPrete() == EBUP_Prete;
+      return Relais->TryGetService(service) &&
+             Appel(service, &IServiceASAuthentification::BaseUtilisateursPrete) == EBUP_Prete;
     })) << "the relay never read the main server's base";
     ASSERT_TRUE(Relais->Verrouille());
   }

@@ -177,7 +177,14 @@ protected:
     return ecran;
   }
   // The screen's writes and the reads that follow them answered.
-  void Repos() { EXPECT_TRUE(AuRepos(*Relais)); }
+  void Repos()
+  {
+    if (Relais)
+    {
+      EXPECT_TRUE(AuRepos(*Relais));
+    }
+  }
+  void AvantAppel() override { Repos(); }
   // A rule typed on a list's creation line: the start, then the end.
   void Saisir(TFicheParametreSecuriteClientServeur& E, TKVSkinListe* L, const std::string& ADebut, const std::string& AFin)
   {
@@ -590,8 +597,10 @@ protected:
   std::unique_ptr<TFrameAdministrationADistance> Ecran()
   {
     Relais->GetObjet<TGestionASAdministrationADistance>()->Actualiser();
+    Repos();
     auto e = std::make_unique<TFrameAdministrationADistance>(nullptr, Relais.get());
     e->resize(600, 420);
+    Repos();
     return e;
   }
   TRef<IServiceASAdministrationDistance> Service() { return Relais->GetService<IServiceASAdministrationDistance>(); }
