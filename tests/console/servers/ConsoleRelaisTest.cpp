@@ -478,7 +478,7 @@ TEST_F(ConsoleRelaisMotDePasse, AdministrationADistanceTcp)
   // the relay, linked again to the main server, has its users.
   TRef<IServiceASAuthentification> authentification;
   ASSERT_TRUE(distant->TryGetService(authentification));
-  ASSERT_TRUE(Attendre([&] { return authentification->BaseUtilisateursPrete() == EBUP_Prete; })) << "the relay's base never came";
+  ASSERT_TRUE(Attendre([&] { return Appel(authentification, &IServiceASAuthentification::BaseUtilisateursPrete) == EBUP_Prete; })) << "the relay's base never came";
   Dialogues = 0;
   Annulation = 10;
   MotDePasse = "Secret1";
@@ -988,19 +988,22 @@ TEST_F(ConsoleRelaisFenetre, BarreVerrouPuisJournalDuRelais)
   // the strip comes back enabled and is built again; the clicked tab's screen follows all the same.
   const auto ouvrirJournal = [&]() -> TFrameJournalDesEvenementsAS* {
     if (!cliquerOnglet()) return nullptr;
-    EXPECT_FALSE(relais->Verrouille()) << "logged in by the tab's click";
+    // The login answers later; the clicked tab's screen follows it.
     const auto montre = AttendreFenetre([&] {
       return Fenetre->ImageVerrouillage()->isHidden() &&
              dynamic_cast<TFrameJournalDesEvenementsAS*>(Fenetre->FrameEcran()) != nullptr && !Traitements->AuMoinsUnTraitement();
     });
     QTest::keyRelease(Fenetre.get(), Qt::Key_Control, Qt::NoModifier);
     EXPECT_TRUE(montre) << "the lock picture stays";
+    EXPECT_FALSE(relais->Verrouille()) << "logged in by the tab's click";
+    EXPECT_TRUE(AuRepos(*relais));
     return dynamic_cast<TFrameJournalDesEvenementsAS*>(Fenetre->FrameEcran());
   };
   // While the relay awaits its main server's base it lets no console in, not even this
   // machine's without password: the click asks a password (cancelled here), the window stays
   // locked.
   ASSERT_TRUE(cliquerOnglet());
+  EXPECT_TRUE(AttendreFenetre([&] { return Dialogues == 1 && relais->Etat().AppelsEnCours() == 0; }));
   QTest::keyRelease(Fenetre.get(), Qt::Key_Control, Qt::NoModifier);
   EXPECT_TRUE(relais->Verrouille());
   EXPECT_EQ(Dialogues, 1);
@@ -1031,6 +1034,7 @@ TEST_F(ConsoleRelaisFenetre, BarreVerrouPuisJournalDuRelais)
   ASSERT_NO_THROW(Appel(relais->GetService<IServiceSecuriteServeurTCP>(), &IServiceSecuriteServeurTCP::EffacerBlackList));
   ASSERT_TRUE(AttendreFenetre([&] { return MessagesJournalRelais().size() > avant; })) << "the relay wrote nothing more";
   QTest::mouseClick(journal->BtnRafraichir(), Qt::LeftButton);
+  EXPECT_TRUE(AttendreFenetre([&] { return MessagesAffiches(*journal).size() > lies.size(); }));
   const std::vector<std::string> ecrits = MessagesJournalRelais();
   const std::vector<std::string> apres = MessagesAffiches(*journal);
   EXPECT_GT(apres.size(), lies.size());

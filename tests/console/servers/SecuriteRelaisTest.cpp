@@ -290,9 +290,11 @@ TEST_F(RelaisEnService, ReglesRemplaceesEtSupprimees)
   ASSERT_TRUE(ecran->ValiderSaisie(liste, colIP1, "10.0.0.0"));
   EXPECT_EQ(ecran->CommencerEdition(liste, colIP2, premiere), "10.0.0.9") << "the end under edit";
   ecran->ValiderSaisie(liste, colIP2, "10.0.0.15");
+  Repos();
   EXPECT_EQ(Regles(ReglesDuRelais()), (std::vector<std::string>{"3:10.0.0.0/28", "3:172.16.0.1"}));
 
   ecran->SupprimerRegle(liste, 1);
+  Repos();
   EXPECT_EQ(Regles(ReglesDuRelais()), (std::vector<std::string>{"3:172.16.0.1"}));
   EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
 }
@@ -677,9 +679,11 @@ TEST_F(AdministrationDistance, CocheeParUnClicLePortEcoute)
   ecran->resize(600, 420);
   ecran->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(ecran.get()));
+  Repos();
   ASSERT_FALSE(ecran->ChkAutoriser()->Checked());
   EXPECT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(port)) << "the relay's port, read for the screen";
   QTest::mouseClick(ecran->ChkAutoriser(), Qt::LeftButton, {}, QPoint(4, ecran->ChkAutoriser()->height() / 2));
+  Repos();
   EXPECT_TRUE(ecran->ChkAutoriser()->Checked()) << (Messages->Messages.empty() ? "" : Messages->Messages.front());
   EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
   EXPECT_TRUE(ecran->LabelErreurActivation()->Caption().empty()) << ecran->LabelErreurActivation()->Caption();
@@ -712,6 +716,7 @@ TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
   EXPECT_TRUE(ecran->LabelAucuneAdresseDefinie()->isHidden());
 
   ecran->ChkAutoriser()->SetChecked(true);
+  Repos();
   EXPECT_TRUE(ecran->ChkAutoriser()->Checked());
   EXPECT_TRUE(ecran->PanelEditPort()->isEnabled());
   EXPECT_TRUE(ecran->PanelEditPort()->toolTip().isEmpty());
@@ -724,6 +729,7 @@ TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
 
   // Off, then on again on a port something else listens on.
   ecran->ChkAutoriser()->SetChecked(false);
+  Repos();
   EXPECT_TRUE(ecran->LabelAucuneAdresseDefinie()->isHidden());
   const int occupant = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -734,8 +740,10 @@ TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
   socklen_t l = sizeof a;
   ::getsockname(occupant, reinterpret_cast<sockaddr*>(&a), &l);
   ecran->ChangerPort(ntohs(a.sin_port));
+  Repos();
   EXPECT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(ntohs(a.sin_port)));
   ecran->ChkAutoriser()->SetChecked(true);
+  Repos();
   ::close(occupant);
   TypeParametresAdministrationDistance reel;
   std::vector<TypeAdresseIP> blocs;
@@ -797,6 +805,7 @@ TEST_F(AdministrationDistance, BlocsAutorises)
     EXPECT_EQ(relais(), c.Attendu);
   }
   ecran->SupprimerBloc(2);
+  Repos();
   EXPECT_EQ(relais(), (std::vector<std::string>{"10.0.0.8/31"}));
 }
 
@@ -917,8 +926,10 @@ TEST_F(AdministrationDistance, SecondeConsoleParTcp)
   auto ecran = Ecran();
   const std::uint16_t port = outils::PortLibre();
   ecran->ChangerPort(port);
+  Repos();
   ecran->AjouterOuModifierBlocs(0, {TypeAdresseIP("10.0.0.0/8")});
   ecran->ChkAutoriser()->SetChecked(true);
+  Repos();
   ASSERT_TRUE(ecran->ChkAutoriser()->Checked()) << (Messages->Messages.empty() ? "" : Messages->Messages.front());
   EXPECT_FALSE(ConnexionTcp(port, 2000)) << "an address outside the blocks";
   Distant = nullptr;
