@@ -928,18 +928,21 @@ TEST_F(AdministrationDistance, SecondeConsoleParTcp)
   ecran->ChangerPort(port);
   Repos();
   ecran->AjouterOuModifierBlocs(0, {TypeAdresseIP("10.0.0.0/8")});
+  Repos();
   ecran->ChkAutoriser()->SetChecked(true);
   Repos();
   ASSERT_TRUE(ecran->ChkAutoriser()->Checked()) << (Messages->Messages.empty() ? "" : Messages->Messages.front());
   EXPECT_FALSE(ConnexionTcp(port, 2000)) << "an address outside the blocks";
   Distant = nullptr;
   ecran->AjouterOuModifierBlocs(0, {TypeAdresseIP("127.0.0.1")});
+  Repos();
   EXPECT_TRUE(ConnexionTcp(port, DELAI_MS)) << Distant->DerniereErreur();
   EXPECT_FALSE(Distant->EstLocal());
   EXPECT_TRUE(Distant->Verrouille()) << "locked until its own login";
 
   // The defaults: the channel off, the relay's own port back.
   ecran->BtnDefaut()->click();
+  Repos();
   EXPECT_FALSE(ecran->ChkAutoriser()->Checked());
   EXPECT_NE(ecran->PanelEditPort()->Caption(), std::to_string(port));
 }
