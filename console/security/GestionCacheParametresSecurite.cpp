@@ -22,10 +22,16 @@ bool TGestionCacheParametresSecurite::GetServiceSecurite(TRef<IServiceSecuriteSe
   return AService != nullptr;
 }
 
-void TGestionCacheParametresSecurite::Actualiser()
+void TGestionCacheParametresSecurite::Actualiser() { Lire(nullptr); }
+
+void TGestionCacheParametresSecurite::Lire(std::function<void()> AFin)
 {
   TRef<IServiceSecuriteServeurTCP> service;
-  if (!GetServiceSecurite(service)) return;
+  if (!GetServiceSecurite(service))
+  {
+    if (AFin) PosterCompletionAppel(std::move(AFin));
+    return;
+  }
   using TService = IServiceSecuriteServeurTCP;
   // The three leave at once; all of it comes back before anything is kept: a failed call
   // leaves the last values as they were.
@@ -41,17 +47,21 @@ void TGestionCacheParametresSecurite::Actualiser()
     std::vector<double> Dates;
   };
   auto lecture = std::make_shared<TLecture>();
-  auto finir = [this, lecture](bool AReussi) {
+  auto finir = [this, lecture, AFin](bool AReussi) {
     lecture->Echec = lecture->Echec || !AReussi;
-    if (--lecture->Restantes != 0 || lecture->Echec) return;
-    FNiveauSecurite = lecture->Niveau;
-    FFiltrageDesApplications = lecture->Filtrage;
-    FGererParInterdiction = lecture->ParInterdiction;
-    FInterdictionApplication = lecture->Interdictions;
-    FListeIPBlackListage = std::move(lecture->Regles);
-    FListePostesConnectes = std::move(lecture->Postes);
-    FDatesSaturation = std::move(lecture->Dates);
-    SurDonneesLues();
+    if (--lecture->Restantes != 0) return;
+    if (!lecture->Echec)
+    {
+      FNiveauSecurite = lecture->Niveau;
+      FFiltrageDesApplications = lecture->Filtrage;
+      FGererParInterdiction = lecture->ParInterdiction;
+      FInterdictionApplication = lecture->Interdictions;
+      FListeIPBlackListage = std::move(lecture->Regles);
+      FListePostesConnectes = std::move(lecture->Postes);
+      FDatesSaturation = std::move(lecture->Dates);
+      SurDonneesLues();
+    }
+    if (AFin) AFin();
   };
   AppelerSur<TService>(
       service, &TService::GetParametres,

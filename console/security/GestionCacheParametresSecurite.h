@@ -35,6 +35,8 @@ class TGestionCacheParametresSecurite : public TObjetInterfacable, public virtua
   // With the service, everything is read again (kept once all of it came back); without it,
   // or when a reading fails, the old values stay.
   void Actualiser() override;
+  // The same; AFin runs once all three answers came, kept or not (not once the cache is gone).
+  void Lire(std::function<void()> AFin);
 
   // A call of the security service without waiting; ACompletion does not run once the cache
   // is gone. Without the service it gets the error of a service not published.

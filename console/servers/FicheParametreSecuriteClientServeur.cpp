@@ -798,6 +798,7 @@ void TFicheParametreSecuriteClientServeur::SurModificationDonnees()
   QPointer<TFicheParametreSecuriteClientServeur> moi(this);
   const auto echec = [moi](const auto& AReponse) {
     if (AReponse.Reussi()) return false;
+    if (moi) --moi->FEcritures;
     try
     {
       AReponse.Lever();
@@ -812,12 +813,22 @@ void TFicheParametreSecuriteClientServeur::SurModificationDonnees()
     }
     return true;
   };
+  // While its writes are in flight the screen keeps what the user set: a read that left
+  // before them (the periodic refresh) would show the old values. Once written, the relay's
+  // values are read back and shown.
+  ++FEcritures;
   const auto fin = [moi] {
     if (!moi) return;
-    if (moi->FCache) moi->FCache->Actualiser();
     moi->MettreAJourAffichage();
-    // The panel's caption follows the level.
-    if (moi->FPanneauConnexions) moi->FPanneauConnexions->Afficher(moi->FCache);
+    const auto relire = [moi] {
+      if (!moi) return;
+      --moi->FEcritures;
+      moi->Actualiser();
+    };
+    if (moi->FCache)
+      moi->FCache->Lire(relire);
+    else
+      relire();
   };
   const bool filtrage = FCheckBoxAdresseApplication->Checked(), parInterdiction = FRadioButtonControlerParDefaut->Checked();
   const std::int32_t niveau = FTrackBarNiveauSecurite->value();
@@ -851,7 +862,7 @@ void TFicheParametreSecuriteClientServeur::SurModificationDonnees()
 
 void TFicheParametreSecuriteClientServeur::Actualiser()
 {
-  if (TSingletonGestionSaisies::EstEnSaisie() || FEditionEnCours) return;
+  if (TSingletonGestionSaisies::EstEnSaisie() || FEditionEnCours || FEcritures > 0) return;
   ChargerParametres();
   MettreAJourAffichage();
   if (FPanneauConnexions) FPanneauConnexions->Afficher(FCache);

@@ -187,6 +187,8 @@ private:
   TypeIPBlackListage FRegleEdition;
   TKVSkinListe* FListeEdition = nullptr;
   bool FEditionEnCours = false;
+  // The chains of writes of the user's changes still in flight.
+  std::int32_t FEcritures = 0;
   std::string FIdentifiantAide;
   std::array<std::array<std::string, 3>, 4> FTextesNiveaux;
   bool FConnexionsSeules = false;

@@ -187,11 +187,19 @@ protected:
     return **reponse;
   }
 
-  // AEntite's calls all answered and their completions run (what they chain included), then
-  // one more turn for what those posted.
+  // AEntite's calls all answered and their completions run (what they chain included), no
+  // part of it busy, then one more turn for what those posted.
   ::testing::AssertionResult AuRepos(TGestionServeurAdministre& AEntite, std::int64_t AMs = DELAI_CONSOLE_MS)
   {
-    ::testing::AssertionResult r = Attendre([&] { return AEntite.Etat().AppelsEnCours() == 0; }, AMs);
+    const auto auRepos = [&] {
+      TEtatServeurAdministre& etat = AEntite.Etat();
+      if (etat.AppelsEnCours() != 0) return false;
+      // The companions' calls (a cache's) keep their part busy without counting as the state's.
+      for (std::size_t s = 0; s < NOMBRE_SUJETS_SERVEUR; ++s)
+        if (etat.EstOccupe(static_cast<TypeSujetServeur>(s))) return false;
+      return true;
+    };
+    ::testing::AssertionResult r = Attendre(auRepos, AMs);
     Tour();
     return r << " (" << AEntite.Etat().AppelsEnCours() << " calls still in flight)";
   }
