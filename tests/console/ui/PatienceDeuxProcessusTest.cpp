@@ -219,9 +219,10 @@ TEST_F(PatienceDeuxProcessus, ReponseEnRetardPendantLaSaisie)
   EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(500)) << "the call waited";
   std::string tape;
   bool fenetre = false, desactivee = false;
-  for (int i = 0; fins == 0 && i < 300; ++i)
-  {
-    const char c = static_cast<char>('a' + i % 26);
+  int i = 0;
+  // A key every 50 ms until the answer came, as a typist goes on.
+  EXPECT_TRUE(essai::AttendreQue([&] { return fins > 0; }, 10000, [&] {
+    const char c = static_cast<char>('a' + i++ % 26);
     tape += c;
     dansUneTouche = true;
     QTest::keyClicks(saisie, QString(QChar(c)));
@@ -234,7 +235,7 @@ TEST_F(PatienceDeuxProcessus, ReponseEnRetardPendantLaSaisie)
       QApplication::setActiveWindow(&autre);
       saisie->setFocus();
     }
-  }
+  }));
   EXPECT_EQ(fins, 1);
   EXPECT_EQ(issue, "réponse");
   EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(4900));
