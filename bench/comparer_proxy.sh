@@ -3,16 +3,18 @@
 # one in flight per connection, through tools/charge_relais in three cases:
 #   direct  — the clients against the bare echo endpoint;
 #   haproxy — the same echo behind HAProxy (mode tcp, nbthread K, a config written here);
-#   relais  — ponteral -svc with the main-server simulator answering.
+#   relais  — ponteral -svc with the main-server simulator answering;
+#   relais1 — with --boucles above 1, the same relay on one loop.
 # Each case runs --runs times per connection count, the cases taking turns; the medians
 # of throughput, p50/p99, CPU seconds per 100,000 round trips and system calls per round
-# trip of each server-side process are printed, then the ratios relay / HAProxy.
+# trip of each server-side process are printed, then the ratios relay / HAProxy (and relay
+# at K loops / relay at one).
 #
 #   bench/comparer_proxy.sh [--build DIR] [--connexions "1 8 64 512"] [--runs 3] [--duree 5]
 #                           [--boucles K] [--coeurs LISTE] [--eveil latence|boucle|aucun]
 #
-# --boucles K (1): HAProxy's nbthread. The relay relays on one loop until it has a loop
-#   count of its own: then the relay runs K loops too (see options_relais below).
+# --boucles K (1): HAProxy's nbthread and the relay's loops (BouclesConnexions): both run
+#   K threads that serve connections.
 # --coeurs LISTE: the benchmark's cores (taskset -c syntax); the tool, HAProxy, the relay and
 #   the simulator all run there. By default, the cores this script may use (its affinity,
 #   e.g. under taskset -c 3-5).
@@ -148,11 +150,10 @@ case "$eveil" in
 esac
 [ "$eveil" = aucun ] && description_eveil="aucun (les cœurs inoccupés s'arrêtent et se réveillent à la demande)"
 
-# The relay's side of --boucles. ponteral relays on one loop until it has a loop count of its
-# own; once it has one, the options that give the relay K loops go here (charge_relais
-# writes them into the relay's settings), so that the relay and HAProxy run at the same K.
-options_relais=()
-description_relais="une boucle (le relais n'a pas encore de nombre de boucles)"
+# The relay's side of --boucles: charge_relais writes the loop count into the relay's
+# settings (BouclesConnexions), so that the relay and HAProxy run at the same K.
+options_relais=(--boucles "$boucles")
+description_relais="$boucles boucles (BouclesConnexions)"
 
 # A loopback port nobody listens on, below the usual ephemeral range.
 port_libre() {
@@ -218,6 +219,9 @@ resultats=$travail/resultats
 : > "$resultats"
 cas=(direct relais)
 [ -n "$haproxy" ] && cas=(direct haproxy relais)
+# With several loops, the relay on one loop as well, in the same interleaved runs: what the
+# loops bring is read against the relay itself.
+[ "$boucles" -gt 1 ] && cas+=(relais1)
 for c in $connexions; do
   for r in $(seq "$runs"); do
     for k in "${cas[@]}"; do
@@ -225,6 +229,7 @@ for c in $connexions; do
         direct) args=(--cas direct) ;;
         haproxy) args=(--cas proxy --port-echo "$port_echo" --proxy "$port_proxy" --pid-proxy "$pid_haproxy") ;;
         relais) args=(--cas relais "${options_relais[@]}") ;;
+        relais1) args=(--cas relais --boucles 1) ;;
       esac
       if sortie=$("$outil" "${args[@]}" --connexions "$c" --taille 1024 --duree "$duree" "${appels[@]}" 2>&1); then
         ligne=$(printf '%s\n' "$sortie" | grep '^RESULTAT ' | head -1)
@@ -269,8 +274,8 @@ END {
   printf "Médianes (CPU : secondes par 100 000 allers-retours ; appels : appels système par aller-retour)\n"
   printf "%-8s %5s %9s %9s %9s %10s %10s %10s %10s\n", "cas", "conn.", "a-r/s", "p50 µs", "p99 µs", "CPU proc.", "CPU écho", "appels", "appels"
   printf "%-8s %5s %9s %9s %9s %10s %10s %10s %10s\n", "", "", "", "", "", "", "", "proc.", "écho"
-  split("direct haproxy relais", ks, " ")
-  for (i = 1; i <= nc; i++) for (j = 1; j <= 3; j++) {
+  split("direct haproxy relais relais1", ks, " ")
+  for (i = 1; i <= nc; i++) for (j = 1; j <= 4; j++) {
     k = ks[j]; c = cs[i]; b = k SUBSEP c SUBSEP
     if (nb[b "debit"] == 0) continue
     printf "%-8s %5s %9s %9s %9s %10s %10s %10s %10s\n", k, c, f(mediane(b "debit"), "%.0f"), f(mediane(b "p50"), "%.0f"),
@@ -287,5 +292,15 @@ END {
       f(mediane(a "cpu_processus"), "%.2f") " / " f(mediane(h "cpu_processus"), "%.2f"),
       f(mediane(a "appels_processus"), "%.2f") " / " f(mediane(h "appels_processus"), "%.2f"),
       rapport(mediane(h "debit"), mediane(d "debit"), "%.2f")
+  }
+  premiere = 1
+  for (i = 1; i <= nc; i++) {
+    c = cs[i]; a = "relais" SUBSEP c SUBSEP; u = "relais1" SUBSEP c SUBSEP
+    if (nb[a "debit"] == 0 || nb[u "debit"] == 0) continue
+    if (premiere) printf "\nRelais à K boucles / relais à une boucle (médianes)\n%5s %8s %8s %8s %18s\n", "conn.", "débit", "p50", "p99", "CPU/100k proc."
+    premiere = 0
+    printf "%5s %8s %8s %8s %18s\n", c, rapport(mediane(a "debit"), mediane(u "debit"), "%.2f"),
+      rapport(mediane(a "p50"), mediane(u "p50"), "%.2f"), rapport(mediane(a "p99"), mediane(u "p99"), "%.2f"),
+      f(mediane(a "cpu_processus"), "%.2f") " / " f(mediane(u "cpu_processus"), "%.2f")
   }
 }' "$resultats"

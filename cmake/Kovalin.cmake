@@ -27,6 +27,14 @@ if(KV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(KV_TSAN)
+  if(KV_SANITIZE)
+    message(FATAL_ERROR "KV_TSAN and KV_SANITIZE cannot be combined")
+  endif()
+  # GCC cannot instrument a fence (platform/core uses one) and says so: not an error here.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # Sixteen sources to a unit: the compiler's time in a unit goes mostly to the shared headers,
 # read and instantiated once per unit. A source's unnamed-namespace names must then differ from

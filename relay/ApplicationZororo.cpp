@@ -27,6 +27,7 @@
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/Path.h"
 #include "framework/core/ServicesApplication.h"
+#include "framework/core/SurchargeRepertoiresWindows.h"
 #include "framework/database/net/GestionChiffrementAsymClient.h"
 #include "framework/database/net/InfosBasePublieeServeur.h"
 #include "framework/database/net/SerialisateursArticle.h"

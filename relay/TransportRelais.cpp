@@ -27,6 +27,8 @@ TTransportRelais::TTransportRelais(IBoucleEvenements& ABoucle, IInformationAppli
 {
   FStockageConnexion = NouveauRef<TStockageParametresConnexionServeur>(AParametres);
   FServeur = NouveauRef<TKvServeurZororo>(ABoucle, AInformation, FConfig.PortTcpZororo, FConfig.ProduitsCompatibles, FJournal);
+  // The client programs' connections spread over the cores unless the settings say otherwise.
+  FServeur->SetNombreBoucles(0);
 
   // The trace of the server's connections; its switch lives in the main settings.
   Fichiers::CreerDossiers(ADossierJournaux);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "framework/application/ImplContexteExecution.h"
 #include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"

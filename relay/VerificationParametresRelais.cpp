@@ -12,6 +12,7 @@
 #include "framework/application/ParametresIncorrects.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/Format.h"
+#include "framework/transport/StockageParametresConnexionServeur.h"
 #include "framework/transport/UtilitairesWinsock.h"
 
 namespace
@@ -24,7 +25,8 @@ constexpr std::string_view cRacine[] = {
 constexpr std::string_view cServiceNT[] = {"ADRESSEIPSERVEUR", "PORTTCPSERVEUR", "IDENTSERVEURDONNEES",
                                            "IDENTSERVEURSECONDAIRE", "LOGIN", "EMPREINTENUMERIQUE", "METHODELOGIN"};
 constexpr std::string_view cConnexionServeur[] = {"DeconnexionClientsTcpMuets", "PortTCP", "AdresseEcoute",
-                                                  "ServeurSignalementUdp", "LimitesConnexions"};
+                                                  "ServeurSignalementUdp", "LimitesConnexions", "BouclesConnexions",
+                                                  "ConnexionsBouclePrincipale"};
 // The node versions the relay reads (PARAMETRESSERVICENT without one is of version 1).
 constexpr std::int32_t cVersionServiceNT = 1;
 constexpr std::int32_t cVersionConnexionServeur = 2;
@@ -179,6 +181,20 @@ void VerifierPorts(IDOMElement ARacine, const std::string& AFichier, std::string
       AvecLigne(n.node(), ATexte, [&] { PortParametre(texte, chemin, AFichier); });
   }
 }
+// The loops and the connection limits: a count that is none is refused, not taken for the
+// default (a limit so lost would leave the door as wide as the default).
+void VerifierNombres(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte)
+{
+  for (const TNombreParametreEcoute& n : NombresParametresEcoute())
+  {
+    const std::string chemin = "ParametresConnexionServeur/" + n.Chemin;
+    const pugi::xpath_node x = ARacine.select_node(chemin.c_str());
+    if (!x) continue;
+    const std::string texte = x.node().child_value();
+    if (texte.find_first_not_of(" \t\r\n") != std::string::npos)
+      AvecLigne(x.node(), ATexte, [&] { NombreParametre(texte, chemin, AFichier, n.Max); });
+  }
+}
 }  // namespace
 
 std::vector<std::string> VerifierParametresRelais(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte)
@@ -204,6 +220,7 @@ std::vector<std::string> VerifierParametresRelais(IDOMElement ARacine, const std
   VerifierVersion(ARacine, "PARAMETRESSERVICENT", cVersionServiceNT, true, AFichier, ATexte);
   VerifierVersion(ARacine, "ParametresConnexionServeur", cVersionConnexionServeur, false, AFichier, ATexte);
   VerifierPorts(ARacine, AFichier, ATexte);
+  VerifierNombres(ARacine, AFichier, ATexte);
   VerifierBooleens(ARacine, AFichier, ATexte);
   VerifierGroupes(ARacine, AFichier, ATexte);
   AvecLigne(ARacine.child("Journaux"), ATexte, [&] { LireRotationTraces(ARacine, AFichier); });

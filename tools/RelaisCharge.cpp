@@ -73,8 +73,12 @@ bool MonterLimiteDescripteurs(rlim_t ABesoin)
 }
 
 bool TRelais::Lancer(const std::string& AChemin, std::uint16_t APortTcp, const std::string& ANoeudServiceNT,
-                     bool AControleActivite)
+                     bool AControleActivite, int ABoucles, int AConnexionsBouclePrincipale)
 {
+  const std::string partPrincipale =
+      AConnexionsBouclePrincipale < 0 ? std::string()
+                                      : "<ConnexionsBouclePrincipale>" + std::to_string(AConnexionsBouclePrincipale) +
+                                            "</ConnexionsBouclePrincipale>";
   char modele[] = "/tmp/charge_relais.XXXXXX";
   if (!::mkdtemp(modele)) return false;
   FRacine = modele;
@@ -86,7 +90,8 @@ bool TRelais::Lancer(const std::string& AChemin, std::uint16_t APortTcp, const s
       << "\n<ParametresConnexionServeur VERSION=\"2\"><DeconnexionClientsTcpMuets>"
       << (AControleActivite ? "true" : "false")
       << "</DeconnexionClientsTcpMuets><PortTCP>" << APortTcp
-      << "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4>"
+      << "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><BouclesConnexions>" << ABoucles
+      << "</BouclesConnexions>" << partPrincipale << "<ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4>"
          "<JoindreGroupeMulticastV4>false</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>"
       << PortLibre(SOCK_DGRAM)
       << "</PortUdp></ServeurSignalementUdp>"

@@ -28,8 +28,11 @@ public:
   TRelais& operator=(const TRelais&) = delete;
   ~TRelais();
   // ANoeudServiceNT: the main server and the relay's account on it (NoeudParametresServiceNT),
-  // which it logs in with before it serves.
-  bool Lancer(const std::string& AChemin, std::uint16_t APortTcp, const std::string& ANoeudServiceNT, bool AControleActivite);
+  // which it logs in with before it serves. ABoucles: the loops its client programs'
+  // connections are spread over (0: the relay's default, one per core it may use).
+  // AConnexionsBouclePrincipale: those its own loop keeps (negative: its default).
+  bool Lancer(const std::string& AChemin, std::uint16_t APortTcp, const std::string& ANoeudServiceNT, bool AControleActivite,
+              int ABoucles = 0, int AConnexionsBouclePrincipale = -1);
   // The exit status; -1 when it had to be killed after ADelaiMs. When not 0, it is said on
   // stderr with what the relay wrote.
   int Arreter(int ADelaiMs = 10000);

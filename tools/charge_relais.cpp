@@ -13,7 +13,11 @@
 //   charge_relais [--connexions N] [--inactifs N] [--trames M] [--taille OCTETS] [--duree S]
 //                 [--ponteral CHEMIN] [--controle-activite] [--seulement-relais]
 //                 [--cas relais|direct|proxy] [--port-echo P] [--proxy P --pid-proxy PID]
-//                 [--appels-systeme]
+//                 [--appels-systeme] [--boucles K] [--part-principale N]
+//
+// --boucles K: the relay's loops for its client programs (its setting BouclesConnexions;
+// 0, the default, leaves the relay's own: one per core it may use); --part-principale N:
+// the connections its own loop keeps (ConnexionsBouclePrincipale; by default the relay's).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -79,6 +83,8 @@ struct TParametres
   std::uint16_t PortProxy = 0;  // where the proxy in front of the echo listens
   pid_t PidProxy = 0;
   bool Appels = false;  // count system calls with perf
+  int Boucles = 0;      // the relay's loops (0: its default)
+  int PartPrincipale = -1;  // the connections its own loop keeps (negative: its default)
 };
 
 // CPU seconds consumed so far; negative where it does not apply.
@@ -430,6 +436,8 @@ int main(int argc, char** argv)
   p.PortProxy = static_cast<std::uint16_t>(std::clamp(Argument(argc, argv, "--proxy", 0), 0L, 65535L));
   p.PidProxy = static_cast<pid_t>(std::max(Argument(argc, argv, "--pid-proxy", 0), 0L));
   p.Appels = Drapeau(argc, argv, "--appels-systeme");
+  p.Boucles = static_cast<int>(std::clamp(Argument(argc, argv, "--boucles", 0), 0L, 256L));
+  p.PartPrincipale = static_cast<int>(std::clamp(Argument(argc, argv, "--part-principale", -1), -1L, 100000L));
   std::string chemin = KV_PONTERAL;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--ponteral") == 0) chemin = argv[i + 1];
@@ -485,7 +493,8 @@ int main(int argc, char** argv)
     TClientsInactifs inactifs;
     // The simulator's waits read the idle clients' counts too: their changes wake them.
     inactifs.SurChangement = [&] { simulateur.Signaler(); };
-    if (!r.Lancer(chemin, portTcp, NoeudParametresServiceNT("127.0.0.1", simulateur.Port(), compte), p.ControleActivite))
+    if (!r.Lancer(chemin, portTcp, NoeudParametresServiceNT("127.0.0.1", simulateur.Port(), compte), p.ControleActivite,
+                  p.Boucles, p.PartPrincipale))
     {
       std::fprintf(stderr, "relais: lancement impossible\n");
       return 1;

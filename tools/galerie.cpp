@@ -3,7 +3,9 @@
 // in light and dark mode, at scale 1 and 2, as <output>/<area>/<name>_<mode>_x<scale>.png
 // (the output folder defaults to "galerie" beside the program's folder: build/galerie).
 //
-//   cmake --build build --target galerie && build/tools/galerie [--sortie FOLDER]
+//   cmake --build build --target galerie && build/tools/galerie [--sortie FOLDER] [--page NAME]...
+//
+// --page renders only the pages so named (or of that area), for a quick look at one screen.
 //
 // Qt reads its scale once, at its start: the program runs itself again once per scale.
 // The pages live beside the folders they show (tools/galerie/<folder>.cpp, one list each);
@@ -67,6 +69,15 @@ void FiltrerMessages(QtMsgType AType, const QMessageLogContext&, const QString& 
   std::fprintf(stderr, "%s%s\n", AType >= QtCriticalMsg ? "erreur : " : "", AMessage.toLocal8Bit().constData());
 }
 
+// The pages --page asked for (every page without it), passed on to the runs at each scale.
+bool PageChoisie(const TPageGalerie& APage)
+{
+  const char* choix = std::getenv("KV_GALERIE_PAGES");
+  if (!choix || !*choix) return true;
+  std::string liste = std::string(",") + choix + ",";
+  return liste.find("," + APage.Nom + ",") != std::string::npos || liste.find("," + APage.Zone + ",") != std::string::npos;
+}
+
 int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
 {
   qInstallMessageHandler(FiltrerMessages);
@@ -85,9 +96,10 @@ int Rendre(int AArgc, char** AArgv, const std::string& AEchelle)
     const char* dpi = std::getenv("KV_GALERIE_DPI");
     if (dpi) g_suffixe = std::string(sombre ? "_sombre" : "_clair") + "_dpi" + dpi;
     for (const TPageGalerie& page : pages)
-      if (!dpi || (page.Zone == "listes" && page.Nom == "liste_exemple")) page.Rendre();
+      if ((!dpi || (page.Zone == "listes" && page.Nom == "liste_exemple")) && PageChoisie(page)) page.Rendre();
   }
-  if (g_pages == 0)
+  const char* choix = std::getenv("KV_GALERIE_PAGES");
+  if (g_pages == 0 && !(choix && *choix))
   {
     std::fprintf(stderr, "galerie : aucune image à l'échelle %s\n", AEchelle.c_str());
     return 1;
@@ -150,9 +162,15 @@ int main(int argc, char** argv)
   {
     if (std::strcmp(argv[i], "--sortie") == 0 && i + 1 < argc)
       g_sortie = argv[++i];
+    else if (std::strcmp(argv[i], "--page") == 0 && i + 1 < argc)
+    {
+      const char* avant = std::getenv("KV_GALERIE_PAGES");
+      const std::string pages = std::string(avant && *avant ? std::string(avant) + "," : "") + argv[++i];
+      ::setenv("KV_GALERIE_PAGES", pages.c_str(), 1);
+    }
     else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
     {
-      std::puts("Utilisation : galerie [--sortie DOSSIER]\n"
+      std::puts("Utilisation : galerie [--sortie DOSSIER] [--page NOM]...\n"
                 "Rend les contrôles et les écrans de la console en PNG, clair et sombre, échelles 1 et 2.");
       return 0;
     }

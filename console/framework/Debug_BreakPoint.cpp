@@ -181,10 +181,16 @@ void SurveillerSuspension()
     if (g_finChien.load() != 0) break;
     if (MaintenantNs() - g_dernierSigne.load() < delai) continue;
     bool libere = false;
-    for (TPlaceThread& p : g_places) libere = LibererPlace(p) || libere;
+    for (TPlaceThread& p : g_places)
+    {
+      if (p.Etat.load() == PlaceLibre) continue;
+      // Said before the thread runs again: what it then lets go of may be what a reader of
+      // the flag was waiting for.
+      g_abandonnee.store(true);
+      libere = LibererPlace(p) || libere;
+    }
     if (libere)
     {
-      g_abandonnee.store(true);
       static const char message[] =
           "Point d'arrêt : la boîte ne répond plus depuis 2 s, les threads suspendus reprennent.\n";
       [[maybe_unused]] const ssize_t n = ::write(2, message, sizeof message - 1);

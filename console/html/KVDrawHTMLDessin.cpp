@@ -14,6 +14,7 @@
 #include "console/ui/draw/KVDessinGdi.h"
 #include "console/ui/draw/KVDessinLisse.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
+#include "console/ui/skin/UtilitairesCouleur.h"
 #include "framework/core/Chaines.h"
 #include "framework/core/ExceptionCourante.h"
 
@@ -84,7 +85,10 @@ TColor THtmlDocument::AutoDisabledColor()
 TColor THtmlDocument::AutoGrayTextColor()
 {
   if (!FCouleursAuto) return clGrayText;
-  return EstModeSombre() ? CouleurHex(0x808080) : CouleurHex(0x6B6E77);
+  // The mode's grey, as far from the document's background as a greyed text must read.
+  const TColor grise = EstModeSombre() ? CouleurHex(0x808080) : CouleurHex(0x6B6E77);
+  const TColor fond = ColorBack() == clNone ? CouleurFondNeutre() : ColorBack();
+  return TUtilitairesCouleur::CouleurLisible(grise, fond, CONTRASTE_TEXTE_GRISE);
 }
 TColor THtmlDocument::AutoChipsColor() { return FCouleursAuto && EstModeSombre() ? clGrayHtml : clSilverHtml; }
 TColor THtmlDocument::AutoChipsFrameColor() { return FCouleursAuto && EstModeSombre() ? clSilverHtml : clGrayHtml; }

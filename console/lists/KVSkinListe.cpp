@@ -878,21 +878,16 @@ std::string TKovalinListe::NomAccessible() const
   return FConteneur->toolTip().isEmpty() ? FConteneur->Name() : FConteneur->toolTip().toStdString();
 }
 
-std::vector<std::string> TKovalinListe::LignesAccessibles() const
+std::optional<IControleAccessible::TTableAccessible> TKovalinListe::TableAccessible() const
 {
-  std::vector<std::string> lignes;
-  if (!FConteneur) return lignes;
-  const std::string texte = FConteneur->TextePressePapiers();
-  std::size_t debut = 0;
-  while (debut < texte.size())
-  {
-    std::size_t fin = texte.find("\r\n", debut);
-    if (fin == std::string::npos) fin = texte.size();
-    std::string ligne = texte.substr(debut, fin - debut);
-    // Cells read one after the other.
-    std::replace(ligne.begin(), ligne.end(), '\t', ' ');
-    lignes.push_back(std::move(ligne));
-    debut = fin + 2;
-  }
-  return lignes;
+  TTableAccessible table;
+  if (!FConteneur) return table;
+  std::vector<std::vector<std::string>> lignes;
+  std::int32_t titres = 0;
+  FConteneur->CellulesTexte(lignes, titres);
+  // The last title row names the columns (a first one, when there are two, groups them).
+  if (titres > 0) table.Entetes = lignes[static_cast<std::size_t>(titres - 1)];
+  table.Lignes.assign(std::make_move_iterator(lignes.begin() + std::min<std::size_t>(lignes.size(), static_cast<std::size_t>(titres))),
+                      std::make_move_iterator(lignes.end()));
+  return table;
 }

@@ -113,11 +113,11 @@ class TKovalinListe : public QWidget,
   explicit TKovalinListe(QWidget* AParent = nullptr);
   ~TKovalinListe() override;
 
-  // IControleAccessible: a list named by its panel (its accessible name, else its tip),
-  // whose rows are read as the copied text's lines.
-  QAccessible::Role RoleAccessible() const override { return QAccessible::List; }
+  // IControleAccessible: a list named by its panel (its accessible name, else its tip), read
+  // as a table: its title row the column headers, its rows' cells as shown.
+  QAccessible::Role RoleAccessible() const override { return QAccessible::Table; }
   std::string NomAccessible() const override;
-  std::vector<std::string> LignesAccessibles() const override;
+  std::optional<TTableAccessible> TableAccessible() const override;
 
   // nullptr for a grid made without one.
   TKVCustomSkinListe* Conteneur() const { return FConteneur; }
@@ -609,6 +609,11 @@ class TKovalinListe : public QWidget,
                              std::vector<std::string>* AColonnesSansTexte)
   {
     FExport.ConstruireLignesTexte(ALignes, ADelimiteur, AContexte, APicture, AColCount, AColonnesSansTexte);
+  }
+  void ConstruireCellulesTexte(std::vector<std::vector<std::string>>& ALignes, std::int32_t& ATitres, TObject* AContexte,
+                               const TSurAccederHintEvent& APicture, std::int32_t& AColCount)
+  {
+    FExport.ConstruireCellulesTexte(ALignes, ATitres, AContexte, APicture, AColCount, nullptr);
   }
   std::int32_t CalculerLargeurOptimale(std::int32_t ACol, bool AAppliquer) { return FExport.CalculerLargeurOptimale(ACol, AAppliquer); }
   void LargeurLignesFixesBas(std::int32_t ACol, std::int32_t& AWidth, std::int32_t& ADisponible)

@@ -178,6 +178,9 @@ TFrameCP_PanneauControleSecuriteClientServeur::TFrameCP_PanneauControleSecuriteC
   FKVbsSkinButtonViderListeIPSuspendues1->SetName("KVbsSkinButtonViderListeIPSuspendues1");
 
   FLabelIPPosteConnecte->SetCaption(LoadResString(FrameCP_PanneauControleSecurite_RS_AdressesIPConnectees));
+  // The list named by the caption above it, for a screen reader.
+  FORBSortedStringListIPPosteConnecte->setAccessibleName(
+      QString::fromStdString(LoadResString(FrameCP_PanneauControleSecurite_RS_AdressesIPConnectees)));
   FORBSpeedButtonRafraichir->SetCaption(LoadResString(FrameCP_PanneauControleSecurite_RS_Rafraichir));
   FKVbsSkinButtonViderListeIPSuspendues1->SetCaption(
       LoadResString(FrameCP_PanneauControleSecurite_RS_DebloquerIPSuspendues));

@@ -96,6 +96,7 @@ TFrameUtilisateurConnecte::TFrameUtilisateurConnecte(QWidget* AOwner, IServiceIn
   SetName("FrameUtilisateurConnecte");
   FListe = new TKVSkinListe(this);
   FListe->SetName("ListeConnections");
+  FListe->setAccessibleName(QString::fromStdString(LoadResString(FrameUtilisateurConnecte_RS_NomListe)));
   FListe->SetAlign(alClient);
   FListe->SetORBOptions(TORBOptions{AvecMultiSelec});
   FListe->SetNombreNiveaux(2);

@@ -278,9 +278,9 @@ TInfoColonneListeCommune& TInfoColonneListeCommune::CreateCol(TFicheParametreSec
   return c;
 }
 
-void TInfoColonneListeCommune::DessinerCellule(std::int32_t, std::int32_t ARow, const TRect& ARect, TListORBDrawState)
+void TInfoColonneListeCommune::DessinerCellule(std::int32_t, std::int32_t ARow, const TRect& ARect, TListORBDrawState AState)
 {
-  if (FFiche) FFiche->DessinerCellule(*this, ARow, ARect);
+  if (FFiche) FFiche->DessinerCellule(*this, ARow, ARect, AState.Contient(gdSelected));
 }
 
 void TInfoColonneListeCommune::DessinerCelluleTitre(std::int32_t, std::int32_t, const TRect& ARect, TListORBDrawState)
@@ -1036,7 +1036,7 @@ bool TFicheParametreSecuriteClientServeur::EditerCellule(TInfoColonneListeCommun
 // Drawing.
 
 void TFicheParametreSecuriteClientServeur::DessinerCellule(TInfoColonneListeCommune& AColonne, std::int32_t ARow,
-                                                           const TRect& ARect)
+                                                           const TRect& ARect, bool ASelectionnee)
 {
   TKovalinListe* g = AColonne.Grille();
   auto* liste = dynamic_cast<TKVSkinListe*>(g ? g->parentWidget() : nullptr);
@@ -1048,9 +1048,12 @@ void TFicheParametreSecuriteClientServeur::DessinerCellule(TInfoColonneListeComm
   const std::int32_t tag = static_cast<std::int32_t>(liste->Tag());
   TCanvas& canvas = g->GetCanvasCourant();
   canvas.Font().SetStyle(canvas.Font().Style() | fsBold);
-  canvas.Font().SetColor(tag == ParametreSecurite_AdressePrivilegiee ? fiche_parametre_securite::Bleu()
-                         : tag == ParametreSecurite_AdresseInterdite ? fiche_parametre_securite::Rouge()
-                                                                      : fiche_parametre_securite::Vert());
+  // A selected row takes the selection's text colour: blue or red on the selection's green
+  // or grey read at 2.6:1 and less (each list holds one kind of address anyway).
+  canvas.Font().SetColor(ASelectionnee ? CouleurTexteSelection()
+                         : tag == ParametreSecurite_AdressePrivilegiee ? fiche_parametre_securite::Bleu()
+                         : tag == ParametreSecurite_AdresseInterdite   ? fiche_parametre_securite::Rouge()
+                                                                       : fiche_parametre_securite::Vert());
   canvas.Brush().Style = bsClear;
   const std::string texte = AColonne.Colonne() == colIP1 ? regle.IPDebut.EnChaine()
                             : AColonne.Colonne() == colIP2 ? fiche_parametre_securite::FinAffichee(regle).EnChaine()

@@ -113,7 +113,7 @@ class TFicheParametreSecuriteClientServeur : public TKVSkinFrame,
   void PageControlSecuriteChange();
 
   // Column drawing and edit.
-  void DessinerCellule(TInfoColonneListeCommune& AColonne, std::int32_t ARow, const TRect& ARect);
+  void DessinerCellule(TInfoColonneListeCommune& AColonne, std::int32_t ARow, const TRect& ARect, bool ASelectionnee);
   void DessinerCelluleTitre(TInfoColonneListeCommune& AColonne, const TRect& ARect);
   void DessinerCelluleCreation(TInfoColonneListeCommune& AColonne, const TRect& ARect);
   bool EditerCellule(TInfoColonneListeCommune& AColonne, std::int32_t ACol, std::int32_t ARow,

@@ -2,6 +2,8 @@
 
 #include "console/servers/EtatServeurAdministre.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <QApplication>
@@ -465,7 +467,12 @@ QSize TFormePrincipaleAdminServeur::TailleMinimale() const
   std::int32_t largeur = FPanelBarreNavigation->width() + ScaleToDPI(LARGEUR_ECRAN_MAX) + 2 * ScaleToDPI(6) +
                          style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   if (FPanelListeServeurs->isVisibleTo(this)) largeur += FPanelListeServeurs->width();
-  QSize t(largeur, ScaleToDPI(HAUTEUR_MIN));
+  // High enough for every tab of the strip: stacked, they are never shrunk, and one cut
+  // at the bottom could not be reached.
+  std::int32_t hauteur = ScaleToDPI(HAUTEUR_MIN);
+  if (FControleCollection && FControleCollection->Collection())
+    hauteur = std::max(hauteur, height() - FControleCollection->height() + FControleCollection->LongueurMinimale());
+  QSize t(largeur, hauteur);
   if (const QScreen* e = screen()) t = t.boundedTo(e->availableGeometry().size());
   return t;
 }
@@ -609,7 +616,11 @@ void TFormePrincipaleAdminServeur::TraitementPeriodique()
   if (!FControleCollection || !FControleCollection->Collection()) return;
   TypeChangementsUpdateCollectionAffichage changements{};
   FControleCollection->Collection()->Update(nullptr, changements);
-  if (changements != TypeChangementsUpdateCollectionAffichage{}) FControleCollection->MettreAJour(false);
+  if (changements != TypeChangementsUpdateCollectionAffichage{})
+  {
+    FControleCollection->MettreAJour(false);
+    MajMinimumFenetre();
+  }
 }
 
 // --- Close, tray ---
@@ -898,6 +909,7 @@ void TFormePrincipaleAdminServeur::AfficherServeur(TEntiteAdministrable* AAncien
     if (FControleCollection)
     {
       FControleCollection->SetCollection(ANouvelle->CollectionAffichage());
+      MajMinimumFenetre();
       if (ANouvelle->CollectionAffichage()) FMinuterieCollection->start();
       if (!FControleCollection->EstActif() && ANouvelle->CollectionAffichage())
         AfficherEcran(dynamic_cast<TAffichageAS*>(ANouvelle->CollectionAffichage()->ObjetAffichageCourant()));

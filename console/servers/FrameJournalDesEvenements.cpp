@@ -157,6 +157,8 @@ TFrameJournalDesEvenements::TFrameJournalDesEvenements(QWidget* AOwner, bool ACo
   SetName("FrameJournalDesEvenements");
   FListeEvenements = new TKVSkinListe(this);
   FListeEvenements->SetName("ListeEvenements");
+  // What a screen reader calls it (its object name otherwise).
+  FListeEvenements->setAccessibleName(QString::fromStdString(LoadResString(FrameJournalDesEvenements_RS_NomListe)));
   FPanelBoutons = new TKVSkinPanel(this);
   FPanelBoutons->SetName("PanelBoutons");
   FBtnAssistance = new TKVFlatBoutonImage(FPanelBoutons);

@@ -1,5 +1,7 @@
 #include "console/servers/FrameParamConnexions.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -129,6 +131,8 @@ void TFrameParamConnexions::Construire()
   FBtnDefaut->SetCaption(LoadResString(FrameParamConnexions_RS_Defaut));
   FBtnDefaut->resize(ScaleToDPI(130), ScaleToDPI(24));
   connect(FBtnDefaut, &QPushButton::clicked, this, [this] { SurClicDefaut(); });
+  // The band takes its own height from its level: the button follows it.
+  FPanelTitreConnexions->installEventFilter(this);
 
   FLabelMessage = label(FPanelPrincipal, "LabelMessage", FrameParamConnexions_RS_Message);
   FLabelMessage->setStyleSheet("color: #FF0000;");
@@ -205,7 +209,10 @@ void TFrameParamConnexions::Construire()
 
 bool TFrameParamConnexions::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
-  if (AObjet == FPanelPrincipal && AEvenement->type() == QEvent::Resize) Disposer();
+  // The band settles its height while it is first shown, without a resize event of its own.
+  if ((AObjet == FPanelPrincipal && AEvenement->type() == QEvent::Resize) ||
+      (AObjet == FPanelTitreConnexions && (AEvenement->type() == QEvent::Resize || AEvenement->type() == QEvent::Show)))
+    Disposer();
   return TKVSkinFrame::eventFilter(AObjet, AEvenement);
 }
 
@@ -214,7 +221,10 @@ void TFrameParamConnexions::Disposer()
   const int l = FPanelPrincipal->width();
   const int marge = ScaleToDPI(MARGE_GAUCHE);
   FPanelTitreConnexions->setGeometry(0, 0, l, FPanelTitreConnexions->height());
-  FBtnDefaut->move(l - FBtnDefaut->width() - ScaleToDPI(4), (FPanelTitreConnexions->height() - FBtnDefaut->height()) / 2);
+  // Inside the band with a margin above and below: the band is lower than the button's usual height.
+  const int hBouton = std::min(ScaleToDPI(24), FPanelTitreConnexions->height() - ScaleToDPI(4));
+  FBtnDefaut->setGeometry(l - FBtnDefaut->width() - ScaleToDPI(4), (FPanelTitreConnexions->height() - hBouton) / 2,
+                          FBtnDefaut->width(), std::max(0, hBouton));
   int y = FPanelTitreConnexions->height() + ScaleToDPI(4);
   FLabelMessage->setGeometry(marge, y, std::max(0, l - 2 * marge), ScaleToDPI(20));
   y += FLabelMessage->height() + ScaleToDPI(4);

@@ -20,6 +20,7 @@
 #include "framework/transport/SocketTcp.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleAsio.h"
+#include "platform/core/BoucleEvenements.h"
 #include "platform/core/Memoire.h"
 
 // The listening socket. Asio opens and binds it; its readiness comes from the loop's TCP
@@ -122,7 +123,22 @@ private:
     std::shared_ptr<TConnexionTcp> connexion;
     try
     {
-      connexion = TSocketTcp::Adopter(fd, distant, FReacteur, FServeur.Observateur());
+      // Carried by another loop when the server has others and that one is the least busy.
+      TBoucleConnexionsTcp* boucle = nullptr;
+      if (TBouclesConnexionsTcp* b = FServeur.FBoucles.get())
+      {
+        const std::size_t portees = b->ConnexionsPortees();
+        const std::size_t ici = FServeur.FConnexions.size() > portees ? FServeur.FConnexions.size() - portees : 0;
+        boucle = b->Choisir(ici, FServeur.FConnexionsBouclePrincipale);
+      }
+      if (boucle)
+      {
+        connexion = TSocketTcp::Adopter(fd, distant, TBouclesConnexionsTcp::Reacteur(*boucle),
+                                        TBouclesConnexionsTcp::Observateur(*boucle), false);
+        FServeur.FBoucles->Confier(connexion, *boucle);
+      }
+      else
+        connexion = TSocketTcp::Adopter(fd, distant, FReacteur, FServeur.Observateur());
       FServeur.Accepter(connexion);
       if (!abonne->Accepteur) return false;
       FServeur.SurAcceptation(0);
@@ -225,8 +241,9 @@ TCommunicationTcpServeur::~TCommunicationTcpServeur()
   FTimerEcheances.Activer(false);
   SupprimerTable();
   FAccepteur.reset();
-  for (auto& c : FConnexions) c->Fermer(false);
+  for (auto& c : std::vector(FConnexions)) c->Fermer(false);
   FConnexions.clear();
+  FBoucles.reset();
 }
 
 void TCommunicationTcpServeur::SetBoucleMinuteries(IBoucleEvenements* ABoucle)
@@ -318,12 +335,7 @@ void TCommunicationTcpServeur::ModifierClientConnecte(std::uint32_t ANumeroClien
 std::string TCommunicationTcpServeur::GetInfoConnexion(const TypeClientIP& AInfosClient) const
 {
   if (!AInfosClient.NomCanal.empty()) return AInfosClient.NomCanal;
-  if (AInfosClient.SocketClient)
-  {
-    auto* s = AInfosClient.SocketClient;
-    return Format(R"({"type":"tcp","role":"server","localaddress":"%0:s:%1:d","remoteaddress":"%2:s:%3:d","cnxid":"#%4:d"})",
-                  {s->AdresseLocale(), s->PortLocal(), s->AdresseDistante(), s->PortDistant(), AInfosClient.IdentConnexion});
-  }
+  if (AInfosClient.SocketClient) return NomCanalConnexionServeur(*AInfosClient.SocketClient, AInfosClient.IdentConnexion);
   return Format(R"({"type":"tcp","role":"server","cnxid":"#%0:d"})", {AInfosClient.IdentConnexion});
 }
 
@@ -375,6 +387,11 @@ bool TCommunicationTcpServeur::ActiverCommunication()
   int erreur = 0;
   try
   {
+    const std::size_t k = FNombreBoucles == 0 ? NombreBouclesParDefaut() : FNombreBoucles;
+    FBoucles.reset();
+    if (k > 1)
+      FBoucles = std::make_unique<TBouclesConnexionsTcp>(FBoucle, static_cast<IServeurBouclesTcp&>(*this), Observateur(), k,
+                                                         LimitesBoucles(), FAdmission.Tic());
     FAccepteur->Ouvrir(FAdresseLocal, FPortLocal);
     ok = TCommunicationTcp::ActiverCommunication();
     AppliquerTaillesTampons(FAccepteur->Descripteur());
@@ -396,6 +413,7 @@ bool TCommunicationTcpServeur::ActiverCommunication()
     FAccepteur.reset();
     FActif = false;
     SupprimerTable();
+    FBoucles.reset();
     throw EActivationImpossible(FPortLocal, erreur);
   }
   FTimerEcheances.DefinirBoucle(FBoucleMinuteries);
@@ -415,6 +433,8 @@ bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplic
   SupprimerTable();
   FAccepteur.reset();
   FTimerEcheances.Activer(false);
+  // Every connection is closed; the other loops close their sockets, then stop.
+  FBoucles.reset();
   return true;
 }
 
@@ -456,7 +476,8 @@ bool TCommunicationTcpServeur::AutoriserCreationClientConnecte(const TAdresseSoc
 
 void TCommunicationTcpServeur::Accepter(std::shared_ptr<TConnexionTcp> AConnexion)
 {
-  ConfierTrace(*AConnexion);
+  // Another loop's sends are not traced here (the trace is this loop's).
+  if (!AConnexion->Deportee()) ConfierTrace(*AConnexion);
   AConnexion->SetPlace(FConnexions.size());
   FConnexions.push_back(AConnexion);
   FConnexionsPic = std::max(FConnexionsPic, FConnexions.size());
@@ -508,8 +529,10 @@ void TCommunicationTcpServeur::ConnexionEtablie(TConnexionTcp& AConnexion)
     return;
   }
   FAdmission.Suivre(admission);
-  admission.EcheanceTic =
-      FAdmission.Limites.DelaiPremiereTrameS > 0 ? FAdmission.Tic() + FAdmission.Limites.DelaiPremiereTrameS + 1 : 0;
+  // Another loop watches the frames of the connections it carries.
+  if (!AConnexion.Deportee())
+    admission.EcheanceTic =
+        FAdmission.Limites.DelaiPremiereTrameS > 0 ? FAdmission.Tic() + FAdmission.Limites.DelaiPremiereTrameS + 1 : 0;
   TypeClientIP c;
   c.Adresse = adresse;
   c.SocketClient = &AConnexion;
@@ -821,6 +844,16 @@ bool TCommunicationTcpServeur::DecoderFile(TConnexionTcp& AConnexion, TBufferDyn
 
 void TCommunicationTcpServeur::ReprendreGonflages()
 {
+  if (!FGonflagesDeportes.empty())
+  {
+    auto deportes = std::move(FGonflagesDeportes);
+    FGonflagesDeportes.clear();
+    for (const auto& [f, octets] : deportes)
+    {
+      const std::shared_ptr<TConnexionTcp> c = f.lock();
+      if (c && c->Ouvert() && FBoucles && GonflageDeporte(*c, octets)) FBoucles->Accorder(*c, octets);
+    }
+  }
   if (FEnAttenteGonflage.empty()) return;
   auto enAttente = std::move(FEnAttenteGonflage);
   FEnAttenteGonflage.clear();
@@ -886,6 +919,7 @@ void TCommunicationTcpServeur::ReduireOctetsRetenus()
 void TCommunicationTcpServeur::ControlerEcheances()
 {
   FAdmission.Avancer();
+  if (FBoucles) FBoucles->Tic(FAdmission.Tic());
   ReprendreGonflages();
   // Many small connections gone free no large buffer, but the heap keeps what they held.
   if (FConnexionsPic >= FConnexions.size() + BAISSE_CONNEXIONS_MEMOIRE_A_RENDRE) FMemoireARendre = true;
@@ -936,6 +970,7 @@ bool TCommunicationTcpServeur::AuthentifierConnexion(std::int32_t AIdent)
   FAdmission.Authentifiee(a);
   FAdmission.OctetsRetenusAvantLogin -= a.OctetsRetenus;
   a.OctetsRetenus = 0;
+  if (FBoucles) FBoucles->Authentifier(*c->SocketClient);
   TracerFormat("TCommunicationTcpServeur.AuthentifierConnexion () connexion #%d", {c->IdentConnexion}, 1);
   return true;
 }
@@ -1137,4 +1172,85 @@ void TCommunicationTcpServeur::ControlerActiviteClients(TCommunicationTcp*)
     else
       --c->CompteurActivite;
   }
+}
+
+void TCommunicationTcpServeur::SetLimites(const TLimitesServeurTcp& ALimites)
+{
+  FAdmission.Limites = ALimites;
+  if (FBoucles) FBoucles->SetLimites(LimitesBoucles());
+}
+
+TLimitesBouclesTcp TCommunicationTcpServeur::LimitesBoucles() const
+{
+  const TLimitesServeurTcp& l = FAdmission.Limites;
+  return TLimitesBouclesTcp{l.TailleMaxTrameAvantLogin, l.DelaiPremiereTrameS, l.DelaiTrameS};
+}
+
+// ---------------------------------------------------------------------------
+// The reads of the other loops, in the order they came: a read's start, then its orders.
+
+IServeurBouclesTcp::TLecture TCommunicationTcpServeur::LectureDeportee(TConnexionTcp& AConnexion)
+{
+  TracerFormat("Lecture socket %d", {AConnexion.Descripteur()}, 2);
+  try
+  {
+    std::int32_t ident = 0;
+    if (!IdentLecture(AConnexion, ident)) return TLecture::Ignoree;
+    AConnexion.Deport()->IdentLecture = ident;
+    return LectureAutorisee(ident) ? TLecture::Acceptee : TLecture::Refusee;
+  }
+  catch (const std::exception& e)
+  {
+    TraiterExceptionLecture(&AConnexion, e);
+    return TLecture::Refusee;
+  }
+}
+
+void TCommunicationTcpServeur::OrdreDeporte(TConnexionTcp& AConnexion, const TOrdreRecu& AOrdre)
+{
+  if (!FActif || !AConnexion.Ouvert()) return;
+  try
+  {
+    // What counts as a stranger's activity: an order the relay acts on, not a heartbeat.
+    if (AOrdre.Ordre != CM_HEARTBEAT) FAdmission.Activite(AConnexion.Admission());
+    TraiterOrdre(AConnexion, AConnexion.Deport()->IdentLecture, AOrdre);
+  }
+  catch (const std::bad_alloc&)
+  {
+    FermerSocket(&AConnexion);
+  }
+  catch (const std::exception& e)
+  {
+    TraiterExceptionLecture(&AConnexion, e);
+  }
+}
+
+void TCommunicationTcpServeur::RetenusDeportes(TConnexionTcp& AConnexion, std::int64_t AOctets)
+{
+  TEtatAdmissionTcp& a = AConnexion.Admission();
+  if (a.Authentifiee) return;
+  // The total is the server's: every loop's strangers count in it, and the one holding the
+  // most is closed wherever it is.
+  FAdmission.OctetsRetenusAvantLogin += AOctets - a.OctetsRetenus;
+  a.OctetsRetenus = AOctets;
+  if (FAdmission.OctetsRetenusAvantLogin > FAdmission.Limites.OctetsMaxAvantLogin) ReduireOctetsRetenus();
+}
+
+void TCommunicationTcpServeur::ExceptionDeportee(TConnexionTcp& AConnexion, const std::exception& AException)
+{
+  TraiterExceptionLecture(&AConnexion, AException);
+}
+
+void TCommunicationTcpServeur::RefusDeporte(TConnexionTcp& AConnexion, const std::string& AMotif)
+{
+  JournaliserRefus(SourceDe(AConnexion), AMotif);
+}
+
+bool TCommunicationTcpServeur::GonflageDeporte(TConnexionTcp& AConnexion, std::int64_t AOctets)
+{
+  TEtatAdmissionTcp& a = AConnexion.Admission();
+  if (a.Authentifiee || FAdmission.AccorderGonflage(a, AOctets)) return true;
+  // Asked again at each tick, in the order they came.
+  FGonflagesDeportes.emplace_back(AConnexion.weak_from_this(), AOctets);
+  return false;
 }

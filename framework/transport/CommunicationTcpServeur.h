@@ -5,14 +5,18 @@
 // clients, and bounds what a connection whose program has not logged in may hold,
 // inflate and take, how long its frames may take and how long it may stay idle; at the
 // cap of all connections the longest idle of those gives its place (AdmissionTcp.h).
+// Its connections may be spread over several loops (BouclesConnexionsTcp.h); everything
+// here runs on the server's own.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/transport/AdmissionTcp.h"
+#include "framework/transport/BouclesConnexionsTcp.h"
 #include "framework/transport/ClientConnecte.h"
 #include "framework/transport/CommunicationTcp.h"
 #include "framework/transport/Type_CommIp.h"
@@ -42,6 +46,10 @@ inline constexpr std::int32_t DESCRIPTEURS_RESERVES = 64;
 // Freeing a buffer at least this large gives the heap's free pages back to the system (at
 // the next tick, once for all that were freed meanwhile).
 inline constexpr std::int64_t SEUIL_MEMOIRE_A_RENDRE = 65536;
+// With several loops, the connections the server's own loop keeps for itself: up to that
+// many, a quiet relay answers as fast as one loop (a hand-over between loops costs a
+// thread's wake-up each way).
+inline constexpr std::size_t CONNEXIONS_BOUCLE_PRINCIPALE = 8;
 // So does a fall of this many open connections since the last time: what many small
 // connections held is given back too.
 inline constexpr std::size_t BAISSE_CONNEXIONS_MEMOIRE_A_RENDRE = 256;
@@ -49,7 +57,7 @@ inline constexpr std::size_t BAISSE_CONNEXIONS_MEMOIRE_A_RENDRE = 256;
 // serving the others between two steps.
 inline constexpr std::size_t PROGRAMMES_SUPPRIMES_PAR_ETAPE = 128;
 
-class TCommunicationTcpServeur : public TCommunicationTcp
+class TCommunicationTcpServeur : public TCommunicationTcp, private IServeurBouclesTcp
 {
 public:
   TCommunicationTcpServeur(TGestionnaireInvocateursMultiples* AGestionnaireEvenements, IBoucleEvenements& ABoucle,
@@ -78,12 +86,21 @@ public:
   void SetBoucleMinuteries(IBoucleEvenements* ABoucle) override;
   // The caps; the total of connections also stays below the descriptors the process may open.
   const TLimitesServeurTcp& Limites() const { return FAdmission.Limites; }
-  void SetLimites(const TLimitesServeurTcp& ALimites) { FAdmission.Limites = ALimites; }
+  void SetLimites(const TLimitesServeurTcp& ALimites);
   // The program AIdent logged in: its connection (that of its relay for a program behind
   // one) is no longer bounded as a stranger's. False when it has no connection.
   bool AuthentifierConnexion(std::int32_t AIdent);
   // Bytes held now by connections not logged in.
   std::int64_t OctetsRetenusAvantLogin() const { return FAdmission.OctetsRetenusAvantLogin; }
+  // The loops the accepted connections are spread over, this server's included (0: as many
+  // as the cores the process may use; 1: this loop alone). Taken at the next activation.
+  void SetNombreBoucles(std::size_t AK) { FNombreBoucles = AK; }
+  std::size_t NombreBoucles() const { return FNombreBoucles; }
+  // Those of the current activation (1 when inactive).
+  std::size_t BouclesActives() const { return FBoucles ? FBoucles->NombreBoucles() : 1; }
+  // With other loops, the connections this loop keeps for itself before they get any.
+  void SetConnexionsBouclePrincipale(std::size_t AN) { FConnexionsBouclePrincipale = AN; }
+  std::size_t ConnexionsBouclePrincipale() const { return FConnexionsBouclePrincipale; }
   // Rows of programs whose connection closed, still to be removed by the next steps.
   std::size_t SuppressionsEnAttente() const { return FSuppressionsDifferees.size() - FSuppressionSuivante; }
 
@@ -142,6 +159,16 @@ protected:
   std::string NomCanalSocket(TConnexionTcp* AConnexion);
 
 private:
+  // What the other loops read (IServeurBouclesTcp): the same steps as a read of this
+  // loop's own connections, from the row to the owner.
+  TLecture LectureDeportee(TConnexionTcp& AConnexion) override;
+  void OrdreDeporte(TConnexionTcp& AConnexion, const TOrdreRecu& AOrdre) override;
+  void RetenusDeportes(TConnexionTcp& AConnexion, std::int64_t AOctets) override;
+  void ExceptionDeportee(TConnexionTcp& AConnexion, const std::exception& AException) override;
+  void RefusDeporte(TConnexionTcp& AConnexion, const std::string& AMotif) override;
+  bool GonflageDeporte(TConnexionTcp& AConnexion, std::int64_t AOctets) override;
+  TLimitesBouclesTcp LimitesBoucles() const;
+
   // The connection's reports: accepted (from Accepter), then closed.
   void ConnexionEtablie(TConnexionTcp& AConnexion) override;
   void ConnexionFermee(TConnexionTcp& AConnexion) override;
@@ -199,6 +226,8 @@ private:
   std::size_t FConnexionsPic = 0;
   // Connections whose compressed body waits for its budget, in their order.
   std::vector<std::weak_ptr<TConnexionTcp>> FEnAttenteGonflage;
+  // The same for the other loops' connections, with the bytes each asks for.
+  std::vector<std::pair<std::weak_ptr<TConnexionTcp>, std::int64_t>> FGonflagesDeportes;
   // Identifiers of the rows a closed connection had announced, removed by steps.
   std::vector<std::int32_t> FSuppressionsDifferees;
   std::size_t FSuppressionSuivante = 0;
@@ -218,4 +247,8 @@ private:
   std::string FNomCanalLecture;  // the channel's name for the verdict on a read
   bool FOrdresReseauSansLigneIgnores = false;
   IProprietaireServeurTcp* FProprietaireServeur = nullptr;
+  std::size_t FNombreBoucles = 1;
+  std::size_t FConnexionsBouclePrincipale = CONNEXIONS_BOUCLE_PRINCIPALE;
+  // The other loops of this activation (none with one loop); they go before the connections.
+  std::unique_ptr<TBouclesConnexionsTcp> FBoucles;
 };

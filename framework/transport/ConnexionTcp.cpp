@@ -41,7 +41,9 @@ TConnexionTcp::~TConnexionTcp()
   FSocket.reset();
   if (FDescripteur >= 0)
   {
-    if (!FPresenceReacteur.expired()) FReacteur.Retirer(FInscription, FDescripteur);
+    // Never handed to the loop that was to carry it: that loop's reactor never had it.
+    const bool inscrite = !FDeport || FDeport->Confiee;
+    if (inscrite && !FPresenceReacteur.expired()) FReacteur.Retirer(FInscription, FDescripteur);
     ::close(FDescripteur);
   }
 }
@@ -57,7 +59,8 @@ std::shared_ptr<TConnexionTcp> TConnexionTcp::Creer(IBoucleEvenements& ABoucle, 
 }
 
 std::shared_ptr<TConnexionTcp> TSocketTcp::Adopter(int ADescripteur, const asio::ip::tcp::endpoint& ADistant,
-                                                   TReacteurTcp& AReacteur, IObservateurConnexionTcp& AObservateur)
+                                                   TReacteurTcp& AReacteur, IObservateurConnexionTcp& AObservateur,
+                                                   bool AInscrire)
 {
   std::shared_ptr<TConnexionTcp> c;
   try
@@ -81,13 +84,14 @@ std::shared_ptr<TConnexionTcp> TSocketTcp::Adopter(int ADescripteur, const asio:
   NoterPointTcp(ADistant, c->FAdresseDistante, c->FPortDistant);
   c->FAdresseSocketDistante = AdresseSocketDePointTcp(ADistant);
   c->FOuvert = true;
-  c->FInscription = AReacteur.Inscrire(ADescripteur, c->weak_from_this());
+  if (AInscrire) c->FInscription = AReacteur.Inscrire(ADescripteur, c->weak_from_this());
   c->FConnecte = true;
   return c;
 }
 
 int TConnexionTcp::Descripteur() const
 {
+  if (FDeport) return FDeport->Numero;
   if (FDescripteur >= 0) return FDescripteur;
   return FSocket && FSocket->FSocketAsio.is_open() ? FSocket->FSocketAsio.native_handle() : -1;
 }
@@ -125,7 +129,7 @@ void TConnexionTcp::Erreur(TErrorEvent AEvenement, std::int32_t ACode)
 {
   auto garde = shared_from_this();
   FObservateur.ConnexionErreur(*this, AEvenement, ACode);
-  Fermer(true);
+  FermerIci(true);
 }
 
 void TConnexionTcp::Connecter(const std::string& AHote, bool AEstAdresse, std::uint16_t APort)
@@ -183,10 +187,38 @@ void TConnexionTcp::Connecter(const std::string& AHote, bool AEstAdresse, std::u
 
 void TConnexionTcp::DemarrerLecture()
 {
+  if (FDeport)
+  {
+    if (FDeport->Ouverte) FDeport->Porteur->DemarrerLecture(*this);
+    return;
+  }
   if (FOuvert && FDescripteur >= 0) Interet(true, FEcriture);
 }
 
+void TConnexionTcp::Deporter(IPorteurConnexionTcp& APorteur, TBoucleConnexionsTcp& ABoucle)
+{
+  FDeport = std::make_unique<TDeportTcp>();
+  FDeport->Porteur = &APorteur;
+  FDeport->Boucle = &ABoucle;
+  FDeport->Numero = FDescripteur;
+}
+
 void TConnexionTcp::Fermer(bool ANotifier)
+{
+  if (FDeport)
+  {
+    // The endpoint's view closes now, as a connection of its own loop would; the socket
+    // closes on its loop.
+    if (!FDeport->Ouverte) return;
+    auto garde = shared_from_this();
+    FDeport->Ouverte = false;
+    FDeport->Porteur->Fermer(*this, ANotifier);
+    return;
+  }
+  FermerIci(ANotifier);
+}
+
+void TConnexionTcp::FermerIci(bool ANotifier)
 {
   if (!FOuvert) return;
   auto garde = shared_from_this();
@@ -210,6 +242,7 @@ void TConnexionTcp::Fermer(bool ANotifier)
 
 void TConnexionTcp::ViderFiles()
 {
+  if (FDeport) return;
   FEnvoi.Clear();
   FReception.Clear();
 }
@@ -227,7 +260,7 @@ void TConnexionTcp::Pret(std::uint32_t AEvenements) noexcept
     if ((AEvenements & EPOLLOUT) && FEcriture)
     {
       Interet(FLecture, false);
-      EnvoyerFile();
+      EnvoyerFileIci();
       if (!FOuvert) return;
     }
     if ((AEvenements & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) && FLecture)
@@ -240,7 +273,7 @@ void TConnexionTcp::Pret(std::uint32_t AEvenements) noexcept
       if (erreur != 0)
         Erreur(eeGeneral, erreur);
       else
-        Fermer(true);
+        FermerIci(true);
     }
   }
   catch (...)
@@ -248,7 +281,7 @@ void TConnexionTcp::Pret(std::uint32_t AEvenements) noexcept
     SignalerExceptionCouranteJournalSysteme("TConnexionTcp", FAdresseDistante);
     try
     {
-      Fermer(true);
+      FermerIci(true);
     }
     catch (...)
     {
@@ -262,14 +295,14 @@ void TConnexionTcp::FinDeLot() noexcept
   try
   {
     FEnvoiPlanifie = false;
-    if (FConnecte && !FEnvoi.EstVide()) EnvoyerFile();
+    if (FConnecte && !FEnvoi.EstVide()) EnvoyerFileIci();
   }
   catch (...)
   {
     SignalerExceptionCouranteJournalSysteme("TConnexionTcp", FAdresseDistante);
     try
     {
-      Fermer(true);
+      FermerIci(true);
     }
     catch (...)
     {
@@ -292,7 +325,7 @@ void TConnexionTcp::Recevoir()
   }
   if (!FOuvert) return;  // the endpoint closed it
   if (fin == TFinLecture::Fermee)
-    Fermer(true);
+    FermerIci(true);
   else if (fin == TFinLecture::Erreur)
     Erreur(eeReceive, code);
 }
@@ -326,6 +359,12 @@ TConnexionTcp::TFinLecture TConnexionTcp::Lire(std::int64_t& ALus, std::int32_t&
 
 void TConnexionTcp::Envoyer(TBytes&& ATrame)
 {
+  if (FDeport)
+  {
+    const std::span<const std::uint8_t> morceau[] = {ATrame};
+    Envoyer(morceau);
+    return;
+  }
   // Not connected yet (or any more): the frame is dropped, as such a socket sends nothing.
   if (!FConnecte) return;
   FEnvoi.Put(std::move(ATrame));
@@ -333,6 +372,16 @@ void TConnexionTcp::Envoyer(TBytes&& ATrame)
 }
 
 void TConnexionTcp::Envoyer(std::span<const std::span<const std::uint8_t>> AMorceaux)
+{
+  if (FDeport)
+  {
+    if (FDeport->Ouverte) FDeport->Porteur->Envoyer(*this, AMorceaux);
+    return;
+  }
+  EnvoyerIci(AMorceaux);
+}
+
+void TConnexionTcp::EnvoyerIci(std::span<const std::span<const std::uint8_t>> AMorceaux)
 {
   if (!FConnecte) return;
   FEnvoi.Put(AMorceaux);
@@ -349,6 +398,16 @@ void TConnexionTcp::PlanifierEnvoi()
 }
 
 void TConnexionTcp::EnvoyerFile()
+{
+  if (FDeport)
+  {
+    if (FDeport->Ouverte) FDeport->Porteur->Vider(*this);
+    return;
+  }
+  EnvoyerFileIci();
+}
+
+void TConnexionTcp::EnvoyerFileIci()
 {
   FEnvoiPlanifie = false;
   if (!FConnecte) return;

@@ -5,11 +5,13 @@
 // at the end of the reactor's batch, in one send, and the rest when room comes back.
 // Shared ownership: the endpoint keeps it, the reactor and pending work hold it weakly,
 // so a connection closed inside one of its own notifications lives until that
-// notification returns. Main thread only; this header does not bring Asio in.
+// notification returns. Main thread only, unless another loop carries it (a TCP server
+// with several loops, TDeportTcp below); this header does not bring Asio in.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "framework/transport/AdmissionTcp.h"
@@ -19,6 +21,8 @@
 #include "platform/core/ReacteurTcp.h"
 
 class IBoucleEvenements;
+class TBoucleConnexionsTcp;
+class TBouclesConnexionsTcp;
 class TConnexionTcp;
 class TSocketTcp;
 class TTraceSimple;
@@ -41,6 +45,63 @@ public:
   virtual void ConnexionErreur(TConnexionTcp& AConnexion, TErrorEvent AEvenement, std::int32_t& ACode) = 0;
 };
 
+// The loop that carries a connection for an endpoint on another loop, seen from the
+// endpoint's loop: what the endpoint asks of the connection goes there by post, in order.
+class IPorteurConnexionTcp
+{
+public:
+  virtual void Envoyer(TConnexionTcp& AConnexion, std::span<const std::span<const std::uint8_t>> AMorceaux) = 0;
+  // What waits for the end of the carrier's batch leaves now (EnvoyerFile).
+  virtual void Vider(TConnexionTcp& AConnexion) = 0;
+  // The endpoint's view is already closed; ConnexionFermee follows on the endpoint's loop
+  // when ANotifier.
+  virtual void Fermer(TConnexionTcp& AConnexion, bool ANotifier) = 0;
+  // The reads begin (the first time, the connection is handed over) or start again.
+  virtual void DemarrerLecture(TConnexionTcp& AConnexion) = 0;
+
+protected:
+  ~IPorteurConnexionTcp() = default;
+};
+
+// A connection carried by another loop than its endpoint's: its descriptor, queues, reads,
+// writes and the stranger's frame deadlines are the carrying loop's (TBoucleConnexionsTcp,
+// friend); the endpoint's loop keeps the rest (its row, its admission, its open state as
+// the endpoint sees it). Each field below is touched by one of the two loops only.
+struct TDeportTcp
+{
+  IPorteurConnexionTcp* Porteur = nullptr;
+  TBoucleConnexionsTcp* Boucle = nullptr;
+  int Numero = -1;  // the descriptor's number, for the traces
+
+  // The endpoint's loop.
+  bool Ouverte = true;
+  bool Confiee = false;           // handed to its loop
+  bool LecturesRefusees = false;  // what its reads bring is dropped until they start again
+  bool FinEntendue = false;       // the loop's last word (closed) heard
+  std::size_t PlaceGarde = 0;     // among those the endpoint's loop holds until then
+  std::int32_t IdentLecture = 0;  // the program the current read speaks for
+
+  // The carrying loop.
+  std::size_t PlaceBoucle = 0;
+  bool Suspendue = false;  // no reads
+  bool Ignoree = false;    // what it reads is dropped undecoded (it has no row)
+  bool FinDite = false;    // closed, and said to the endpoint's loop
+  std::int32_t Ident = 0;  // its program, for the name of a malformed frame
+  bool Authentifiee = false;
+  bool PremiereTrameRecue = false;
+  std::int64_t EcheanceTic = 0;  // in ticks of the carrying loop
+  std::int64_t OctetsRetenus = 0;
+  // A compressed body waits for the server's inflating budget (GonflageDemande bytes);
+  // what the server granted and no body used yet.
+  bool AttenteGonflage = false;
+  std::int64_t GonflageDemande = 0;
+  std::int64_t CreditGonflage = 0;
+  bool AvecErreur = false;
+  TErrorEvent Erreur = eeGeneral;
+  std::int32_t CodeErreur = 0;
+  std::string Motif;  // why the loop closed it (a deadline), for the endpoint's journal
+};
+
 class TConnexionTcp : public std::enable_shared_from_this<TConnexionTcp>, public IAbonneReacteurTcp
 {
 public:
@@ -59,6 +120,12 @@ public:
   // Closes; ConnexionFermee follows when ANotifier and the connection was open.
   void Fermer(bool ANotifier);
 
+  // Carried by another loop from now on (before the reads begin); the endpoint's loop
+  // then sees it through the calls above, which go to APorteur.
+  void Deporter(IPorteurConnexionTcp& APorteur, TBoucleConnexionsTcp& ABoucle);
+  bool Deportee() const { return FDeport != nullptr; }
+  TDeportTcp* Deport() const { return FDeport.get(); }
+
   // Queues ATrame behind the bytes already queued; they leave together at the end of
   // the current batch of notifications, in order. A failed send reports an error and
   // closes the connection. Dropped when the connection is not connected.
@@ -67,8 +134,9 @@ public:
   void Envoyer(std::span<const std::span<const std::uint8_t>> AMorceaux);
   // Sends now what the queue holds and the socket takes; the rest waits for room.
   void EnvoyerFile();
-  std::int64_t TailleFileEnvoi() const { return FEnvoi.GetSize(); }
-  std::int64_t TailleFileReception() const { return FReception.GetSize(); }
+  // Carried by another loop: not known here (0).
+  std::int64_t TailleFileEnvoi() const { return FDeport ? 0 : FEnvoi.GetSize(); }
+  std::int64_t TailleFileReception() const { return FDeport ? 0 : FReception.GetSize(); }
   // What was read and not yet taken (the endpoint decodes it again after a pause).
   TBufferDynamique& FileReception() { return FReception; }
   void ViderFiles();
@@ -76,8 +144,8 @@ public:
   // empty: nothing traced). The slot lives in the endpoint, as the observer does.
   void SetTrace(TTraceSimple* const* ATrace) { FTrace = ATrace; }
 
-  bool Ouvert() const { return FOuvert; }
-  bool Connecte() const { return FConnecte; }
+  bool Ouvert() const { return FDeport ? FDeport->Ouverte : FOuvert; }
+  bool Connecte() const { return FDeport ? FDeport->Ouverte : FConnecte; }
   int Descripteur() const;
   const std::string& AdresseLocale() const { return FAdresseLocale; }
   std::uint16_t PortLocal() const { return FPortLocal; }
@@ -105,6 +173,8 @@ public:
 
 private:
   friend class TSocketTcp;
+  friend class TBoucleConnexionsTcp;
+  friend class TBouclesConnexionsTcp;
   // How a read ended: the socket would block, or the peer closed, or it failed.
   enum class TFinLecture : std::uint8_t { Attente, Fermee, Erreur };
 
@@ -115,6 +185,10 @@ private:
   TFinLecture Lire(std::int64_t& ALus, std::int32_t& ACodeErreur);
   // The descriptor leaves Asio for the reactor.
   void Confier(int ADescripteur);
+  // The work itself, on the loop that reads the socket.
+  void FermerIci(bool ANotifier);
+  void EnvoyerFileIci();
+  void EnvoyerIci(std::span<const std::span<const std::uint8_t>> AMorceaux);
   void Interet(bool ALecture, bool AEcriture);
   void Erreur(TErrorEvent AEvenement, std::int32_t ACode);
   void NoterAdresses();
@@ -142,4 +216,5 @@ private:
   std::string FAdresseLocale, FAdresseDistante;
   std::uint16_t FPortLocal = 0, FPortDistant = 0;
   TAdresseSocketIPv4 FAdresseSocketDistante;
+  std::unique_ptr<TDeportTcp> FDeport;
 };

@@ -168,6 +168,13 @@ public:
   // What a peer is granted before its program has logged in, and the caps on connections.
   virtual TLimitesServeurTcp GetLimites() = 0;
   virtual void SetLimites(const TLimitesServeurTcp& ALimites) = 0;
+  // The loops its connections are spread over, its own included (0: one per core the
+  // process may use); taken at the next activation.
+  virtual std::int32_t GetNombreBoucles() = 0;
+  virtual void SetNombreBoucles(std::int32_t ANombre) = 0;
+  // With several loops, the connections its own loop keeps before the others get any.
+  virtual std::int32_t GetConnexionsBouclePrincipale() = 0;
+  virtual void SetConnexionsBouclePrincipale(std::int32_t ANombre) = 0;
   virtual const TXiClientConnecte* GetTableClientsConnectes() = 0;
   virtual void Activer(const TypeContexteActivation& AContexte, bool AForcer) = 0;
   virtual void Desactiver(const TypeContexteDesactivation& AContexte, bool AForcer) = 0;

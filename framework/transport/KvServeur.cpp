@@ -1,6 +1,7 @@
 #include "framework/transport/KvServeur.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <sys/utsname.h>
 
 #include "framework/core/Format.h"
@@ -44,6 +45,16 @@ bool TKvServeur::GetDeconnexionClientsMorts() { return Serveur().DeconnecterClie
 void TKvServeur::SetDeconnexionClientsMorts(bool AValeur) { Serveur().SetDeconnecterClientsMorts(AValeur); }
 TLimitesServeurTcp TKvServeur::GetLimites() { return Serveur().Limites(); }
 void TKvServeur::SetLimites(const TLimitesServeurTcp& ALimites) { Serveur().SetLimites(ALimites); }
+std::int32_t TKvServeur::GetNombreBoucles() { return static_cast<std::int32_t>(Serveur().NombreBoucles()); }
+void TKvServeur::SetNombreBoucles(std::int32_t ANombre) { Serveur().SetNombreBoucles(static_cast<std::size_t>(std::max(ANombre, 0))); }
+std::int32_t TKvServeur::GetConnexionsBouclePrincipale()
+{
+  return static_cast<std::int32_t>(Serveur().ConnexionsBouclePrincipale());
+}
+void TKvServeur::SetConnexionsBouclePrincipale(std::int32_t ANombre)
+{
+  Serveur().SetConnexionsBouclePrincipale(static_cast<std::size_t>(std::max(ANombre, 0)));
+}
 std::uint16_t TKvServeur::GetPortEcoute() { return Serveur().PortLocal(); }
 void TKvServeur::SetPortEcoute(std::uint16_t APort) { Serveur().SetPortLocal(APort); }
 std::string TKvServeur::GetAdresseEcoute() { return Serveur().AdresseLocal(); }

@@ -29,6 +29,10 @@ class TKvServeur : public TKvClientServeur, public virtual IServeur, protected I
   void SetAdresseEcoute(const std::string& AAdresse) override;
   TLimitesServeurTcp GetLimites() override;
   void SetLimites(const TLimitesServeurTcp& ALimites) override;
+  std::int32_t GetNombreBoucles() override;
+  void SetNombreBoucles(std::int32_t ANombre) override;
+  std::int32_t GetConnexionsBouclePrincipale() override;
+  void SetConnexionsBouclePrincipale(std::int32_t ANombre) override;
   const TXiClientConnecte* GetTableClientsConnectes() override;
   void Activer(const TypeContexteActivation& AContexte, bool AForcer) override { ActiverCommunication(AContexte, AForcer); }
   void Desactiver(const TypeContexteDesactivation& AContexte, bool AForcer) override

@@ -24,8 +24,10 @@ public:
   // A descriptor accepted non-blocking becomes a connection on AReacteur reporting to
   // AObservateur, with the peer's address the accept gave; it never enters Asio's own
   // reactor. The descriptor is the connection's from the call, closed with it if it fails.
+  // Not AInscrire: the connection is made for another loop, whose thread registers it.
   static std::shared_ptr<TConnexionTcp> Adopter(int ADescripteur, const asio::ip::tcp::endpoint& ADistant,
-                                                TReacteurTcp& AReacteur, IObservateurConnexionTcp& AObservateur);
+                                                TReacteurTcp& AReacteur, IObservateurConnexionTcp& AObservateur,
+                                                bool AInscrire = true);
 
 private:
   friend class TConnexionTcp;

@@ -50,6 +50,11 @@ constexpr TChampLimite CHAMPS_LIMITES[] = {
     {"OctetsDecompressesParSecondeEnTout", &TLimitesServeurTcp::OctetsDecompressesParSecondeEnTout},
 };
 constexpr const char* NOEUD_OCTETS_MAX = "OctetsMaxAvantLogin";
+// The loops the client programs' connections are spread over (0: one per core), and those
+// the relay's own loop keeps.
+constexpr const char* NOEUD_BOUCLES = "BouclesConnexions";
+constexpr std::int64_t BOUCLES_MAX = 256;
+constexpr const char* NOEUD_CONNEXIONS_BOUCLE_PRINCIPALE = "ConnexionsBouclePrincipale";
 
 // Missing or malformed values (not a number, negative, past the Int32 range) keep the current ones.
 void LireLimites(IDOMNode ANoeud, TLimitesServeurTcp& ALimites)
@@ -108,6 +113,12 @@ void TStockageParametresConnexionServeur::Charger(IServeur* AServeur, TParamSign
   if (Texte(noeud, "PortTCP/text ()", v) && !v.empty())
     AServeur->SetPortEcoute(PortParametre(v, std::string(NOEUD_CONNEXION) + "/PortTCP", fichier));
   if (Texte(noeud, "AdresseEcoute/text ()", v) && !v.empty()) AServeur->SetAdresseEcoute(v);
+  // Missing: the current value stays (the settings check refused a malformed one before).
+  if (const std::int64_t k = TXMLUtils::ValeurInt64(noeud, std::string(NOEUD_BOUCLES) + "/text ()", -1); k >= 0 && k <= BOUCLES_MAX)
+    AServeur->SetNombreBoucles(static_cast<std::int32_t>(k));
+  if (const std::int64_t n = TXMLUtils::ValeurInt64(noeud, std::string(NOEUD_CONNEXIONS_BOUCLE_PRINCIPALE) + "/text ()", -1);
+      n >= 0 && n <= INT32_MAX)
+    AServeur->SetConnexionsBouclePrincipale(static_cast<std::int32_t>(n));
   if (IDOMNode limites = SelectionnerNoeud(noeud, NOEUD_LIMITES))
   {
     TLimitesServeurTcp l = AServeur->GetLimites();
@@ -123,12 +134,22 @@ void TStockageParametresConnexionServeur::Charger(IServeur* AServeur, TParamSign
   if (modele) Enregistrer(AServeur, AParamUdp);
 }
 
+std::vector<TNombreParametreEcoute> NombresParametresEcoute()
+{
+  std::vector<TNombreParametreEcoute> nombres{{NOEUD_BOUCLES, BOUCLES_MAX}, {NOEUD_CONNEXIONS_BOUCLE_PRINCIPALE, INT32_MAX}};
+  for (const TChampLimite& c : CHAMPS_LIMITES) nombres.push_back({std::string(NOEUD_LIMITES) + "/" + c.Nom, INT32_MAX});
+  nombres.push_back({std::string(NOEUD_LIMITES) + "/" + NOEUD_OCTETS_MAX, INT64_MAX});
+  return nombres;
+}
+
 void TStockageParametresConnexionServeur::Enregistrer(IServeur* AServeur, const TParamSignalementUdp* AParamUdp)
 {
   IDOMNode noeud = FParametres->AjouterNoeud(NOEUD_CONNEXION, VERSION_NOEUD_CONNEXION, true);
   TXMLUtils::AjouterNoeudTexte(noeud, "DeconnexionClientsTcpMuets", AServeur->GetDeconnexionClientsMorts() ? "true" : "false");
   TXMLUtils::AjouterNoeudTexte(noeud, "PortTCP", std::to_string(AServeur->GetPortEcoute()));
   TXMLUtils::AjouterNoeudTexte(noeud, "AdresseEcoute", AServeur->GetAdresseEcoute());
+  TXMLUtils::AjouterNoeudInt(noeud, NOEUD_BOUCLES, AServeur->GetNombreBoucles());
+  TXMLUtils::AjouterNoeudInt(noeud, NOEUD_CONNEXIONS_BOUCLE_PRINCIPALE, AServeur->GetConnexionsBouclePrincipale());
   if (AParamUdp) AParamUdp->SerialiserDansXml(TXMLUtils::AjouterNoeudFils(noeud, "ServeurSignalementUdp"));
   EcrireLimites(TXMLUtils::AjouterNoeudFils(noeud, NOEUD_LIMITES), AServeur->GetLimites());
   FParametres->EcrireFichier();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/core/ObjetInterfacable.h"
 
@@ -40,3 +41,12 @@ private:
   std::string FAdressePublique;
   std::uint16_t FPortPublic = 0;
 };
+
+// The counts of the listening node, by path below it, with their largest value: a settings
+// check refuses any other text in them (an empty one stands for the default).
+struct TNombreParametreEcoute
+{
+  std::string Chemin;
+  std::uint64_t Max;
+};
+std::vector<TNombreParametreEcoute> NombresParametresEcoute();

@@ -66,7 +66,12 @@ struct TOrdreRecu
   TBytes Corps;  // the whole body; the parameters lie inside it
   std::size_t DebutParametres = 0;
   std::size_t TailleParametres = 0;
-  std::span<const std::uint8_t> Parametres() const { return {Corps.data() + DebutParametres, TailleParametres}; }
+  // Where the parameters lie instead, when another loop decoded the order (null: in Corps).
+  const std::uint8_t* Ailleurs = nullptr;
+  std::span<const std::uint8_t> Parametres() const
+  {
+    return {Ailleurs ? Ailleurs : Corps.data() + DebutParametres, TailleParametres};
+  }
   // False for a network order that arrived compressed: consumed and dropped, and the
   // endpoint stops decoding for this read event.
   bool ADispatcher = true;

@@ -43,8 +43,9 @@ QPalette Palette(bool ASombre)
                                     QColor(0xF6, 0xF6, 0xF6), QColor(0xED, 0xED, 0xED), QColor(0xF6, 0xF6, 0xF6),
                                     QColor(0, 0, 0),          QColor(0x0B, 0x57, 0xD0), QColor(0x6A, 0x1B, 0x9A),
                                     QColor(0x6B, 0x6E, 0x77)};
-  // The one selection colour of the library, in both modes.
-  const QColor selection(0x33, 0x99, 0x70), texteSelection(255, 255, 255);
+  // The one selection colour of the library, in both modes: the identity green's dark shade,
+  // on which its white text reads at 5.7:1 (its mid shade #339970 gave 3.4:1).
+  const QColor selection(0x1E, 0x77, 0x51), texteSelection(255, 255, 255);
   const QColor& b = r.Bouton;
   QPalette p;
   for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
@@ -101,22 +102,30 @@ public:
           baseStyle()->drawComplexControl(AControle, static_cast<const QStyleOptionComplex*>(O), APeintre, AWidget);
         }))
       return;
+    // Fusion draws a slider's ticks in the selection green darkened: the dark shade the texts
+    // need leaves them at 2.4:1 on black, so the slider keeps the mid shade (no text on it).
     if (AControle == CC_Slider &&
-        Contour<QStyleOptionSlider>(AOption, [&](const QStyleOption* O) {
-          baseStyle()->drawComplexControl(AControle, static_cast<const QStyleOptionComplex*>(O), APeintre, AWidget);
-        }))
+        Contour<QStyleOptionSlider>(
+            AOption,
+            [&](const QStyleOption* O) {
+              baseStyle()->drawComplexControl(AControle, static_cast<const QStyleOptionComplex*>(O), APeintre, AWidget);
+            },
+            QColor(0x33, 0x99, 0x70)))
       return;
     QProxyStyle::drawComplexControl(AControle, AOption, APeintre, AWidget);
   }
 
 private:
   template <class T, class F>
-  static bool Contour(const QStyleOption* AOption, F ADessiner)
+  static bool Contour(const QStyleOption* AOption, F ADessiner, const QColor& ASelection = QColor())
   {
     const auto* o = qstyleoption_cast<const T*>(AOption);
     if (!o) return false;
     T copie(*o);
     copie.palette.setColor(QPalette::Window, QColor(0x96, 0x9A, 0xA6));
+    if (ASelection.isValid())
+      for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        copie.palette.setColor(g, QPalette::Highlight, ASelection);
     ADessiner(&copie);
     return true;
   }

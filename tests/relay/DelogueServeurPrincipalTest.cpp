@@ -26,6 +26,7 @@
 #include "relay/login/ManagerGestionnairesLoginClient.h"
 #include "tests/framework/security/Sessions.h"
 #include "tests/support/Attendre.h"
+#include "tests/support/BouclesEssai.h"
 #include "tools/ServeurPrincipalSimule.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
@@ -63,6 +64,7 @@ protected:
     FParametres = NouveauRef<TPersistanceParametresApplicatif>(FDossier + "/config.xcfg", nullptr, "1.0", NDS_Application);
     FTransport = std::make_unique<TTransportRelais>(*FBoucle, FSessions->Information.get(), FParametres.get(), FDossier + "/Journaux",
                                                     TEcrireJournalEvenement{}, FAttente.get());
+    essai::AppliquerBouclesEssai(FTransport->Serveur());
     // Where the login finds the main server: behind the published server-facing peer.
     FInterlocuteurs = NouveauRef<TGestionnaireInterlocuteurs>();
     TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID,

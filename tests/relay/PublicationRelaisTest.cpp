@@ -29,6 +29,7 @@
 #include "relay/remoteadmin/AdminZororoPublication.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/support/Attendre.h"
+#include "tests/support/BouclesEssai.h"
 #include "tools/LiaisonSimulee.h"
 
 namespace
@@ -66,6 +67,7 @@ protected:
     FParametres = NouveauRef<TPersistanceParametresApplicatif>(Chemin("config.xcfg"), nullptr, "1.0", NDS_Application);
     FTransport = std::make_unique<TTransportRelais>(*FBoucle, FInfo.get(), FParametres.get(), Chemin("Journaux"),
                                                     TEcrireJournalEvenement{}, FAttente.get());
+    essai::AppliquerBouclesEssai(FTransport->Serveur());
     FJournal = NouveauRef<TAdminServeurJournalEvenement>(Chemin("Journaux"), TypeParametresJournal{}, false);
     FPublication = NouveauRef<TAdminZororoPublication>(&FTransport->Serveur(), &FTransport->ParamUdp(),
                                                        &FTransport->StockageConnexion(), FJournal.get());

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Attendre.h"
+#include "tests/support/BouclesEssai.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
@@ -63,6 +66,7 @@ protected:
     FParametres = NouveauRef<TPersistanceParametresApplicatif>(FDossier + "/config.xcfg", nullptr, "1.0", NDS_Application);
     FTransport = std::make_unique<TTransportRelais>(*FBoucle, FInfo.get(), FParametres.get(), FDossier + "/Journaux",
                                                     TEcrireJournalEvenement{}, FAttente.get());
+    essai::AppliquerBouclesEssai(FTransport->Serveur());
     FTransport->ActiverLien("127.0.0.1", FSimulateur.Port());
     ASSERT_TRUE(Attendre([&] { return FTransport->InterlocuteurServeur().Route(FSimulateur.FIdInterlocuteur).has_value(); }));
   }
@@ -341,5 +345,159 @@ TEST_F(TransportRelais, LienFermeParLeRelaisOublieLeServeurPrincipal)
   TRef<IEchoSimule> echo = Echo();
   ASSERT_TRUE(echo);
   EXPECT_EQ(echo->Echo({4, 5}), (TBytesPair{4, 5}));
+}
+
+namespace
+{
+// The relay's server on four loops (AConnexionsPrincipale of its connections on its own),
+// listening on loopback; its port.
+std::uint16_t ServirSurQuatreBoucles(TTransportRelais& ATransport, std::size_t AConnexionsPrincipale)
+{
+  TCommunicationTcpServeur& serveur = ATransport.Serveur().Serveur();
+  serveur.SetNombreBoucles(4);
+  serveur.SetConnexionsBouclePrincipale(AConnexionsPrincipale);
+  ATransport.Serveur().SetAdresseEcoute("127.0.0.1");
+  ATransport.Serveur().SetPortEcoute(0);
+  ATransport.ParamUdp().PortUdp = PortLibre(SOCK_DGRAM);
+  ATransport.ActiverServeur();
+  return serveur.PortEcoute();
+}
+
+// The exchanges of the answers AClient received from ASource, in their order.
+std::vector<std::int32_t> EchangesRepondus(const TSimulateurClient& AClient, const TGUID& ASource)
+{
+  std::vector<std::int32_t> echanges;
+  for (const TMessagePair& m : AClient.MessagesRecus())
+    if ((m.Autorisations & AUT_Reponse) && m.Source == ASource) echanges.push_back(m.Echange);
+  return echanges;
+}
+}  // namespace
+
+// Many programs call the main server at once, two of them on the relay's own loop and the
+// others on three loops besides: each program's calls reach the main server in the order
+// it made them, and their answers come back to it in that order. Sizes that change from
+// one call to the next split frames across reads.
+TEST_F(TransportRelais, OrdreDesMessagesDeChaqueProgrammeSurQuatreBoucles)
+{
+  FSimulateur.FConserverOrdres = true;
+  Lancer(false);
+  const std::uint16_t port = ServirSurQuatreBoucles(*FTransport, 2);
+  ASSERT_EQ(FTransport->Serveur().Serveur().BouclesActives(), 4u);
+  constexpr int programmes = 24, appels = 150;
+  std::vector<std::unique_ptr<TSimulateurClient>> clients;
+  for (int i = 0; i < programmes; ++i)
+  {
+    auto c = std::make_unique<TSimulateurClient>();
+    c->FIdInterlocuteur.D1 = 0x20000000u + static_cast<std::uint32_t>(i);
+    ASSERT_TRUE(c->Connecter("127.0.0.1", port));
+    clients.push_back(std::move(c));
+  }
+  ASSERT_TRUE(Attendre([&] {
+    return std::all_of(clients.begin(), clients.end(),
+                       [&](const auto& c) { return Contient(c->Declares(), FSimulateur.FIdInterlocuteur); });
+  })) << "every program sees the main server's endpoint";
+  for (int e = 1; e <= appels; ++e)
+    for (int i = 0; i < programmes; ++i)
+      clients[static_cast<std::size_t>(i)]->AppelerEcho(
+          FSimulateur.FIdInterlocuteur, e, TBytes(1 + static_cast<std::size_t>((e * 37 + i * 11) % 3000), 'o'));
+  ASSERT_TRUE(Attendre([&] {
+    return std::all_of(clients.begin(), clients.end(), [&](const auto& c) {
+      return EchangesRepondus(*c, FSimulateur.FIdInterlocuteur).size() >= static_cast<std::size_t>(appels);
+    });
+  })) << "every call answered";
+
+  std::vector<std::int32_t> attendus(appels);
+  std::iota(attendus.begin(), attendus.end(), 1);
+  for (int i = 0; i < programmes; ++i)
+    EXPECT_EQ(EchangesRepondus(*clients[static_cast<std::size_t>(i)], FSimulateur.FIdInterlocuteur), attendus)
+        << "answers of program " << i;
+  // The main server's side: each program's calls, by their source, in arrival order.
+  std::vector<std::vector<std::int32_t>> recus(programmes);
+  for (const TOrdreReseauSimule& o : FSimulateur.OrdresRecus())
+    if (const auto m = LireMessagePair(o.Payload); m && m->Cible == FSimulateur.FIdInterlocuteur && !(m->Autorisations & AUT_Reponse))
+      for (int i = 0; i < programmes; ++i)
+        if (m->Source == clients[static_cast<std::size_t>(i)]->FIdInterlocuteur && m->Echange >= 1 && m->Echange <= appels)
+          recus[static_cast<std::size_t>(i)].push_back(m->Echange);
+  for (int i = 0; i < programmes; ++i)
+    EXPECT_EQ(recus[static_cast<std::size_t>(i)], attendus) << "calls of program " << i << " at the main server";
+}
+
+// A relay behind this one announces 4,096 programs on a connection another loop carries,
+// then closes it. Its programs' rows go while the programs of the other loops go on
+// calling: each of their rounds is answered, and a program that comes during the close
+// is served.
+TEST_F(TransportRelais, FermetureDe4096ProgrammesPendantQueLesAutresBouclesServent)
+{
+  Lancer(false);
+  // Its 4,096 requests for identifiers at once, within the caps per connection and address.
+  TLimitesServeurTcp limites = FTransport->Serveur().Serveur().Limites();
+  limites.DemandesIdentParSeconde = limites.DemandesIdentParSecondeParAdresse = 1000000;
+  FTransport->Serveur().Serveur().SetLimites(limites);
+  const std::uint16_t port = ServirSurQuatreBoucles(*FTransport, 0);
+  std::vector<std::unique_ptr<TSimulateurClient>> clients;
+  for (int i = 0; i < 3; ++i)
+  {
+    auto c = std::make_unique<TSimulateurClient>();
+    c->FIdInterlocuteur.D1 = 0x30000000u + static_cast<std::uint32_t>(i);
+    ASSERT_TRUE(c->Connecter("127.0.0.1", port));
+    clients.push_back(std::move(c));
+  }
+  ASSERT_TRUE(Attendre([&] {
+    return std::all_of(clients.begin(), clients.end(),
+                       [&](const auto& c) { return Contient(c->Declares(), FSimulateur.FIdInterlocuteur); });
+  }));
+
+  constexpr std::int32_t programmes = 4096;
+  TLiaisonSimulee derriere;
+  ASSERT_TRUE(derriere.Connecter("127.0.0.1", port));
+  std::int32_t ident = 0;
+  ASSERT_TRUE(Attendre([&] {
+    if (auto o = derriere.Lire(10); o && o->Ordre == CM_ENVOYER_IDENT_CONNEXION && LireIdentsConnexion(o->Parametres()).IdentLocal == 0)
+      ident = o->IdentConnexion;
+    return ident != 0;
+  }));
+  TBytes tout;
+  for (std::int32_t i = 1; i <= programmes; ++i)
+  {
+    TypeParametresDemandeIdentConnexionAvecCanal d;
+    d.IdentConnexionClient = i;
+    d.AdresseIpClient = TAdresseSocketIPv4::Depuis(0x0A000001u, 1000);
+    d.NomCanal = "programme " + std::to_string(i);
+    const TBytes t = EncoderTrame(0, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)});
+    tout.insert(tout.end(), t.begin(), t.end());
+  }
+  ASSERT_TRUE(derriere.Envoyer(tout));
+  // Each has its row on the relay's loop, beside the three programs and the relay behind.
+  TCommunicationTcpServeur& serveur = FTransport->Serveur().Serveur();
+  // A sanitized build takes several seconds for them.
+  ASSERT_TRUE(essai::AttendreQue(FAttente.get(), [&] { return serveur.NombreClientsConnectes() == 3 + 1 + programmes; }, 60000))
+      << serveur.NombreClientsConnectes();
+  const std::size_t partisAvant = FSimulateur.NbDeconnexionsPasserelle();
+
+  // Rounds of one call from each program of the other loops, the close before the first.
+  derriere.Fermer();
+  std::unique_ptr<TSimulateurClient> venu;
+  for (std::int32_t tour = 1; tour <= 30; ++tour)
+  {
+    for (const auto& c : clients) c->AppelerEcho(FSimulateur.FIdInterlocuteur, tour, TBytes(64, 't'));
+    ASSERT_TRUE(Attendre([&] {
+      return std::all_of(clients.begin(), clients.end(), [&](const auto& c) {
+        const auto e = EchangesRepondus(*c, FSimulateur.FIdInterlocuteur);
+        return !e.empty() && e.back() == tour;
+      });
+    })) << "round " << tour;
+    if (tour == 1)
+    {
+      venu = std::make_unique<TSimulateurClient>();
+      venu->FIdInterlocuteur.D1 = 0x3F000000u;
+      ASSERT_TRUE(venu->Connecter("127.0.0.1", port));
+    }
+  }
+  EXPECT_TRUE(Attendre([&] { return FSimulateur.NbDeconnexionsPasserelle() > partisAvant; }))
+      << "the relay behind's departure told to the main server";
+  EXPECT_TRUE(Attendre([&] { return venu->IdentDirect() != 0 && Contient(venu->Declares(), FSimulateur.FIdInterlocuteur); }))
+      << "the program that came during the close";
+  // Its programs' rows are gone with it: the three programs and the newcomer stay.
+  EXPECT_TRUE(Attendre([&] { return serveur.NombreClientsConnectes() == 4; })) << serveur.NombreClientsConnectes();
 }
 }  // namespace transport_relais_test

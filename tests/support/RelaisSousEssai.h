@@ -23,6 +23,7 @@
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/framework/application/SocketNotification.h"
 #include "tests/support/Attendre.h"
+#include "tests/support/BouclesEssai.h"
 
 namespace essai
 {
@@ -72,10 +73,17 @@ public:
   RelaisSousEssai(const RelaisSousEssai&) = delete;
   RelaisSousEssai& operator=(const RelaisSousEssai&) = delete;
 
-  // Starts the relay in the isolated instance under ARacine (its HOME and XDG folders).
+  // Starts the relay in the isolated instance under ARacine (its HOME and XDG folders), with
+  // the test command's loops (BouclesEssai.h) when the test wrote the port's settings.
   Processus Lancer(const std::string& ARacine, LancementRelais AOptions = {})
   {
     FRacine = ARacine;
+    if (const std::string config = ARacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg";
+        !AOptions.Copie && std::filesystem::exists(config))
+    {
+      const std::string texte = Lire(config);
+      if (const std::string avec = AvecBouclesEssai(texte); avec != texte) std::ofstream(config, std::ios::binary) << avec;
+    }
     std::vector<std::string> env = ProcessusLances::EnvironnementIsole(ARacine);
     const std::string socket = ARacine + "/notify.sock";
     if (!AOptions.Copie)

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -76,6 +78,8 @@
 #include "console/ui/skin/I_GestionSkin.h"
 #include "console/ui/skin/ImplGestionSkin.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
+#include "framework/administration/I_ServiceASConfigMaj.h"
+#include "framework/administration/I_ServiceAdministrationApplicatifServeur.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
@@ -226,8 +230,8 @@ void PagesFenetreAdmin()
     c = TComposantsFormePrincipaleAdminServeur{};
     AppliquerAspectStandard(forme.get());
     TypeParametresPersonnalisationFenetre p;
-    p.NomImageVerrouillage = "IconeZororo64";
-    p.EtirerImageVerrouillage = true;
+    // consoral's lock picture, at its own size.
+    p.NomImageVerrouillage = "AccueilReseau";
     p.CouleurFond = Fond();
     p.JeuCouleurs = JeuCouleursIdentite;
     forme->InitialiserPersonnalisation(p);
@@ -331,9 +335,16 @@ void PagesServeurs()
     bouton->setGeometry(6, 4, 36, 32);
     verrou->Verrou = verrouille;
     verrou->InitialiserBouton(bouton);
+    QCursor::setPos(-1000, -1000);
     fond.show();
     QApplication::processEvents();
-    Enregistrer("serveurs", verrouille ? "bouton_verrou_verrouille" : "bouton_verrou_deverrouille", fond.grab().toImage());
+    const std::string nom = verrouille ? "bouton_verrou_verrouille" : "bouton_verrou_deverrouille";
+    Enregistrer("serveurs", nom, fond.grab().toImage());
+    // Under the pointer.
+    QEnterEvent entree(QPointF(18, 16), QPointF(18, 16), bouton->mapToGlobal(QPointF(18, 16)));
+    QApplication::sendEvent(bouton, &entree);
+    QApplication::processEvents();
+    Enregistrer("serveurs", nom + "_survole", fond.grab().toImage());
   }
 }
 // --- journal: the event journal screen, alone and as the relay's tab ---
@@ -814,7 +825,63 @@ public:
   bool EstLocal() override { return true; }
 };
 
-// A relay without connection whose state the gallery sets.
+// What the relay's program answers of itself: the automatic error reports on.
+class ApplicatifGalerie : public TObjetInterfacable, public virtual IServiceAdministrationApplicatifServeur
+{
+  KV_INTERFACES(IServiceAdministrationApplicatifServeur)
+public:
+  using Heritee = TObjetInterfacable;
+  ApplicatifGalerie() : TObjetInterfacable(true) {}
+  void StopperApplication() override {}
+  void AffecterLibelles(const std::string&, const std::string&) override {}
+  bool GetConfigRapportErreur() override { return true; }
+  void SetConfigRapportErreur(bool) override {}
+  void GenererException() override {}
+};
+
+// The relay's update configuration: updates at a fixed hour, a newer version known.
+class ConfigMajGalerie : public TObjetInterfacable, public virtual IServiceASConfigMaj
+{
+  KV_INTERFACES(IServiceASConfigMaj)
+public:
+  using Heritee = TObjetInterfacable;
+  ConfigMajGalerie() : TObjetInterfacable(true)
+  {
+    FParam.OptionsMaj = TypeOptionsSvcMaj{osmMajAutomatique, osmMajHeureFixe, osmDerniereVersion};
+    FParam.HeureMaj = 22 * 60 + 30;
+    FParam.MajDemarrage = true;
+  }
+  void GetInformations(TypeParamClientSvcMaj& AParam, bool& AConnecte, TypeVersion& AMeilleureVersion) override
+  {
+    AParam = FParam;
+    AConnecte = true;
+    AMeilleureVersion = TypeVersion{5, 1, 3, 0};
+  }
+  void SetParam(const TypeParamClientSvcMaj& AParam) override { FParam = AParam; }
+  void SetMeilleureVersion(const TypeVersion&) override {}
+  void ChercherDerniereVersionEx(bool, TypeVersion& AVersion) override { AVersion = TypeVersion{5, 1, 3, 0}; }
+  bool VersionDisponible(const TypeVersion&) override { return false; }
+  void TelechargerVersion(const TypeVersion&) override {}
+  std::int32_t NombreAutresClientsDeMemeExecutable() override { return 0; }
+  void InstallerVersion(const TypeVersion&) override {}
+  bool ServiceTelechargementAccessible() override { return true; }
+  bool DroitDEcrireDans(const std::string&) override { return true; }
+  std::string GetJournal(std::span<const std::string>, std::int32_t) override { return {}; }
+  bool ArretPossiblePourDemandeMaj(std::string&) override { return true; }
+  void Demarrer() override {}
+  void AttendreConnexionServiceMaj() override {}
+  bool MajProgrammee(TypeProduitKovalin&, TypeGenreApplicationKovalin&, TypeVersion&, std::int32_t&,
+                     TypeNatureDelaiAvantMaj&) override
+  {
+    return false;
+  }
+
+private:
+  TypeParamClientSvcMaj FParam;
+};
+
+// A relay without connection whose state the gallery sets; its program's own service and
+// its update configuration answered here, so that the journal and update screens build.
 class RelaisGalerie : public TGestionServeurAdministrePonteral
 {
 public:
@@ -828,9 +895,24 @@ public:
   {
     if (ASuite) ASuite(true);
   }
+  bool TryGetService(const TGUID& AGuid, TRef<IInterface>& AService) override
+  {
+    if (AGuid == IServiceAdministrationApplicatifServeur::IID)
+      AService = TRef<IInterface>(FApplicatif.get());
+    else if (AGuid == IServiceASConfigMaj::IID)
+      AService = TRef<IInterface>(FConfigMaj.get());
+    else
+      return TGestionServeurAdministrePonteral::TryGetService(AGuid, AService);
+    return true;
+  }
+  using TGestionServeurAdministrePonteral::TryGetService;
 
 protected:
   std::uint8_t CalculerEtat() override { return Etat; }
+
+private:
+  TRef<ApplicatifGalerie> FApplicatif = NouveauRef<ApplicatifGalerie>();
+  TRef<ConfigMajGalerie> FConfigMaj = NouveauRef<ConfigMajGalerie>();
 };
 }  // namespace galerie_relais
 
@@ -1256,6 +1338,31 @@ void PagesSecuriteEtAdministrationDistance()
     ecran.Initialiser(cache.get(), nullptr, nullptr, nullptr, {}, "MFicheParametresSecurite", false);
     ecran.resize(900, 640);
     Enregistrer("securite", "ecran", Capturer(ecran));
+    // The first privileged address selected, the list focused, then the focus elsewhere.
+    TKVSkinListe* privilegiees = ecran.ListeAdressesPrivilegieesClient();
+    ecran.show();
+    // Active, as the window the user works in: the lists' focus shows.
+    QApplication::setActiveWindow(&ecran);
+    QApplication::processEvents();
+    {
+      // The first address chosen from the keyboard, as the user does.
+      TKovalinListe& grille = privilegiees->Grille();
+      grille.setFocus();
+      for (const Qt::Key touche : {Qt::Key_Home, Qt::Key_Down})
+      {
+        QKeyEvent appui(QEvent::KeyPress, touche, Qt::NoModifier);
+        QApplication::sendEvent(&grille, &appui);
+        QKeyEvent relache(QEvent::KeyRelease, touche, Qt::NoModifier);
+        QApplication::sendEvent(&grille, &relache);
+      }
+    }
+    privilegiees->Grille().setFocus();
+    QApplication::processEvents();
+    Enregistrer("securite", "ecran_selection", ecran.grab().toImage());
+    ecran.TrackBarNiveauSecurite()->setFocus();
+    QApplication::processEvents();
+    Enregistrer("securite", "ecran_selection_sans_focus", ecran.grab().toImage());
+    ecran.hide();
     ecran.TrackBarNiveauSecurite()->setValue(1);
     ecran.RadioButtonInterdireParDefaut()->SetChecked(true);
     Enregistrer("securite", "ecran_desactive_interdire", Capturer(ecran));
@@ -1392,6 +1499,9 @@ void PagesFenetreRelais()
     forme->ControleCollection()->AllerA("PARAMETRESSECURITE", true);
     montrer();
     Enregistrer("fenetre_relais", "securite", Capturer(*forme));
+    forme->ControleCollection()->AllerA("MISEAJOUR", true);
+    montrer();
+    Enregistrer("fenetre_relais", "mise_a_jour", Capturer(*forme));
     verrou->Verrou = true;
     forme->show();
     forme->AppliquerEtatVerrouillage();

@@ -614,6 +614,14 @@ void TKVControleCollectionAffichage::Disposer()
   if (changement) SurChangementModeLibelle();
 }
 
+std::int32_t TKVControleCollectionAffichage::LongueurMinimale()
+{
+  if (FOrientation == OGT_Horizontal) return 0;
+  std::int32_t somme = 0;
+  for (TGraphicTab* t : FOnglets) somme += std::max(40, std::min(t->GetLargeur(0), t->GetLargeur(1)));
+  return somme;
+}
+
 bool TKVControleCollectionAffichage::AutoriserActivation(TGraphicTab* ATab)
 {
   bool activer = true;

@@ -167,6 +167,9 @@ class TKVControleCollectionAffichage : public QWidget, public TKVControle, publi
   const std::vector<TGraphicTab*>& Onglets() const { return FOnglets; }
   // 0: full captions, 1: short captions.
   std::int32_t ModeLibelle() const { return FModeLibelle; }
+  // The least height of a vertical strip at which every tab shows whole, short captions
+  // taken (tabs are stacked, never shrunk); 0 for a horizontal strip, whose tabs shrink.
+  std::int32_t LongueurMinimale();
 
   TypeLook Look() const { return FLook; }
   void SetLook(TypeLook ALook);

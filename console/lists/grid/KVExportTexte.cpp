@@ -118,7 +118,21 @@ void TExportTexte::ConstruireLignesTexte(std::vector<std::string>& ALignes, char
                                           const TSurAccederHintEvent& APicture, std::int32_t& AColCount,
                                           std::vector<std::string>* AColonnesSansTexte)
 {
-  ALignes.assign(static_cast<std::size_t>(std::max(FGrille.RowCount(), 0)), std::string());
+  std::vector<std::vector<std::string>> cellules;
+  std::int32_t titres = 0;
+  ConstruireCellulesTexte(cellules, titres, AContexte, APicture, AColCount, AColonnesSansTexte);
+  ALignes.clear();
+  ALignes.reserve(cellules.size());
+  for (const std::vector<std::string>& items : cellules) ALignes.push_back(JoindreItems(items, ADelimiteur));
+  AjouterLignesFixesBas(ALignes);
+}
+
+void TExportTexte::ConstruireCellulesTexte(std::vector<std::vector<std::string>>& ALignes, std::int32_t& ATitres,
+                                           TObject* AContexte, const TSurAccederHintEvent& APicture,
+                                           std::int32_t& AColCount, std::vector<std::string>* AColonnesSansTexte)
+{
+  ALignes.assign(static_cast<std::size_t>(std::max(FGrille.RowCount(), 0)), std::vector<std::string>());
+  ATitres = 0;
   AColCount = FGrille.ColCount();
   std::size_t produites = 0;
   const bool creation = FGrille.ORBOptions().Contient(AvecCreation);
@@ -180,12 +194,17 @@ void TExportTexte::ConstruireLignesTexte(std::vector<std::string>& ALignes, char
       top += h + lh;
       // The creation line is an input, not a line of the list.
       if (creation && i == FGrille.FixedRows() - 1) continue;
-      ALignes[produites++] = JoindreItems(items, ADelimiteur);
+      if (i < FGrille.FixedRows()) ++ATitres;
+      ALignes[produites++] = std::move(items);
     }
   }
   if (donneesLues && FGrille.SurRestaurerPointeurs()) FGrille.SurRestaurerPointeurs()();
   ALignes.resize(produites);
+}
 
+void TExportTexte::AjouterLignesFixesBas(std::vector<std::string>& ALignes)
+{
+  const bool creation = FGrille.ORBOptions().Contient(AvecCreation);
   IZonesFixesExport* zones = FZonesFixesExport;
   if (!zones) return;
   // The fixed bottom rows: TAB-separated, not quoted, after the grid's lines.

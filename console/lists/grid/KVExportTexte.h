@@ -72,6 +72,11 @@ public:
   void ConstruireLignesTexte(std::vector<std::string>& ALignes, char ADelimiteur, TObject* AContexte,
                              const TSurAccederHintEvent& APicture, std::int32_t& AColCount,
                              std::vector<std::string>* AColonnesSansTexte);
+  // The same lines' cells as shown, unquoted and unjoined, the fixed zones left out;
+  // ATitres: how many of the first lines are title rows.
+  void ConstruireCellulesTexte(std::vector<std::vector<std::string>>& ALignes, std::int32_t& ATitres,
+                               TObject* AContexte, const TSurAccederHintEvent& APicture, std::int32_t& AColCount,
+                               std::vector<std::string>* AColonnesSansTexte);
   // The width display column ACol needs (0: nothing to show, nothing applied).
   std::int32_t CalculerLargeurOptimale(std::int32_t ACol, bool AAppliquer);
   void LargeurLignesFixesBas(std::int32_t ACol, std::int32_t& AWidth, std::int32_t& ADisponible);
@@ -86,6 +91,9 @@ public:
   void SetZonesFixesExport(IZonesFixesExport* AZones) { FZonesFixesExport = AZones; }
 
 private:
+  // The fixed zones, TAB-separated: the right columns after each line, the bottom rows after
+  // the lines.
+  void AjouterLignesFixesBas(std::vector<std::string>& ALignes);
   using TInfosDessin = TDispositionListe::TInfosDessin;
   // The list told which data line is read: the first one saves its pointers and reaches
   // the first line, the next ones advance.

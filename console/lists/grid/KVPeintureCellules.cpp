@@ -32,6 +32,9 @@ constexpr TColor GrisE2 = RGB(0xE2, 0xE2, 0xE2);
 constexpr TColor GrisED = RGB(0xED, 0xED, 0xED);
 constexpr TColor Gris6B = RGB(0x6B, 0x6E, 0x77);
 constexpr TColor Gris4B = RGB(0x4B, 0x4B, 0x4B);
+// The selection of a list the focus is not in: a grey its white text reads on at 4.5:1, with
+// the row's translucent mark over it too.
+constexpr TColor SelectionSansFocus = RGB(0x55, 0x58, 0x5F);
 
 // Name, size and style of AModele; the canvas keeps its density and colour.
 void AppliquerPolice(TCanvas& ACanvas, const TFont& AModele)
@@ -79,12 +82,12 @@ TColor TPeintureCellules::GetCouleurSelection() const
   const TKovalinListe& g = Grille();
   if (g.EnSaisie()) return CouleurSelection();
   const QWidget* fenetre = g.window();
-  if (fenetre == &g) return Gris6B;  // no parent form
+  if (fenetre == &g) return SelectionSansFocus;  // no parent form
   const QWidget* actif = fenetre->focusWidget();
-  if (!actif) return Gris6B;
+  if (!actif) return SelectionSansFocus;
   auto dedans = [actif](const QWidget* w) { return w && (actif == w || w->isAncestorOf(actif)); };
   if (dedans(&g) || dedans(g.Conteneur())) return CouleurSelection();
-  return Gris6B;
+  return SelectionSansFocus;
 }
 
 TColor TPeintureCellules::CouleurLigneFixe() const { return EstModeSombre() ? Gris6B : RGB(0xC5, 0xC5, 0xC5); }

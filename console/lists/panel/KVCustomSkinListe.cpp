@@ -489,6 +489,15 @@ std::string TKVCustomSkinListe::TextePressePapiers()
   return texte;
 }
 
+void TKVCustomSkinListe::CellulesTexte(std::vector<std::vector<std::string>>& ALignes, std::int32_t& ATitres)
+{
+  ALignes.clear();
+  ATitres = 0;
+  if (FGrille->ColCount() == 0 || FGrille->RowCount() == 0) return;
+  std::int32_t colonnes = 0;
+  FGrille->ConstruireCellulesTexte(ALignes, ATitres, this, FSurAccederHint, colonnes);
+}
+
 void TKVCustomSkinListe::CopierDansPressePapiers()
 {
   const std::string texte = TextePressePapiers();

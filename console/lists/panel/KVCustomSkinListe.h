@@ -227,6 +227,9 @@ public:
   void CopierDansPressePapiers();
   // The text CopierDansPressePapiers puts (empty: nothing is put).
   std::string TextePressePapiers();
+  // The grid's cells as shown, unquoted (what an assistive technology reads as a table);
+  // ATitres: how many of the first rows are title rows.
+  void CellulesTexte(std::vector<std::vector<std::string>>& ALignes, std::int32_t& ATitres);
 
   // ==== Popup menus ====
   // Created on first call and made the panel's menu.

@@ -90,10 +90,13 @@ QRect Centrer(const QSize& ATaille, QScreen* AEcran, TypeCentrage ACentrage)
                ATaille.width(), ATaille.height());
 }
 
+// ARect: the client area's. The form is placed by its frame's corner where Qt knows the
+// frame, by its client area's where it does not yet (no window manager has framed it).
 void Appliquer(TKVCustomForm* AForme, const QRect& ARect, bool AMaximise)
 {
   AForme->resize(ARect.size());
-  AForme->SetRectPlacement(Rect(ARect.left(), ARect.top(), ARect.left() + ARect.width(), ARect.top() + ARect.height()));
+  const QPoint coin = ARect.topLeft() - (AForme->geometry().topLeft() - AForme->frameGeometry().topLeft());
+  AForme->SetRectPlacement(Rect(coin.x(), coin.y(), coin.x() + ARect.width(), coin.y() + ARect.height()));
   if (AMaximise) AForme->setWindowState(AForme->windowState() | Qt::WindowMaximized);
 }
 }  // namespace
@@ -154,9 +157,12 @@ void SauverPlacementFenetre(TKVCustomForm* AForme, const std::vector<std::string
   TRegistre* registre = RegistreProcessus();
   if (!registre) return;
   const bool maximise = AForme->isMaximized();
-  // A maximised window keeps its restored bounds aside.
+  // A maximised window keeps its restored bounds aside. The client area's corner, not the
+  // frame's: a form placed at its first showing, before the window manager framed it, has
+  // its client area put at the point, and a frame's corner read back would move the window
+  // up by its title bar at each start.
   const QRect client = maximise ? AForme->normalGeometry() : AForme->geometry();
-  const QPoint origine = maximise ? client.topLeft() : AForme->frameGeometry().topLeft();
+  const QPoint origine = client.topLeft();
   const std::string texte = std::to_string(maximise ? 1 : 0) + ";" + std::to_string(origine.y()) + ";" +
                             std::to_string(origine.x()) + ";" + std::to_string(origine.y() + client.height()) + ";" +
                             std::to_string(origine.x() + std::max(client.width() - ALargeurExclue, 1));

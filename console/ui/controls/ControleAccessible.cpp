@@ -7,22 +7,25 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <utility>
 
 namespace
 {
 IControleAccessible* Controle(QObject* AObjet) { return dynamic_cast<IControleAccessible*>(AObjet); }
 
-class TAccessibleLigne;
+class TAccessibleElement;
 
-// The drawn control: its widget's geometry and focus, its own role, name and action.
-class TAccessibleControle final : public QAccessibleWidget
+// The drawn control: its widget's geometry and focus, its own role, name and action; a list
+// its rows as children, a table its column headers then its cells, row by row.
+class TAccessibleControle final : public QAccessibleWidget, public QAccessibleTableInterface
 {
 public:
   explicit TAccessibleControle(QWidget* AWidget) : QAccessibleWidget(AWidget, Controle(AWidget)->RoleAccessible()) {}
   ~TAccessibleControle() override
   {
-    for (const QAccessible::Id id : FLignes)
+    for (const auto& [cle, id] : FElements)
       if (id != 0 && QAccessible::accessibleInterface(id)) QAccessible::deleteAccessibleInterface(id);
   }
 
@@ -59,17 +62,66 @@ public:
     else
       QAccessibleWidget::doAction(AAction);
   }
-  // The rows of a list, then the child widgets shown (a hidden control is nothing to a reader).
-  int childCount() const override { return Lignes() + static_cast<int>(EnfantsVisibles().size()); }
+  void* interface_cast(QAccessible::InterfaceType AType) override
+  {
+    if (AType == QAccessible::TableInterface && Donnees().Table) return static_cast<QAccessibleTableInterface*>(this);
+    return QAccessibleWidget::interface_cast(AType);
+  }
+  // The rows or cells, then the child widgets shown (a hidden control is nothing to a reader).
+  int childCount() const override { return Elements() + static_cast<int>(EnfantsVisibles().size()); }
   QAccessibleInterface* child(int AIndex) const override;
   int indexOfChild(const QAccessibleInterface* AEnfant) const override;
 
-  int Lignes() const { return static_cast<int>(TexteLignes().size()); }
-  std::string Ligne(int AIndex) const
+  // QAccessibleTableInterface: cells read, nothing selected or selectable through it.
+  QAccessibleInterface* caption() const override { return nullptr; }
+  QAccessibleInterface* summary() const override { return nullptr; }
+  QAccessibleInterface* cellAt(int ALigne, int AColonne) const override
   {
-    const std::vector<std::string>& lignes = TexteLignes();
-    return AIndex >= 0 && AIndex < static_cast<int>(lignes.size()) ? lignes[static_cast<std::size_t>(AIndex)] : std::string();
+    if (ALigne < 0 || ALigne >= rowCount() || AColonne < 0 || AColonne >= columnCount()) return nullptr;
+    return Element(ALigne, AColonne);
   }
+  int selectedCellCount() const override { return 0; }
+  QList<QAccessibleInterface*> selectedCells() const override { return {}; }
+  QString columnDescription(int AColonne) const override { return QString::fromStdString(Texte(-1, AColonne)); }
+  QString rowDescription(int) const override { return {}; }
+  int columnCount() const override
+  {
+    const auto& t = Donnees().Table;
+    if (!t) return 0;
+    std::size_t n = t->Entetes.size();
+    for (const auto& l : t->Lignes) n = std::max(n, l.size());
+    return static_cast<int>(n);
+  }
+  int rowCount() const override { return Donnees().Table ? static_cast<int>(Donnees().Table->Lignes.size()) : 0; }
+  int selectedColumnCount() const override { return 0; }
+  int selectedRowCount() const override { return 0; }
+  QList<int> selectedColumns() const override { return {}; }
+  QList<int> selectedRows() const override { return {}; }
+  bool isColumnSelected(int) const override { return false; }
+  bool isRowSelected(int) const override { return false; }
+  bool selectRow(int) override { return false; }
+  bool selectColumn(int) override { return false; }
+  bool unselectRow(int) override { return false; }
+  bool unselectColumn(int) override { return false; }
+  void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
+  bool EstTableau() const { return Donnees().Table.has_value(); }
+  int Entetes() const { return Donnees().Table && !Donnees().Table->Entetes.empty() ? columnCount() : 0; }
+  // A list's row (AColonne -1), a header (ALigne -1) or a cell; empty when gone.
+  std::string Texte(int ALigne, int AColonne) const
+  {
+    const TDonnees& d = Donnees();
+    auto dans = [](const std::vector<std::string>& AV, int AI) {
+      return AI >= 0 && AI < static_cast<int>(AV.size()) ? AV[static_cast<std::size_t>(AI)] : std::string();
+    };
+    if (!d.Table) return AColonne < 0 ? dans(d.Lignes, ALigne) : std::string();
+    if (ALigne < 0) return dans(d.Table->Entetes, AColonne);
+    return ALigne < static_cast<int>(d.Table->Lignes.size()) ? dans(d.Table->Lignes[static_cast<std::size_t>(ALigne)], AColonne)
+                                                              : std::string();
+  }
+  // The one registered interface of a row, header or cell, kept for the control's life (Qt
+  // owns and frees them).
+  QAccessibleInterface* Element(int ALigne, int AColonne) const;
 
   std::vector<QWidget*> EnfantsVisibles() const
   {
@@ -81,78 +133,131 @@ public:
   }
 
 private:
-  // The rows' texts, asked once per turn of the event loop: a reader walking a list's rows
-  // does not make the list write them all again for each one.
-  const std::vector<std::string>& TexteLignes() const
+  struct TDonnees
   {
-    if (!FTextes)
+    std::vector<std::string> Lignes;
+    std::optional<IControleAccessible::TTableAccessible> Table;
+  };
+  int Elements() const
+  {
+    if (!EstTableau()) return static_cast<int>(Donnees().Lignes.size());
+    return Entetes() + rowCount() * columnCount();
+  }
+  // The texts, asked once per turn of the event loop: a reader walking a list's cells does
+  // not make the list write them all again for each one.
+  const TDonnees& Donnees() const
+  {
+    if (!FDonnees)
     {
-      FTextes = Controle(widget())->LignesAccessibles();
-      QTimer::singleShot(0, widget(), [this] { FTextes.reset(); });
+      TDonnees d;
+      d.Table = Controle(widget())->TableAccessible();
+      if (!d.Table) d.Lignes = Controle(widget())->LignesAccessibles();
+      FDonnees = std::move(d);
+      QTimer::singleShot(0, widget(), [this] { FDonnees.reset(); });
     }
-    return *FTextes;
+    return *FDonnees;
   }
 
-  mutable std::vector<QAccessible::Id> FLignes;
-  mutable std::optional<std::vector<std::string>> FTextes;
+  mutable std::map<std::pair<int, int>, QAccessible::Id> FElements;
+  mutable std::optional<TDonnees> FDonnees;
 };
 
-// A row of a drawn list: its text, inside the list.
-class TAccessibleLigne final : public QAccessibleInterface
+// A row of a drawn list (column -1), a column header of a drawn table (row -1) or one of
+// its cells: its text, inside the control.
+class TAccessibleElement final : public QAccessibleInterface, public QAccessibleTableCellInterface
 {
 public:
-  TAccessibleLigne(QWidget* AListe, int AIndex) : FListe(AListe), FIndex(AIndex) {}
+  TAccessibleElement(QWidget* AListe, int ALigne, int AColonne) : FListe(AListe), FLigne(ALigne), FColonne(AColonne) {}
   bool isValid() const override { return FListe != nullptr; }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return FListe ? FListe->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(FListe); }
+  QAccessibleInterface* parent() const override { return FListe ? QAccessible::queryAccessibleInterface(FListe) : nullptr; }
   QAccessibleInterface* child(int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text AGenre) const override
   {
-    if (AGenre != QAccessible::Name || !FListe) return {};
-    auto* liste = static_cast<TAccessibleControle*>(parent());
-    return QString::fromStdString(liste->Ligne(FIndex));
+    if (AGenre != QAccessible::Name || !Liste()) return {};
+    return QString::fromStdString(Liste()->Texte(FLigne, FColonne));
   }
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override { return {}; }
-  QAccessible::Role role() const override { return QAccessible::ListItem; }
+  QAccessible::Role role() const override
+  {
+    return FColonne < 0 ? QAccessible::ListItem : FLigne < 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
+  }
   QAccessible::State state() const override { return {}; }
-  int Index() const { return FIndex; }
+  void* interface_cast(QAccessible::InterfaceType AType) override
+  {
+    return AType == QAccessible::TableCellInterface && role() == QAccessible::Cell ? static_cast<QAccessibleTableCellInterface*>(this)
+                                                                                   : nullptr;
+  }
+
+  // QAccessibleTableCellInterface.
+  bool isSelected() const override { return false; }
+  QList<QAccessibleInterface*> columnHeaderCells() const override
+  {
+    const TAccessibleControle* l = Liste();
+    if (!l || FColonne >= l->Entetes()) return {};
+    return {l->Element(-1, FColonne)};
+  }
+  QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+  int columnIndex() const override { return FColonne; }
+  int rowIndex() const override { return FLigne; }
+  int columnExtent() const override { return 1; }
+  int rowExtent() const override { return 1; }
+  QAccessibleInterface* table() const override { return parent(); }
+
+  bool De(const QWidget* AListe) const { return FListe == AListe; }
+  int Ligne() const { return FLigne; }
+  int Colonne() const { return FColonne; }
 
 private:
+  TAccessibleControle* Liste() const { return dynamic_cast<TAccessibleControle*>(parent()); }
+
   QPointer<QWidget> FListe;
-  int FIndex;
+  int FLigne, FColonne;
 };
+
+QAccessibleInterface* TAccessibleControle::Element(int ALigne, int AColonne) const
+{
+  QAccessible::Id& id = FElements[{ALigne, AColonne}];
+  if (id == 0 || !QAccessible::accessibleInterface(id))
+    id = QAccessible::registerAccessibleInterface(new TAccessibleElement(widget(), ALigne, AColonne));
+  return QAccessible::accessibleInterface(id);
+}
 
 QAccessibleInterface* TAccessibleControle::child(int AIndex) const
 {
-  const int lignes = Lignes();
-  if (AIndex >= lignes)
+  const int elements = Elements();
+  if (AIndex >= elements)
   {
     const std::vector<QWidget*> enfants = EnfantsVisibles();
-    const auto i = static_cast<std::size_t>(AIndex - lignes);
+    const auto i = static_cast<std::size_t>(AIndex - elements);
     return i < enfants.size() ? QAccessible::queryAccessibleInterface(enfants[i]) : nullptr;
   }
   if (AIndex < 0) return nullptr;
-  // One registered interface per row, kept for the list's life (Qt owns and frees them).
-  if (FLignes.size() < static_cast<std::size_t>(lignes)) FLignes.resize(static_cast<std::size_t>(lignes), 0);
-  QAccessible::Id& id = FLignes[static_cast<std::size_t>(AIndex)];
-  if (id == 0 || !QAccessible::accessibleInterface(id))
-    id = QAccessible::registerAccessibleInterface(new TAccessibleLigne(widget(), AIndex));
-  return QAccessible::accessibleInterface(id);
+  if (!EstTableau()) return Element(AIndex, -1);
+  const int entetes = Entetes();
+  if (AIndex < entetes) return Element(-1, AIndex);
+  const int colonnes = columnCount();
+  return Element((AIndex - entetes) / colonnes, (AIndex - entetes) % colonnes);
 }
 
 int TAccessibleControle::indexOfChild(const QAccessibleInterface* AEnfant) const
 {
-  if (AEnfant && AEnfant->role() == QAccessible::ListItem && !AEnfant->object())
-    return static_cast<const TAccessibleLigne*>(AEnfant)->Index();
   if (!AEnfant) return -1;
+  if (const auto* e = dynamic_cast<const TAccessibleElement*>(AEnfant))
+  {
+    if (!e->De(widget())) return -1;
+    if (e->Colonne() < 0) return e->Ligne();
+    if (e->Ligne() < 0) return e->Colonne();
+    return Entetes() + e->Ligne() * columnCount() + e->Colonne();
+  }
   const std::vector<QWidget*> enfants = EnfantsVisibles();
   const auto it = std::find(enfants.begin(), enfants.end(), AEnfant->object());
-  return it == enfants.end() ? -1 : static_cast<int>(it - enfants.begin()) + Lignes();
+  return it == enfants.end() ? -1 : static_cast<int>(it - enfants.begin()) + Elements();
 }
 
 QAccessibleInterface* Fabrique(const QString&, QObject* AObjet)

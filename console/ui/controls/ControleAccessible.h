@@ -1,10 +1,11 @@
 // What a control the library draws itself tells assistive technologies. Qt describes its own
 // widgets; a drawn tab, picture button or list is a bare QWidget to it, with no role and no
 // name. Such a control implements IControleAccessible and calls InstallerAccessibilite()
-// once built: Qt then asks it its role, name, state and, for a list, its rows, and its
+// once built: Qt then asks it its role, name, state and, for a list, its rows or cells, and its
 // default action presses it. Main thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,15 @@ public:
   virtual void ActionAccessible() {}
   // A list's rows as texts, each read as a child of the list (none by default).
   virtual std::vector<std::string> LignesAccessibles() const { return {}; }
+  // A control read as a table: its column headers, then its rows' cells, each a child of
+  // the control (column header and cell roles, the table interface over them). Rows
+  // shorter than the headers are completed with empty cells.
+  struct TTableAccessible
+  {
+    std::vector<std::string> Entetes;
+    std::vector<std::vector<std::string>> Lignes;
+  };
+  virtual std::optional<TTableAccessible> TableAccessible() const { return std::nullopt; }
 
 protected:
   ~IControleAccessible() = default;

@@ -26,6 +26,7 @@
 #include "console/ui/draw/KVVantorFont.h"
 #include "console/ui/draw/MesureTexteDPI.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
+#include "console/ui/skin/UtilitairesCouleur.h"
 #include "framework/core/Dates.h"
 #include "platform/gui/Ecran.h"
 #include "platform/gui/CouleursQt.h"
@@ -529,8 +530,11 @@ void TKVCustomEdit::paintEvent(QPaintEvent* AEvent)
   QPainter peintre(this);
   if (text().isEmpty() && !FEmptyText.empty())
   {
+    // The greyed text of the mode, darkened or lightened as far as the field's own
+    // background needs for it to read (a read-only field's grey, in dark mode, too).
+    const TColor couleur = TUtilitairesCouleur::CouleurLisible(CouleurTexte(false), Color(), CONTRASTE_TEXTE_GRISE);
     TFont police;
-    InitialiserPolice(&police, fsItalic, 8, CouleurTexte(false));
+    InitialiserPolice(&police, fsItalic, 8, couleur);
     const QFont f = police.EnQFont();
     peintre.setFont(f);
     const QFontMetrics mesure(f);
@@ -547,7 +551,7 @@ void TKVCustomEdit::paintEvent(QPaintEvent* AEvent)
     r.setRight(r.right() - 2);
     peintre.save();
     peintre.setClipRect(r);
-    peintre.setPen(EnQColor(CouleurTexte(false)));
+    peintre.setPen(EnQColor(couleur));
     const int hauteurTexte = mesure.height();
     peintre.drawText(QPoint(xTexte, (height() - hauteurTexte) / 2 + 1 + mesure.ascent()), texte);
     peintre.restore();

@@ -523,6 +523,12 @@ TRect TKVFlatBoutonImage::ImageRect()
   return res;
 }
 
+TColor TKVFlatBoutonImage::CouleurGlypheAuRepos(EnumFBITypeImage AEtat) const
+{
+  if (FWhiteGlyphAtRest) return (AEtat == FBITI_Normal || AEtat == FBITI_Disabled) ? clWhite : FFaceColor;
+  return FPicto.FontColor;
+}
+
 void TKVFlatBoutonImage::paintEvent(QPaintEvent*)
 {
   TCanvas canvas(this);
@@ -564,7 +570,14 @@ void TKVFlatBoutonImage::paintEvent(QPaintEvent*)
     }
   }
   else
-    TCanvasHelper::DessinerFondEtat(canvas, r, s, false, clNone);
+  {
+    // The state's fill under the glyph, dark under a light glyph (a white padlock on the top
+    // bar): the light grey of a hovered or pressed button left it at 1.3:1.
+    AppliquerCouleursEtat(canvas, TRect(), s, false, Color(), CouleurGlypheAuRepos(s), FPictoDown.FontColor);
+    TColor glyphe = canvas.Font().Color();
+    if (FPictoDown.Initialized() && GetDown() && FPictoDown.FontColor != clNone) glyphe = FPictoDown.FontColor;
+    TCanvasHelper::DessinerFondEtat(canvas, r, s, false, TCanvasHelper::FondEtatSousGlyphe(s, glyphe));
+  }
 
   // Image.
   TColor couleurLibelle = canvas.Font().Color();
@@ -586,8 +599,7 @@ void TKVFlatBoutonImage::paintEvent(QPaintEvent*)
   }
   else
   {
-    TColor couleur = FPicto.FontColor;
-    if (FWhiteGlyphAtRest) couleur = (s == FBITI_Normal || s == FBITI_Disabled) ? clWhite : FFaceColor;
+    const TColor couleur = CouleurGlypheAuRepos(s);
     // A rounded face is already painted: only the state's colours are taken.
     const bool fondRect = FDrawButtonFace && FFaceStyle == fsRect;
     AppliquerCouleursEtat(canvas, fondRect ? r : TRect(), s, fondRect, Color(), couleur, FPictoDown.FontColor);

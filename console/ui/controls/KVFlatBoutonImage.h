@@ -144,6 +144,8 @@ public:
 
 protected:
   virtual bool DoCustomBkg(EnumFBITypeImage AState);
+  // The pictogram's colour of the state before the state's own colours are applied.
+  TColor CouleurGlypheAuRepos(EnumFBITypeImage AEtat) const;
   // The control's density changed: its state picture is built again and its size adjusted.
   virtual void ChangeScale();
   virtual void StateChanged(TypeEtatBouton, bool) {}

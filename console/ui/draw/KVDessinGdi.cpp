@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "console/ui/draw/MesureTexteDPI.h"
+#include "console/ui/skin/UtilitairesCouleur.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "platform/gui/Ecran.h"
 
@@ -342,6 +343,17 @@ TRect AppliquerCouleursEtat(TCanvas& ACanvas, const TRect& ARect, EnumFBITypeIma
   else if (AEtat != FBITI_Normal)
     ACanvas.FillRect(ARect);
   return interieur;
+}
+
+TColor TCanvasHelper::FondEtatSousGlyphe(EnumFBITypeImage AEtat, TColor AGlyphe)
+{
+  const bool enfonce = AEtat == FBITI_Click || AEtat == FBITI_Down;
+  const bool survole = AEtat == FBITI_MouseOn || AEtat == FBITI_DownMouseOn;
+  if ((!enfonce && !survole) || AGlyphe == clNone) return clNone;
+  const TColor propre = CouleurHex(enfonce ? 0xC5C5C5 : 0xE2E2E2);
+  if (TUtilitairesCouleur::Contraste(AGlyphe, propre) >= 3.0) return clNone;
+  if (TUtilitairesCouleur::Luminance(AGlyphe) > 0.5) return CouleurHex(enfonce ? 0x2B2B2B : 0x6B6E77);
+  return CouleurHex(enfonce ? 0xF6F6F6 : 0xFFFFFF);
 }
 
 void TCanvasHelper::DessinerFondEtat(TCanvas& ACanvas, const TRect& ARect, EnumFBITypeImage AEtat, bool AEncadre,

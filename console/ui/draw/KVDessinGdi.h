@@ -46,6 +46,10 @@ public:
   // state unframed. AColor clNone: the state's own fill.
   static void DessinerFondEtat(TCanvas& ACanvas, const TRect& ARect, EnumFBITypeImage AEtat, bool AEncadre,
                                TColor AColor);
+  // The fill DessinerFondEtat should take for a state under a glyph of colour AGlyphe:
+  // clNone (the state's own) while the glyph reads on it at 3:1, else a dark grey under a
+  // light glyph, a light one under a dark glyph.
+  static TColor FondEtatSousGlyphe(EnumFBITypeImage AEtat, TColor AGlyphe);
 };
 
 // ARect narrowed to the block of the text, centred vertically; a block higher than the

@@ -101,12 +101,121 @@ void VerifierTaille(std::int64_t ALargeur, std::int64_t AHauteur)
 
 std::int32_t Pixels(double AValeur) { return static_cast<std::int32_t>(std::max(0.0, std::round(AValeur))); }
 
+// The objects of a WMF as libwmf holds them: a creating record takes the lowest free slot of
+// one table and, for a pen, a brush or a font, makes it the current one; SelectObject makes a
+// slot current, DeleteObject frees it, SaveDC pushes the current ones and RestoreDC pops one
+// level. libwmf keeps the current ones, saved ones included, as pointers into the table:
+// deleted, then its slot filled by an object of another kind, a current object is drawn as
+// what it no longer is (a pen read as a patterned brush draws from an address that is none),
+// and a current font or patterned brush deleted is drawn from freed memory. Both refused.
+// Each record costs the same whatever the depth of the saved ones: a slot counts, per kind,
+// the current and saved ones that name it.
+class TObjetsWmf
+{
+public:
+  void Enregistrement(std::uint16_t AFonction, std::span<const std::uint8_t> AParametres, std::int32_t ANumero)
+  {
+    switch (AFonction)
+    {
+      case 0x02FA: Creer(Plume, false, ANumero); break;        // CreatePenIndirect
+      case 0x02FC: Creer(Pinceau, false, ANumero); break;      // CreateBrushIndirect
+      case 0x0142: Creer(Pinceau, true, ANumero); break;       // DIBCreatePatternBrush
+      case 0x02FB: Creer(Police, false, ANumero); break;       // CreateFontIndirect
+      case 0x00F7: case 0x06FF: Creer(Autre, false, ANumero); break;  // palette, region
+      case 0x012D: Choisir(Parametre(AParametres, ANumero)); break;    // SelectObject
+      case 0x01F0: Supprimer(Parametre(AParametres, ANumero), ANumero); break;  // DeleteObject
+      case 0x001E: Sauver(); break;                             // SaveDC
+      case 0x0127: Restaurer(); break;                          // RestoreDC
+      default: break;
+    }
+  }
+
+private:
+  enum TGenre : std::uint8_t { Plume, Pinceau, Police, Autre, Libre };
+  static constexpr std::size_t Aucun = SIZE_MAX;  // the stock object
+  using TCourants = std::array<std::size_t, 3>;
+  struct TPlace
+  {
+    TGenre Genre = Libre;
+    bool Motif = false;
+    std::array<std::uint32_t, 3> Designe{};  // current and saved ones naming it, per kind
+  };
+
+  static std::size_t Parametre(std::span<const std::uint8_t> AParametres, std::int32_t ANumero)
+  {
+    if (AParametres.size() < 2) Illisible("enregistrement WMF " + std::to_string(ANumero) + " incomplet");
+    return LireU16LE(AParametres.data());
+  }
+
+  void Designer(const TCourants& AEtat, int ADelta)
+  {
+    for (std::size_t k = 0; k < AEtat.size(); ++k)
+      if (AEtat[k] != Aucun) FTable[AEtat[k]].Designe[k] += static_cast<std::uint32_t>(ADelta);
+  }
+
+  void Rendre(std::size_t AGenre, std::size_t APlace)
+  {
+    Designer(FCourant, -1);
+    FCourant[AGenre] = APlace;
+    Designer(FCourant, +1);
+  }
+
+  void Creer(TGenre AGenre, bool AMotif, std::int32_t ANumero)
+  {
+    std::size_t place = 0;
+    while (place < FTable.size() && FTable[place].Genre != Libre) ++place;
+    if (place == FTable.size()) FTable.emplace_back();
+    TPlace& p = FTable[place];
+    for (std::size_t k = 0; k < p.Designe.size(); ++k)
+      if (p.Designe[k] != 0 && k != AGenre)
+        Illisible("enregistrement WMF " + std::to_string(ANumero) + " : objet supprimé encore choisi, remplacé par un autre");
+    p.Genre = AGenre;
+    p.Motif = AMotif;
+    if (AGenre != Autre) Rendre(AGenre, place);
+  }
+
+  void Choisir(std::size_t APlace)
+  {
+    if (APlace < FTable.size() && FTable[APlace].Genre < Autre) Rendre(FTable[APlace].Genre, APlace);
+  }
+
+  void Supprimer(std::size_t APlace, std::int32_t ANumero)
+  {
+    if (APlace >= FTable.size() || FTable[APlace].Genre == Libre) return;
+    TPlace& p = FTable[APlace];
+    if (p.Designe[Police] != 0 || (p.Motif && p.Designe[Pinceau] != 0))
+      Illisible("enregistrement WMF " + std::to_string(ANumero) + " : objet supprimé encore choisi");
+    p.Genre = Libre;
+    p.Motif = false;
+  }
+
+  void Sauver()
+  {
+    FPile.push_back(FCourant);
+    Designer(FCourant, +1);
+  }
+
+  void Restaurer()
+  {
+    if (FPile.empty()) return;
+    Designer(FCourant, -1);
+    FCourant = FPile.back();
+    FPile.pop_back();
+  }
+
+  std::vector<TPlace> FTable;
+  TCourants FCourant{Aucun, Aucun, Aucun};
+  std::vector<TCourants> FPile;
+};
+
 // Records of a WMF from APosition: each one 3 words at least and inside the data, the last
-// one META_EOF (function 0). Returns the size of the largest, in 16-bit words.
+// one META_EOF (function 0, 3 words), its objects as TObjetsWmf checks them. Returns the size of the
+// largest, in 16-bit words.
 std::uint32_t ParcourirWmf(std::span<const std::uint8_t> AOctets, std::size_t APosition)
 {
   std::int32_t n = 0;
   std::uint32_t plusGrand = 0;
+  TObjetsWmf objets;
   while (true)
   {
     if (AOctets.size() - APosition < 6) Illisible("WMF sans enregistrement de fin");
@@ -117,7 +226,8 @@ std::uint32_t ParcourirWmf(std::span<const std::uint8_t> AOctets, std::size_t AP
     if (taille < 6 || taille > AOctets.size() - APosition)
       Illisible("enregistrement WMF " + std::to_string(n) + " hors des données");
     plusGrand = std::max(plusGrand, mots);
-    if (fonction == 0) return plusGrand;
+    if (fonction == 0 && mots == 3) return plusGrand;  // libwmf plays on past a longer one
+    objets.Enregistrement(fonction, AOctets.subspan(APosition + 6, static_cast<std::size_t>(taille) - 6), n);
     APosition += static_cast<std::size_t>(taille);
   }
 }
@@ -267,17 +377,17 @@ double CoutRectangleWmf(const TEchelleWmf& e, wmfDrawRectangle_t* ARect)
 
 double CoutLigneWmf(const TEchelleWmf& e, wmfDrawLine_t* ALigne)
 {
-    return (PasWmf(ALigne->from, ALigne->to, e) + 2) * PlumeWmf(ALigne->dc, e);
+  return (PasWmf(ALigne->from, ALigne->to, e) + 2) * PlumeWmf(ALigne->dc, e);
 }
 
 double CoutPolyligneWmf(const TEchelleWmf& e, wmfPolyLine_t* ALigne)
 {
-    return TraitWmf(ALigne->pt, ALigne->count, false, PlumeWmf(ALigne->dc, e), e);
+  return TraitWmf(ALigne->pt, ALigne->count, false, PlumeWmf(ALigne->dc, e), e);
 }
 
 double CoutPolygoneWmf(const TEchelleWmf& e, wmfPolyLine_t* APolygone)
 {
-    double cout = TraitWmf(APolygone->pt, APolygone->count, true, PlumeWmf(APolygone->dc, e), e);
+  double cout = TraitWmf(APolygone->pt, APolygone->count, true, PlumeWmf(APolygone->dc, e), e);
   if (RemplitWmf(APolygone->dc)) cout += RemplissagePolygoneWmf(APolygone->pt, APolygone->count, e);
   return cout;
 }
@@ -285,7 +395,7 @@ double CoutPolygoneWmf(const TEchelleWmf& e, wmfPolyLine_t* APolygone)
 // The polygons one by one, and their fill as one polygon of all their points.
 double CoutPolypolygoneWmf(const TEchelleWmf& e, wmfPolyPoly_t* APolygones)
 {
-    const double plume = PlumeWmf(APolygones->dc, e);
+  const double plume = PlumeWmf(APolygones->dc, e);
   std::vector<wmfD_Coord> tous;
   double cout = 0;
   for (std::size_t i = 0; i < APolygones->npoly; ++i)
@@ -299,14 +409,14 @@ double CoutPolypolygoneWmf(const TEchelleWmf& e, wmfPolyPoly_t* APolygones)
 
 double CoutRopWmf(const TEchelleWmf& e, wmfROP_Draw_t* ARop)
 {
-    return (std::abs(static_cast<double>(ARop->BR.x) - ARop->TL.x) * e.X + 2) *
+  return (std::abs(static_cast<double>(ARop->BR.x) - ARop->TL.x) * e.X + 2) *
          (std::abs(static_cast<double>(ARop->BR.y) - ARop->TL.y) * e.Y + 2);
 }
 
 // A bitmap's crop stretched over its place, each pixel interpolated.
 double CoutImageWmf(const TEchelleWmf& e, wmfBMP_Draw_t* AImage)
 {
-    return 4 * (std::abs(AImage->crop.w * AImage->pixel_width) * e.X + 2) *
+  return 4 * (std::abs(AImage->crop.w * AImage->pixel_width) * e.X + 2) *
          (std::abs(AImage->crop.h * AImage->pixel_height) * e.Y + 2);
 }
 
@@ -329,7 +439,7 @@ double CoutLectureImageWmf(const TEchelleWmf&, wmfBMP_Read_t* ALecture)
 // size (turned, at most the square of its height and width together).
 double CoutTexteWmf(const TEchelleWmf& e, wmfDrawText_t* ATexte)
 {
-    const wmfD_Coord coins[] = {ATexte->TL, ATexte->BR, ATexte->bbox.TL, ATexte->bbox.TR, ATexte->bbox.BL, ATexte->bbox.BR};
+  const wmfD_Coord coins[] = {ATexte->TL, ATexte->BR, ATexte->bbox.TL, ATexte->bbox.TR, ATexte->bbox.BL, ATexte->bbox.BR};
   const double fond = RemplissagePolygoneWmf(coins, std::size(coins), e);
   const double glyphe = std::abs(ATexte->font_height) * (e.Y + std::abs(ATexte->font_ratio) * e.X) + 2;
   const double caracteres = ATexte->str ? static_cast<double>(std::strlen(ATexte->str)) : 0;
@@ -338,7 +448,7 @@ double CoutTexteWmf(const TEchelleWmf& e, wmfDrawText_t* ATexte)
 
 double CoutRegionWmf(const TEchelleWmf& e, wmfPolyRectangle_t* ARegion)
 {
-    double cout = 0;
+  double cout = 0;
   for (unsigned i = 0; i < ARegion->count; ++i)
     cout += (std::abs(static_cast<double>(ARegion->BR[i].x) - ARegion->TL[i].x) * e.X + 2) *
             (std::abs(static_cast<double>(ARegion->BR[i].y) - ARegion->TL[i].y) * e.Y + 2);
@@ -348,7 +458,7 @@ double CoutRegionWmf(const TEchelleWmf& e, wmfPolyRectangle_t* ARegion)
 // Four bars of the border's thickness about each rectangle.
 double CoutCadreRegionWmf(const TEchelleWmf& e, wmfPolyRectangle_t* ARegion)
 {
-    const double bl = std::max(1.0, std::abs(ARegion->width) * e.X) + 2, bh = std::max(1.0, std::abs(ARegion->height) * e.Y) + 2;
+  const double bl = std::max(1.0, std::abs(ARegion->width) * e.X) + 2, bh = std::max(1.0, std::abs(ARegion->height) * e.Y) + 2;
   double cout = 0;
   for (unsigned i = 0; i < ARegion->count; ++i)
   {
@@ -448,7 +558,18 @@ private:
       return;
     if constexpr (std::is_same_v<T, wmfPolyRectangle_t>)
       if (AMembre == &wmfFunctionReference::region_clip) t.FDecoupes = AArguments->count;
+    if constexpr (std::is_same_v<T, wmfDrawText_t>)
+      if (!TexteDessinable(*AArguments)) return;
     if (t.FMode != TMode::Compter || AToujours) (t.FOriginaux.*AMembre)(AApi, AArguments);
+  }
+
+  // libwmf's glyphs of a font far wider or narrower than high come out of FreeType with no
+  // pixels, which it reads all the same: such a text is left out of the drawing.
+  static bool TexteDessinable(const wmfDrawText_t& ATexte)
+  {
+    constexpr double RapportMax = 16;
+    const double r = std::abs(ATexte.font_ratio);
+    return std::isfinite(r) && r <= RapportMax && r >= 1 / RapportMax;
   }
 
   // The page made (AFois its pixels: filled, or written out); when counting, the device's

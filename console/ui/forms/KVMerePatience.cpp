@@ -99,7 +99,8 @@ void TKVMerePatience::DoCreate()
   FLabelPatientez->setText(QString::fromStdString(LoadResString(KVMerePatience_RS_KVPatienceVeuillezPatienter)));
   // The endless gauge, stopped until the options ask for it.
   FJaugeInfinie->Arreter();
-  FJaugeInfinie->SetCouleurFond(clWhite);
+  // The mode's own background: white in the light mode, black in the dark one.
+  FJaugeInfinie->SetCouleurFond(CouleurArrierePlan());
   FJaugeInfinie->SetNbImage(3);
   FJaugeInfinie->SetChangeCouleurPicture(true);
   FJaugeInfinie->SetCouleur(ROUGE_JAUGE);

@@ -71,7 +71,9 @@ TColor Selon(std::uint32_t AClair, std::uint32_t ASombre) { return CouleurHex(Es
 TColor CouleurFondNeutre() { return Selon(0xF8F8F8, 0x000000); }
 TColor CouleurFondSecondaire() { return Selon(0xE2E2E2, 0x4B4B4B); }
 TColor CouleurFondClair() { return Selon(0xFFFFFF, 0x6B6E77); }
-TColor CouleurFondEdition(bool AGrise) { return AGrise ? Selon(0xEDEDED, 0x6B6E77) : Selon(0xFFFFFF, 0x000000); }
+// A greyed (read-only, disabled) edit in dark mode: a dark grey that a white text and a
+// placeholder both read on (the mid grey #6B6E77 left no room for the placeholder).
+TColor CouleurFondEdition(bool AGrise) { return AGrise ? Selon(0xEDEDED, 0x2B2D31) : Selon(0xFFFFFF, 0x000000); }
 TColor CouleurTexte(bool AActif)
 {
   if (AActif) return EstModeSombre() ? CouleurHex(0xFFFFFF) : clWindowText;

@@ -76,6 +76,11 @@ TKVJeuxCouleursArr JeuxCouleursDefinis();
 // The library's dark-mode option, read at every call.
 bool EstModeSombre();
 
+// The contrast a greyed text (a placeholder, a disabled caption) is given against the
+// background it is drawn on: above WCAG AA's 4.5:1, because its thin 8-point strokes come out
+// lighter than their colour once antialiased at scale 1, and they are what the eye reads.
+inline constexpr double CONTRASTE_TEXTE_GRISE = 7.0;
+
 TColor CouleurFondNeutre();
 TColor CouleurFondSecondaire();
 TColor CouleurFondClair();

@@ -96,3 +96,40 @@ TColor TUtilitairesCouleur::CouleurDominante(TBitmap& ABitmap)
   }
   return SetRGB(static_cast<std::int32_t>(meilleure));
 }
+
+double TUtilitairesCouleur::Luminance(TColor ACouleur)
+{
+  const std::uint32_t c = static_cast<std::uint32_t>(ColorToRGB(ACouleur));
+  auto canal = [](std::uint32_t AOctet) {
+    const double v = (AOctet & 0xFF) / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * canal(c) + 0.7152 * canal(c >> 8) + 0.0722 * canal(c >> 16);
+}
+
+double TUtilitairesCouleur::Contraste(TColor A, TColor B)
+{
+  const double la = Luminance(A), lb = Luminance(B);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TColor TUtilitairesCouleur::CouleurLisible(TColor AVoulue, TColor AFond, double ARatio)
+{
+  if (Contraste(AVoulue, AFond) >= ARatio) return AVoulue;
+  const double lf = Luminance(AFond);
+  // The side that can reach the ratio: white gives (1.05) / (lf + 0.05), black (lf + 0.05) / 0.05.
+  const double versBlanc = 1.05 / (lf + 0.05), versNoir = (lf + 0.05) / 0.05;
+  const bool blanc = versBlanc >= ARatio ? (versNoir < ARatio || Luminance(AVoulue) >= lf) : versBlanc > versNoir;
+  const std::uint32_t v = static_cast<std::uint32_t>(ColorToRGB(AVoulue)), cible = blanc ? 0xFFFFFFu : 0u;
+  TColor c = AVoulue;
+  for (int pas = 1; pas <= 64; ++pas)
+  {
+    auto melange = [&](int ADecalage) {
+      const int a = static_cast<int>((v >> ADecalage) & 0xFF), b = static_cast<int>((cible >> ADecalage) & 0xFF);
+      return static_cast<std::uint8_t>(a + (b - a) * pas / 64);
+    };
+    c = RGB(melange(0), melange(8), melange(16));
+    if (Contraste(c, AFond) >= ARatio) break;
+  }
+  return c;
+}

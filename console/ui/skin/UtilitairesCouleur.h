@@ -1,5 +1,5 @@
 // RGB and hue-saturation-value conversions (degrees and percent), greys, the dominant
-// colour of a picture.
+// colour of a picture, contrast as WCAG 2 measures it and a colour made to reach it.
 #pragma once
 
 #include <cstdint>
@@ -34,4 +34,12 @@ public:
   // The most frequent colour; the first to reach the highest count wins a tie. The
   // bitmap is made 32 bits per pixel.
   static TColor CouleurDominante(TBitmap& ABitmap);
+  // The relative luminance of WCAG 2 (0 black to 1 white); system colours resolved.
+  static double Luminance(TColor ACouleur);
+  // 1 to 21; text needs 4.5, a control's parts 3.
+  static double Contraste(TColor A, TColor B);
+  // AVoulue when it reads at ARatio on AFond; otherwise AVoulue taken towards black or
+  // white (whichever can get there; the farther from AFond when neither can) by the least
+  // step that does.
+  static TColor CouleurLisible(TColor AVoulue, TColor AFond, double ARatio);
 };

@@ -64,7 +64,7 @@ TEST_F(PlacementFenetre, SauveeEtRestaureeSousLeNomDeLaClasse)
     fiche.move(40, 50);
     QTest::qWait(10);
     SauverPlacementFenetre(&fiche, {"Listes", "Jetons"}, "_2");
-    const QPoint o = fiche.frameGeometry().topLeft();
+    const QPoint o = fiche.geometry().topLeft();  // the client area, as it is placed back
     EXPECT_EQ(Valeur("Software\\Kovalin\\Windows\\Listes\\Jetons", "TFicheNotee_2"),
               "0;" + std::to_string(o.y()) + ";" + std::to_string(o.x()) + ";" + std::to_string(o.y() + 200) + ";" +
                   std::to_string(o.x() + 300));

@@ -546,7 +546,8 @@ TEST(GrilleSouris, LeFocusRepeintLaSelection)
   g.DefinirSelection({3});
   const QPoint p = l.Centre(2, 3) + QPoint(20, 0);
   auto couleur = [&] { return exemples::PixelLogique(g.grab().toImage(), p.x(), p.y()); };
-  const QColor gris(0x6B, 0x6E, 0x77);
+  // The grey of a selection without focus, white text on it at 4.5:1 and more.
+  const QColor gris(0x55, 0x58, 0x5F);
   saisie->setFocus();
   KV_ATTENDRE_VRAI(saisie->hasFocus(), 2000);
   EXPECT_EQ(couleur(), gris) << "sans le focus";

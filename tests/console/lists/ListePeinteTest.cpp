@@ -156,7 +156,7 @@ TEST(ListePeinte, SelectionAvecEtSansFocus)
   ailleurs->setFocus();
   g.Invalider();
   const std::int32_t choisie = cLigne1 + 2;  // line 3
-  EXPECT_EQ(l.FondCellule(l.Image(), 1, choisie), QColor(0x6B, 0x6E, 0x77)) << "sans focus";
+  EXPECT_EQ(l.FondCellule(l.Image(), 1, choisie), QColor(0x55, 0x58, 0x5F)) << "sans focus";
   g.setFocus();
   g.Invalider();
   EXPECT_EQ(l.FondCellule(l.Image(), 1, choisie), Q(CouleurSelection())) << "avec le focus";

@@ -183,26 +183,58 @@ TEST(PanneauListe, TexteCopie)
   EXPECT_EQ(p.Liste->TextePressePapiers(), cCopieAttendue);
 }
 
-// Assistive technologies see the grid as a list named by its panel, one item per line of
-// its copied text.
+// Assistive technologies see the grid as a table named by its panel: its column titles as
+// column headers, each cell its own child with the text shown (unquoted), tied to its
+// header; an empty list still tells its columns.
 TEST(PanneauListe, LueParLesTechnologiesDAssistance)
 {
   TPanneauTextes p(cTextesCopie);
   p.Liste->setAccessibleName(QStringLiteral("Adresses privilégiées"));
   QAccessibleInterface* liste = QAccessible::queryAccessibleInterface(&p.Liste->Grille());
   ASSERT_NE(liste, nullptr);
-  EXPECT_EQ(liste->role(), QAccessible::List);
+  EXPECT_EQ(liste->role(), QAccessible::Table);
   EXPECT_EQ(liste->text(QAccessible::Name).toStdString(), "Adresses privilégiées");
-  ASSERT_GE(liste->childCount(), 4);
-  const char* lignes[] = {"A B C", "un \"a\"\"b\" 1", "\"deux mots\" x 2", "trois  3"};
-  for (int i = 0; i < 4; ++i)
+  QAccessibleTableInterface* table = liste->tableInterface();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->columnCount(), 3);
+  EXPECT_EQ(table->rowCount(), 3);
+  ASSERT_GE(liste->childCount(), 3 + 9);
+  for (int c = 0; c < 3; ++c)
   {
-    QAccessibleInterface* ligne = liste->child(i);
-    ASSERT_NE(ligne, nullptr) << i;
-    EXPECT_EQ(ligne->role(), QAccessible::ListItem);
-    EXPECT_EQ(ligne->text(QAccessible::Name).toStdString(), lignes[i]);
-    EXPECT_EQ(liste->indexOfChild(ligne), i);
+    QAccessibleInterface* entete = liste->child(c);
+    ASSERT_NE(entete, nullptr) << c;
+    EXPECT_EQ(entete->role(), QAccessible::ColumnHeader) << c;
+    EXPECT_EQ(entete->text(QAccessible::Name).toStdString(), std::string(1, static_cast<char>('A' + c)));
+    EXPECT_EQ(table->columnDescription(c).toStdString(), std::string(1, static_cast<char>('A' + c)));
+    EXPECT_EQ(liste->indexOfChild(entete), c);
   }
+  const char* cellules[3][3] = {{"un", "a\"b", "1"}, {"deux mots", "x", "2"}, {"trois", "", "3"}};
+  for (int l = 0; l < 3; ++l)
+    for (int c = 0; c < 3; ++c)
+    {
+      QAccessibleInterface* cellule = liste->child(3 + l * 3 + c);
+      ASSERT_NE(cellule, nullptr) << l << "," << c;
+      EXPECT_EQ(cellule->role(), QAccessible::Cell);
+      EXPECT_EQ(cellule->text(QAccessible::Name).toStdString(), cellules[l][c]) << l << "," << c;
+      EXPECT_EQ(table->cellAt(l, c), cellule);
+      EXPECT_EQ(liste->indexOfChild(cellule), 3 + l * 3 + c);
+      QAccessibleTableCellInterface* infos = cellule->tableCellInterface();
+      ASSERT_NE(infos, nullptr);
+      EXPECT_EQ(infos->rowIndex(), l);
+      EXPECT_EQ(infos->columnIndex(), c);
+      ASSERT_EQ(infos->columnHeaderCells().size(), 1);
+      EXPECT_EQ(infos->columnHeaderCells().front(), liste->child(c));
+      EXPECT_EQ(infos->table(), liste);
+    }
+  TPanneauTextes vide({{}, {}});
+  QAccessibleInterface* listeVide = QAccessible::queryAccessibleInterface(&vide.Liste->Grille());
+  ASSERT_NE(listeVide, nullptr);
+  ASSERT_NE(listeVide->tableInterface(), nullptr);
+  EXPECT_EQ(listeVide->tableInterface()->rowCount(), 0);
+  EXPECT_EQ(listeVide->tableInterface()->columnCount(), 2);
+  ASSERT_GE(listeVide->childCount(), 2);
+  EXPECT_EQ(listeVide->child(1)->role(), QAccessible::ColumnHeader);
+  EXPECT_EQ(listeVide->child(1)->text(QAccessible::Name).toStdString(), "B");
 }
 
 // On a real X server, another program (xclip) reads what the list put on the clipboard.

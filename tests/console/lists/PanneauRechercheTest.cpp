@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/ui/controls/KVFlatBoutonImage.h"
+#include "console/ui/skin/UtilitairesCouleur.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/console/lists/PanneauEssai.h"
 
@@ -226,7 +227,9 @@ TEST(PanneauRecherche, BoutonDeRechercheEnfonceTantQueLaRechercheEstOuverte)
   EXPECT_TRUE(bouton->GetDown());
   EXPECT_FALSE(bouton->isEnabled());
   const QColor enfonce = fond();
-  EXPECT_EQ(enfonce.rgb() & 0xFFFFFF, 0xC5C5C5u) << enfonce.name().toStdString() << " au repos " << repos.name().toStdString();
+  // Down, the face is the dark grey its white glyph reads on (3:1, as a control's part must).
+  EXPECT_GE(TUtilitairesCouleur::Contraste(RGB(enfonce.red(), enfonce.green(), enfonce.blue()), clWhite), 3.0)
+      << enfonce.name().toStdString() << " au repos " << repos.name().toStdString();
   EXPECT_NE(enfonce, repos);
   p.Liste->Recherche().FermerRecherche(true);
   EXPECT_FALSE(bouton->GetDown());

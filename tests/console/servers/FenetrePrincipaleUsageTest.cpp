@@ -5,6 +5,8 @@
 // screen is given. Offscreen, real widgets; keys sent to the shown window.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <map>
 
 #include <QAccessible>
@@ -56,6 +58,9 @@ public:
 };
 
 // Three tabs with the relay's pictures, each with a screen.
+// Tabs after the three of every test, for a test that needs the relay's seven.
+std::vector<std::array<const char*, 3>> OngletsEnPlus;
+
 class TServeurOngletsEssai : public TServeurEssai
 {
 public:
@@ -69,7 +74,10 @@ public:
     const char* onglets[][3] = {{"un", "Choix du serveur", "ConsoleChoixServeur"},
                                 {"deux", "Utilisateurs connectés", "ConsoleUtilisateurConnecte"},
                                 {"trois", "Journal des opérations", "ConsoleJournal"}};
-    for (const auto& o : onglets)
+    std::vector<std::array<const char*, 3>> tous;
+    for (const auto& o : onglets) tous.push_back({o[0], o[1], o[2]});
+    tous.insert(tous.end(), OngletsEnPlus.begin(), OngletsEnPlus.end());
+    for (const auto& o : tous)
     {
       auto* onglet = new TOngletAS(c.get(), o[0], this);
       onglet->SetCaption(o[1]);
@@ -430,6 +438,40 @@ TEST_F(FenetrePrincipale, TailleMinimaleSansDefilementLateral)
               largeur > TFormePrincipaleAdminServeur::LARGEUR_ECRAN_MAX)
         << largeur << " in " << f->ScrollBoxContainer()->viewport()->width();
   }
+}
+
+// With more tabs than the least height of the screens holds (the relay's seven, and four
+// more), the window at its least size still shows the last tab whole, inside the window,
+// where a click reaches it.
+TEST_F(FenetrePrincipale, ToutLesOngletsAtteignablesALaTailleMinimale)
+{
+  OngletsEnPlus = {{"quatre", "Paramètres de publication", "ConsoleChoixServeur"},
+                   {"cinq", "Paramètres de sécurité", "ConsoleChoixServeur"},
+                   {"six", "Mise à jour automatique", "ConsoleChoixServeur"},
+                   {"huit", "Paramètres de messagerie", "ConsoleChoixServeur"},
+                   {"neuf", "Certificats du relais", "ConsoleChoixServeur"},
+                   {"dix", "Diagnostics du réseau", "ConsoleChoixServeur"},
+                   {"onze", "Sauvegarde des paramètres", "ConsoleChoixServeur"},
+                   {"sept", "Administration à distance", "ConsoleChoixServeur"}};
+  struct Remise
+  {
+    ~Remise() { OngletsEnPlus.clear(); }
+  } remise;
+  auto f = Montrer();
+  f->resize(300, 200);
+  QApplication::processEvents();
+  ASSERT_EQ(f->ControleCollection()->Onglets().size(), 11u);
+  TGraphicTab* dernier = Onglet(*f, "sept");
+  ASSERT_NE(dernier, nullptr);
+  const QRect r(dernier->mapTo(f.get(), QPoint(0, 0)), dernier->size());
+  EXPECT_LE(r.bottom(), f->ControleCollection()->mapTo(f.get(), QPoint(0, f->ControleCollection()->height() - 1)).y())
+      << "tab " << r.y() << "+" << r.height() << " in a window of " << f->height();
+  EXPECT_LE(r.bottom(), f->height() - 1);
+  ASSERT_TRUE(serveurs_essai::DeverrouillerEtAttendre(*FServeur));
+  QApplication::processEvents();
+  QTest::mouseClick(dernier, Qt::LeftButton, {}, dernier->rect().center());
+  Passes();
+  EXPECT_EQ(Courant(), "sept");
 }
 
 // The lock picture stays in the middle of the area when the window is resized.

@@ -554,6 +554,27 @@ TEST_F(LienEtPublicationRelais, EcranPublication)
   EXPECT_EQ(ecran->BtnDefaut()->x() + ecran->BtnDefaut()->width() + 4, ecran->PanelPrincipal()->width());
 }
 
+// Shown at the screen's size, "Valeurs par défaut" lies whole inside its title band, at both
+// scales: its lower edge drawn above the band's bottom.
+TEST_F(LienEtPublicationRelais, BoutonDefautDansSonBandeau)
+{
+  GestionPublication->Actualiser();
+  TInstanciateurFrameParametresConnexionZororo instanciateur(Relais.get());
+  std::unique_ptr<TKVSkinFrame> frame(instanciateur.Instancier(nullptr));
+  auto* ecran = dynamic_cast<TFrameParamConnexions*>(frame.get());
+  ASSERT_TRUE(ecran);
+  frame->resize(760, 520);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  QApplication::processEvents();
+  const QRect bandeau = ecran->PanelTitreConnexions()->geometry();
+  const QRect bouton = ecran->BtnDefaut()->geometry().translated(bandeau.topLeft());
+  EXPECT_TRUE(QRect(QPoint(0, 0), bandeau.size()).contains(ecran->BtnDefaut()->geometry()))
+      << "bouton " << bouton.y() << "+" << bouton.height() << " dans un bandeau de " << bandeau.height();
+  EXPECT_GE(bouton.top(), bandeau.top() + 1);
+  EXPECT_LE(bouton.bottom(), bandeau.bottom() - 1);
+}
+
 TEST_F(LienEtPublicationRelais, EcranPublicationModifications)
 {
   Publication->Parametres = {true, {}, "", 55001, "239.192.0.48", 7001};

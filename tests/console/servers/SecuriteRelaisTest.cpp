@@ -323,7 +323,10 @@ TEST_F(RelaisEnService, RegleRelueApresRedemarrage)
   ecran->show();
   EXPECT_TRUE(ContientCouleur(forbidden->grab().toImage(), PixelRouge));
   EXPECT_FALSE(ContientCouleur(forbidden->grab().toImage(), PixelBleu));
+  // The row just entered is selected and drawn in the selection's text colour: a second one
+  // leaves the first unselected, in its kind's blue.
   Saisir(*ecran, ecran->ListeAdressesPrivilegieesClient(), "10.9.0.1", "10.9.0.1");
+  Saisir(*ecran, ecran->ListeAdressesPrivilegieesClient(), "10.9.0.2", "10.9.0.2");
   EXPECT_TRUE(ContientCouleur(ecran->ListeAdressesPrivilegieesClient()->grab().toImage(), PixelBleu));
 }
 

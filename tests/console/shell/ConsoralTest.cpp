@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -1010,7 +1012,8 @@ int Compter(const std::string& ATexte, const std::string& AMotif)
 // a private session bus, the console on a virtual display beside a real relay, locked: the
 // window is a frame titled as the window, each of the seven tabs a page tab named by its
 // caption (top to bottom), the lock button a named push button, the hidden installation
-// message not there, and no control shown without a name among the buttons and tabs.
+// message not there, and no control shown without a name among the buttons and tabs; the
+// journal's list, its tab pressed, a named table with column headers.
 TEST_F(Consoral, LecteurDEcranInformeDesLePremierEcran)
 {
   using namespace consoral_atspi;
@@ -1029,11 +1032,12 @@ TEST_F(Consoral, LecteurDEcranInformeDesLePremierEcran)
     if (v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0) env.push_back(v);
   Processus p = Lancer({}, env);
   std::string arbre;
-  const std::string commande = "env -i " + [&] {
+  const std::string debut = "env -i " + [&] {
     std::string e;
     for (const std::string& v : bus.Environnement()) e += "'" + v + "' ";
     return e;
-  }() + "timeout 20 /usr/bin/python3 " + KV_ARBRE_ATSPI + " consoral 2>/dev/null";
+  }() + "timeout 20 /usr/bin/python3 " + KV_ARBRE_ATSPI + " consoral";
+  const std::string commande = debut + " 2>/dev/null";
   // The relay reached and locked: its seven tabs are drawn.
   (void)essai::AttendreQue(
       [&] {
@@ -1061,7 +1065,78 @@ TEST_F(Consoral, LecteurDEcranInformeDesLePremierEcran)
   for (std::string ligne; std::getline(autres, ligne);)
     if (ligne.find("push button||showing") != std::string::npos) ADD_FAILURE() << "bouton sans nom : " << ligne;
   EXPECT_EQ(arbre.find("Un problème est survenu"), std::string::npos) << arbre;
+  // The journal's tab pressed as a reader presses it: its list is a named table whose title
+  // row gives the column headers (and the table's column descriptions), not a row of cells
+  // joined in one text.
+  (void)essai::AttendreQue(
+      [&] {
+        arbre = Executer(debut + " 'Journal des opérations' 2>/dev/null");
+        return arbre.find("columns|") != std::string::npos;
+      },
+      30000, 500);
+  EXPECT_NE(arbre.find("table|Évènements|showing"), std::string::npos) << arbre;
+  EXPECT_NE(arbre.find("columns|Date/Niv./Message|"), std::string::npos) << arbre;
+  for (const char* entete : {"Date", "Niv.", "Message"})
+    EXPECT_NE(arbre.find(std::string("table column header|") + entete + "|showing"), std::string::npos) << entete << arbre;
+  EXPECT_EQ(arbre.find("list item|Date Niv."), std::string::npos) << arbre;
+  EXPECT_EQ(arbre.find("|ListeEvenements|"), std::string::npos) << arbre;
   ::kill(p.Pid, SIGTERM);
   std::string sortie;
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+// Under a window manager that frames the window, three starts in a row put the window where
+// the last one left it: the frame's corner kept exactly, not moved up by the title bar's
+// height at each start.
+TEST_F(Consoral, PlacementGardeSurTroisDemarrages)
+{
+  using namespace consoral_atspi;
+  if (::access("/usr/bin/openbox", X_OK) != 0 || ::access("/usr/bin/xwininfo", X_OK) != 0)
+    GTEST_SKIP() << "openbox ou xwininfo absent";
+  TXvfb xvfb;
+  if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
+  std::vector<std::string> envWm = ProcessusLances::EnvironnementIsole(FRacine);
+  envWm.push_back("DISPLAY=" + xvfb.Affichage());
+  const pid_t wm = LancerGroupe({"/usr/bin/openbox", "--sm-disable"}, envWm);
+  ASSERT_GT(wm, 0);
+  struct TFinWm
+  {
+    pid_t Groupe;
+    ~TFinWm()
+    {
+      ::kill(-Groupe, SIGTERM);
+      (void)essai::AttendreQue([&] { return ::waitpid(Groupe, nullptr, WNOHANG) != 0; }, 5000, 20);
+      ::kill(-Groupe, SIGKILL);
+      ::waitpid(Groupe, nullptr, WNOHANG);
+    }
+  } finWm{wm};
+  ASSERT_TRUE(essai::AttendreQue(
+      [&] { return Executer("xprop -display " + xvfb.Affichage() + " -root _NET_SUPPORTING_WM_CHECK 2>&1").find("window id") != std::string::npos; },
+      10000, 50))
+      << "openbox n'a pas démarré";
+  const std::string titre = CreerInformationApplicationConsole()->NomApplication();
+  std::vector<std::array<int, 4>> vus;
+  for (int demarrage = 0; demarrage < 3; ++demarrage)
+  {
+    Processus p = Lancer({}, {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb"});
+    int x = 0, y = 0, l = 0, h = 0;
+    ASSERT_TRUE(Geometrie(xvfb.Affichage(), titre, x, y, l, h)) << demarrage;
+    ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+    // Placed and framed: the geometry the window manager settles on.
+    std::array<int, 4> g{x, y, l, h};
+    (void)essai::AttendreQue(
+        [&] {
+          std::array<int, 4> avant = g;
+          if (!Geometrie(xvfb.Affichage(), titre, g[0], g[1], g[2], g[3])) return false;
+          return g == avant && g[1] > 0;
+        },
+        5000, 200);
+    vus.push_back(g);
+    ::kill(p.Pid, SIGTERM);
+    std::string sortie;
+    EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+  }
+  for (std::size_t i = 1; i < vus.size(); ++i)
+    EXPECT_EQ(vus[i], vus[0]) << "démarrage " << i + 1 << " : " << vus[i][0] << "," << vus[i][1] << " " << vus[i][2] << "x"
+                              << vus[i][3] << " ; premier " << vus[0][0] << "," << vus[0][1];
 }

@@ -162,7 +162,7 @@ TEST_F(Placement, SauveeDansLeFichierDuRegistre)
   fiche.move(40, 50);
   QTest::qWait(10);
   SauverPlacementFenetre(&fiche, {"Essai", "Sous"}, "_s");
-  const QPoint o = fiche.frameGeometry().topLeft();
+  const QPoint o = fiche.geometry().topLeft();  // the client area, as it is placed back
   const std::string attendu = "0;" + std::to_string(o.y()) + ";" + std::to_string(o.x()) + ";" +
                               std::to_string(o.y() + 200) + ";" + std::to_string(o.x() + 300);
   QProcess xmllint;

@@ -185,3 +185,34 @@ TEST(CouleursRecoloriage, CouleurDominante)
   Peindre(b, 0, 0, 0xFF123456);
   EXPECT_EQ(U::CouleurDominante(b), CouleurHex(0x123456));
 }
+
+// WCAG's own reference points, and a colour brought to a ratio: kept when it reads already,
+// else moved the way that can reach the ratio (lighter on a dark background, darker on a
+// light one, darker on a mid grey white cannot reach).
+TEST(CouleursContraste, RatiosEtCouleurLisible)
+{
+  EXPECT_NEAR(U::Contraste(clBlack, clWhite), 21.0, 1e-9);
+  EXPECT_NEAR(U::Contraste(clWhite, clWhite), 1.0, 1e-9);
+  EXPECT_NEAR(U::Contraste(CouleurHex(0x767676), clWhite), 4.54, 0.01);
+  struct Cas
+  {
+    std::uint32_t Voulue, Fond;
+    double Ratio;
+    int Sens;  // 0 kept, 1 lighter, -1 darker
+  };
+  const Cas cas[] = {
+      {0x6B6E77, 0xFFFFFF, 4.5, 0},  // already 5.1:1
+      {0x808080, 0x000000, 4.5, 0},
+      {0x808080, 0x2B2D31, 7.0, 1},
+      {0x6B6E77, 0xEDEDED, 7.0, -1},
+      {0x808080, 0x808080, 4.5, -1},  // white reaches only 3.9:1 on it
+  };
+  for (const Cas& c : cas)
+  {
+    const TColor v = CouleurHex(c.Voulue), f = CouleurHex(c.Fond);
+    const TColor r = U::CouleurLisible(v, f, c.Ratio);
+    EXPECT_GE(U::Contraste(r, f), c.Ratio) << std::hex << c.Voulue << " sur " << c.Fond;
+    const int sens = r == v ? 0 : U::Luminance(r) > U::Luminance(v) ? 1 : -1;
+    EXPECT_EQ(sens, c.Sens) << std::hex << c.Voulue << " sur " << c.Fond;
+  }
+}

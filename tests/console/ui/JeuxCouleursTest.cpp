@@ -34,7 +34,7 @@ TEST(JeuxCouleurs, CouleursClairesEtSombres)
       {"CouleurFondSecondaire", [] { return CouleurFondSecondaire(); }, CouleurHex(0xE2E2E2), CouleurHex(0x4B4B4B)},
       {"CouleurFondClair", [] { return CouleurFondClair(); }, CouleurHex(0xFFFFFF), CouleurHex(0x6B6E77)},
       {"CouleurFondEdition(false)", [] { return CouleurFondEdition(false); }, CouleurHex(0xFFFFFF), CouleurHex(0x000000)},
-      {"CouleurFondEdition(true)", [] { return CouleurFondEdition(true); }, CouleurHex(0xEDEDED), CouleurHex(0x6B6E77)},
+      {"CouleurFondEdition(true)", [] { return CouleurFondEdition(true); }, CouleurHex(0xEDEDED), CouleurHex(0x2B2D31)},
       {"CouleurTexte(true)", [] { return CouleurTexte(true); }, clWindowText, CouleurHex(0xFFFFFF)},
       {"CouleurTexte(false)", [] { return CouleurTexte(false); }, CouleurHex(0x6B6E77), CouleurHex(0x808080)},
       {"CouleurTexteSecondaire", [] { return CouleurTexteSecondaire(); }, CouleurHex(0x6B6E77), CouleurHex(0xF6F6F6)},

@@ -336,3 +336,83 @@ TEST(Metafichier, AgranditAuDelaDuBudgetNeDessineRien)
   EXPECT_EQ(b.Pixel(500, 500), clWhite);
   EXPECT_EQ(b.Pixel(0, 0), clWhite);
 }
+
+// libwmf keeps the current brush as a pointer into its object table: a brush deleted while
+// current and its slot filled by a pen is drawn as a brush of the pen's bytes (the fuzzer's
+// input divided by zero; its pattern's address is none). Refilled by a brush it is sound, as
+// the drawings above do.
+TEST(Metafichier, ObjetSupprimeEncoreChoisi)
+{
+  const auto wmf = [](const std::function<void(Octets&)>& AEnregistrements)
+  {
+    Octets r;
+    EnregistrementWmf(r, 0x020C, {20, 40});
+    AEnregistrements(r);
+    EnregistrementWmf(r, 0x041B, {20, 40, 0, 0});  // Rectangle
+    EnregistrementWmf(r, 0x0000, {});
+    return WmfPlacable(40, 20, r);
+  };
+  const auto pinceau = [](Octets& r) { EnregistrementWmf(r, 0x02FC, {0, 0xFF, 0, 0}); };
+  const auto plume = [](Octets& r) { EnregistrementWmf(r, 0x02FA, {5, 0, 0, 0, 0}); };
+  const auto motif = [](Octets& r) { EnregistrementWmf(r, 0x0142, {0, 0}); };  // DIBCreatePatternBrush
+  const auto choisir = [](Octets& r, std::int32_t AObjet) { EnregistrementWmf(r, 0x012D, {AObjet}); };
+  const auto supprimer = [](Octets& r, std::int32_t AObjet) { EnregistrementWmf(r, 0x01F0, {AObjet}); };
+  const auto police = [](Octets& r) { EnregistrementWmf(r, 0x02FB, {12, 0, 0, 0, 400, 0, 0, 0, 0, 0x6E41}); };
+  const auto sauver = [](Octets& r) { EnregistrementWmf(r, 0x001E, {}); };
+  struct Cas
+  {
+    const char* Nom;
+    std::vector<std::uint8_t> Octets;
+    const char* Message;
+  };
+  const Cas cas[] = {
+      {"du fuzzer", Corpus("wmf-pinceau-remplace-par-une-plume"),
+       "Métafichier illisible : enregistrement WMF 14 : objet supprimé encore choisi, remplacé par un autre"},
+      {"du fuzzer, derrière une fin qui n'en est pas", Corpus("wmf-fin-de-quatre-mots"),
+       "Métafichier illisible : enregistrement WMF 14 : objet supprimé encore choisi, remplacé par un autre"},
+      {"pinceau remplacé par une plume", wmf([&](Octets& r) { pinceau(r); choisir(r, 0); supprimer(r, 0); plume(r); }),
+       "Métafichier illisible : enregistrement WMF 5 : objet supprimé encore choisi, remplacé par un autre"},
+      {"pinceau à motif supprimé", wmf([&](Octets& r) { motif(r); choisir(r, 0); supprimer(r, 0); }),
+       "Métafichier illisible : enregistrement WMF 4 : objet supprimé encore choisi"},
+      {"police supprimée", wmf([&](Octets& r) { police(r); supprimer(r, 0); }),
+       "Métafichier illisible : enregistrement WMF 3 : objet supprimé encore choisi"},
+      {"pinceau sauvé, remplacé par une plume",
+       wmf([&](Octets& r) { pinceau(r); sauver(r); pinceau(r); supprimer(r, 0); plume(r); }),
+       "Métafichier illisible : enregistrement WMF 6 : objet supprimé encore choisi, remplacé par un autre"},
+      {"pinceau créé, donc choisi, remplacé par une plume", wmf([&](Octets& r) { pinceau(r); supprimer(r, 0); plume(r); }),
+       "Métafichier illisible : enregistrement WMF 4 : objet supprimé encore choisi, remplacé par un autre"},
+      {"pinceau de style motif sans image", wmf([&](Octets& r) { EnregistrementWmf(r, 0x02FC, {5, 0, 0, 0}); }), "(accepté)"},
+      {"SelectObject sans objet", wmf([&](Octets& r) { EnregistrementWmf(r, 0x012D, {}); }),
+       "Métafichier illisible : enregistrement WMF 2 incomplet"},
+      {"pinceau remplacé par un pinceau", wmf([&](Octets& r) { pinceau(r); choisir(r, 0); supprimer(r, 0); pinceau(r); }),
+       "(accepté)"},
+      {"pinceau choisi à nouveau avant la plume",
+       wmf([&](Octets& r) { pinceau(r); pinceau(r); choisir(r, 0); supprimer(r, 0); choisir(r, 1); plume(r); }),
+       "(accepté)"},
+      {"pinceau sauvé puis rendu avant la plume",
+       wmf([&](Octets& r) { pinceau(r); sauver(r); pinceau(r); EnregistrementWmf(r, 0x0127, {-1}); supprimer(r, 1); plume(r); }),
+       "(accepté)"},
+  };
+  for (const Cas& c : cas)
+  {
+    ASSERT_FALSE(c.Octets.empty()) << c.Nom;
+    EXPECT_EQ(Refus(c.Octets), c.Message) << c.Nom;
+    if (std::string(c.Message) != "(accepté)") continue;
+    TMetafichier m;  // and drawn
+    m.LoadFromBytes(c.Octets);
+    EXPECT_FALSE(Dessiner(m).isNull()) << c.Nom;
+  }
+}
+
+// The fuzzer's fonts 118 times wider than high and 1,552 times higher than wide: libwmf's
+// glyphs for them have no pixels and it read them from address zero. Such a text is left out;
+// the picture is drawn.
+TEST(Metafichier, TexteDePoliceDisproportionneeLaisseDeCote)
+{
+  for (const char* nom : {"wmf-police-large", "wmf-police-etroite"})
+  {
+    TMetafichier m;
+    m.LoadFromBytes(Corpus(nom));
+    EXPECT_FALSE(Dessiner(m).isNull()) << nom;
+  }
+}

@@ -116,7 +116,8 @@ TEST_F(ThemeWidgetsQt, PalettesCompletes)
       EXPECT_GE(Contraste(p.color(QPalette::Active, lien), p.color(QPalette::Active, QPalette::Window)), 4.5)
           << (sombre ? "sombre" : "clair") << " rôle " << lien;
     EXPECT_GE(Contraste(p.color(QPalette::Text), p.color(QPalette::Base)), 7.0) << sombre;
-    EXPECT_EQ(p.color(QPalette::Highlight), QColor(0x33, 0x99, 0x70)) << sombre;
+    EXPECT_EQ(p.color(QPalette::Highlight), QColor(0x1E, 0x77, 0x51)) << sombre;
+    EXPECT_GE(Contraste(p.color(QPalette::HighlightedText), p.color(QPalette::Highlight)), 4.5) << sombre;
   }
 }
 

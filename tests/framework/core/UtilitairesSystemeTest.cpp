@@ -223,7 +223,9 @@ TEST(ErreursSysteme, ExceptionDepuisUnTexte)
 // user's, an administrator's shell may be in C); without French messages, the code.
 TEST(ErreursSysteme, TexteEnFrancaisQuelQueSoitLaLocale)
 {
-  const bool francais = ::newlocale(LC_ALL_MASK, "fr_FR.UTF-8", static_cast<locale_t>(nullptr)) != nullptr;
+  const locale_t fr = ::newlocale(LC_ALL_MASK, "fr_FR.UTF-8", static_cast<locale_t>(nullptr));
+  const bool francais = fr != nullptr;
+  if (fr) ::freelocale(fr);
   if (!francais) GTEST_SKIP() << "fr_FR.UTF-8 is not installed (scripts/install-deps makes it)";
   const struct
   {

@@ -30,6 +30,7 @@
 #include "tests/framework/transport/HorlogeFactice.h"
 #include "tools/ProprietaireTcpFonctions.h"
 #include "tests/support/Attendre.h"
+#include "tests/support/BouclesEssai.h"
 
 namespace
 {
@@ -98,6 +99,7 @@ protected:
         FEvenementsClient(geiAbandonner)
   {
     FServeur = std::make_unique<TCommunicationTcpServeur>(&FEvenementsServeur, *FBoucle, &FJournal, &FProprioServeur);
+    essai::AppliquerBouclesEssai(*FServeur);
     FServeur->SetBoucleMinuteries(&FHorlogeServeur);
     FServeur->SetAdresseLocal("127.0.0.1");
     FServeur->SetPortLocal(0);

@@ -22,6 +22,7 @@
 #include "tools/LiaisonSimulee.h"
 #include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
+#include "tests/support/BouclesEssai.h"
 #include "tests/support/Attendre.h"
 
 namespace
@@ -85,6 +86,7 @@ protected:
                                             });
     FServeur->SetAdresseEcoute("127.0.0.1");
     FServeur->SetDeconnexionClientsMorts(false);
+    essai::AppliquerBouclesEssai(*FServeur);
     FLien = NouveauRef<TKvClientZororo>(*FBoucle, FInfo.get(), nullptr);
     LierPaireRelais(*FServeur, *FLien);
   }

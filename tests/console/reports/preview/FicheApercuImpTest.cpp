@@ -514,7 +514,7 @@ TEST_F(FicheApercuImpPlacement, ZoomEtPlacementParOrientation)
   QTimer::singleShot(0, &f, [&] {
     TypePlacementFenetre p;
     ASSERT_TRUE(LirePlacementFenetre(&f, {"Print"}, "poLandscape", p));
-    EXPECT_EQ(f.frameGeometry().topLeft(), QPoint(p.Gauche, p.Haut));
+    EXPECT_EQ(f.geometry().topLeft(), QPoint(p.Gauche, p.Haut));  // the client area, as saved
     f.BoutonFermer()->click();
   });
   f.AfficherApercu();

@@ -1,0 +1,849 @@
+#include "framework/transport/BouclesConnexionsTcp.h"
+
+#include <asio.hpp>
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "framework/core/ExceptionCourante.h"
+#include "framework/core/Format.h"
+#include "framework/transport/CommunicationTcpServeur.h"
+#include "platform/core/BoucleAsio.h"
+#include "platform/core/BoucleEvenements.h"
+#include "platform/core/Memoire.h"
+
+namespace
+{
+// A lot's bytes go in blocks of this size (a larger frame takes a block of its own); a
+// block grown past four of them is not kept for the next lot.
+constexpr std::size_t TAILLE_BLOC_LOT = 65536;
+
+enum class TGenre : std::uint8_t
+{
+  // From a carrying loop to the server's.
+  Lecture,
+  Ordre,
+  Retenus,
+  Exception,
+  Fermee,
+  Gonflage,
+  // From the server's loop to a carrying one.
+  Confier,
+  Envoyer,
+  Vider,
+  Fermer,
+  Lire,
+  Suspendre,
+  Ignorer,
+  Authentifier,
+  Accorder,
+  Limites,
+  Tic,
+};
+}  // namespace
+
+struct TBouclesConnexionsTcp::TElement
+{
+  TGenre Genre;
+  std::uint32_t Ordre = 0;
+  std::int32_t Ident = 0;
+  TConnexionTcp* Connexion = nullptr;
+  // Its bytes in the lot: block, start, size.
+  std::uint32_t Bloc = 0;
+  std::uint32_t Debut = 0;
+  std::uint32_t Taille = 0;
+  std::int64_t Valeur = 0;
+};
+
+// One batch from one loop to another: its elements in order, their bytes in blocks kept
+// from one batch to the next.
+struct TBouclesConnexionsTcp::TLot
+{
+  std::vector<TElement> Elements;
+  std::vector<TBytes> Blocs;
+  std::size_t BlocsUtilises = 0;
+  std::vector<std::exception_ptr> Exceptions;
+  // The connections handed over by this lot: the carrying loop takes its reference here.
+  std::vector<std::shared_ptr<TConnexionTcp>> Confiees;
+  TLimitesBouclesTcp Limites;
+
+  TElement& Ajouter(TGenre AGenre, TConnexionTcp* AConnexion)
+  {
+    TElement& e = Elements.emplace_back();
+    e.Genre = AGenre;
+    e.Connexion = AConnexion;
+    return e;
+  }
+
+  void Copier(TElement& AElement, std::span<const std::span<const std::uint8_t>> AMorceaux)
+  {
+    std::size_t taille = 0;
+    for (const auto& m : AMorceaux) taille += m.size();
+    if (BlocsUtilises == 0 || Blocs[BlocsUtilises - 1].capacity() - Blocs[BlocsUtilises - 1].size() < taille)
+    {
+      if (BlocsUtilises == Blocs.size()) Blocs.emplace_back();
+      Blocs[BlocsUtilises].reserve(std::max(taille, TAILLE_BLOC_LOT));
+      ++BlocsUtilises;
+    }
+    TBytes& bloc = Blocs[BlocsUtilises - 1];
+    AElement.Bloc = static_cast<std::uint32_t>(BlocsUtilises - 1);
+    AElement.Debut = static_cast<std::uint32_t>(bloc.size());
+    AElement.Taille = static_cast<std::uint32_t>(taille);
+    for (const auto& m : AMorceaux) bloc.insert(bloc.end(), m.begin(), m.end());
+  }
+
+  std::span<const std::uint8_t> Octets(const TElement& AElement) const
+  {
+    if (AElement.Taille == 0) return {};
+    return {Blocs[AElement.Bloc].data() + AElement.Debut, AElement.Taille};
+  }
+
+  void Vider()
+  {
+    Elements.clear();
+    for (std::size_t i = 0; i < BlocsUtilises; ++i) Blocs[i].clear();
+    std::erase_if(Blocs, [](const TBytes& ABloc) { return ABloc.capacity() > 4 * TAILLE_BLOC_LOT; });
+    BlocsUtilises = 0;
+    Exceptions.clear();
+    Confiees.clear();
+  }
+};
+
+namespace
+{
+using TLot = TBouclesConnexionsTcp::TLot;
+
+// What one loop makes for another during its batch; once applied, the lot comes back
+// emptied through one atomic slot, so steady traffic allocates no lot.
+class TBoite
+{
+public:
+  ~TBoite() { delete FRetour.exchange(nullptr); }
+  TLot& Lot()
+  {
+    if (!FCourant)
+    {
+      FCourant.reset(FRetour.exchange(nullptr));
+      if (!FCourant) FCourant = std::make_unique<TLot>();
+    }
+    return *FCourant;
+  }
+  bool Vide() const { return !FCourant || FCourant->Elements.empty(); }
+  std::unique_ptr<TLot> Prendre() { return std::move(FCourant); }
+  // On the consumer's thread.
+  void Rendre(std::unique_ptr<TLot> ALot)
+  {
+    ALot->Vider();
+    delete FRetour.exchange(ALot.release());
+  }
+
+private:
+  std::unique_ptr<TLot> FCourant;
+  std::atomic<TLot*> FRetour{nullptr};
+};
+
+// The end of a reactor's batch, for a loop's own lots.
+class TAbonneFin final : public IAbonneReacteurTcp
+{
+public:
+  explicit TAbonneFin(std::function<void()> AFin) : FFin(std::move(AFin)) {}
+  void Pret(std::uint32_t) noexcept override {}
+  void FinDeLot() noexcept override
+  {
+    try
+    {
+      FFin();
+    }
+    catch (...)
+    {
+      SignalerExceptionCouranteJournalSysteme("TBouclesConnexionsTcp.FinDeLot");
+    }
+  }
+
+private:
+  std::function<void()> FFin;
+};
+}  // namespace
+
+class TBouclesConnexionsTcp::TFinDeLot final : public IAbonneReacteurTcp
+{
+public:
+  explicit TFinDeLot(TBouclesConnexionsTcp& AGroupe) : FGroupe(AGroupe) {}
+  void Pret(std::uint32_t) noexcept override {}
+  void FinDeLot() noexcept override
+  {
+    try
+    {
+      FGroupe.Vider();
+    }
+    catch (...)
+    {
+      SignalerExceptionCouranteJournalSysteme("TBouclesConnexionsTcp.FinDeLot");
+    }
+  }
+  bool Demande = false;
+
+private:
+  TBouclesConnexionsTcp& FGroupe;
+};
+
+struct TBouclesConnexionsTcp::TEntrant
+{
+  std::unique_ptr<TLot> Lot;
+  TBoucleConnexionsTcp* Source = nullptr;
+  std::size_t Suivant = 0;
+};
+
+// ---------------------------------------------------------------------------
+// One carrying loop: its thread, its Asio loop and reactor, the connections it carries.
+
+class TBoucleConnexionsTcp final : private IObservateurConnexionTcp
+{
+public:
+  TBoucleConnexionsTcp(TBouclesConnexionsTcp& AGroupe, IBoucleEvenements& APrincipale, std::size_t ANumero,
+                       const TLimitesBouclesTcp& ALimites, std::int64_t ATic)
+      : FGroupe(AGroupe), FPrincipale(APrincipale), FBoucle(CreerBoucleAsio()), FLimites(ALimites), FTic(ATic)
+  {
+    FReacteur = ReacteurTcp(*FBoucle);
+    FFin = std::make_shared<TAbonneFin>([this] { EnvoyerAPrincipale(); });
+    FFil = std::thread([this, ANumero] {
+      const std::string nom = "connexions-" + std::to_string(ANumero);
+      ::pthread_setname_np(::pthread_self(), nom.c_str());
+      FBoucle->Executer();
+    });
+  }
+
+  // The server's loop has sent its last lot: what is still carried closes, the thread ends.
+  ~TBoucleConnexionsTcp()
+  {
+    asio::post(*ContexteAsio(*FBoucle), [this] {
+      for (const auto& c : std::vector(FConnexions)) c->FermerIci(false);
+      FConnexions.clear();
+      FBoucle->Arreter();
+    });
+    if (FFil.joinable()) FFil.join();
+  }
+
+  TReacteurTcp& Reacteur() { return *FReacteur; }
+  IObservateurConnexionTcp& Observateur() { return *this; }
+
+  // The server's loop's side.
+  std::size_t Connexions = 0;
+  TBoite VersBoucle;
+  void Poster()
+  {
+    if (VersBoucle.Vide()) return;
+    asio::post(*ContexteAsio(*FBoucle), [this, lot = VersBoucle.Prendre()]() mutable { Appliquer(std::move(lot)); });
+  }
+
+  // This loop's side: the lots of the server's loop, applied in order.
+  void Appliquer(std::unique_ptr<TLot> ALot);
+  // Given back by the server's loop once applied.
+  TBoite VersPrincipale;
+
+private:
+  void ConnexionEtablie(TConnexionTcp&) override {}
+  bool ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus) override;
+  void ConnexionFermee(TConnexionTcp& AConnexion) override;
+  void ConnexionErreur(TConnexionTcp& AConnexion, TErrorEvent AEvenement, std::int32_t& ACode) override;
+
+  void AppliquerUn(const TBouclesConnexionsTcp::TElement& AElement, TLot& ALot);
+  void Suivre(TConnexionTcp& AConnexion, std::int64_t AAvant, std::int64_t ARecus, std::int64_t AApres);
+  // What waited for the inflating budget is decoded, then the reads go on.
+  void ReprendreGonflage(TConnexionTcp& AConnexion);
+  void Oublier(TConnexionTcp& AConnexion);
+  void Tic();
+  TLot& LotPrincipale()
+  {
+    if (!FEnvoiDemande)
+    {
+      FEnvoiDemande = true;
+      FReacteur->DemanderFinDeLot(FFin);
+    }
+    return VersPrincipale.Lot();
+  }
+  void EnvoyerAPrincipale()
+  {
+    FEnvoiDemande = false;
+    if (VersPrincipale.Vide()) return;
+    std::weak_ptr<int> vivant = FVivantGroupe;
+    asio::post(*ContexteAsio(FPrincipale), [this, vivant, lot = VersPrincipale.Prendre()]() mutable {
+      if (vivant.lock()) FGroupe.Recevoir(std::move(lot), *this);
+    });
+  }
+
+  TBouclesConnexionsTcp& FGroupe;
+  IBoucleEvenements& FPrincipale;
+  std::unique_ptr<IBoucleEvenements> FBoucle;
+  TReacteurTcp* FReacteur = nullptr;
+  std::shared_ptr<TAbonneFin> FFin;
+  std::thread FFil;
+  // This loop's.
+  std::vector<std::shared_ptr<TConnexionTcp>> FConnexions;
+  TLimitesBouclesTcp FLimites;
+  std::int64_t FTic = 0;
+  bool FEnvoiDemande = false;
+  bool FMemoireARendre = false;
+
+public:
+  // The group's liveness, read by this loop's posts to the server's loop.
+  std::weak_ptr<int> FVivantGroupe;
+};
+
+void TBoucleConnexionsTcp::Appliquer(std::unique_ptr<TLot> ALot)
+{
+  for (const TBouclesConnexionsTcp::TElement& e : ALot->Elements)
+  {
+    try
+    {
+      AppliquerUn(e, *ALot);
+    }
+    catch (...)
+    {
+      // That connection only: closed, and the server's loop told.
+      SignalerExceptionCouranteJournalSysteme("TBoucleConnexionsTcp", e.Connexion ? e.Connexion->AdresseDistante() : "");
+      if (e.Connexion) e.Connexion->FermerIci(true);
+    }
+  }
+  VersBoucle.Rendre(std::move(ALot));
+}
+
+void TBoucleConnexionsTcp::AppliquerUn(const TBouclesConnexionsTcp::TElement& AElement, TLot& ALot)
+{
+  TConnexionTcp* c = AElement.Connexion;
+  switch (AElement.Genre)
+  {
+    case TGenre::Confier:
+    {
+      std::shared_ptr<TConnexionTcp> confiee = ALot.Confiees[static_cast<std::size_t>(AElement.Valeur)];
+      TDeportTcp& d = *confiee->FDeport;
+      d.PlaceBoucle = FConnexions.size();
+      d.Ident = AElement.Ident;
+      d.EcheanceTic = FLimites.DelaiPremiereTrameS > 0 ? FTic + FLimites.DelaiPremiereTrameS + 1 : 0;
+      FConnexions.push_back(confiee);
+      confiee->FInscription = FReacteur->Inscrire(confiee->FDescripteur, confiee->weak_from_this());
+      return;
+    }
+    case TGenre::Envoyer:
+      if (!c->FConnecte) return;
+      {
+        const std::span<const std::uint8_t> morceau[] = {ALot.Octets(AElement)};
+        c->EnvoyerIci(morceau);
+      }
+      // Past its bound the connection closes, as the server's own would.
+      if (c->FEnvoi.GetSize() > TAILLE_MAX_FILE_ENVOI) c->FermerIci(true);
+      return;
+    case TGenre::Vider:
+      if (c->FConnecte && !c->FEnvoi.EstVide()) c->EnvoyerFileIci();
+      return;
+    case TGenre::Fermer:
+      // The server's last word about it: nothing more comes for it.
+      c->FermerIci(true);
+      Oublier(*c);
+      return;
+    case TGenre::Lire:
+      c->FDeport->Suspendue = false;
+      if (c->FOuvert && c->FDescripteur >= 0) c->Interet(true, c->FEcriture);
+      return;
+    case TGenre::Suspendre:
+      c->FDeport->Suspendue = true;
+      if (c->FOuvert && c->FDescripteur >= 0) c->Interet(false, c->FEcriture);
+      return;
+    case TGenre::Ignorer:
+      c->FDeport->Ignoree = true;
+      c->FDeport->AttenteGonflage = false;
+      c->FReception.Clear();
+      return;
+    case TGenre::Authentifier:
+    {
+      TDeportTcp& d = *c->FDeport;
+      d.Authentifiee = true;
+      d.EcheanceTic = 0;
+      d.OctetsRetenus = 0;
+      if (d.AttenteGonflage) ReprendreGonflage(*c);
+      return;
+    }
+    case TGenre::Accorder:
+      c->FDeport->CreditGonflage += AElement.Valeur;
+      if (c->FDeport->AttenteGonflage) ReprendreGonflage(*c);
+      return;
+    case TGenre::Limites: FLimites = ALot.Limites; return;
+    case TGenre::Tic:
+      FTic = AElement.Valeur;
+      Tic();
+      return;
+    default: return;
+  }
+}
+
+bool TBoucleConnexionsTcp::ConnexionDonnees(TConnexionTcp& AConnexion, TBufferDynamique& AFile, std::int64_t ALus)
+{
+  TDeportTcp& d = *AConnexion.FDeport;
+  if (d.Ignoree)
+  {
+    AFile.Clear();
+    return true;
+  }
+  if (d.Suspendue || d.AttenteGonflage) return false;
+  // A stranger's compressed body is inflated only within what the server granted it: the
+  // budget is the server's, for the connections of every loop.
+  struct TBudget final : IBudgetGonflage
+  {
+    TDeportTcp& Deport;
+    explicit TBudget(TDeportTcp& ADeport) : Deport(ADeport) {}
+    bool Accorder(std::size_t AOctets) override
+    {
+      const auto octets = static_cast<std::int64_t>(AOctets);
+      if (Deport.Authentifiee) return true;
+      if (Deport.CreditGonflage >= octets)
+      {
+        Deport.CreditGonflage -= octets;
+        return true;
+      }
+      Deport.AttenteGonflage = true;
+      Deport.GonflageDemande = octets;
+      return false;
+    }
+  } budget(d);
+  TLot& lot = LotPrincipale();
+  lot.Ajouter(TGenre::Lecture, &AConnexion);
+  const std::int64_t avant = AFile.GetSize() - ALus;
+  try
+  {
+    DecoderOrdres(
+        AFile, AConnexion.FCorpsRecu, ORDRES_COTE_SERVEUR, {}, [&] { return NomCanalConnexionServeur(AConnexion, d.Ident); },
+        [&](const TOrdreRecu& AOrdre) {
+          TBouclesConnexionsTcp::TElement& e = lot.Ajouter(TGenre::Ordre, &AConnexion);
+          e.Ordre = AOrdre.Ordre;
+          e.Ident = AOrdre.IdentConnexion;
+          const std::span<const std::uint8_t> parametres[] = {AOrdre.Parametres()};
+          lot.Copier(e, parametres);
+          return true;
+        },
+        d.Authentifiee ? TAILLE_MAX_CORPS : FLimites.TailleMaxTrameAvantLogin, &budget);
+    Suivre(AConnexion, avant, ALus, AFile.GetSize());
+  }
+  catch (const std::bad_alloc&)
+  {
+    AConnexion.FermerIci(true);
+  }
+  catch (...)
+  {
+    // The server's loop decides, as for a read of its own: this one reads no more.
+    lot.Exceptions.push_back(std::current_exception());
+    lot.Ajouter(TGenre::Exception, &AConnexion).Valeur = static_cast<std::int64_t>(lot.Exceptions.size() - 1);
+    d.Suspendue = true;
+    return false;
+  }
+  if (!d.AttenteGonflage) return true;
+  // The frame stays whole in the queue and the rest in the socket until the grant.
+  LotPrincipale().Ajouter(TGenre::Gonflage, &AConnexion).Valeur = d.GonflageDemande;
+  return false;
+}
+
+void TBoucleConnexionsTcp::ReprendreGonflage(TConnexionTcp& AConnexion)
+{
+  TDeportTcp& d = *AConnexion.FDeport;
+  d.AttenteGonflage = false;
+  if (!AConnexion.FOuvert || AConnexion.FDescripteur < 0 || d.Suspendue || d.Ignoree) return;
+  if (ConnexionDonnees(AConnexion, AConnexion.FReception, 0) && AConnexion.FOuvert)
+    AConnexion.Interet(true, AConnexion.FEcriture);
+}
+
+void TBoucleConnexionsTcp::Suivre(TConnexionTcp& AConnexion, std::int64_t AAvant, std::int64_t ARecus, std::int64_t AApres)
+{
+  if (AAvant + ARecus >= SEUIL_MEMOIRE_A_RENDRE && AApres < AAvant + ARecus) FMemoireARendre = true;
+  TDeportTcp& d = *AConnexion.FDeport;
+  if (d.Authentifiee) return;
+  // As the server does for its own: a byte alone never moves a deadline, only a frame's start.
+  const bool trameFinie = AApres < AAvant + ARecus;
+  if (trameFinie) d.PremiereTrameRecue = true;
+  if (d.PremiereTrameRecue)
+  {
+    const std::int32_t delai = FLimites.DelaiTrameS;
+    if (AApres == 0 || delai <= 0)
+      d.EcheanceTic = 0;
+    else if (trameFinie || AAvant == 0)
+      d.EcheanceTic = FTic + delai + 1;
+  }
+  if (AApres == d.OctetsRetenus) return;
+  d.OctetsRetenus = AApres;
+  LotPrincipale().Ajouter(TGenre::Retenus, &AConnexion).Valeur = AApres;
+}
+
+void TBoucleConnexionsTcp::ConnexionFermee(TConnexionTcp& AConnexion)
+{
+  TDeportTcp& d = *AConnexion.FDeport;
+  if (d.FinDite) return;
+  d.FinDite = true;
+  LotPrincipale().Ajouter(TGenre::Fermee, &AConnexion);
+}
+
+void TBoucleConnexionsTcp::ConnexionErreur(TConnexionTcp& AConnexion, TErrorEvent AEvenement, std::int32_t& ACode)
+{
+  TDeportTcp& d = *AConnexion.FDeport;
+  d.AvecErreur = true;
+  d.Erreur = AEvenement;
+  d.CodeErreur = ACode;
+}
+
+void TBoucleConnexionsTcp::Oublier(TConnexionTcp& AConnexion)
+{
+  const std::size_t i = AConnexion.FDeport->PlaceBoucle;
+  if (i >= FConnexions.size() || FConnexions[i].get() != &AConnexion) return;
+  if (i + 1 != FConnexions.size())
+  {
+    FConnexions[i] = std::move(FConnexions.back());
+    FConnexions[i]->FDeport->PlaceBoucle = i;
+  }
+  FConnexions.pop_back();
+}
+
+void TBoucleConnexionsTcp::Tic()
+{
+  if (FMemoireARendre)
+  {
+    FMemoireARendre = false;
+    RendreMemoireLibre();
+  }
+  std::vector<std::shared_ptr<TConnexionTcp>> enRetard;
+  for (const auto& c : FConnexions)
+  {
+    const TDeportTcp& d = *c->FDeport;
+    // A whole frame waiting for its budget is not late.
+    if (c->FOuvert && !d.Authentifiee && !d.AttenteGonflage && d.EcheanceTic != 0 && d.EcheanceTic <= FTic)
+      enRetard.push_back(c);
+  }
+  for (const auto& c : enRetard)
+  {
+    if (!c->FOuvert) continue;
+    TDeportTcp& d = *c->FDeport;
+    d.Motif = d.PremiereTrameRecue ? Format("trame incomplète après %d s", {FLimites.DelaiTrameS})
+                                   : Format("aucune trame après %d s", {FLimites.DelaiPremiereTrameS});
+    c->FermerIci(true);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+std::string NomCanalConnexionServeur(const TConnexionTcp& AConnexion, std::int32_t AIdent)
+{
+  return Format(R"({"type":"tcp","role":"server","localaddress":"%0:s:%1:d","remoteaddress":"%2:s:%3:d","cnxid":"#%4:d"})",
+                {AConnexion.AdresseLocale(), AConnexion.PortLocal(), AConnexion.AdresseDistante(), AConnexion.PortDistant(),
+                 AIdent});
+}
+
+std::size_t NombreBouclesParDefaut()
+{
+  cpu_set_t ensemble;
+  CPU_ZERO(&ensemble);
+  if (::sched_getaffinity(0, sizeof ensemble, &ensemble) != 0) return 1;
+  return static_cast<std::size_t>(std::max(1, CPU_COUNT(&ensemble)));
+}
+
+TBouclesConnexionsTcp::TBouclesConnexionsTcp(IBoucleEvenements& APrincipale, IServeurBouclesTcp& AServeur,
+                                             IObservateurConnexionTcp& AObservateur, std::size_t AK,
+                                             const TLimitesBouclesTcp& ALimites, std::int64_t ATic)
+    : FPrincipale(APrincipale), FServeur(AServeur), FObservateur(AObservateur)
+{
+  if (!ContexteAsio(APrincipale) || !ReacteurTcp(APrincipale))
+    throw Exception("Boucles de connexions : la boucle du serveur n'a pas de contexte Asio");
+  FFinDeLot = std::make_shared<TFinDeLot>(*this);
+  for (std::size_t i = 1; i < AK; ++i)
+  {
+    FBoucles.push_back(std::make_unique<TBoucleConnexionsTcp>(*this, APrincipale, i, ALimites, ATic));
+    FBoucles.back()->FVivantGroupe = FVivant;
+  }
+}
+
+TBouclesConnexionsTcp::~TBouclesConnexionsTcp()
+{
+  // What the server last asked (closes, sends before them) reaches each loop before its stop.
+  try
+  {
+    Vider();
+  }
+  catch (...)
+  {
+    SignalerExceptionCouranteJournalSysteme("TBouclesConnexionsTcp");
+  }
+  FVivant.reset();
+  FBoucles.clear();
+  FGardees.clear();
+}
+
+std::size_t TBouclesConnexionsTcp::NombreBoucles() const { return FBoucles.size() + 1; }
+
+std::size_t TBouclesConnexionsTcp::ConnexionsPortees() const
+{
+  std::size_t n = 0;
+  for (const auto& b : FBoucles) n += b->Connexions;
+  return n;
+}
+
+TBoucleConnexionsTcp* TBouclesConnexionsTcp::Choisir(std::size_t AConnexionsPrincipale, std::size_t APartPrincipale)
+{
+  if (AConnexionsPrincipale < APartPrincipale || FBoucles.empty()) return nullptr;
+  TBoucleConnexionsTcp* choisie = FBoucles.front().get();
+  for (const auto& b : FBoucles)
+    if (b->Connexions < choisie->Connexions) choisie = b.get();
+  return choisie;
+}
+
+TReacteurTcp& TBouclesConnexionsTcp::Reacteur(TBoucleConnexionsTcp& ABoucle) { return ABoucle.Reacteur(); }
+
+IObservateurConnexionTcp& TBouclesConnexionsTcp::Observateur(TBoucleConnexionsTcp& ABoucle)
+{
+  return ABoucle.Observateur();
+}
+
+void TBouclesConnexionsTcp::Confier(const std::shared_ptr<TConnexionTcp>& AConnexion, TBoucleConnexionsTcp& ABoucle)
+{
+  AConnexion->SetTrace(nullptr);
+  AConnexion->Deporter(*this, ABoucle);
+  ++ABoucle.Connexions;
+  Garder(AConnexion);
+}
+
+void TBouclesConnexionsTcp::Garder(const std::shared_ptr<TConnexionTcp>& AConnexion)
+{
+  AConnexion->Deport()->PlaceGarde = FGardees.size();
+  FGardees.push_back(AConnexion);
+}
+
+void TBouclesConnexionsTcp::Relacher(TConnexionTcp& AConnexion)
+{
+  const std::size_t i = AConnexion.Deport()->PlaceGarde;
+  if (i >= FGardees.size() || FGardees[i].get() != &AConnexion) return;
+  if (i + 1 != FGardees.size())
+  {
+    FGardees[i] = std::move(FGardees.back());
+    FGardees[i]->Deport()->PlaceGarde = i;
+  }
+  FGardees.pop_back();
+}
+
+void TBouclesConnexionsTcp::SetLimites(const TLimitesBouclesTcp& ALimites)
+{
+  for (const auto& b : FBoucles)
+  {
+    TLot& lot = b->VersBoucle.Lot();
+    lot.Limites = ALimites;
+    lot.Ajouter(TGenre::Limites, nullptr);
+  }
+  DemanderEnvoi();
+}
+
+void TBouclesConnexionsTcp::Tic(std::int64_t ATic)
+{
+  for (const auto& b : FBoucles) b->VersBoucle.Lot().Ajouter(TGenre::Tic, nullptr).Valeur = ATic;
+  DemanderEnvoi();
+}
+
+void TBouclesConnexionsTcp::DemanderEnvoi()
+{
+  if (FFinDeLot->Demande) return;
+  FFinDeLot->Demande = true;
+  ReacteurTcp(FPrincipale)->DemanderFinDeLot(FFinDeLot);
+}
+
+void TBouclesConnexionsTcp::Vider()
+{
+  FFinDeLot->Demande = false;
+  for (const auto& b : FBoucles) b->Poster();
+}
+
+TBouclesConnexionsTcp::TLot& TBouclesConnexionsTcp::LotPour(TConnexionTcp& AConnexion)
+{
+  TDeportTcp& d = *AConnexion.Deport();
+  TLot& lot = d.Boucle->VersBoucle.Lot();
+  // The first thing asked of it hands it over: registered on its loop's reactor, no reads yet.
+  if (!d.Confiee)
+  {
+    d.Confiee = true;
+    lot.Confiees.push_back(AConnexion.shared_from_this());
+    TElement& e = lot.Ajouter(TGenre::Confier, &AConnexion);
+    e.Valeur = static_cast<std::int64_t>(lot.Confiees.size() - 1);
+    e.Ident = AConnexion.Ident();
+  }
+  DemanderEnvoi();
+  return lot;
+}
+
+void TBouclesConnexionsTcp::Envoyer(TConnexionTcp& AConnexion, std::span<const std::span<const std::uint8_t>> AMorceaux)
+{
+  TLot& lot = LotPour(AConnexion);
+  lot.Copier(lot.Ajouter(TGenre::Envoyer, &AConnexion), AMorceaux);
+}
+
+void TBouclesConnexionsTcp::Vider(TConnexionTcp& AConnexion) { LotPour(AConnexion).Ajouter(TGenre::Vider, &AConnexion); }
+
+void TBouclesConnexionsTcp::DemarrerLecture(TConnexionTcp& AConnexion)
+{
+  AConnexion.Deport()->LecturesRefusees = false;
+  LotPour(AConnexion).Ajouter(TGenre::Lire, &AConnexion);
+}
+
+void TBouclesConnexionsTcp::Authentifier(TConnexionTcp& AConnexion)
+{
+  if (!AConnexion.Deportee() || !AConnexion.Ouvert()) return;
+  LotPour(AConnexion).Ajouter(TGenre::Authentifier, &AConnexion);
+  // At once, not at the end of this batch: the program's next frames may already be bigger.
+  AConnexion.Deport()->Boucle->Poster();
+}
+
+void TBouclesConnexionsTcp::Accorder(TConnexionTcp& AConnexion, std::int64_t AOctets)
+{
+  if (!AConnexion.Deportee() || !AConnexion.Ouvert()) return;
+  LotPour(AConnexion).Ajouter(TGenre::Accorder, &AConnexion).Valeur = AOctets;
+}
+
+void TBouclesConnexionsTcp::Fermer(TConnexionTcp& AConnexion, bool ANotifier)
+{
+  TDeportTcp& d = *AConnexion.Deport();
+  if (!d.Confiee)
+  {
+    // Never handed over (refused at its accept): its descriptor is still this loop's.
+    if (AConnexion.FDescripteur >= 0) ::close(AConnexion.FDescripteur);
+    AConnexion.FDescripteur = -1;
+    AConnexion.FOuvert = AConnexion.FConnecte = false;
+    d.FinEntendue = true;
+    --d.Boucle->Connexions;
+    Relacher(AConnexion);
+  }
+  else
+    LotPour(AConnexion).Ajouter(TGenre::Fermer, &AConnexion);
+  if (ANotifier) FObservateur.ConnexionFermee(AConnexion);
+}
+
+void TBouclesConnexionsTcp::Recevoir(std::unique_ptr<TLot> ALot, TBoucleConnexionsTcp& ASource)
+{
+  FEntrants.push_back(TEntrant{std::move(ALot), &ASource, 0});
+  Traiter();
+}
+
+void TBouclesConnexionsTcp::Traiter()
+{
+  ++FProfondeur;
+  while (FPremierEntrant < FEntrants.size())
+  {
+    TEntrant& entrant = FEntrants[FPremierEntrant];
+    if (entrant.Suivant >= entrant.Lot->Elements.size())
+    {
+      // Given back only once no element of it is being applied (a nested wait may be).
+      FFinis.emplace_back(std::move(entrant.Lot), entrant.Source);
+      ++FPremierEntrant;
+      continue;
+    }
+    const TLot& lot = *entrant.Lot;
+    TBoucleConnexionsTcp& source = *entrant.Source;
+    const TElement e = lot.Elements[entrant.Suivant++];
+    try
+    {
+      Appliquer(e, lot, source);
+    }
+    catch (...)
+    {
+      SignalerExceptionCouranteJournalSysteme("TBouclesConnexionsTcp", e.Connexion ? e.Connexion->AdresseDistante() : "");
+      try
+      {
+        if (e.Connexion) e.Connexion->Fermer(true);
+      }
+      catch (...)
+      {
+        SignalerExceptionCouranteJournalSysteme("TBouclesConnexionsTcp.Fermer");
+      }
+    }
+  }
+  if (--FProfondeur != 0) return;
+  FEntrants.clear();
+  FPremierEntrant = 0;
+  for (auto& [lot, source] : FFinis) source->VersPrincipale.Rendre(std::move(lot));
+  FFinis.clear();
+  Vider();
+}
+
+void TBouclesConnexionsTcp::Appliquer(const TElement& AElement, const TLot& ALot, TBoucleConnexionsTcp& ASource)
+{
+  TConnexionTcp& c = *AElement.Connexion;
+  TDeportTcp& d = *c.Deport();
+  switch (AElement.Genre)
+  {
+    case TGenre::Lecture:
+      if (!d.Ouverte || d.LecturesRefusees) return;
+      switch (FServeur.LectureDeportee(c))
+      {
+        case IServeurBouclesTcp::TLecture::Acceptee: return;
+        case IServeurBouclesTcp::TLecture::Ignoree:
+          d.LecturesRefusees = true;
+          LotPour(c).Ajouter(TGenre::Ignorer, &c);
+          return;
+        case IServeurBouclesTcp::TLecture::Refusee:
+          // What that read and the next ones brought before the loop hears it is dropped.
+          d.LecturesRefusees = true;
+          if (d.Ouverte) LotPour(c).Ajouter(TGenre::Suspendre, &c);
+          return;
+      }
+      return;
+    case TGenre::Ordre:
+    {
+      if (!d.Ouverte || d.LecturesRefusees) return;
+      TOrdreRecu ordre;
+      ordre.Ordre = AElement.Ordre;
+      ordre.IdentConnexion = AElement.Ident;
+      const std::span<const std::uint8_t> parametres = ALot.Octets(AElement);
+      ordre.Ailleurs = parametres.data();
+      ordre.TailleParametres = parametres.size();
+      FServeur.OrdreDeporte(c, ordre);
+      return;
+    }
+    case TGenre::Retenus:
+      if (d.Ouverte) FServeur.RetenusDeportes(c, AElement.Valeur);
+      return;
+    case TGenre::Gonflage:
+      if (d.Ouverte && FServeur.GonflageDeporte(c, AElement.Valeur)) Accorder(c, AElement.Valeur);
+      return;
+    case TGenre::Exception:
+      if (!d.Ouverte) return;
+      try
+      {
+        std::rethrow_exception(ALot.Exceptions[static_cast<std::size_t>(AElement.Valeur)]);
+      }
+      catch (const std::exception& e)
+      {
+        FServeur.ExceptionDeportee(c, e);
+      }
+      catch (...)
+      {
+        SignalerExceptionCouranteJournalSysteme("TBouclesConnexionsTcp", c.AdresseDistante());
+        c.Fermer(true);
+      }
+      return;
+    case TGenre::Fermee:
+    {
+      // The loop's last word about it. Held until the end of this element: the server may
+      // forget it meanwhile.
+      const std::shared_ptr<TConnexionTcp> garde = c.shared_from_this();
+      d.FinEntendue = true;
+      --ASource.Connexions;
+      Relacher(c);
+      if (!d.Ouverte) return;
+      d.Ouverte = false;
+      LotPour(c).Ajouter(TGenre::Fermer, &c);
+      if (!d.Motif.empty()) FServeur.RefusDeporte(c, d.Motif);
+      if (d.AvecErreur)
+      {
+        std::int32_t code = d.CodeErreur;
+        FObservateur.ConnexionErreur(c, d.Erreur, code);
+      }
+      FObservateur.ConnexionFermee(c);
+      return;
+    }
+    default: return;
+  }
+}
