@@ -114,9 +114,9 @@ private:
 
 // Retries the connection every 4 seconds from the idle loop, which runs it at that time
 // only (no pace of its own).
-class TServiceReconnexionServeurAdministre : public TServiceKovalinNonReentrant, public virtual IServiceKovalinEcheance
+class TServiceReconnexionServeurAdministre : public TServiceKovalinBase, public virtual IServiceKovalinEcheance
 {
-  KV_CLASSE(TServiceReconnexionServeurAdministre, TServiceKovalinNonReentrant)
+  KV_CLASSE(TServiceReconnexionServeurAdministre, TServiceKovalinBase)
   KV_INTERFACES(IServiceKovalin, IServiceKovalinEcheance)
   explicit TServiceReconnexionServeurAdministre(TGestionServeurAdministreSignale* AGestion);
   bool Executer() override;

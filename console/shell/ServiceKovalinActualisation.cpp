@@ -88,13 +88,6 @@ void TServiceKovalinActualisation::Actualiser(bool ACycle)
   ActualiserListe(FConstants);
 }
 
-bool TServiceKovalinActualisation::Entrer()
-{
-  if (FCompteurEntrees != 0) return false;
-  ++FCompteurEntrees;
-  return true;
-}
-
 bool TServiceKovalinActualisation::Executer()
 {
   const std::int64_t maintenant = TickCountActuel();

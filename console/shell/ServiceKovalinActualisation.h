@@ -48,9 +48,6 @@ class TServiceKovalinActualisation : public TObjetInterfacable,
   void SetActif(bool AActif) override { SetActifService(AActif); }
   // Runs Actualiser(true) when the period has run out (or at the first call).
   bool Executer() override;
-  // One run at a time: an entry while one runs is refused (and not to be left).
-  bool Entrer() override;
-  void Sortir() override { --FCompteurEntrees; }
   // IServiceKovalinEcheance: the end of the period (at once after a change), none while off.
   std::int64_t ProchaineEcheance() override;
 
@@ -61,7 +58,6 @@ private:
   std::int64_t FPeriode;
   std::int64_t FProchainTick = 0;
   std::vector<IActualisable*> FCycle, FConstants;
-  std::int32_t FCompteurEntrees = 0;
   bool FEnregistre = false;
   std::function<std::shared_ptr<void>()> FDiscretion;
 };

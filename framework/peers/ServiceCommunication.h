@@ -62,8 +62,6 @@ class TServiceCommunication : public TObjetInterfacable,
   void SetActif(bool AActif) override;
   // Nothing waits for a pass: the reports reach the subscribers as they come.
   bool Executer() override { return true; }
-  bool Entrer() override { return true; }
-  void Sortir() override {}
   // IServiceCommunication
   TAbonnesServiceCommunication& GetAbonnes() override { return FAbonnes; }
   void DemarrerThread() override;

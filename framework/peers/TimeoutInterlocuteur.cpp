@@ -77,18 +77,9 @@ void TGestionAttenteMaxInterlocuteur::Demarrer()
   IBoucleEvenements* b = BouclePrincipale();
   if (FMinuterie != 0 || !b) return;
   FMinuterie = b->ProgrammerMinuterie(PERIODE_VERIFICATION_MS, [service = FService] {
-    // One check at a time: a check running further up the stack is left alone.
-    if (!service->Entrer()) return;
-    try
-    {
-      service->Executer();
-    }
-    catch (...)
-    {
-      service->Sortir();
-      throw;
-    }
-    service->Sortir();
+    // One check at a time: a check under way further up the stack is left alone.
+    const TEtapeServiceKovalin etape(service.get());
+    if (etape.Entree()) service->Executer();
   });
 }
 

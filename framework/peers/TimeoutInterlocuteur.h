@@ -18,9 +18,9 @@ KV_RESOURCESTRING(TimeoutInterlocuteur_RS_DureeMaximaleDepassee, "La durée d'ex
 
 class TGestionAttenteMaxInterlocuteur;
 
-class TServiceAttenteMaxInterlocuteur : public TServiceKovalinNonReentrant
+class TServiceAttenteMaxInterlocuteur : public TServiceKovalinBase
 {
-  KV_CLASSE(TServiceAttenteMaxInterlocuteur, TServiceKovalinNonReentrant)
+  KV_CLASSE(TServiceAttenteMaxInterlocuteur, TServiceKovalinBase)
   explicit TServiceAttenteMaxInterlocuteur(TGestionAttenteMaxInterlocuteur* AProprietaire) : FProprietaire(AProprietaire) {}
   bool Executer() override;
   void Detacher() { FProprietaire = nullptr; }

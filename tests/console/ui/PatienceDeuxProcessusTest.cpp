@@ -53,7 +53,7 @@ std::string MessageAppel(const std::function<void()>& AAppel)
 }
 
 // Looks at the screen while a call waits (the wait runs the idle services).
-class TSondeAttente : public TServiceKovalinNonReentrant
+class TSondeAttente : public TServiceKovalinBase
 {
 public:
   std::function<void()> Action;
