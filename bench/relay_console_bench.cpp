@@ -21,6 +21,7 @@
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Exceptions.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/security/I_ServiceASAuthentification.h"
 #include "framework/security/UtilitaireInfoProtection.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
@@ -94,6 +95,8 @@ std::unique_ptr<TConsoleEssai> OuvrirTcp(IAttente* AAttente, const std::string& 
   return locale;
 }
 
+// The console's round trip: range(0) the channel (0 local socket, 1 TCP), range(1) the form
+// (0 the call waited for, 1 the call that completes later, its answer awaited on the loop).
 void BM_AppelConsoleRelais(benchmark::State& AEtat)
 {
   TInstanceIsolee instance;
@@ -142,7 +145,19 @@ void BM_AppelConsoleRelais(benchmark::State& AEtat)
       {
         if (service->BaseUtilisateursPrete() != EBUP_NonConnecte) AEtat.SkipWithError("unexpected state of the users' base");
         else
-          for (auto _ : AEtat) benchmark::DoNotOptimize(service->BaseUtilisateursPrete());
+          for (auto _ : AEtat)
+            if (AEtat.range(1) == 0)
+              benchmark::DoNotOptimize(service->BaseUtilisateursPrete());
+            else
+            {
+              bool fini = false;
+              AppelSansAttente(service, &IServiceASAuthentification::BaseUtilisateursPrete)
+                  .Puis([&](TReponseAppel<TypeEtatBaseUtilisateurPrete>& R) {
+                    fini = true;
+                    benchmark::DoNotOptimize(R.Reussi());
+                  });
+              while (!fini) boucle->ExecuterUnPas(10);
+            }
       }
       catch (const Exception& e)
       {
@@ -155,7 +170,7 @@ void BM_AppelConsoleRelais(benchmark::State& AEtat)
   }
   TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
 }
-BENCHMARK(BM_AppelConsoleRelais)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppelConsoleRelais)->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime()->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -58,7 +58,7 @@ TRef<I> Extension()
   return r;
 }
 
-class TServiceCycle : public TServiceKovalinNonReentrant
+class TServiceCycle : public TServiceKovalinBase
 {
 public:
   explicit TServiceCycle(TPersonnalisationZororo& ACycle) : FCycle(ACycle) {}

@@ -35,9 +35,9 @@ struct TypeEtatRelais
 std::string TexteStatutRelais(const TypeEtatRelais& AEtat);
 
 // Each pass, tells systemd the relay's state when it changed.
-class TServiceStatutRelais : public TServiceKovalinNonReentrant
+class TServiceStatutRelais : public TServiceKovalinBase
 {
-  KV_CLASSE(TServiceStatutRelais, TServiceKovalinNonReentrant)
+  KV_CLASSE(TServiceStatutRelais, TServiceKovalinBase)
   explicit TServiceStatutRelais(std::function<TypeEtatRelais()> AEtat) : FEtat(std::move(AEtat)) {}
   bool Executer() override;
   // The state now (for the READY message). The first pass of the running loop tells it again:

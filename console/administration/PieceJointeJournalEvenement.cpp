@@ -15,6 +15,11 @@ TPieceJointeJournalEvenement::TPieceJointeJournalEvenement(ISourceJournalEveneme
 {
 }
 
+TPieceJointeJournalEvenement::TPieceJointeJournalEvenement(TRef<IDOMDocument> ADocument)
+    : TObjetInterfacable(true), FDocument(std::move(ADocument))
+{
+}
+
 std::string TPieceJointeJournalEvenement::GetDescription() { return LoadResString(PieceJointeJournalEvenement_RS_Description); }
 
 std::string TPieceJointeJournalEvenement::GetNomFichier()
@@ -30,6 +35,8 @@ bool TPieceJointeJournalEvenement::Ecrire(TStream& AFlux)
     std::string xml;
     if (FJournal)
       xml = FJournal->GetJournalXML({}, 0);
+    else if (FDocument)
+      xml = TXMLUtils::DocumentEnChaine(FDocument.get(), false);
     else if (FSource)
     {
       TRef<IDOMDocument> document = FSource->GetDocumentJournal({}, 0);

@@ -33,8 +33,10 @@ class TPieceJointeJournalEvenement : public TObjetInterfacable, public virtual I
   KV_CLASSE(TPieceJointeJournalEvenement, TObjetInterfacable)
   KV_INTERFACES(IPieceJointeCourrierAssistance)
   explicit TPieceJointeJournalEvenement(IAdminJournalEvenement* AJournal);
-  // A journal read through a source (a relay's, over its administration channel).
+  // A journal read through a source of this process.
   explicit TPieceJointeJournalEvenement(ISourceJournalEvenements* ASource);
+  // A journal read beforehand (a relay's, over its administration channel); nil: none.
+  explicit TPieceJointeJournalEvenement(TRef<IDOMDocument> ADocument);
   bool GetSelectionnee() override { return FSelectionnee; }
   void SetSelectionnee(bool AValeur) override { FSelectionnee = AValeur; }
   bool EstDisponible() override { return true; }
@@ -46,5 +48,6 @@ class TPieceJointeJournalEvenement : public TObjetInterfacable, public virtual I
 private:
   TRef<IAdminJournalEvenement> FJournal;
   TRef<ISourceJournalEvenements> FSource;
+  TRef<IDOMDocument> FDocument;
   bool FSelectionnee = true;
 };

@@ -125,13 +125,6 @@ bool TKVFenetrePrincipaleCommune::Executer()
   return true;
 }
 
-bool TKVFenetrePrincipaleCommune::Entrer()
-{
-  if (FCompteurEntrees != 0) return false;
-  FCompteurEntrees = 1;
-  return true;
-}
-
 void TKVFenetrePrincipaleCommune::DeplacerFenetre(Qt::MouseButton ABouton)
 {
   if (BorderStyle() != bsNone || ABouton != Qt::LeftButton) return;

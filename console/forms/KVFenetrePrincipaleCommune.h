@@ -44,8 +44,6 @@ class TKVFenetrePrincipaleCommune : public TKVSkinForm, public virtual IServiceK
   void SetActif(bool AActif) override { FActif = AActif ? 1 : 0; }
   // Runs TraitementPeriodique at most once every 500 ms; always true.
   bool Executer() override;
-  bool Entrer() override;
-  void Sortir() override { --FCompteurEntrees; }
 
   // Without border, a left button starts the system's move of the window.
   void DeplacerFenetre(Qt::MouseButton ABouton);
@@ -91,7 +89,6 @@ private:
   struct TServices;
   std::unique_ptr<TServices> FServices;
   std::int32_t FActif = 0;
-  std::int32_t FCompteurEntrees = 0;
   std::int64_t FProchainTraitement = 0;
   std::uint32_t FMessageActivation = 0;
   std::uint32_t FMessageArret = 0;

@@ -1,5 +1,7 @@
 #include "console/mail/FicheGestionProfilsMessagerie.h"
 
+#include "framework/peers/AppelSansAttente.h"
+
 #include <QResizeEvent>
 #include <QShowEvent>
 
@@ -432,46 +434,98 @@ void TFicheGestionProfilsMessagerie::AppliquerNom(std::int32_t ARow, const std::
   MajNombreLignes();
 }
 
-std::int32_t TFicheGestionProfilsMessagerie::AppliquerModifications(IServiceProfilsMessagerie& AService,
-                                                                    std::string& AMessages)
+void TFicheGestionProfilsMessagerie::AppliquerModifications(
+    TRef<IServiceProfilsMessagerie> AService, std::function<void(std::int32_t AEchecs, const std::string& AMessages)> AFin)
 {
-  std::int32_t echecs = 0;
-  // One guarded block: the first failure ends the deletions.
-  try
+  // The work is taken now: the dialog may go before the answers come.
+  struct TEcriture
   {
-    for (const std::string& identifiant : FProfilsSupprimes) AService.SupprimerProfil(identifiant);
-  }
-  catch (const EAbort&)
-  {
-    throw;
-  }
-  catch (const std::exception& E)
-  {
-    ++echecs;
-    AMessages += "\r\n" + std::string(E.what());
-  }
+    TRef<IServiceProfilsMessagerie> Service;
+    std::vector<std::string> Suppressions;
+    std::vector<TypeAffProfilMessagerie> Lignes;
+    std::size_t Suivante = 0;
+    std::int32_t Echecs = 0;
+    std::string Messages;
+    std::function<void(std::int32_t, const std::string&)> Fin;
+    // A failure counted; an abort ends everything silently.
+    bool Noter(const TIssueEchange& AIssue)
+    {
+      if (AIssue.Reussi()) return false;
+      try
+      {
+        AIssue.Lever();
+      }
+      catch (const EAbort&)
+      {
+        Fin = nullptr;
+        return true;
+      }
+      catch (const std::exception& E)
+      {
+        ++Echecs;
+        Messages += "\r\n" + std::string(E.what());
+      }
+      return true;
+    }
+  };
+  auto e = std::make_shared<TEcriture>();
+  e->Service = std::move(AService);
+  for (const std::string& identifiant : FProfilsSupprimes) e->Suppressions.push_back(identifiant);
   for (const std::uint32_t numero : FAffichageProfils->NumerosParNom())
-  {
-    const TypeAffProfilMessagerie* ligne = FAffichageProfils->Ligne(numero);
-    if (!ligne || ligne->Statut == SMP_NonModifie) continue;
-    try
+    if (const TypeAffProfilMessagerie* ligne = FAffichageProfils->Ligne(numero); ligne && ligne->Statut != SMP_NonModifie)
+      e->Lignes.push_back(*ligne);
+  e->Fin = std::move(AFin);
+  auto lignes = std::make_shared<std::function<void()>>();
+  // Each created or modified row by itself, whatever the others did.
+  *lignes = [e, lignes] {
+    if (!e->Fin) return;
+    if (e->Suivante >= e->Lignes.size())
     {
-      if (ligne->Statut == SMP_Cree)
-        AService.AjouterProfil(ligne->Profil);
-      else
-        AService.ModifierProfil(ligne->Profil.Identifiant, ligne->Profil);
+      // Clearing *lignes destroys this closure: what follows uses copies only.
+      const auto ecriture = e;
+      auto fin = std::move(ecriture->Fin);
+      *lignes = nullptr;
+      fin(ecriture->Echecs, ecriture->Messages);
+      return;
     }
-    catch (const EAbort&)
+    const TypeAffProfilMessagerie& ligne = e->Lignes[e->Suivante++];
+    const auto suite = [e, lignes](auto& AReponse) {
+      TIssueEchange issue;
+      issue.Erreur = AReponse.Erreur();
+      e->Noter(issue);
+      if (*lignes) (*lignes)();
+    };
+    if (ligne.Statut == SMP_Cree)
+      AppelSansAttente(e->Service, &IServiceProfilsMessagerie::AjouterProfil, ligne.Profil).Puis(suite);
+    else
+      AppelSansAttente(e->Service, &IServiceProfilsMessagerie::ModifierProfil, ligne.Profil.Identifiant, ligne.Profil)
+          .Puis(suite);
+  };
+  // The deletions in their order: the first failure ends them.
+  auto suppressions = std::make_shared<std::function<void(std::size_t)>>();
+  *suppressions = [e, lignes, suppressions](std::size_t AIndice) {
+    if (AIndice >= e->Suppressions.size())
     {
-      throw;
+      // As above: this closure goes with *suppressions.
+      const auto suite = lignes;
+      *suppressions = nullptr;
+      (*suite)();
+      return;
     }
-    catch (const std::exception& E)
-    {
-      ++echecs;
-      AMessages += "\r\n" + std::string(E.what());
-    }
-  }
-  return echecs;
+    AppelSansAttente(e->Service, &IServiceProfilsMessagerie::SupprimerProfil, e->Suppressions[AIndice])
+        .Puis([e, lignes, suppressions, AIndice](TReponseAppel<void, std::string>& R) {
+          TIssueEchange issue;
+          issue.Erreur = R.Erreur();
+          if (e->Noter(issue))
+          {
+            *suppressions = nullptr;
+            if (e->Fin) (*lignes)();
+            return;
+          }
+          (*suppressions)(AIndice + 1);
+        });
+  };
+  (*suppressions)(0);
 }
 
 void TFicheGestionProfilsMessagerie::SetObservateurOuverture(std::function<void(TFicheGestionProfilsMessagerie*)> AObservateur)
@@ -483,20 +537,45 @@ void TFicheGestionProfilsMessagerie::SetObservateurOuverture(std::function<void(
 
 void GererProfilsMessagerie(IInformationApplication* AInformationApplication, ISessionsClientsHttp* ASessions,
                             IAttente* AAttente, bool AModificationAutorisee, IServiceProfilsMessagerie* AService,
-                            bool AAfficherAnciennesVersionsTLS)
+                            bool AAfficherAnciennesVersionsTLS, std::function<void(std::exception_ptr)> AFin)
 {
-  if (!AService) return;
-  std::unique_ptr<TFicheGestionProfilsMessagerie> fiche(TKVCustomForm::Creer<TFicheGestionProfilsMessagerie>(
-      Ecran::FormePrincipale(), AInformationApplication, ASessions, AAttente, AAfficherAnciennesVersionsTLS));
-  fiche->ChargerProfils(AService->RecupererListe());
-  fiche->SetModificationAutorisee(AModificationAutorisee);
-  if (ObservateurGestionProfilsMessagerie()) ObservateurGestionProfilsMessagerie()(fiche.get());
-  if (fiche->ShowModal() != mrOk || !AModificationAutorisee) return;
-  std::string messages;
-  const std::int32_t echecs = fiche->AppliquerModifications(*AService, messages);
-  if (echecs > 0)
-    SignalerMessageSimple(Format(LoadResString(FicheGestionProfilsMessagerie_RS_Echecs_D), {echecs}) + messages,
-                          std::string());
+  if (!AService)
+  {
+    if (AFin) AFin(nullptr);
+    return;
+  }
+  TRef<IServiceProfilsMessagerie> service(AService);
+  TRef<IInformationApplication> information(AInformationApplication);
+  TRef<ISessionsClientsHttp> sessions(ASessions);
+  TRef<IAttente> attente(AAttente);
+  AppelSansAttente(service, &IServiceProfilsMessagerie::RecupererListe)
+      .Puis([=](TReponseAppel<TArrayProfilMessagerie>& R) {
+        const auto finir = [AFin] {
+          if (AFin) AFin(nullptr);
+        };
+        if (!R.Reussi())
+        {
+          // The caller reports a failure to reach the service.
+          if (AFin) AFin(R.Erreur());
+          return;
+        }
+        std::unique_ptr<TFicheGestionProfilsMessagerie> fiche(TKVCustomForm::Creer<TFicheGestionProfilsMessagerie>(
+            Ecran::FormePrincipale(), information.get(), sessions.get(), attente.get(), AAfficherAnciennesVersionsTLS));
+        fiche->ChargerProfils(R.Resultat());
+        fiche->SetModificationAutorisee(AModificationAutorisee);
+        if (ObservateurGestionProfilsMessagerie()) ObservateurGestionProfilsMessagerie()(fiche.get());
+        if (fiche->ShowModal() != mrOk || !AModificationAutorisee)
+        {
+          finir();
+          return;
+        }
+        fiche->AppliquerModifications(service, [finir](std::int32_t AEchecs, const std::string& AMessages) {
+          if (AEchecs > 0)
+            SignalerMessageSimple(Format(LoadResString(FicheGestionProfilsMessagerie_RS_Echecs_D), {AEchecs}) + AMessages,
+                                  std::string());
+          finir();
+        });
+      });
 }
 
 TRef<IServiceProfilsMessagerie> GetServiceProfilsMessagerie(const TListeProxiesServicesInvocables& AProxies)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,10 +110,12 @@ class TFicheGestionProfilsMessagerie : public TKVSkinForm
   // The panel's configuration into the selected row when it differs; the row is then
   // modified, unless it is a new one.
   void EnregistrerProfilCourant();
-  // The changes sent to the server: the deletions in their order (the first failure ends
-  // them), then each created or modified row by itself. The number of failures; each
-  // failure's message is appended to AMessages after a line break.
-  std::int32_t AppliquerModifications(IServiceProfilsMessagerie& AService, std::string& AMessages);
+  // The changes sent to the server without waiting, each once the one before is answered:
+  // the deletions in their order (the first failure ends them), then each created or
+  // modified row by itself. AFin gets the number of failures, each failure's message
+  // appended to its text after a line break.
+  void AppliquerModifications(TRef<IServiceProfilsMessagerie> AService,
+                              std::function<void(std::int32_t AEchecs, const std::string& AMessages)> AFin);
 
   // Handlers.
   void KVSkinFormArrondieCreate();
@@ -179,12 +182,13 @@ private:
   TKVButton* FBtnAnnuler = nullptr;
 };
 
-// The whole use of the dialog: the server's profiles shown, and on validation the changes
-// sent, the failures reported together ("%d échec(s)" and their messages). Nothing
-// without a service.
+// The whole use of the dialog: the server's profiles read (without waiting), shown, and on
+// validation the changes sent, the failures reported together ("%d échec(s)" and their
+// messages). Nothing without a service. AFin (may be empty) runs once it is all over, with
+// the failure to read the profiles when there was one.
 void GererProfilsMessagerie(IInformationApplication* AInformationApplication, ISessionsClientsHttp* ASessions,
                             IAttente* AAttente, bool AModificationAutorisee, IServiceProfilsMessagerie* AService,
-                            bool AAfficherAnciennesVersionsTLS);
+                            bool AAfficherAnciennesVersionsTLS, std::function<void(std::exception_ptr)> AFin = nullptr);
 
 // The mail profiles service of a peer's proxy list; raises "Service non recensé %s" when
 // the peer does not offer it.

@@ -78,9 +78,9 @@ private:
 
 // While the configuration form is open: the configuration's changes, those of the
 // searches or of other programs, reach the copy of the sessions and the form.
-class TServiceVerificationChangementConfig : public TServiceKovalinNonReentrant
+class TServiceVerificationChangementConfig : public TServiceKovalinBase
 {
-  KV_CLASSE(TServiceVerificationChangementConfig, TServiceKovalinNonReentrant)
+  KV_CLASSE(TServiceVerificationChangementConfig, TServiceKovalinBase)
   explicit TServiceVerificationChangementConfig(TSessionsClientsHttp* ASessions) : FSessions(ASessions) {}
   bool Executer() override;
 

@@ -3,6 +3,7 @@
 #include "console/mail/I_ServiceEnvoiMailServeur.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/Exceptions.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/core/Format.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/Interlocuteur.h"
@@ -20,6 +21,38 @@ TRef<IDOMDocument> TSourceJournalEvenementEnvoiCourrier::GetDocumentJournal(cons
   const std::string texte = service->GetJournal(ACategories, AIndiceJournal);
   if (texte.empty()) return nullptr;
   return ChargerDocumentDom(texte);
+}
+
+void TSourceJournalEvenementEnvoiCourrier::LireDocumentJournal(const std::vector<std::string>& ACategories,
+                                                               std::int32_t AIndiceJournal, TSuiteDocumentJournal ASuite)
+{
+  TRef<IInterlocuteur> interlocuteur = TryGetInterlocuteurAccessible(2, 1);
+  TRef<IServiceEnvoiMailServeur> service =
+      interlocuteur ? GetServiceEnvoiMailServeur(&interlocuteur->GetListeProxies()) : nullptr;
+  if (!service)
+  {
+    ISourceJournalEvenements::LireDocumentJournal(ACategories, AIndiceJournal, std::move(ASuite));
+    return;
+  }
+  AppelSansAttente(service, &IServiceEnvoiMailServeur::GetJournal, ACategories, AIndiceJournal)
+      .Puis([suite = std::move(ASuite)](auto& R) {
+        if (!R.Reussi())
+        {
+          suite(nullptr, R.Erreur());
+          return;
+        }
+        TRef<IDOMDocument> document;
+        try
+        {
+          if (!R.Resultat().empty()) document = ChargerDocumentDom(R.Resultat());
+        }
+        catch (...)
+        {
+          suite(nullptr, std::current_exception());
+          return;
+        }
+        suite(document, nullptr);
+      });
 }
 
 TRef<IDOMDocument> TSourceJournalEvenementEnvoiCourrier::GetDocumentExtraction(const std::vector<TypeChampDescripteur>&)

@@ -32,6 +32,9 @@ class TSourceJournalEvenementEnvoiCourrier : public TObjetInterfacable, public v
                                         std::int32_t AIndiceJournal) override;
   // Always raises: the mail journal has no extraction.
   TRef<IDOMDocument> GetDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur) override;
+  // Without waiting.
+  void LireDocumentJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal,
+                           TSuiteDocumentJournal ASuite) override;
 };
 
 // The categories the mail journal window asks for: "HIST" and "SECURITE", or every

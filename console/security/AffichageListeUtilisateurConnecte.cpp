@@ -73,41 +73,46 @@ TAffichageListeUtilisateurConnecte::~TAffichageListeUtilisateurConnecte() = defa
 
 void TAffichageListeUtilisateurConnecte::Charger(IServiceInfosServeur* AService)
 {
+  TAffUtilisateurConnecteDynArray lignes;
+  bool exclusif = false;
+  try
+  {
+    if (AService) AService->GetInfosClientsConnectes(TypeFiltresAffSession{FAS_ClientExecutable}, exclusif, lignes);
+  }
+  catch (const std::exception&)
+  {
+    // The server's failure leaves the list empty.
+    lignes.clear();
+    exclusif = FServeurModeExclusif;
+  }
+  Remplir(exclusif, std::move(lignes));
+}
+
+void TAffichageListeUtilisateurConnecte::Remplir(bool AServeurModeExclusif, TAffUtilisateurConnecteDynArray ALignes)
+{
   Vider();
   FLignesModes.clear();
   FLignesZororos.clear();
   FZororoEnAttente = TypeAffUtilisateurConnecte{};
   FAvecZororoEnAttente = false;
-  try
+  FServeurModeExclusif = AServeurModeExclusif;
+  TAffUtilisateurConnecteDynArray& lignes = ALignes;
+  // A relay comes just before the clients it relays: its gateway, direct first.
+  std::stable_sort(lignes.begin(), lignes.end(), [](const TypeAffUtilisateurConnecte& A, const TypeAffUtilisateurConnecte& B) {
+    const std::string ga = CleGuid(A.IdentifiantPasserelle), gb = CleGuid(B.IdentifiantPasserelle);
+    if (ga != gb) return ga < gb;
+    if (A.ConnexionDirecte != B.ConnexionDirecte) return A.ConnexionDirecte;
+    if (A.GenreUtilisateur != B.GenreUtilisateur) return A.GenreUtilisateur < B.GenreUtilisateur;
+    return A.StrIdentite < B.StrIdentite;
+  });
+  for (const TypeAffUtilisateurConnecte& l : lignes)
   {
-    if (AService)
-    {
-      TAffUtilisateurConnecteDynArray lignes;
-      bool exclusif = false;
-      AService->GetInfosClientsConnectes(TypeFiltresAffSession{FAS_ClientExecutable}, exclusif, lignes);
-      FServeurModeExclusif = exclusif;
-      // A relay comes just before the clients it relays: its gateway, direct first.
-      std::stable_sort(lignes.begin(), lignes.end(), [](const TypeAffUtilisateurConnecte& A, const TypeAffUtilisateurConnecte& B) {
-        const std::string ga = CleGuid(A.IdentifiantPasserelle), gb = CleGuid(B.IdentifiantPasserelle);
-        if (ga != gb) return ga < gb;
-        if (A.ConnexionDirecte != B.ConnexionDirecte) return A.ConnexionDirecte;
-        if (A.GenreUtilisateur != B.GenreUtilisateur) return A.GenreUtilisateur < B.GenreUtilisateur;
-        return A.StrIdentite < B.StrIdentite;
-      });
-      for (const TypeAffUtilisateurConnecte& l : lignes)
-      {
-        std::uint32_t clients = 0;
-        if (EstZororo(l))
-          clients = static_cast<std::uint32_t>(std::count_if(lignes.begin(), lignes.end(), [&](const TypeAffUtilisateurConnecte& c) {
-            return !c.ConnexionDirecte && c.IdentifiantPasserelle == l.IdentifiantPasserelle;
-          }));
-        AjouterLigne(l, clients);
-      }
-    }
-  }
-  catch (const std::exception&)
-  {
-    // The server's failure leaves the list as far as it was loaded.
+    std::uint32_t clients = 0;
+    if (EstZororo(l))
+      clients = static_cast<std::uint32_t>(std::count_if(lignes.begin(), lignes.end(), [&](const TypeAffUtilisateurConnecte& c) {
+        return !c.ConnexionDirecte && c.IdentifiantPasserelle == l.IdentifiantPasserelle;
+      }));
+    AjouterLigne(l, clients);
   }
   Rafraichir();
 }

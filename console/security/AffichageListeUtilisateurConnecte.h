@@ -55,7 +55,9 @@ public:
 
   // Replaces every line by the service's; nil leaves the table empty. A failure of the
   // service is swallowed: the table keeps what was loaded so far.
+  // The server's rows read now (a service of this process), or given (read without waiting).
   void Charger(IServiceInfosServeur* AService);
+  void Remplir(bool AServeurModeExclusif, TAffUtilisateurConnecteDynArray ALignes);
   void DefinirColonnesTri(const std::vector<TypeColonneUtilisateurConnecte>& AColonnes);
   const std::vector<TypeColonneUtilisateurConnecte>& ColonnesTri() const { return FColonnesTri; }
 

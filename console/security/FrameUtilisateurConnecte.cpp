@@ -1,5 +1,9 @@
 #include "console/security/FrameUtilisateurConnecte.h"
 
+#include <QPointer>
+
+#include "framework/peers/AppelSansAttente.h"
+
 #include <algorithm>
 
 #include "console/framework/ColonnesUtilisateursConnectes.h"
@@ -171,8 +175,28 @@ void TFrameUtilisateurConnecte::SetGestionColonneApplication(IGestionColonneAppl
 
 void TFrameUtilisateurConnecte::Actualiser()
 {
-  // Without the service the list shows no line.
-  if (FService) FTable->Charger(FService.get());
+  // Without the service the list shows no line; with it the rows land later.
+  if (!FService)
+  {
+    AfficherLignes();
+    return;
+  }
+  QPointer<TFrameUtilisateurConnecte> moi(this);
+  AppelSansAttente(FService, &IServiceInfosServeur::GetInfosClientsConnectes, TypeFiltresAffSession{FAS_ClientExecutable},
+                   false, TAffUtilisateurConnecteDynArray{})
+      .Puis([moi](TReponseAppel<void, TypeFiltresAffSession, bool, TAffUtilisateurConnecteDynArray>& R) {
+        if (!moi) return;
+        // The server's failure leaves the list empty.
+        if (R.Reussi())
+          moi->FTable->Remplir(R.Valeur<1>(), std::move(R.Valeur<2>()));
+        else
+          moi->FTable->Remplir(moi->FTable->ServeurModeExclusif(), {});
+        moi->AfficherLignes();
+      });
+}
+
+void TFrameUtilisateurConnecte::AfficherLignes()
+{
   FListe->SetRowCount(FListe->FixedRows() + FTable->GetNombreLignes());
   FListe->Grille().update();
 }

@@ -50,6 +50,7 @@ class TFrameUtilisateurConnecte : public TKVSkinFrame, public virtual IActualisa
   // Its presence adds the application column, with versions when it manages applications.
   void SetGestionColonneApplication(IGestionColonneApplication* AColonnes);
   // IActualisable: the table reloaded from the service, then the list redrawn.
+  // The rows asked of the service without waiting; shown when they land.
   void Actualiser() override;
 
   // The list's handlers. ALigne: a display rank from 1; ANomCol: a column's name.
@@ -81,6 +82,7 @@ class TFrameUtilisateurConnecte : public TKVSkinFrame, public virtual IActualisa
   const TGUID& IdentifiantSession() const { return FIdentifiantSession; }
 
 private:
+  void AfficherLignes();
   void ConstruireColonnes();
 
   std::unique_ptr<TAffichageListeUtilisateurConnecte> FTable;

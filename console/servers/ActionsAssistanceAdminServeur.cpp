@@ -25,10 +25,15 @@ bool Connecte(const TypeDonneesActionAssistanceAdminServeur& ADonnees)
   return ADonnees.EntiteAdministrable && ADonnees.EntiteAdministrable->EstConnecte();
 }
 
-// The entity exists and lets itself be unlocked (a new login when it is locked).
-bool Deverrouille(const TypeDonneesActionAssistanceAdminServeur& ADonnees)
+// AAction once the entity is unlocked (a new login when it is locked), while the action
+// that asked is still there.
+void ApresDeverrouillage(const TypeDonneesActionAssistanceAdminServeur& ADonnees, std::function<void()> AAction)
 {
-  return ADonnees.EntiteAdministrable && ADonnees.EntiteAdministrable->Deverrouiller();
+  if (!ADonnees.EntiteAdministrable) return;
+  std::weak_ptr<void> vivant = ADonnees.Vivant;
+  ADonnees.EntiteAdministrable->Deverrouiller([vivant, AAction](bool ADeverrouille) {
+    if (ADeverrouille && !vivant.expired()) AAction();
+  });
 }
 }  // namespace
 
@@ -61,14 +66,15 @@ TypeGenreVisibiliteActionAssistance TAAS_AccederForumDiscussionAdminServeur::Vis
 
 void TAAS_AccederForumDiscussionAdminServeur::Execute()
 {
-  if (!Deverrouille(FDonneesAdminServeur)) return;
-  IInformationApplication* information = FDonnees.InformationApplication.get();
-  TRef<IExploitantReponseAccesSiteClient> exploitant =
-      NouveauRef<TExploitationReponseAccesSiteClientGraphique>(LoadResString(AccesSiteClient_RS_TitreForum));
-  TRef<TServiceDemandeAccesForum> service =
-      NouveauRef<TServiceDemandeAccesForum>(FDonnees.SessionsHttp.get(), exploitant.get());
-  service->DemanderAccesForum({}, CodePaysDistribution(information->PaysDistribution()), information->NomProduit(),
-                              information->Version(), true);
+  ApresDeverrouillage(FDonneesAdminServeur, [donnees = FDonnees] {
+    IInformationApplication* information = donnees.InformationApplication.get();
+    TRef<IExploitantReponseAccesSiteClient> exploitant =
+        NouveauRef<TExploitationReponseAccesSiteClientGraphique>(LoadResString(AccesSiteClient_RS_TitreForum));
+    TRef<TServiceDemandeAccesForum> service =
+        NouveauRef<TServiceDemandeAccesForum>(donnees.SessionsHttp.get(), exploitant.get());
+    service->DemanderAccesForum({}, CodePaysDistribution(information->PaysDistribution()), information->NomProduit(),
+                                information->Version(), true);
+  });
 }
 
 TAAS_ContacterParMailAdminServeur::TAAS_ContacterParMailAdminServeur(const TypeDonneesActionAssistanceCP& ADonnees,
@@ -99,7 +105,7 @@ void TAAS_ContacterParMailAdminServeurUlv::Execute()
 {
   // The capture is of the screen as the user saw it, before any login box.
   TRef<IPieceJointeCourrierAssistance> capture = NouveauRef<TPieceJointeCaptureEcran>();
-  if (Deverrouille(FDonneesAdminServeur)) OuvrirCourrier(capture.get());
+  ApresDeverrouillage(FDonneesAdminServeur, [this, capture] { OuvrirCourrier(capture.get()); });
 }
 
 TAAS_ContacterParTelephoneAdminServeur::TAAS_ContacterParTelephoneAdminServeur(
@@ -116,7 +122,7 @@ TypeGenreVisibiliteActionAssistance TAAS_ContacterParTelephoneAdminServeur::Visi
 
 void TAAS_ContacterParTelephoneAdminServeur::Execute()
 {
-  if (Deverrouille(FDonneesAdminServeur)) TAAS_ContacterParTelephoneCP::Execute();
+  ApresDeverrouillage(FDonneesAdminServeur, [this] { TAAS_ContacterParTelephoneCP::Execute(); });
 }
 
 void TAAS_AccederATwitterAdminServeurUlv::Execute() { OuvrirAdresseAssistance(ADRESSE_RESEAU_SOCIAL_KOVALIN); }

@@ -5,6 +5,8 @@
 // Main thread only.
 #pragma once
 
+#include <memory>
+
 #include <string>
 
 #include "console/administration/PieceJointeJournalEvenement.h"
@@ -19,6 +21,9 @@ inline constexpr const char* ADRESSE_RESEAU_SOCIAL_KOVALIN = "https://twitter.co
 struct TypeDonneesActionAssistanceAdminServeur
 {
   TRef<TEntiteAdministrable> EntiteAdministrable;
+  // Expires with the last action that holds these data: an unlock that ends later finds
+  // its action gone.
+  std::shared_ptr<void> Vivant = std::make_shared<int>(0);
 };
 
 class TAAS_AccederForumDiscussionAdminServeur : public TAAS_AccederForumDiscussionCP

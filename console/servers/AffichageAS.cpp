@@ -1,5 +1,8 @@
 #include "console/servers/AffichageAS.h"
 
+#include "console/lists/composites/KVControleCollectionAffichage.h"
+#include "framework/peers/AppelSansAttente.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,10 +49,24 @@ TAffichageAS::~TAffichageAS() = default;
 
 void TAffichageAS::SetInstanciateur(IInstanciateurFrameAS* AInstanciateur) { FInstanciateur = AInstanciateur; }
 
-void TAffichageAS::VerifierActivation(TObjetAffichage*, std::intptr_t AParametre, bool& AAutorise)
+void TAffichageAS::VerifierActivation(TObjetAffichage* AObjet, std::intptr_t AParametre, bool& AAutorise)
 {
   // Only the user's choice asks to unlock: the program switches tabs freely.
-  AAutorise = AParametre != ACTIVATION_PAR_UTILISATEUR || !FEntite || FEntite->Deverrouiller();
+  AAutorise = AParametre != ACTIVATION_PAR_UTILISATEUR || !FEntite || !FEntite->Verrouille();
+  if (AAutorise) return;
+  // Locked: the current tab stays; once the login has unlocked the entity, the tab asked
+  // for is shown, as the user asked.
+  TEntiteAdministrable* entite = FEntite;
+  std::weak_ptr<void> presence = entite->Presence();
+  const std::string identifiant = AObjet ? AObjet->Identifiant() : Identifiant();
+  FEntite->Deverrouiller([entite, presence, identifiant](bool ADeverrouille) {
+    if (!ADeverrouille) return;
+    // Outside the activation check that may still run.
+    PosterCompletionAppel([entite, presence, identifiant] {
+      if (presence.expired()) return;
+      if (TKVControleCollectionAffichage* strip = entite->ControleCollection()) strip->AllerA(identifiant, true);
+    });
+  });
 }
 
 TOngletAS::TOngletAS(TCollectionAffichage* ACollection, const std::string& AIdentifiant, TEntiteAdministrable* AEntite)

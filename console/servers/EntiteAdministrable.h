@@ -97,6 +97,10 @@ class TEntiteAdministrable : public TObjetInterfacable
   // Refreshes every APeriode ms until ADuree ms from now.
   void ActualiserPendant(std::int64_t ADuree, std::int64_t APeriode);
 
+  // Expires when the entity goes: what runs later on its behalf (a completion, the rest of
+  // an unlock) checks it instead of keeping the entity alive.
+  std::weak_ptr<void> Presence() const { return FPresence; }
+
   void SetHorloge(THorlogeEntite AHorloge);
   std::int64_t Maintenant() const;
 
@@ -110,8 +114,10 @@ class TEntiteAdministrable : public TObjetInterfacable
   // Posts one forced refresh of both lists.
   virtual void Actualiser();
   virtual std::string GetMessageInaccessibilite() = 0;
-  // True when unlocked, asking for authentication when needed.
-  virtual bool Deverrouiller() = 0;
+  // Unlocks the user interface, asking for authentication when needed: ASuite (may be
+  // empty) runs once with true when unlocked, at once when the interface was not locked,
+  // later once the administrator and the server have answered otherwise.
+  virtual void Deverrouiller(std::function<void(bool)> ASuite = nullptr) = 0;
   virtual bool EstVerrouillable() { return EstAccessible(); }
 
 protected:
@@ -134,6 +140,7 @@ private:
   TListeAbonnesInterface<IAbonneDemandeActionSurEntiteAdministrable> FAbonnesDemandeAction;
   TListeAbonnesInterface<IAbonneAvantDestructionEntiteAdministrable> FAbonnesAvantDestruction;
   THorlogeEntite FHorloge;
+  std::shared_ptr<void> FPresence = std::make_shared<int>(0);
 };
 
 // A treatment bound to an entity: it forgets the entity when the entity goes, and is then

@@ -66,10 +66,10 @@ std::string TEntiteAdministrableListeServeursADistance::GetTitre()
   return TEntiteAdministrable::GetTitre() + " - " + LoadResString(EntiteListeServeursADistance_RS_AdministrationADistance);
 }
 
-bool TEntiteAdministrableListeServeursADistance::Deverrouiller()
+void TEntiteAdministrableListeServeursADistance::Deverrouiller(std::function<void(bool)> ASuite)
 {
   if (IVerrouillageAdministrationAuthentification* verrou = Verrouillage()) verrou->SetVerrouille(false);
-  return true;
+  if (ASuite) ASuite(true);
 }
 
 // ---------------------------------------------------------------------------

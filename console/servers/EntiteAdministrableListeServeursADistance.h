@@ -51,7 +51,7 @@ class TEntiteAdministrableListeServeursADistance : public TEntiteAdministrable
   bool EstAccessible() override { return true; }
   std::string GetMessageInaccessibilite() override { return {}; }
   // Unlocks the console without asking for a login.
-  bool Deverrouiller() override;
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override;
   bool EstVerrouillable() override { return false; }
 
 private:

@@ -1,5 +1,7 @@
 #include "console/servers/FicheParametreSecuriteClientServeur.h"
 
+#include <QPointer>
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -14,7 +16,9 @@
 #include "console/security/FrameCP_PanneauControleSecuriteClientServeur.h"
 #include "console/servers/FrameJournalDesEvenements.h"
 #include "console/security/GestionCacheParametresSecurite.h"
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionServeurAdministre.h"
+#include "console/servers/OccupationEcran.h"
 #include "console/ui/controls/I_Saisies.h"
 #include "console/ui/controls/KVConteneurs.h"
 #include "console/ui/controls/KVLabel.h"
@@ -636,32 +640,41 @@ void TFicheParametreSecuriteClientServeur::CreerColonnes()
 
 void TFicheParametreSecuriteClientServeur::ChargerParametres()
 {
+  using TService = IServiceSecuriteServeurTCP;
+  TRef<TService> service;
+  // Without the service every value is zero or empty.
+  if (!FCache || !FCache->GetServiceSecurite(service))
+  {
+    AppliquerParametres(0, false, false, TypeParametreInterdictionApplication{}, {});
+    return;
+  }
+  // Live values, not the cache's; they land later, unless the user is typing by then.
+  QPointer<TFicheParametreSecuriteClientServeur> moi(this);
+  FCache->Appeler(
+      &TService::GetParametres,
+      [moi](TReponseAppel<void, std::int32_t, bool, bool, TypeParametreInterdictionApplication, std::vector<TypeIPBlackListage>>&
+                R) {
+        if (!moi || !R.Reussi() || TSingletonGestionSaisies::EstEnSaisie() || moi->FEditionEnCours) return;
+        moi->AppliquerParametres(R.Valeur<0>(), R.Valeur<1>(), R.Valeur<2>(), R.Valeur<3>(), R.Valeur<4>());
+        moi->MettreAJourAffichage();
+      },
+      std::int32_t{0}, false, false, TypeParametreInterdictionApplication{}, std::vector<TypeIPBlackListage>{});
+}
+
+void TFicheParametreSecuriteClientServeur::AppliquerParametres(std::int32_t ANiveau, bool AFiltrage, bool AParInterdiction,
+                                                              const TypeParametreInterdictionApplication& AInterdictions,
+                                                              const std::vector<TypeIPBlackListage>& ARegles)
+{
   const bool attache = std::exchange(FModificationAttachee, false);
-  std::int32_t niveau = 0;
-  bool filtrage = false, parInterdiction = false;
-  TypeParametreInterdictionApplication interdictions;
-  std::vector<TypeIPBlackListage> regles;
-  TRef<IServiceSecuriteServeurTCP> service;
-  try
-  {
-    // Live values, not the cache's.
-    if (FCache && FCache->GetServiceSecurite(service))
-      service->GetParametres(niveau, filtrage, parInterdiction, interdictions, regles);
-  }
-  catch (...)
-  {
-    FModificationAttachee = attache;
-    throw;
-  }
   {
     QSignalBlocker bloqueur(FTrackBarNiveauSecurite);
-    FTrackBarNiveauSecurite->setValue(niveau);
+    FTrackBarNiveauSecurite->setValue(ANiveau);
   }
   ChangerLeNiveauDeSecurite();
   const TControles& c = *FControles;
-  const auto interdit = [&interdictions](std::uint8_t AClient, std::uint8_t AServeur) {
-    return interdictions.EstInterdit(static_cast<TypeParametreSecuriteClientServeur>(AClient),
-                                     static_cast<TypeParametreSecuriteClientServeur>(AServeur));
+  const auto interdit = [&AInterdictions](std::uint8_t AClient, std::uint8_t AServeur) {
+    return AInterdictions.EstInterdit(static_cast<TypeParametreSecuriteClientServeur>(AClient),
+                                      static_cast<TypeParametreSecuriteClientServeur>(AServeur));
   };
   c.CheckBoxServeurInterdireServeurhttp->SetCheckedSansClic(interdit(6, 5));
   c.CheckBoxServeurInterdireClient->SetCheckedSansClic(interdit(9, 5));
@@ -671,11 +684,11 @@ void TFicheParametreSecuriteClientServeur::ChargerParametres()
   c.CheckBoxPointNetInterdireClient->SetCheckedSansClic(interdit(9, 6));
   c.CheckBoxZororoInterdireClient->SetCheckedSansClic(interdit(9, 7));
   c.CheckBoxEchangeDataInterdireClient->SetCheckedSansClic(interdit(9, 10));
-  FCheckBoxAdresseApplication->SetCheckedSansClic(filtrage);
-  FRadioButtonControlerParDefaut->SetCheckedSansClic(parInterdiction);
-  FRadioButtonInterdireParDefaut->SetCheckedSansClic(!parInterdiction);
+  FCheckBoxAdresseApplication->SetCheckedSansClic(AFiltrage);
+  FRadioButtonControlerParDefaut->SetCheckedSansClic(AParInterdiction);
+  FRadioButtonInterdireParDefaut->SetCheckedSansClic(!AParInterdiction);
   FTable->Vider();
-  for (const TypeIPBlackListage& r : regles) FTable->Ajouter(r);
+  for (const TypeIPBlackListage& r : ARegles) FTable->Ajouter(r);
   FModificationAttachee = attache;
 }
 
@@ -779,31 +792,77 @@ void TFicheParametreSecuriteClientServeur::SurModificationDonnees()
   poser(c.CheckBoxPointNetInterdireClient, 9, 6);
   poser(c.CheckBoxServiceWebInterdireClient, 9, 8);
   poser(c.CheckBoxEchangeDataInterdireClient, 9, 10);
-  try
-  {
-    service->SetListeIPBlackListage(FTable->Regles());
-    service->SetNiveauSecurite(FTrackBarNiveauSecurite->value());
-    service->SetOptionsSecurite(FCheckBoxAdresseApplication->Checked(), FRadioButtonControlerParDefaut->Checked());
-    service->SetInterdictionApplication(interdictions);
-    FCache->Actualiser();
-    MettreAJourAffichage();
-    // The panel's caption follows the level.
-    if (FPanneauConnexions) FPanneauConnexions->Afficher(FCache);
-  }
-  catch (const EAbort&)
-  {
-    throw;
-  }
-  catch (const std::exception& E)
-  {
-    // What was written stays written; the screen keeps the user's values until the next load.
-    SignalerErreurSimpleSansTitre(E.what());
-  }
+  // In this order, each once the one before is written; a failure stops there, shows its
+  // message, and what was written stays written.
+  using TService = IServiceSecuriteServeurTCP;
+  QPointer<TFicheParametreSecuriteClientServeur> moi(this);
+  const auto echec = [moi](const auto& AReponse) {
+    if (AReponse.Reussi()) return false;
+    if (moi) --moi->FEcritures;
+    try
+    {
+      AReponse.Lever();
+    }
+    catch (const EAbort&)
+    {
+    }
+    catch (const std::exception& E)
+    {
+      // The screen keeps the user's values until the next load.
+      SignalerErreurSimpleSansTitre(E.what());
+    }
+    return true;
+  };
+  // While its writes are in flight the screen keeps what the user set: a read that left
+  // before them (the periodic refresh) would show the old values. Once written, the relay's
+  // values are read back and shown.
+  ++FEcritures;
+  const auto fin = [moi] {
+    if (!moi) return;
+    moi->MettreAJourAffichage();
+    const auto relire = [moi] {
+      if (!moi) return;
+      --moi->FEcritures;
+      moi->Actualiser();
+    };
+    if (moi->FCache)
+      moi->FCache->Lire(relire);
+    else
+      relire();
+  };
+  const bool filtrage = FCheckBoxAdresseApplication->Checked(), parInterdiction = FRadioButtonControlerParDefaut->Checked();
+  const std::int32_t niveau = FTrackBarNiveauSecurite->value();
+  // Not held: the entity owns the cache, whose completions do not run once it is gone.
+  TGestionCacheParametresSecurite* cache = FCache;
+  FCache->Appeler(
+      &TService::SetListeIPBlackListage,
+      [=](TReponseAppel<void, std::vector<TypeIPBlackListage>>& R1) {
+        if (echec(R1)) return;
+        cache->Appeler(
+            &TService::SetNiveauSecurite,
+            [=](TReponseAppel<void, std::int32_t>& R2) {
+              if (echec(R2)) return;
+              cache->Appeler(
+                  &TService::SetOptionsSecurite,
+                  [=](TReponseAppel<void, bool, bool>& R3) {
+                    if (echec(R3)) return;
+                    cache->Appeler(
+                        &TService::SetInterdictionApplication,
+                        [=](TReponseAppel<void, TypeParametreInterdictionApplication>& R4) {
+                          if (!echec(R4)) fin();
+                        },
+                        interdictions);
+                  },
+                  filtrage, parInterdiction);
+            },
+            niveau);
+      },
+      FTable->Regles());
 }
 
 void TFicheParametreSecuriteClientServeur::Actualiser()
 {
-  if (TSingletonGestionSaisies::EstEnSaisie() || FEditionEnCours) return;
+  if (TSingletonGestionSaisies::EstEnSaisie() || FEditionEnCours || FEcritures > 0) return;
   ChargerParametres();
   MettreAJourAffichage();
   if (FPanneauConnexions) FPanneauConnexions->Afficher(FCache);
@@ -1055,6 +1114,65 @@ TRef<IDOMDocument> TFicheParametreSecuriteClientServeur::GetDocumentJournal(cons
   return ChargerDocumentDom(service->GetJournal(ACategories, AIndiceJournal));
 }
 
+namespace fiche_parametre_securite
+{
+TRef<IServiceFournisseurJournalEvenements> ServiceJournaux(TGestionCacheParametresSecurite* ACache)
+{
+  TRef<IInterlocuteur> pair;
+  if (!ACache || !ACache->GetInterlocuteur(pair) || !pair) return nullptr;
+  return pair->GetListeProxies().TryService<IServiceFournisseurJournalEvenements>();
+}
+
+// The text the server answered, as a document, to ASuite.
+auto VersDocument(TSuiteDocumentJournal ASuite)
+{
+  return [suite = std::move(ASuite)](auto& AReponse) {
+    if (!AReponse.Reussi())
+    {
+      suite(nullptr, AReponse.Erreur());
+      return;
+    }
+    TRef<IDOMDocument> document;
+    try
+    {
+      document = ChargerDocumentDom(AReponse.Resultat());
+    }
+    catch (...)
+    {
+      suite(nullptr, std::current_exception());
+      return;
+    }
+    suite(document, nullptr);
+  };
+}
+}  // namespace fiche_parametre_securite
+
+void TFicheParametreSecuriteClientServeur::LireDocumentJournal(const std::vector<std::string>& ACategories,
+                                                              std::int32_t AIndiceJournal, TSuiteDocumentJournal ASuite)
+{
+  TRef<IServiceFournisseurJournalEvenements> service = fiche_parametre_securite::ServiceJournaux(FCache);
+  if (!service)
+  {
+    ISourceJournalEvenements::LireDocumentJournal(ACategories, AIndiceJournal, std::move(ASuite));
+    return;
+  }
+  FCache->AppelerSur(service, &IServiceFournisseurJournalEvenements::GetJournal,
+                     fiche_parametre_securite::VersDocument(std::move(ASuite)), ACategories, AIndiceJournal);
+}
+
+void TFicheParametreSecuriteClientServeur::LireDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur,
+                                                                 TSuiteDocumentJournal ASuite)
+{
+  TRef<IServiceFournisseurJournalEvenements> service = fiche_parametre_securite::ServiceJournaux(FCache);
+  if (!service)
+  {
+    ISourceJournalEvenements::LireDocumentExtraction(ADescripteur, std::move(ASuite));
+    return;
+  }
+  FCache->AppelerSur(service, &IServiceFournisseurJournalEvenements::GetExtractionJournal,
+                     fiche_parametre_securite::VersDocument(std::move(ASuite)), ADescripteur);
+}
+
 TRef<IDOMDocument> TFicheParametreSecuriteClientServeur::GetDocumentExtraction(
     const std::vector<TypeChampDescripteur>& ADescripteur)
 {
@@ -1227,7 +1345,14 @@ TFicheParametreSecuriteClientServeurAS::TFicheParametreSecuriteClientServeurAS(
   Initialiser(FEntite ? FEntite->GetObjet<TGestionCacheParametresSecurite>() : nullptr,
               FEntite ? FEntite->InformationApplicationServeur() : nullptr, ASessions, AAttente, AApplications,
               AIdentifiantAide, false);
-  if (FEntite) FEntite->AbonnerActualisable(this, false);
+  if (FEntite)
+  {
+    FEntite->AbonnerActualisable(this, false);
+    // Busy while its calls are in flight; the connections panel shows the cache once it is read again.
+    new TOccupationEcran(this, &FEntite->Etat(), {TypeSujetServeur::Securite}, [this] {
+      if (PanneauConnexions() && Cache()) PanneauConnexions()->Afficher(Cache());
+    });
+  }
 }
 
 TFicheParametreSecuriteClientServeurAS::~TFicheParametreSecuriteClientServeurAS()

@@ -85,6 +85,10 @@ class TFicheParametreSecuriteClientServeur : public TKVSkinFrame,
   TRef<IDOMDocument> GetDocumentJournal(const std::vector<std::string>& ACategories,
                                         std::int32_t AIndiceJournal) override;
   TRef<IDOMDocument> GetDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur) override;
+  // Without waiting, through the cache's peer.
+  void LireDocumentJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal,
+                           TSuiteDocumentJournal ASuite) override;
+  void LireDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur, TSuiteDocumentJournal ASuite) override;
 
   // Reloads from the server unless an input is in progress.
   void Actualiser() override;
@@ -153,7 +157,12 @@ private:
   TypeIPBlackListage RegleLigne(const TKVSkinListe* AListe, std::int32_t ARow, std::int32_t* AIndex) const;
   void SelectionnerRegle(TKVSkinListe* AListe, const TypeIPBlackListage& ARegle);
   void CreerColonnes();
+  // The server's live values, read without waiting: shown once they land (not while the
+  // user types).
   void ChargerParametres();
+  void AppliquerParametres(std::int32_t ANiveau, bool AFiltrage, bool AParInterdiction,
+                           const TypeParametreInterdictionApplication& AInterdictions,
+                           const std::vector<TypeIPBlackListage>& ARegles);
   void MettreAJourAffichage();
   void MettreAJourNombreLignes();
 
@@ -178,6 +187,8 @@ private:
   TypeIPBlackListage FRegleEdition;
   TKVSkinListe* FListeEdition = nullptr;
   bool FEditionEnCours = false;
+  // The chains of writes of the user's changes still in flight.
+  std::int32_t FEcritures = 0;
   std::string FIdentifiantAide;
   std::array<std::array<std::string, 3>, 4> FTextesNiveaux;
   bool FConnexionsSeules = false;

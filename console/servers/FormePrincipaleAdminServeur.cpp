@@ -1,5 +1,7 @@
 #include "console/servers/FormePrincipaleAdminServeur.h"
 
+#include "console/servers/EtatServeurAdministre.h"
+
 #include <algorithm>
 
 #include <unistd.h>
@@ -1107,7 +1109,11 @@ void TFormePrincipaleAdminServeur::CliquerBoutonVerrou()
   if (!FComposants.Verrouillage) return;
   if (FComposants.Verrouillage->EstVerrouille())
   {
-    if (FEntiteCourante) FEntiteCourante->Deverrouiller();
+    QPointer<TFormePrincipaleAdminServeur> moi(this);
+    if (FEntiteCourante)
+      FEntiteCourante->Deverrouiller([moi](bool) {
+        if (moi && moi->FComposants.Verrouillage) moi->FComposants.Verrouillage->ActualiserBouton(moi->FBtnVerrou);
+      });
     FComposants.Verrouillage->ActualiserBouton(FBtnVerrou);
   }
   else
@@ -1152,9 +1158,13 @@ void TFormePrincipaleAdminServeur::ActualiserActionsMenu()
 void TFormePrincipaleAdminServeur::OptionsDebugServeur()
 {
   auto* serveur = dynamic_cast<TGestionServeurAdministre*>(FEntiteCourante);
-  if (!serveur || !serveur->EstAccessible() || !serveur->Deverrouiller()) return;
-  if (std::unique_ptr<TGestionOptionsDynamiques> options = serveur->CreerGestionOptionsDynamiques())
-    options->ChargerOptionsServeur();
+  if (!serveur || !serveur->EstAccessible()) return;
+  TRef<TGestionServeurAdministre> garde(serveur);
+  serveur->Deverrouiller([garde](bool ADeverrouille) {
+    if (!ADeverrouille) return;
+    std::shared_ptr<TGestionOptionsDynamiques> options = garde->CreerGestionOptionsDynamiques();
+    if (options) TGestionOptionsDynamiques::ChargerOptionsServeur(options);
+  });
 }
 
 void TFormePrincipaleAdminServeur::ExplorerOptionsDebugServeur()
@@ -1167,16 +1177,16 @@ void TFormePrincipaleAdminServeur::ExplorerOptionsDebugServeur()
 void TFormePrincipaleAdminServeur::DeclencherExceptionServeur()
 {
   auto* serveur = dynamic_cast<TGestionServeurAdministre*>(FEntiteCourante);
-  if (!FEntiteCourante || !FEntiteCourante->Deverrouiller() || !serveur) return;
-  try
-  {
-    TRef<IServiceAdministrationApplicatifServeur> service;
-    if (serveur->TryGetService(service) && service) service->GenererException();
-  }
-  catch (const Exception&)
-  {
+  if (!serveur) return;
+  TRef<TGestionServeurAdministre> garde(serveur);
+  serveur->Deverrouiller([garde](bool ADeverrouille) {
+    if (!ADeverrouille || !garde->Etat().ServiceOffert(IServiceAdministrationApplicatifServeur::IID)) return;
     // A test command: whatever the server answers is of no interest.
-  }
+    garde->Etat()
+        .Appeler<IServiceAdministrationApplicatifServeur>(TypeSujetServeur::Entite,
+                                                          &IServiceAdministrationApplicatifServeur::GenererException)
+        .Puis(nullptr);
+  });
 }
 
 void TFormePrincipaleAdminServeur::AvantNavigationHtml(const std::string& AIdentifiant)

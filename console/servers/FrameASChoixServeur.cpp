@@ -4,7 +4,9 @@
 
 #include "console/servers/Frame_ConnexionServeurAvecDecouverte.h"
 #include "console/servers/GestionASConnexionServeurSecondaire.h"
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionServeurAdministre.h"
+#include "console/servers/OccupationEcran.h"
 #include "console/shell/interfaces/ListeActions.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVLabel.h"
@@ -84,6 +86,8 @@ TFrameASChoixServeur::TFrameASChoixServeur(QWidget* AOwner, TGestionServeurAdmin
   {
     FEntite->AbonnerActualisable(this, false);
     FAbonne = true;
+    // Busy while the link's calls are in flight; what the relay answers shows when it lands.
+    new TOccupationEcran(this, &FEntite->Etat(), {TypeSujetServeur::Lien}, [this] { Actualiser(); });
   }
 }
 

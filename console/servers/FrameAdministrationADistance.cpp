@@ -7,7 +7,9 @@
 
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/security/FicheAjoutePlageIP.h"
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionASAdministrationADistance.h"
+#include "console/servers/OccupationEcran.h"
 #include "console/servers/GestionServeurAdministre.h"
 #include "console/ui/controls/I_Saisies.h"
 #include "console/ui/controls/KVLabel.h"
@@ -169,6 +171,7 @@ TFrameAdministrationADistance::TFrameAdministrationADistance(QWidget* AOwner, TG
   {
     FEntite->AbonnerActualisable(this, false);
     FAbonne = true;
+    new TOccupationEcran(this, &FEntite->Etat(), {TypeSujetServeur::AdministrationDistance}, [this] { Actualiser(); });
   }
   resize(ScaleToDPI(600), ScaleToDPI(420));
   FrameCreate();
@@ -291,21 +294,35 @@ void TFrameAdministrationADistance::ActualiserListe()
   FLabelAucuneAdresseDefinie->setVisible(FTable->Nombre() == 0 && FChkAutoriser->Checked());
 }
 
+namespace frame_administration_a_distance
+{
+using TService = IServiceASAdministrationDistance;
+}  // namespace frame_administration_a_distance
+
 void TFrameAdministrationADistance::EcrireParametres(bool AActiver, const std::string& AAdresse, std::uint16_t APort,
                                                      const std::string& ATitre)
 {
-  try
-  {
-    FEntite->GetService<IServiceASAdministrationDistance>()->SetParametresAdministration(AActiver, AAdresse, APort);
-  }
-  catch (const EAbort&)
-  {
-    throw;
-  }
-  catch (const std::exception& E)
-  {
-    SignalerErreurSimple(E.what(), ATitre);
-  }
+  using frame_administration_a_distance::TService;
+  // The relay's real state comes back with the reading that follows, whatever happened;
+  // after a failure the screen shows the last one read meanwhile.
+  FEntite->Etat()
+      .Appeler<TService>(TypeSujetServeur::AdministrationDistance, &TService::SetParametresAdministration, AActiver, AAdresse,
+                         APort)
+      .Puis(PourEcran(this, [this, ATitre](TReponseAppel<void, bool, std::string, std::uint16_t>& R) {
+        if (FGestion) FGestion->Actualiser();
+        try
+        {
+          R.Lever();
+        }
+        catch (const EAbort&)
+        {
+        }
+        catch (const std::exception& E)
+        {
+          SignalerErreurSimple(E.what(), ATitre);
+          Actualiser();
+        }
+      }));
 }
 
 void TFrameAdministrationADistance::ChkAutoriserClick()
@@ -313,14 +330,13 @@ void TFrameAdministrationADistance::ChkAutoriserClick()
   if (!FGestion) return;
   const bool activer = FChkAutoriser->Checked();
   // The address and port sent back are the relay's own, read now, never a screen's stale copy.
-  FGestion->Actualiser();
-  const TypeParametresAdministrationDistance& p = FGestion->ParametresAdministration();
-  EcrireParametres(activer, p.AdresseEcoute, p.PortTCP,
-                   LoadResString(activer ? FrameAdministrationADistance_RS_ImpossibleActiver
-                                         : FrameAdministrationADistance_RS_ImpossibleDesactiver));
-  // The box shows the relay's real state again, whatever happened.
-  FGestion->Actualiser();
-  Actualiser();
+  FGestion->Lire(PourEcran(this, [this, activer] {
+    if (!FGestion) return;
+    const TypeParametresAdministrationDistance& p = FGestion->ParametresAdministration();
+    EcrireParametres(activer, p.AdresseEcoute, p.PortTCP,
+                     LoadResString(activer ? FrameAdministrationADistance_RS_ImpossibleActiver
+                                           : FrameAdministrationADistance_RS_ImpossibleDesactiver));
+  }));
 }
 
 void TFrameAdministrationADistance::KVPanelEditPortClick()
@@ -335,32 +351,36 @@ void TFrameAdministrationADistance::KVPanelEditPortClick()
 void TFrameAdministrationADistance::ChangerPort(std::uint16_t APort)
 {
   if (!FGestion) return;
-  FGestion->Actualiser();
-  const TypeParametresAdministrationDistance p = FGestion->ParametresAdministration();
-  EcrireParametres(p.Activer, p.AdresseEcoute, APort,
-                   LoadResString(p.Activer ? FrameAdministrationADistance_RS_ImpossibleActiver
-                                           : FrameAdministrationADistance_RS_ImpossibleDesactiver));
-  FGestion->Actualiser();
-  Actualiser();
+  FGestion->Lire(PourEcran(this, [this, APort] {
+    if (!FGestion) return;
+    const TypeParametresAdministrationDistance p = FGestion->ParametresAdministration();
+    EcrireParametres(p.Activer, p.AdresseEcoute, APort,
+                     LoadResString(p.Activer ? FrameAdministrationADistance_RS_ImpossibleActiver
+                                             : FrameAdministrationADistance_RS_ImpossibleDesactiver));
+  }));
 }
 
 void TFrameAdministrationADistance::BtnDefautClick()
 {
   if (!FGestion) return;
-  try
-  {
-    FEntite->GetService<IServiceASAdministrationDistance>()->InitialiserParametres();
-  }
-  catch (const EAbort&)
-  {
-    throw;
-  }
-  catch (const std::exception& E)
-  {
-    SignalerErreurSimpleSansTitre(E.what());
-  }
-  FGestion->Actualiser();
-  Actualiser();
+  using frame_administration_a_distance::TService;
+  FEntite->Etat()
+      .Appeler<TService>(TypeSujetServeur::AdministrationDistance, &TService::InitialiserParametres)
+      .Puis(PourEcran(this, [this](TReponseAppel<void>& R) {
+        if (FGestion) FGestion->Actualiser();
+        try
+        {
+          R.Lever();
+        }
+        catch (const EAbort&)
+        {
+        }
+        catch (const std::exception& E)
+        {
+          SignalerErreurSimpleSansTitre(E.what());
+          Actualiser();
+        }
+      }));
 }
 
 void TFrameAdministrationADistance::EditerBloc(std::int32_t ARow)
@@ -409,8 +429,11 @@ void TFrameAdministrationADistance::SupprimerBloc(std::int32_t ALigne)
 
 void TFrameAdministrationADistance::EcrireListe()
 {
+  using frame_administration_a_distance::TService;
   // A failure here is not the screen's: it reaches the application's handling.
-  FEntite->GetService<IServiceASAdministrationDistance>()->SetListeMasquesIpAutorisees(FTable->Lignes());
+  FEntite->Etat()
+      .Appeler<TService>(TypeSujetServeur::AdministrationDistance, &TService::SetListeMasquesIpAutorisees, FTable->Lignes())
+      .Puis([](TReponseAppel<void, std::vector<TypeAdresseIP>>& R) { R.Lever(); });
 }
 
 std::vector<TypeAdresseIP> TFrameAdministrationADistance::Blocs() const { return FTable->Lignes(); }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include "console/lists/composites/KVControleCollectionAffichage.h"
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionASConnexionServeurSecondaire.h"
+#include "console/servers/OccupationEcran.h"
 #include "console/servers/GestionASPublicationZororo.h"
 #include "console/servers/GestionServeurAdministreZororo.h"
 #include "console/shell/FicheAProposDe.h"
@@ -121,6 +123,8 @@ void TFrameBandeauZororo::Lier(TGestionServeurAdministreZororo* AZororo)
   FZororo->AbonnesGestion().Abonner(this);
   FZororo->AbonnerActualisable(this, false);
   FAbonne = true;
+  // The link's and the publication's values show as they land.
+  new TOccupationEcran(this, &FZororo->Etat(), {TypeSujetServeur::Lien, TypeSujetServeur::Publication}, [this] { Actualiser(); });
   LierBouton();
 }
 

@@ -366,7 +366,11 @@ void TFrameConfigMaj::ValiderHeure(double AValeur)
 
 void TFrameConfigMaj::BtnRechercherMajClick()
 {
-  if (!FClient) return;
+  if (FClient) RechercherMiseAJour();
+}
+
+void TFrameConfigMaj::RechercherMiseAJour()
+{
   try
   {
     if (!FClient->LancerMiseAJour()) AfficherMeilleureVersion();
@@ -403,15 +407,19 @@ void TFrameConfigMaj::BtnJournalClick()
   TRef<IAttente> attente;
   TSingletonDictionnaireExtensions::TryGetExtension(attente);
   std::unique_ptr<TFicheModaleJournalEvenements> fiche = std::make_unique<TFicheModaleJournalEvenements>(nullptr);
-  fiche->Afficher(FClient.get(), categories, {}, FClient->GetInformationApplication().get(), sessions.get(), attente.get());
+  fiche->Afficher(SourceJournal(), categories, {}, FClient->GetInformationApplication().get(), sessions.get(), attente.get());
 }
+
+ISourceJournalEvenements* TFrameConfigMaj::SourceJournal() { return FClient.get(); }
 
 void TFrameConfigMaj::HlActionClick()
 {
   if (FHlAction->isHidden()) return;
   if (FServiceMaj.Demarrer) FServiceMaj.Demarrer();
-  Initialiser(FClient.get());
+  ApresDemarrageService();
 }
+
+void TFrameConfigMaj::ApresDemarrageService() { Initialiser(FClient.get()); }
 
 // ---------------------------------------------------------------------------
 TAction_MiseAJour::TAction_MiseAJour() : TAction(LoadResString(Action_MiseAJour_RS_Caption))

@@ -96,12 +96,18 @@ protected:
   void BtnRechercherMajClick();
   void BtnJournalClick();
   void HlActionClick();
+  // What the buttons and the link do: the client's search for updates, the journal read
+  // through the client, the screen shown again once the service started. A host whose
+  // client answers later gives its own.
+  virtual void RechercherMiseAJour();
+  virtual ISourceJournalEvenements* SourceJournal();
+  virtual void ApresDemarrageService();
+  void AfficherMeilleureVersion();
 
 private:
   void KVSkinFrameCreate();
   void KVSkinFramePostInitSkinData();
   void AfficherParametres(const TypeParamClientSvcMaj& AParam);
-  void AfficherMeilleureVersion();
   void ActualiserEtats();
   void Disposer();
 

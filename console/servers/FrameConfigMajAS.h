@@ -1,7 +1,10 @@
 // The relay's automatic-update tab: the update configuration screen over the relay's own
 // update client, reached through the relay's update administration service. The frame is
 // the low-level client that the screen's graphic client drives: what the relay keeps is
-// copied at each refresh, changes go to the relay at once. Main thread only.
+// copied at each refresh (and read before the screen first shows it), changes go to the
+// relay at once. Nothing waits: the search for updates, the journal and the service's start
+// are chains of calls that complete later, with the graphic client's prompts between them.
+// Main thread only.
 #pragma once
 
 #include <memory>
@@ -13,10 +16,13 @@
 
 class TGestionServeurAdministre;
 
-class TFrameConfigMajAS : public TFrameConfigMaj, public virtual IActualisable, public virtual IClientBasNiveauSvcMaj
+class TFrameConfigMajAS : public TFrameConfigMaj,
+                          public virtual IActualisable,
+                          public virtual IClientBasNiveauSvcMaj,
+                          public virtual ISourceJournalEvenements
 {
   KV_CLASSE(TFrameConfigMajAS, TFrameConfigMaj)
-  KV_INTERFACES(IActualisable, IClientBasNiveauSvcMaj)
+  KV_INTERFACES(IActualisable, IClientBasNiveauSvcMaj, ISourceJournalEvenements)
   // Raises when the relay does not offer its update administration service.
   TFrameConfigMajAS(QWidget* AOwner, TGestionServeurAdministre* AEntite);
   ~TFrameConfigMajAS() override;
@@ -24,7 +30,14 @@ class TFrameConfigMajAS : public TFrameConfigMaj, public virtual IActualisable, 
   // IActualisable: the relay's parameters, connection flag and best version copied.
   void Actualiser() override;
 
-  // IClientBasNiveauSvcMaj
+  // ISourceJournalEvenements: the relay's update journal, read without waiting.
+  TRef<IDOMDocument> GetDocumentJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal) override;
+  TRef<IDOMDocument> GetDocumentExtraction(const std::vector<TypeChampDescripteur>&) override { return nullptr; }
+  void LireDocumentJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal,
+                           TSuiteDocumentJournal ASuite) override;
+
+  // IClientBasNiveauSvcMaj: the copies; what changes or asks goes to the relay without
+  // waiting (the screen's own roads do not use the asking ones).
   TRef<IInformationApplication> GetInformationApplication() override;
   TypeParamClientSvcMaj GetParam() override { return FParam; }
   void SetParam(const TypeParamClientSvcMaj& AParam) override;
@@ -40,7 +53,7 @@ class TFrameConfigMajAS : public TFrameConfigMaj, public virtual IActualisable, 
   void TelechargerVersion(const TypeVersion& AVersion) override;
   std::int32_t NombreAutresClientsDeMemeExecutable() override;
   void InstallerVersion(const TypeVersion& AVersion) override;
-  bool ServiceTelechargementAccessible() override;
+  bool ServiceTelechargementAccessible() override { return FServiceTelechargementAccessible; }
   bool DroitDEcrireDans(const std::string& ACheminUnc) override;
   std::string GetJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal) override;
   bool InstallerVersionAEchoue(const TypeVersion&, std::int32_t) override { return false; }
@@ -48,7 +61,8 @@ class TFrameConfigMajAS : public TFrameConfigMaj, public virtual IActualisable, 
   std::string InstallerVersionMajeure(const TypeVersion&) override { return {}; }
   bool ArretPossible(std::string& ARaisonRefus) override;
   void Demarrer() override {}
-  void AttendreConnexionServiceMaj() override;
+  // Done before the screen is shown (Preparer).
+  void AttendreConnexionServiceMaj() override {}
   bool MajProgrammee(TypeProduitKovalin& AProduit, TypeGenreApplicationKovalin& AGenreApp, TypeVersion& AVersion,
                      std::int32_t& ANbSecondesAvantMaj, TypeNatureDelaiAvantMaj& ANatureDelai) override;
   void AjouterAbonne(IAbonneClientSvcMaj*) override {}
@@ -56,15 +70,29 @@ class TFrameConfigMajAS : public TFrameConfigMaj, public virtual IActualisable, 
 
   TGestionServeurAdministre* Entite() const { return FEntite; }
 
+protected:
+  void RechercherMiseAJour() override;
+  ISourceJournalEvenements* SourceJournal() override { return this; }
+  void ApresDemarrageService() override { Preparer(); }
+
 private:
   IServiceASConfigMaj& Service();
+  // The relay's copies, its update service's connection and its internet access read, then
+  // the screen shown from them.
+  void Preparer();
+  // The steps of the search for updates.
+  void ProposerVersion(const TypeVersion& AVersion);
+  void Installer(const TypeVersion& AVersion, bool ADisponible);
+  void Echouer(const std::exception_ptr& AErreur);
 
   TGestionServeurAdministre* FEntite;  // not owned
   TRef<IServiceASConfigMaj> FService;
   TypeParamClientSvcMaj FParam;
   bool FConnecte = false;
   TypeVersion FMeilleureVersion;
+  bool FServiceTelechargementAccessible = false;
   bool FAbonne = false;
+  TRef<IClientSvcMaj> FClientGraphique;
 };
 
 class TInstanciateurConfigMajAS : public TInstanciateurFrameAS

@@ -1,5 +1,8 @@
 #include "console/servers/FrameJournalDesEvenements.h"
 
+#include <QPointer>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -202,7 +205,7 @@ void TFrameJournalDesEvenements::Construire()
 {
   CreerControlesSupplementaires();
   KVSkinFrameResize();
-  Actualiser();
+  Recharger(false);
 }
 
 void TFrameJournalDesEvenements::CreerColonnes()
@@ -233,69 +236,143 @@ void TFrameJournalDesEvenements::Initialiser(ISourceJournalEvenements* ASource,
   FSessions = ASessions;
   FAttente = AAttente;
   if (FCategories.size() == 1) FListeEvenements->SetColonneVisible(cNomsColonnes[colCategorie], false);
-  Actualiser();
+  Recharger(false);
 }
 
-void TFrameJournalDesEvenements::Actualiser()
+void TFrameJournalDesEvenements::Actualiser() { Recharger(true); }
+
+void TFrameJournalDesEvenements::Recharger(bool ADiscret)
 {
-  Charger();
-  AfficherPage();
+  // One load at a time; a refresh asked meanwhile loads again once it is done.
+  if (FChargement)
+  {
+    FRecharger = true;
+    return;
+  }
+  Charger(ADiscret);
 }
 
-void TFrameJournalDesEvenements::Charger()
+// A page being loaded: the journals read one after the other, each merged as it comes.
+struct TFrameJournalDesEvenements::TChargement
 {
-  FDocument = nullptr;
-  FEvenements.clear();
-  if (!FSource) return;
-  TRef<IProgression> patience = AfficherPatience(TKVPatienceOptions{KVPOInfinie}, std::string());
-  patience->Afficher();
-  // The wait window goes whatever happens.
-  struct TFermeture
+  TRef<IProgression> Patience;
+  std::size_t Courante = 0;
+  std::int32_t Indice = 0;
+  TRef<IDOMDocument> Document;
+  std::int32_t Nombre = 0;
+};
+
+void TFrameJournalDesEvenements::Charger(bool ADiscret)
+{
+  if (!FSource)
   {
-    IProgression* P;
-    ~TFermeture() { P->Masquer(); }
-  } fermeture{patience.get()};
-  try
-  {
-    const std::size_t courante = static_cast<std::size_t>(FPageCourante);
-    std::int32_t i = FDebutsPages[courante];
-    TRef<IDOMDocument> document =
-        FDescripteur.empty() ? FSource->GetDocumentJournal(FCategories, i) : FSource->GetDocumentExtraction(FDescripteur);
-    if (!document) return;
-    IDOMNode racine = SelectionnerNoeud(document->Noeud(), "/ROOT");
-    std::int32_t n = CompterEvenements(document.get());
-    std::int32_t enAttente = 0;
-    TRef<IDOMDocument> dernier = document;
-    while (AJournalSuivant(dernier.get()))
+    FDocument = nullptr;
+    AfficherPage();
+    return;
+  }
+  FChargement = std::make_shared<TChargement>();
+  FChargement->Patience = AfficherPatience(TKVPatienceOptions{KVPOInfinie}, std::string());
+  // The periodic refresh shows it only once it lasts: an answer in time shows nothing.
+  if (!ADiscret)
+    FChargement->Patience->Afficher();
+  else
+    QTimer::singleShot(DELAI_PATIENCE_DISCRETE_MS, this, [this, c = std::weak_ptr<TChargement>(FChargement)] {
+      if (auto chargement = c.lock(); chargement && chargement == FChargement) chargement->Patience->Afficher();
+    });
+  FChargement->Courante = static_cast<std::size_t>(FPageCourante);
+  FChargement->Indice = FDebutsPages[FChargement->Courante];
+  QPointer<TFrameJournalDesEvenements> moi(this);
+  auto suite = [moi, chargement = FChargement](TRef<IDOMDocument> ADocument, std::exception_ptr AErreur) {
+    if (!moi || moi->FChargement != chargement) return;
+    if (AErreur || !ADocument)
     {
-      ++i;
-      dernier = FSource->GetDocumentJournal(FCategories, i);
-      enAttente = CompterEvenements(dernier.get());
-      const bool suivanteConnue = FDebutsPages.size() > courante + 1;
+      moi->FinirChargement(nullptr, AErreur);
+      return;
+    }
+    chargement->Document = ADocument;
+    chargement->Nombre = CompterEvenements(ADocument.get());
+    moi->ChargerSuivant(ADocument.get());
+  };
+  if (FDescripteur.empty())
+    FSource->LireDocumentJournal(FCategories, FChargement->Indice, std::move(suite));
+  else
+    FSource->LireDocumentExtraction(FDescripteur, std::move(suite));
+}
+
+void TFrameJournalDesEvenements::ChargerSuivant(IDOMDocument* ADernier)
+{
+  std::shared_ptr<TChargement> c = FChargement;
+  if (!AJournalSuivant(ADernier))
+  {
+    FDebutsPages.resize(c->Courante + 1);
+    FinirChargement(c->Document, nullptr);
+    return;
+  }
+  ++c->Indice;
+  QPointer<TFrameJournalDesEvenements> moi(this);
+  FSource->LireDocumentJournal(FCategories, c->Indice, [moi, c](TRef<IDOMDocument> ADocument, std::exception_ptr AErreur) {
+    if (!moi || moi->FChargement != c) return;
+    if (AErreur)
+    {
+      // A failure while merging drops the page too.
+      moi->FinirChargement(nullptr, AErreur);
+      return;
+    }
+    try
+    {
+      const std::int32_t enAttente = CompterEvenements(ADocument.get());
+      const bool suivanteConnue = moi->FDebutsPages.size() > c->Courante + 1;
       // An empty journal adds nothing to the page: it never closes it, or the older
       // journals behind it could not be reached.
-      if (!suivanteConnue && enAttente > 0 && n + enAttente > NOMBRE_MAX_EVENEMENTS_PAGE) break;
-      if (suivanteConnue && i >= FDebutsPages[courante + 1]) break;
+      const bool pleine = !suivanteConnue && enAttente > 0 && c->Nombre + enAttente > NOMBRE_MAX_EVENEMENTS_PAGE;
+      if (pleine || (suivanteConnue && c->Indice >= moi->FDebutsPages[c->Courante + 1]))
+      {
+        if (enAttente > 0)
+        {
+          moi->FDebutsPages.resize(c->Courante + 2);
+          moi->FDebutsPages[c->Courante + 1] = c->Indice;
+        }
+        else
+          moi->FDebutsPages.resize(c->Courante + 1);
+        moi->FinirChargement(c->Document, nullptr);
+        return;
+      }
+      IDOMNode racine = SelectionnerNoeud(c->Document->Noeud(), "/ROOT");
       if (enAttente > 0)
-        racine.insert_copy_before(SelectionnerNoeud(dernier->Noeud(), "/ROOT/EVENTS"), racine.first_child());
-      n += enAttente;
-      enAttente = 0;
+        racine.insert_copy_before(SelectionnerNoeud(ADocument->Noeud(), "/ROOT/EVENTS"), racine.first_child());
+      c->Nombre += enAttente;
+      moi->ChargerSuivant(ADocument.get());
     }
-    if (enAttente > 0)
+    catch (...)
     {
-      FDebutsPages.resize(courante + 2);
-      FDebutsPages[courante + 1] = i;
+      moi->FinirChargement(nullptr, std::current_exception());
     }
-    else
-      FDebutsPages.resize(courante + 1);
-    FDocument = document;
-  }
-  catch (const std::exception& e)
+  });
+}
+
+void TFrameJournalDesEvenements::FinirChargement(TRef<IDOMDocument> ADocument, std::exception_ptr AErreur)
+{
+  if (AErreur)
   {
     // A source that fails leaves the page empty; the list says it has nothing to show.
-    FDocument = nullptr;
-    JournaliserException(e, "Lecture d'un journal d'évènements");
+    try
+    {
+      std::rethrow_exception(AErreur);
+    }
+    catch (const std::exception& e)
+    {
+      JournaliserException(e, "Lecture d'un journal d'évènements");
+    }
+    catch (...)
+    {
+    }
   }
+  // The wait window goes whatever happened.
+  if (FChargement && FChargement->Patience) FChargement->Patience->Masquer();
+  FChargement = nullptr;
+  FDocument = ADocument;
+  AfficherPage();
+  if (std::exchange(FRecharger, false)) Charger(true);
 }
 
 void TFrameJournalDesEvenements::AfficherPage()
@@ -442,28 +519,38 @@ std::string TFrameJournalDesEvenements::ListeEvenementsSurAccederHint(std::int32
 void TFrameJournalDesEvenements::BtnPrecedentClick()
 {
   if (FPageCourante > 0) --FPageCourante;
-  Actualiser();
+  Recharger(false);
 }
 
 void TFrameJournalDesEvenements::BtnSuivantClick()
 {
   if (static_cast<std::size_t>(FPageCourante) + 1 < FDebutsPages.size()) ++FPageCourante;
-  Actualiser();
+  Recharger(false);
 }
 
 void TFrameJournalDesEvenements::BtnRafraichirClick()
 {
   FDebutsPages.assign(1, 0);
   FPageCourante = 0;
-  Actualiser();
+  Recharger(false);
 }
 
 void TFrameJournalDesEvenements::BtnAssistanceClick()
 {
-  std::vector<TRef<IPieceJointeCourrierAssistance>> pieces;
-  pieces.emplace_back(NouveauRef<TPieceJointeJournalEvenement>(FSource.get()));
-  TCourrierAssistanceUtile::Lancer(FInformationApplication.get(), FSessions.get(), FAttente.get(), std::string(),
-                                   std::string(), pieces);
+  // The whole current journal, every category, read before the mail opens: a journal that
+  // cannot be read is left out of it.
+  QPointer<TFrameJournalDesEvenements> moi(this);
+  auto lancer = [moi](TRef<IDOMDocument> ADocument, std::exception_ptr) {
+    if (!moi) return;
+    std::vector<TRef<IPieceJointeCourrierAssistance>> pieces;
+    pieces.emplace_back(NouveauRef<TPieceJointeJournalEvenement>(ADocument));
+    TCourrierAssistanceUtile::Lancer(moi->FInformationApplication.get(), moi->FSessions.get(), moi->FAttente.get(),
+                                     std::string(), std::string(), pieces);
+  };
+  if (FSource)
+    FSource->LireDocumentJournal({}, 0, std::move(lancer));
+  else
+    lancer(nullptr, nullptr);
 }
 
 void TFrameJournalDesEvenements::resizeEvent(QResizeEvent* AEvenement)

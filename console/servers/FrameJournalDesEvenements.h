@@ -146,7 +146,13 @@ protected:
 
 private:
   void CreerColonnes();
-  void Charger();
+  // The page at FPageCourante, read without waiting; shown once it is there. A discreet
+  // load (the periodic refresh) shows its wait window only past DELAI_PATIENCE_DISCRETE_MS.
+  static constexpr int DELAI_PATIENCE_DISCRETE_MS = 300;
+  void Recharger(bool ADiscret);
+  void Charger(bool ADiscret);
+  void ChargerSuivant(IDOMDocument* ADernier);
+  void FinirChargement(TRef<IDOMDocument> ADocument, std::exception_ptr AErreur);
   void AfficherPage();
 
   TKVSkinListe* FListeEvenements;
@@ -160,6 +166,10 @@ private:
 
   TRef<ISourceJournalEvenements> FSource;
   TRef<IDOMDocument> FDocument;
+  struct TChargement;
+  // The load under way (nil: none), and a refresh asked meanwhile.
+  std::shared_ptr<TChargement> FChargement;
+  bool FRecharger = false;
   std::vector<IDOMNode> FEvenements;
   // Entry k: the journal number page k begins at; one entry past the current page only
   // when the next page is known.

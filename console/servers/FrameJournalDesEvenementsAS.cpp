@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionServeurAdministre.h"
+#include "console/servers/OccupationEcran.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "framework/administration/I_ServiceAdministrationApplicatifServeur.h"
 #include "framework/administration/I_ServiceFournisseurJournalEvenements.h"
@@ -82,23 +84,82 @@ void TFrameJournalDesEvenementsAS::Actualiser()
 void TFrameJournalDesEvenementsAS::ActualiserEnvoiAutomatique()
 {
   if (!FCheckEnvoiAutomatique || !FEntite) return;
+  using TService = IServiceAdministrationApplicatifServeur;
   // Raises when the relay does not offer the service: the caller of Actualiser hears it.
-  TRef<IServiceAdministrationApplicatifServeur> service = FEntite->GetService<IServiceAdministrationApplicatifServeur>();
-  FCheckEnvoiAutomatique->SetCheckedSansClic(service->GetConfigRapportErreur());
+  if (!FEntite->Etat().ServiceOffert(TService::IID)) throw EProxyNonRecense_GraveNePasIgnorer(TService::IID);
+  FEntite->Etat()
+      .Appeler<TService>(TypeSujetServeur::Journal, &TService::GetConfigRapportErreur)
+      .Puis(PourEcran(this, [this](TReponseAppel<bool>& R) {
+        if (R.Reussi()) FCheckEnvoiAutomatique->SetCheckedSansClic(R.Resultat());
+      }));
 }
 
 void TFrameJournalDesEvenementsAS::SurClicEnvoiAutomatique()
 {
-  try
+  if (!FEntite) return;
+  using TService = IServiceAdministrationApplicatifServeur;
+  // Any failure, the missing service included, says the connection was cut.
+  FEntite->Etat()
+      .Appeler<TService>(TypeSujetServeur::Journal, &TService::SetConfigRapportErreur, FCheckEnvoiAutomatique->Checked())
+      .Puis([](TReponseAppel<void, bool>& R) {
+        if (!R.Reussi())
+          SignalerMessageSimple(LoadResString(FrameJournalDesEvenementsAS_RS_ConnexionInterrompue), std::string());
+      });
+}
+
+namespace frame_journal_evenements_as
+{
+// The text the relay answered, as a document, to ASuite.
+auto VersDocument(TSuiteDocumentJournal ASuite)
+{
+  return [suite = std::move(ASuite)](auto& AReponse) {
+    if (!AReponse.Reussi())
+    {
+      suite(nullptr, AReponse.Erreur());
+      return;
+    }
+    TRef<IDOMDocument> document;
+    try
+    {
+      document = ChargerDocumentDom(AReponse.Resultat());
+    }
+    catch (...)
+    {
+      suite(nullptr, std::current_exception());
+      return;
+    }
+    suite(document, nullptr);
+  };
+}
+}  // namespace frame_journal_evenements_as
+
+void TFrameJournalDesEvenementsAS::LireDocumentJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal,
+                                                      TSuiteDocumentJournal ASuite)
+{
+  TRef<IServiceFournisseurJournalEvenements> service = ServiceJournaux(FEntite, FGenres);
+  if (!service)
   {
-    if (!FEntite) return;
-    FEntite->GetService<IServiceAdministrationApplicatifServeur>()->SetConfigRapportErreur(
-        FCheckEnvoiAutomatique->Checked());
+    ISourceJournalEvenements::LireDocumentJournal(ACategories, AIndiceJournal, std::move(ASuite));
+    return;
   }
-  catch (const std::exception&)
+  FEntite->Etat()
+      .AppelerSur(service, TypeSujetServeur::Journal, &IServiceFournisseurJournalEvenements::GetJournal, ACategories,
+                  AIndiceJournal)
+      .Puis(frame_journal_evenements_as::VersDocument(std::move(ASuite)));
+}
+
+void TFrameJournalDesEvenementsAS::LireDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur,
+                                                         TSuiteDocumentJournal ASuite)
+{
+  TRef<IServiceFournisseurJournalEvenements> service = ServiceJournaux(FEntite, FGenres);
+  if (!service)
   {
-    SignalerMessageSimple(LoadResString(FrameJournalDesEvenementsAS_RS_ConnexionInterrompue), std::string());
+    ISourceJournalEvenements::LireDocumentExtraction(ADescripteur, std::move(ASuite));
+    return;
   }
+  FEntite->Etat()
+      .AppelerSur(service, TypeSujetServeur::Journal, &IServiceFournisseurJournalEvenements::GetExtractionJournal, ADescripteur)
+      .Puis(frame_journal_evenements_as::VersDocument(std::move(ASuite)));
 }
 
 TRef<IDOMDocument> TFrameJournalDesEvenementsAS::GetDocumentJournal(const std::vector<std::string>& ACategories,

@@ -33,6 +33,10 @@ class TFrameJournalDesEvenementsAS : public TFrameJournalDesEvenements, public v
   TRef<IDOMDocument> GetDocumentJournal(const std::vector<std::string>& ACategories,
                                         std::int32_t AIndiceJournal) override;
   TRef<IDOMDocument> GetDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur) override;
+  // Without waiting, through the entity's state.
+  void LireDocumentJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal,
+                           TSuiteDocumentJournal ASuite) override;
+  void LireDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur, TSuiteDocumentJournal ASuite) override;
 
   // The journal, then the check box read again from the relay.
   void Actualiser() override;

@@ -9,7 +9,9 @@
 
 #include <sys/socket.h>
 
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionASPublicationZororo.h"
+#include "console/servers/OccupationEcran.h"
 #include "console/servers/GestionServeurAdministre.h"
 #include "console/ui/controls/I_Saisies.h"
 #include "console/ui/controls/KVConteneurs.h"
@@ -22,7 +24,6 @@
 #include "console/widgets/SaisiePort.h"
 #include "console/widgets/Saisies.h"
 #include "framework/application/I_MessageSimple.h"
-#include "framework/core/I_Attente.h"
 #include "framework/transport/UtilitairesWinsock.h"
 
 KV_CLASSE_IMPL(TFrameParamConnexions)
@@ -91,6 +92,7 @@ TFrameParamConnexions::TFrameParamConnexions(QWidget* AOwner, TGestionServeurAdm
   Construire();
   FZororo->AbonnerActualisable(this, false);
   FAbonne = true;
+  FOccupation = new TOccupationEcran(this, &FZororo->Etat(), {TypeSujetServeur::Publication}, [this] { Actualiser(); });
   Actualiser();
 }
 
@@ -258,20 +260,22 @@ void TFrameParamConnexions::Actualiser()
   for (const std::string& a : p.ListeAdressesEcoutes) FListAdressesIp->addItem(QString::fromStdString(a));
 }
 
+using TServicePublication = IServiceASPublicationZororo;
+
 void TFrameParamConnexions::SurClicActiverUDP()
 {
-  try
-  {
-    const TFenetresDesactivees attente(FZororo->Attente());
-    FZororo->GetService<IServiceASPublicationZororo>()->SetActiverUDP(FGroupBoxPortUDP->CBChecked());
-    FGestion->Actualiser();
-  }
-  catch (const std::exception& e)
-  {
-    SignalerErreurSimpleSansTitre(e.what());
-    return;
-  }
-  Actualiser();
+  // The relay's values come back with the reading that follows; the check box stays as
+  // clicked when the change fails.
+  FZororo->Etat()
+      .Appeler<TServicePublication>(TypeSujetServeur::Publication, &TServicePublication::SetActiverUDP, FGroupBoxPortUDP->CBChecked())
+      .Puis(PourEcran(this, [this](TReponseAppel<void, bool>& R) {
+        if (!R.Reussi())
+        {
+          SignalerErreurSimpleSansTitre(R.MessageErreur());
+          return;
+        }
+        FGestion->Actualiser();
+      }));
 }
 
 void TFrameParamConnexions::SurClicPort(TKVPanelEdit* AChamp)
@@ -279,24 +283,20 @@ void TFrameParamConnexions::SurClicPort(TKVPanelEdit* AChamp)
   const bool tcp = AChamp->Tag() == TAG_PORT_TCP;
   std::uint16_t port = tcp ? FGestion->ParametresPublication().PortTCP : FGestion->ParametresPublication().PortUDP;
   TypeToucheDeValidation touche;
-  if (SaisirPort(port, AChamp, AChamp->GetRectTexte(), touche, false, false, true, false, {}))
+  if (!SaisirPort(port, AChamp, AChamp->GetRectTexte(), touche, false, false, true, false, {}))
   {
-    try
-    {
-      const TFenetresDesactivees attente(FZororo->Attente());
-      TRef<IServiceASPublicationZororo> service = FZororo->GetService<IServiceASPublicationZororo>();
-      if (tcp)
-        service->SetPortTCP(port);
-      else
-        service->SetPortUDP(port);
-      FGestion->Actualiser();
-    }
-    catch (const std::exception& e)
-    {
-      SignalerErreurSimpleSansTitre(e.what());
-    }
+    Actualiser();
+    return;
   }
-  Actualiser();
+  auto suite = PourEcran(this, [this](TReponseAppel<void, std::uint16_t>& R) {
+    if (R.Reussi())
+      FGestion->Actualiser();
+    else
+      SignalerErreurSimpleSansTitre(R.MessageErreur());
+    Actualiser();
+  });
+  FZororo->Etat().Appeler<TServicePublication>(TypeSujetServeur::Publication, tcp ? &TServicePublication::SetPortTCP : &TServicePublication::SetPortUDP, port)
+      .Puis(std::move(suite));
 }
 
 void TFrameParamConnexions::SurClicAdresseMulticast()
@@ -318,32 +318,28 @@ void TFrameParamConnexions::ValiderAdresseMulticast(const std::string& ATexte)
     SignalerErreurSimpleSansTitre(Format(LoadResString(FrameParamConnexions_RS_AdresseInvalide_S), {ATexte}));
     return;
   }
-  try
-  {
-    const TFenetresDesactivees attente(FZororo->Attente());
-    FZororo->GetService<IServiceASPublicationZororo>()->SetAdresseGroupeMulticastIPV4(ATexte);
-    FGestion->Actualiser();
-  }
-  catch (const std::exception& e)
-  {
-    SignalerErreurSimpleSansTitre(e.what());
-  }
-  Actualiser();
+  FZororo->Etat()
+      .Appeler<TServicePublication>(TypeSujetServeur::Publication, &TServicePublication::SetAdresseGroupeMulticastIPV4, ATexte)
+      .Puis(PourEcran(this, [this](TReponseAppel<void, std::string>& R) {
+        if (R.Reussi())
+          FGestion->Actualiser();
+        else
+          SignalerErreurSimpleSansTitre(R.MessageErreur());
+        Actualiser();
+      }));
 }
 
 void TFrameParamConnexions::SurClicDefaut()
 {
-  try
-  {
-    const TFenetresDesactivees attente(FZororo->Attente());
-    FZororo->GetService<IServiceASPublicationZororo>()->InitialiserParametres();
-    FGestion->Actualiser();
-  }
-  catch (const std::exception& e)
-  {
-    SignalerErreurSimpleSansTitre(e.what());
-  }
-  Actualiser();
+  FZororo->Etat()
+      .Appeler<TServicePublication>(TypeSujetServeur::Publication, &TServicePublication::InitialiserParametres)
+      .Puis(PourEcran(this, [this](TReponseAppel<void>& R) {
+        if (R.Reussi())
+          FGestion->Actualiser();
+        else
+          SignalerErreurSimpleSansTitre(R.MessageErreur());
+        Actualiser();
+      }));
 }
 
 // ---------------------------------------------------------------------------

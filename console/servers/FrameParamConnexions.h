@@ -14,6 +14,7 @@
 
 class TGestionASPublicationZororo;
 class TGestionServeurAdministre;
+class TOccupationEcran;
 class TKVButton;
 class TKVCheckBoxGroupBox;
 class TKVGroupBox;
@@ -84,6 +85,7 @@ private:
 
   TGestionServeurAdministre* FZororo;  // not owned
   TGestionASPublicationZororo* FGestion = nullptr;  // the entity's
+  TOccupationEcran* FOccupation = nullptr;  // a child
   TKVCustomSkinPanel* FPanelPrincipal = nullptr;
   TKVCustomPanelTitre* FPanelTitreConnexions = nullptr;
   TKVLabel* FLabelMessage = nullptr;

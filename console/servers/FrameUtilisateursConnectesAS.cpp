@@ -2,6 +2,7 @@
 
 #include "console/framework/ColonnesUtilisateursConnectes.h"
 #include "console/security/FrameUtilisateurConnecte.h"
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionServeurAdministre.h"
 #include "console/ui/panels/KVPanelTitre.h"
 #include "framework/peers/I_Interlocuteur.h"
@@ -30,8 +31,15 @@ void TActionUtilisateursConnectesAS::DeconnecterSession(const TGUID& AIdSession,
 {
   TRef<IServiceInfosServeur> service = ServiceInfosServeurDe(FEntite);
   if (!service) return;
-  service->DeconnecterClientConnecte(AIdSession, AMode);
-  if (FActualisable) FActualisable->Actualiser();
+  // The list is read again once the server disconnected the session; a failure reaches the
+  // caller's handling, as it did.
+  TRef<TActionUtilisateursConnectesAS> moi(this);
+  FEntite->Etat()
+      .AppelerSur(service, TypeSujetServeur::Utilisateurs, &IServiceInfosServeur::DeconnecterClientConnecte, AIdSession, AMode)
+      .Puis([moi](TReponseAppel<void, TGUID, TypeModeDeconnexionApplicatif>& R) {
+        R.Lever();
+        if (moi->FActualisable) moi->FActualisable->Actualiser();
+      });
 }
 
 void TActionUtilisateursConnectesAS::SetActualisable(IActualisable* AActualisable) { FActualisable = AActualisable; }
@@ -40,7 +48,10 @@ TGUID TActionUtilisateursConnectesAS::GetIdentifiant() { return TGUID{}; }
 
 void TActionUtilisateursConnectesAS::DemanderInfosClients(const TypeSessionsClients& ASessions)
 {
-  if (TRef<IServiceInfosServeur> service = ServiceInfosServeurDe(FEntite)) service->DemanderInfosClients(ASessions);
+  if (TRef<IServiceInfosServeur> service = ServiceInfosServeurDe(FEntite))
+    FEntite->Etat()
+        .AppelerSur(service, TypeSujetServeur::Utilisateurs, &IServiceInfosServeur::DemanderInfosClients, ASessions)
+        .Puis([](TReponseAppel<void, TypeSessionsClients>& R) { R.Lever(); });
 }
 
 // ---------------------------------------------------------------------------

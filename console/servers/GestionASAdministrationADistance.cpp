@@ -1,5 +1,6 @@
 #include "console/servers/GestionASAdministrationADistance.h"
 
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionServeurAdministre.h"
 
 KV_CLASSE_IMPL(TGestionASAdministrationADistance)
@@ -10,16 +11,26 @@ TGestionASAdministrationADistance::TGestionASAdministrationADistance(TGestionSer
   FEntite->EnregistrerObjet(TGestionASAdministrationADistance::ClasseStatique(), this, true, true, true);
 }
 
-void TGestionASAdministrationADistance::Actualiser()
+void TGestionASAdministrationADistance::Lire(std::function<void()> AApres)
 {
-  TRef<IServiceASAdministrationDistance> service;
+  using TService = IServiceASAdministrationDistance;
   // Locked, the relay answers these only after a login.
-  if (!FEntite || FEntite->Verrouille() || !FEntite->TryGetService(service)) return;
-  TypeParametresAdministrationDistance parametres;
-  std::vector<TypeAdresseIP> liste;
-  std::string message;
-  service->GetParametresAdministration(parametres, liste, message);
-  FParametresAdministration = parametres;
-  FListeIPAutorisees = std::move(liste);
-  FMessageActivation = std::move(message);
+  if (!FEntite || FEntite->Verrouille() || !FEntite->Etat().ServiceOffert(TService::IID))
+  {
+    if (AApres) AApres();
+    return;
+  }
+  FEntite->Etat()
+      .Appeler<TService>(TypeSujetServeur::AdministrationDistance, &TService::GetParametresAdministration,
+                         TypeParametresAdministrationDistance{}, std::vector<TypeAdresseIP>{}, std::string())
+      .Puis([this, AApres](TReponseAppel<void, TypeParametresAdministrationDistance, std::vector<TypeAdresseIP>, std::string>& R) {
+        if (R.Reussi())
+        {
+          FParametresAdministration = R.Valeur<0>();
+          FListeIPAutorisees = std::move(R.Valeur<1>());
+          FMessageActivation = std::move(R.Valeur<2>());
+          FEntite->Etat().Signaler(TypeSujetServeur::AdministrationDistance);
+        }
+        if (AApres) AApres();
+      });
 }

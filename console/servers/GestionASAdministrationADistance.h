@@ -1,9 +1,11 @@
 // What the console last read of a relay's TCP administration: the listener's switch,
 // address and port, the allowed address blocks and the message of the last failed
 // activation. One per administered relay, registered in the entity under its class and
-// refreshed with the entity's data. Main thread only.
+// refreshed with the entity's data. Main thread only; the reading does not wait: the values
+// land later and the entity's state tells the screens (its part AdministrationDistance).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,9 @@ class TGestionASAdministrationADistance : public TObjetInterfacable, public virt
   explicit TGestionASAdministrationADistance(TGestionServeurAdministre* AEntite);
 
   // Reads the relay's parameters when its service is there; otherwise keeps the last ones.
-  void Actualiser() override;
+  void Actualiser() override { Lire(nullptr); }
+  // The same, then AApres once the values are stored (or kept: failed or not read).
+  void Lire(std::function<void()> AApres);
 
   TGestionServeurAdministre* Entite() const { return FEntite; }
   const TypeParametresAdministrationDistance& ParametresAdministration() const { return FParametresAdministration; }

@@ -1,5 +1,6 @@
 #include "console/servers/GestionASCacheParametresSecurite.h"
 
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionServeurAdministre.h"
 #include "framework/peers/I_Interlocuteur.h"
 
@@ -17,6 +18,16 @@ bool TGestionASCacheParametresSecurite::GetInterlocuteur(TRef<IInterlocuteur>& A
 {
   AInterlocuteur = FEntite ? FEntite->GetInterlocuteurServeur(FAttributs) : nullptr;
   return AInterlocuteur != nullptr;
+}
+
+std::shared_ptr<void> TGestionASCacheParametresSecurite::Occuper()
+{
+  return FEntite ? FEntite->Etat().Occuper(TypeSujetServeur::Securite) : nullptr;
+}
+
+void TGestionASCacheParametresSecurite::SurDonneesLues()
+{
+  if (FEntite) FEntite->Etat().Signaler(TypeSujetServeur::Securite);
 }
 
 void TGestionASCacheParametresSecurite::Actualiser()

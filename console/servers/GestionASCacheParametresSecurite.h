@@ -21,6 +21,12 @@ class TGestionASCacheParametresSecurite : public TGestionCacheParametresSecurite
   // Nothing while the entity is locked: the relay answers these only after a login.
   void Actualiser() override;
 
+protected:
+  // The entity's part Securite, busy while a call of the cache is in flight and told when a
+  // reading landed.
+  std::shared_ptr<void> Occuper() override;
+  void SurDonneesLues() override;
+
 private:
   TGestionServeurAdministre* FEntite;  // not owned
   std::int32_t FAttributs;

@@ -1,6 +1,7 @@
 #include "console/servers/GestionASConnexionServeurSecondaire.h"
 
 #include "console/servers/DlgVerificationMDP.h"
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionServeurAdministre.h"
 #include "framework/application/I_MessageSimple.h"
 
@@ -22,11 +23,9 @@ TGestionASConnexionServeurSecondaire::TGestionASConnexionServeurSecondaire(TGest
 
 TGestionASConnexionServeurSecondaire::~TGestionASConnexionServeurSecondaire() = default;
 
-TRef<IServiceASConnexionServeurSecondaire> TGestionASConnexionServeurSecondaire::Service()
+bool TGestionASConnexionServeurSecondaire::ServiceOffert() const
 {
-  TRef<IServiceASConnexionServeurSecondaire> service;
-  if (!FZororo->TryGetService(service)) return nullptr;
-  return service;
+  return FZororo->Etat().ServiceOffert(IServiceASConnexionServeurSecondaire::IID);
 }
 
 std::int32_t TGestionASConnexionServeurSecondaire::GetEtatConnexion()
@@ -38,34 +37,42 @@ std::int32_t TGestionASConnexionServeurSecondaire::GetEtatConnexion()
 
 void TGestionASConnexionServeurSecondaire::Actualiser()
 {
-  TRef<IServiceASConnexionServeurSecondaire> service = Service();
-  if (!service) return;
-  FEtatConnexion = service->GetInfosEtatConnexionServeur();
-  FParametresConnexion = service->GetParametresConnexion();
+  if (!ServiceOffert()) return;
+  using TService = IServiceASConnexionServeurSecondaire;
+  TEtatServeurAdministre& etat = FZororo->Etat();
+  // Both leave at once, in this order; each value lands as it comes.
+  etat.Appeler<TService>(TypeSujetServeur::Lien, &TService::GetInfosEtatConnexionServeur)
+      .Puis([this](TReponseAppel<TypeInfosEtatConnexionServeur>& R) {
+        if (!R.Reussi()) return;
+        FEtatConnexion = R.Resultat();
+        FZororo->Etat().Signaler(TypeSujetServeur::Lien);
+      });
+  etat.Appeler<TService>(TypeSujetServeur::Lien, &TService::GetParametresConnexion)
+      .Puis([this](TReponseAppel<TypeParametresConnexion>& R) {
+        if (!R.Reussi()) return;
+        FParametresConnexion = R.Resultat();
+        FZororo->Etat().Signaler(TypeSujetServeur::Lien);
+      });
 }
 
 void TGestionASConnexionServeurSecondaire::SetAdresseIp(const std::string& AAdresse)
 {
-  try
-  {
-    FZororo->GetService<IServiceASConnexionServeurSecondaire>()->SetAdresseIpServeur(AAdresse);
-  }
-  catch (const std::exception& e)
-  {
-    SignalerErreurSimpleSansTitre(e.what());
-  }
+  using TService = IServiceASConnexionServeurSecondaire;
+  FZororo->Etat()
+      .Appeler<TService>(TypeSujetServeur::Lien, &TService::SetAdresseIpServeur, AAdresse)
+      .Puis([](TReponseAppel<void, std::string>& R) {
+        if (!R.Reussi()) SignalerErreurSimpleSansTitre(R.MessageErreur());
+      });
 }
 
 void TGestionASConnexionServeurSecondaire::SetPortTcp(std::uint16_t APort)
 {
-  try
-  {
-    FZororo->GetService<IServiceASConnexionServeurSecondaire>()->SetPortTcpServeur(APort);
-  }
-  catch (const std::exception& e)
-  {
-    SignalerErreurSimpleSansTitre(e.what());
-  }
+  using TService = IServiceASConnexionServeurSecondaire;
+  FZororo->Etat()
+      .Appeler<TService>(TypeSujetServeur::Lien, &TService::SetPortTcpServeur, APort)
+      .Puis([](TReponseAppel<void, std::uint16_t>& R) {
+        if (!R.Reussi()) SignalerErreurSimpleSansTitre(R.MessageErreur());
+      });
 }
 
 void TGestionASConnexionServeurSecondaire::BasculerConnexion()
@@ -78,39 +85,48 @@ void TGestionASConnexionServeurSecondaire::BasculerConnexion()
 
 void TGestionASConnexionServeurSecondaire::Connecter()
 {
-  try
-  {
-    // The relay takes the link's login from an administrator only: a locked console logs in first.
-    if (!FZororo->Deverrouiller()) return;
-    TRef<IServiceASConnexionServeurSecondaire> service = Service();
-    if (!service) return;
+  // The relay takes the link's login from an administrator only: a locked console logs in first.
+  std::weak_ptr<void> presence = FZororo->Presence();
+  FZororo->Deverrouiller([this, presence](bool ADeverrouille) {
+    if (!ADeverrouille || presence.expired() || !ServiceOffert()) return;
     std::string login, motDePasse;
     const std::string propose = FLoginConnexion.FValeurChiffree.empty() ? std::string() : FLoginConnexion.Valeur();
-    if (!DemanderIdentification(std::string(), std::string(), propose, login, motDePasse)) return;
+    const bool saisi = DemanderIdentification(std::string(), std::string(), propose, login, motDePasse);
+    if (!saisi || presence.expired()) return;
     FLoginConnexion = TypeLoginChiffre::Create(login);
     const TypeMotDePasseChiffre motDePasseChiffre = TypeMotDePasseChiffre::Create(motDePasse);
     FZororo->MemoriserIdentifiants(FLoginConnexion, motDePasseChiffre);
-    service->SeConnecterAuServeur(FLoginConnexion, motDePasseChiffre);
-    FZororo->ActualiserPendant(DUREE_SUIVI_MS, PERIODE_SUIVI_MS);
-  }
-  catch (const std::exception& e)
-  {
-    SignalerErreurSimpleSansTitre(e.what());
-  }
+    using TService = IServiceASConnexionServeurSecondaire;
+    FZororo->Etat()
+        .Appeler<TService>(TypeSujetServeur::Lien, &TService::SeConnecterAuServeur, FLoginConnexion, motDePasseChiffre)
+        .Puis([this](TReponseAppel<void, TypeLoginChiffre, TypeMotDePasseChiffre>& R) {
+          if (!R.Reussi())
+          {
+            SignalerErreurSimpleSansTitre(R.MessageErreur());
+            return;
+          }
+          FZororo->ActualiserPendant(gestion_as_connexion_serveur_secondaire::DUREE_SUIVI_MS,
+                                     gestion_as_connexion_serveur_secondaire::PERIODE_SUIVI_MS);
+        });
+  });
 }
 
 void TGestionASConnexionServeurSecondaire::Deconnecter()
 {
-  try
-  {
-    if (!FZororo->Deverrouiller()) return;
-    TRef<IServiceASConnexionServeurSecondaire> service = Service();
-    if (!service) return;
-    service->SeDeconnecterDuServeur();
-    FZororo->ActualiserPendant(DUREE_SUIVI_MS, PERIODE_SUIVI_MS);
-  }
-  catch (const std::exception& e)
-  {
-    SignalerErreurSimpleSansTitre(e.what());
-  }
+  std::weak_ptr<void> presence = FZororo->Presence();
+  FZororo->Deverrouiller([this, presence](bool ADeverrouille) {
+    if (!ADeverrouille || presence.expired() || !ServiceOffert()) return;
+    using TService = IServiceASConnexionServeurSecondaire;
+    FZororo->Etat()
+        .Appeler<TService>(TypeSujetServeur::Lien, &TService::SeDeconnecterDuServeur)
+        .Puis([this](TReponseAppel<void>& R) {
+          if (!R.Reussi())
+          {
+            SignalerErreurSimpleSansTitre(R.MessageErreur());
+            return;
+          }
+          FZororo->ActualiserPendant(gestion_as_connexion_serveur_secondaire::DUREE_SUIVI_MS,
+                                     gestion_as_connexion_serveur_secondaire::PERIODE_SUIVI_MS);
+        });
+  });
 }

@@ -3,7 +3,8 @@
 // disconnect). One per administered relay, a companion of the entity, refreshed with its
 // data. Connecting asks the administrator's login first (a cancel sends nothing; the
 // credentials go enciphered); disconnecting asks the entity's unlock. Main thread only;
-// every call to the relay is a synchronous remote call.
+// the calls do not wait: what the relay answers lands in the cache later and the entity's
+// state tells the screens (its part Lien).
 #pragma once
 
 #include <cstdint>
@@ -69,7 +70,7 @@ class TGestionASConnexionServeurSecondaire : public TObjetInterfacable,
 private:
   void Connecter();
   void Deconnecter();
-  TRef<IServiceASConnexionServeurSecondaire> Service();
+  bool ServiceOffert() const;
 
   TGestionServeurAdministre* FZororo;  // not owned
   TypeInfosEtatConnexionServeur FEtatConnexion;

@@ -1,9 +1,9 @@
 #include "console/servers/GestionASPublicationZororo.h"
 
 #include "console/lists/composites/KVControleCollectionAffichage.h"
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionServeurAdministre.h"
 #include "framework/application/I_MessageSimple.h"
-#include "framework/core/I_Attente.h"
 #include "framework/errors/ErreursActivationDesactivation.h"
 
 KV_CLASSE_IMPL(TGestionASPublicationZororo)
@@ -23,82 +23,114 @@ TGestionASPublicationZororo::TGestionASPublicationZororo(TGestionServeurAdminist
 
 TGestionASPublicationZororo::~TGestionASPublicationZororo() = default;
 
-TRef<IServiceASPublicationZororo> TGestionASPublicationZororo::Service()
+bool TGestionASPublicationZororo::ServiceOffert() const
 {
-  TRef<IServiceASPublicationZororo> service;
-  if (!FEntite->TryGetService(service)) return nullptr;
-  return service;
+  return FEntite->Etat().ServiceOffert(IServiceASPublicationZororo::IID);
 }
 
 void TGestionASPublicationZororo::Actualiser()
 {
-  TRef<IServiceASPublicationZororo> service = Service();
-  if (!service) return;
-  FEtatServeur = service->GetInfosEtatServeur();
+  if (!ServiceOffert()) return;
+  using TService = IServiceASPublicationZororo;
+  TEtatServeurAdministre& etat = FEntite->Etat();
+  etat.Appeler<TService>(TypeSujetServeur::Publication, &TService::GetInfosEtatServeur)
+      .Puis([this](TReponseAppel<TypeInfosEtatServeur>& R) {
+        if (!R.Reussi()) return;
+        FEtatServeur = R.Resultat();
+        FEntite->Etat().Signaler(TypeSujetServeur::Publication);
+      });
   // The state is read while locked too (the banner shows it); the rest after a login.
   if (FEntite->Verrouille()) return;
-  FParametresPublication = service->GetParametresPublication();
+  etat.Appeler<TService>(TypeSujetServeur::Publication, &TService::GetParametresPublication)
+      .Puis([this](TReponseAppel<TypeParametresPublication>& R) {
+        if (!R.Reussi()) return;
+        FParametresPublication = R.Resultat();
+        FEntite->Etat().Signaler(TypeSujetServeur::Publication);
+      });
 }
 
 void TGestionASPublicationZororo::MettreEnService()
 {
-  TRef<IServiceASPublicationZororo> service = Service();
-  if (!service) return;
-  std::string onglet = ID_PARAMETRES_CONNEXION;
+  if (!ServiceOffert()) return;
   // The console puts the relay in service without the base's location and backup checks.
   TypeContexteActivation contexte;
   contexte.Drapeaux = 0;
-  for (bool encore = true; encore;)
-  {
-    encore = false;
-    try
-    {
-      service->MettreEnService(contexte);
-      onglet = ID_UTILISATEURS_CONNECTES;
-    }
-    catch (EErreurActivationServeur& e)
-    {
-      encore = e.GererErreur(contexte, onglet);
-    }
-    catch (const std::exception& e)
-    {
-      SignalerErreurSimpleSansTitre(e.what());
-    }
-  }
-  if (TKVControleCollectionAffichage* strip = FEntite->ControleCollection()) strip->AllerA(onglet, true);
-  ActualiserApresOperation();
+  EssayerMiseEnService(contexte, ID_PARAMETRES_CONNEXION);
+}
+
+void TGestionASPublicationZororo::EssayerMiseEnService(TypeContexteActivation AContexte, std::string AOnglet)
+{
+  using TService = IServiceASPublicationZororo;
+  FEntite->Etat()
+      .Appeler<TService>(TypeSujetServeur::Publication, &TService::MettreEnService, AContexte)
+      .Puis([this, AContexte, AOnglet](TReponseAppel<void, TypeContexteActivation>& R) {
+        std::string onglet = AOnglet;
+        TypeContexteActivation contexte = AContexte;
+        bool encore = false;
+        try
+        {
+          R.Lever();
+          onglet = ID_UTILISATEURS_CONNECTES;
+        }
+        catch (EErreurActivationServeur& e)
+        {
+          // The refusal handles itself: it may ask the administrator and have the call tried again.
+          encore = e.GererErreur(contexte, onglet);
+        }
+        catch (const std::exception& e)
+        {
+          SignalerErreurSimpleSansTitre(e.what());
+        }
+        if (encore)
+        {
+          EssayerMiseEnService(contexte, onglet);
+          return;
+        }
+        if (TKVControleCollectionAffichage* strip = FEntite->ControleCollection()) strip->AllerA(onglet, true);
+        ActualiserApresOperation();
+      });
 }
 
 void TGestionASPublicationZororo::ArreterMiseEnService()
 {
-  TRef<IServiceASPublicationZororo> service = Service();
-  if (!service) return;
+  if (!ServiceOffert()) return;
   TypeContexteDesactivation contexte;
   contexte.Motif = MDA_ArretFonctionServeur;
   contexte.VerifierClients = true;
-  for (bool encore = true; encore;)
-  {
-    encore = false;
-    try
-    {
-      service->ArreterMiseEnService(contexte);
-    }
-    catch (EErreurDesactivationServeur& e)
-    {
-      encore = e.GererErreur(contexte);
-    }
-    catch (const std::exception& e)
-    {
-      SignalerErreurSimpleSansTitre(e.what());
-    }
-  }
-  ActualiserApresOperation();
+  EssayerArret(contexte);
+}
+
+void TGestionASPublicationZororo::EssayerArret(TypeContexteDesactivation AContexte)
+{
+  using TService = IServiceASPublicationZororo;
+  FEntite->Etat()
+      .Appeler<TService>(TypeSujetServeur::Publication, &TService::ArreterMiseEnService, AContexte)
+      .Puis([this, AContexte](TReponseAppel<void, TypeContexteDesactivation>& R) {
+        TypeContexteDesactivation contexte = AContexte;
+        bool encore = false;
+        try
+        {
+          R.Lever();
+        }
+        catch (EErreurDesactivationServeur& e)
+        {
+          encore = e.GererErreur(contexte);
+        }
+        catch (const std::exception& e)
+        {
+          SignalerErreurSimpleSansTitre(e.what());
+        }
+        if (encore)
+        {
+          EssayerArret(contexte);
+          return;
+        }
+        ActualiserApresOperation();
+      });
 }
 
 void TGestionASPublicationZororo::ActualiserApresOperation()
 {
-  // The reading back and the screens' refresh: one wait for the user.
-  const TFenetresDesactivees attente(FEntite->Attente());
   Actualiser();
   FEntite->Actualiser();
 }

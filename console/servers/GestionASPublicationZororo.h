@@ -1,8 +1,12 @@
 // A relay's publication as the console holds it: the relay's service state and its
 // publication parameters as last read, and putting the relay in service or out of it (the
 // relay's refusals handle themselves and may ask to try again). One per administered relay,
-// a companion of the entity, refreshed with its data. Main thread only.
+// a companion of the entity, refreshed with its data. Main thread only; the calls do not
+// wait: the relay's answers land in the cache later and the entity's state tells the
+// screens (its part Publication).
 #pragma once
+
+#include <string>
 
 #include "console/shell/interfaces/I_Actualisable.h"
 #include "framework/administration/I_ServiceASPublicationZororo.h"
@@ -21,8 +25,8 @@ class TGestionASPublicationZororo : public TObjetInterfacable, public virtual IA
   TGestionServeurAdministre* Entite() const { return FEntite; }
   const TypeInfosEtatServeur& EtatServeur() const { return FEtatServeur; }
   const TypeParametresPublication& ParametresPublication() const { return FParametresPublication; }
-  // Nil while the relay does not offer its publication service.
-  TRef<IServiceASPublicationZororo> Service();
+  // The relay offers its publication service now.
+  bool ServiceOffert() const;
 
   // Ends on the tab "UTILISATEURSCONNECTES" when the relay is put in service, else on the
   // tab the refusal names ("PARAMETRESCONNEXION" by default).
@@ -36,6 +40,8 @@ class TGestionASPublicationZororo : public TObjetInterfacable, public virtual IA
 private:
   // Reads the relay again and asks the entity to refresh its screens.
   void ActualiserApresOperation();
+  void EssayerMiseEnService(TypeContexteActivation AContexte, std::string AOnglet);
+  void EssayerArret(TypeContexteDesactivation AContexte);
 
   TGestionServeurAdministre* FEntite;  // not owned
   TypeInfosEtatServeur FEtatServeur;

@@ -85,7 +85,21 @@ void TGestionMenuConfigurationAdminServeur::GestionProfilMessagerieExecute(TActi
     TRef<IServiceProfilsMessagerie> service = FServeur->GetService<IServiceProfilsMessagerie>();
     TRef<ISessionsClientsHttp> sessions = Supports<ISessionsClientsHttp>(Parametres().SessionsHttp);
     GererProfilsMessagerie(Parametres().InformationApplication, sessions.get(), Parametres().Attente,
-                           !FServeur->Verrouille(), service.get(), false);
+                           !FServeur->Verrouille(), service.get(), false, [](std::exception_ptr AErreur) {
+                             if (!AErreur) return;
+                             try
+                             {
+                               std::rethrow_exception(AErreur);
+                             }
+                             catch (const EAbort&)
+                             {
+                             }
+                             catch (...)
+                             {
+                               SignalerMessageSimple(LoadResString(GestionMenuConfigurationAdminServeur_RS_ActionNonRealisable),
+                                                     std::string());
+                             }
+                           });
   }
   catch (const EAbort&)
   {

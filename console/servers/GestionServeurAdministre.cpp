@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "console/security/FicheSaisieLibellesServeurAdministre.h"
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
 #include "console/servers/UtilitaireServeursAdministres.h"
 #include "console/shell/ServiceKovalinActualisation.h"
@@ -10,6 +11,7 @@
 #include "console/ui/forms/KVFichePatience.h"
 #include "console/ui/menus/GroupesOngletsAffichages.h"
 #include "framework/core/Dates.h"
+#include "platform/core/BoucleEvenements.h"
 #include "framework/administration/I_ClientSvcMaj.h"
 #include "framework/administration/I_ServiceAdministrationApplicatifServeur.h"
 #include "framework/application/I_MessageSimple.h"
@@ -64,6 +66,7 @@ TGestionServeurAdministre::TGestionServeurAdministre(IVerrouillageAdministration
       FCreationSuperAdministrateurProposee(ACreationSuperAdministrateurProposee),
       FGenreApplicationServeur(AGenreApplicationServeur)
 {
+  FEtatAppels = std::make_unique<TEtatServeurAdministre>(*this);
   SetVerrouilleInterne(true);
   FMemorisationJeton = NouveauRef<TMemorisationJetonLogin>(0);
   FGestionSessions = NouveauRef<TGestionSessionsUtilisateurs>(
@@ -85,6 +88,7 @@ TGestionServeurAdministre::TGestionServeurAdministre(IVerrouillageAdministration
 
 TGestionServeurAdministre::~TGestionServeurAdministre()
 {
+  OublierAppels();
   MasquerProgressions();
   FProgressions.clear();
   FActionPrincipale.reset();
@@ -96,6 +100,11 @@ TGestionServeurAdministre::~TGestionServeurAdministre()
   {
     JournaliserExceptionCourante("Fermeture de la session d'un serveur administré");
   }
+}
+
+void TGestionServeurAdministre::OublierAppels()
+{
+  if (FEtatAppels) FEtatAppels->Oublier();
 }
 
 void TGestionServeurAdministre::AfterConstruction()
@@ -164,24 +173,31 @@ void TGestionServeurAdministre::SetLibelles(const std::string& ANom, const std::
 
 void TGestionServeurAdministre::SaisirLibelles()
 {
-  if (!Deverrouiller()) return;
-  try
-  {
+  std::weak_ptr<void> presence = Presence();
+  Deverrouiller([this, presence](bool ADeverrouille) {
+    if (!ADeverrouille || presence.expired()) return;
     std::string nom = Nom(), descriptif = Descriptif();
     const bool saisis = SaisieLibelles() ? SaisieLibelles()(nom, descriptif)
                                          : TFicheSaisieLibellesServeurAdministre::Saisir(nullptr, nom, descriptif);
-    if (!saisis) return;
-    GetService<IServiceAdministrationApplicatifServeur>()->AffecterLibelles(nom, descriptif);
-    // The names shown change when the server tells them back.
-    Actualiser();
-  }
-  catch (const EAbort&)
-  {
-  }
-  catch (const std::exception& E)
-  {
-    SignalerErreurSimpleSansTitre(E.what());
-  }
+    if (!saisis || presence.expired()) return;
+    using TService = IServiceAdministrationApplicatifServeur;
+    FEtatAppels->Appeler<TService>(TypeSujetServeur::Entite, &TService::AffecterLibelles, nom, descriptif)
+        .Puis([this](TReponseAppel<void, std::string, std::string>& R) {
+          try
+          {
+            R.Lever();
+            // The names shown change when the server tells them back.
+            Actualiser();
+          }
+          catch (const EAbort&)
+          {
+          }
+          catch (const std::exception& E)
+          {
+            SignalerErreurSimpleSansTitre(E.what());
+          }
+        });
+  });
 }
 
 bool TGestionServeurAdministre::EstInaccessible()
@@ -271,16 +287,39 @@ void TGestionServeurAdministre::ArreterApplication()
       ControleCollection()->setEnabled(false);
       ControleCollection()->MettreAJour(false);
     }
-    if (FAttente && TraitementsDifferes())
-      FAttente->Attendre(NouveauRef<TConditionAttenteTraitementDiffere>(TraitementsDifferes(), 2000).get(), 2000);
-    GetService<IServiceAdministrationApplicatifServeur>()->StopperApplication();
-    if (Verrouillage()) Verrouillage()->SetVerrouille(true);
   }
   catch (...)
   {
-    // The server may drop the channel before it answers.
     JournaliserExceptionCourante("Arrêt de l'application d'un serveur administré");
   }
+  // The deferred treatments first (2 s at most), looked at on the loop, then the stop.
+  auto condition = NouveauRef<TConditionAttenteTraitementDiffere>(TraitementsDifferes(), 2000);
+  std::weak_ptr<void> presence = Presence();
+  auto arreter = [this, presence] {
+    if (presence.expired() || !FEtatAppels->ServiceOffert(IServiceAdministrationApplicatifServeur::IID)) return;
+    using TService = IServiceAdministrationApplicatifServeur;
+    FEtatAppels->Appeler<TService>(TypeSujetServeur::Entite, &TService::StopperApplication).Puis([this](TReponseAppel<void>& R) {
+      if (!R.Reussi())
+      {
+        // The server may drop the channel before it answers.
+        JournaliserException(Exception(R.MessageErreur()), "Arrêt de l'application d'un serveur administré");
+        return;
+      }
+      if (Verrouillage()) Verrouillage()->SetVerrouille(true);
+    });
+  };
+  IBoucleEvenements* boucle = BouclePrincipale();
+  if (!boucle || condition->FinDAttente(false, false))
+  {
+    arreter();
+    return;
+  }
+  auto minuterie = std::make_shared<std::uint64_t>(0);
+  *minuterie = boucle->ProgrammerMinuterie(50, [boucle, condition, minuterie, arreter] {
+    if (!condition->FinDAttente(boucle->EstArretee(), false)) return;
+    boucle->AnnulerMinuterie(std::exchange(*minuterie, 0));
+    arreter();
+  });
 }
 
 void TGestionServeurAdministre::Verrouiller(bool AVerrouiller)

@@ -26,6 +26,7 @@
 
 class IInterlocuteur;
 class IMemorisationJetonLogin;
+class TEtatServeurAdministre;
 class IClientSvcMajSecondaire;
 class TGestionSessionsUtilisateurs;
 class TGestionOptionsDynamiques;
@@ -122,6 +123,8 @@ class TGestionServeurAdministre : public TEntiteAdministrable, public virtual IG
   IInformationApplication* InformationApplicationConsole() const { return FInformationApplicationConsole.get(); }
   IInformationApplication* InformationApplicationAttendue() const { return FInformationApplicationAttendue.get(); }
   IAttente* Attente() const { return FAttente.get(); }
+  // The calls in flight to the server and who hears of its parts' changes.
+  TEtatServeurAdministre& Etat() const { return *FEtatAppels; }
   const std::string& DerniereErreur() const { return FDerniereErreur; }
   void SetDerniereErreur(std::string AErreur) { FDerniereErreur = std::move(AErreur); }
   bool CreationSuperAdministrateurProposee() const { return FCreationSuperAdministrateurProposee; }
@@ -186,6 +189,8 @@ class TGestionServeurAdministre : public TEntiteAdministrable, public virtual IG
 protected:
   // Updates the cached state and tells AbonnesGestion when it changed.
   std::uint8_t MemoriserEtat(std::uint8_t AEtat);
+  // The entity goes: the completions of the calls still in flight are dropped.
+  void OublierAppels();
   // The update client asked for the console's update (remote servers only; nil otherwise).
   virtual IClientSvcMajSecondaire* ClientMiseAJour() { return nullptr; }
   // Stops retrying the connection (a server newer than the console).
@@ -195,6 +200,7 @@ protected:
   std::string TexteIncompatibilite(IInformationApplication* AInformationServeur);
 
 private:
+  std::unique_ptr<TEtatServeurAdministre> FEtatAppels;
   TRef<IInformationApplication> FInformationApplicationConsole;
   TRef<IInformationApplication> FInformationApplicationAttendue;
   TypeVersion FVersionConsole;  // cut to its first two numbers

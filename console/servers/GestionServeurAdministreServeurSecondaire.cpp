@@ -1,6 +1,7 @@
 #include "console/servers/GestionServeurAdministreServeurSecondaire.h"
 
 #include "console/administration/SessionsAdministrativesAS.h"
+#include "console/servers/EtatServeurAdministre.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/JournalException.h"
 #include "framework/security/I_ServiceASAuthentification.h"
@@ -60,33 +61,38 @@ std::uint8_t TTraitementDiffereCreerSessionComplete::GetEtat(bool AApplicationTe
 {
   const std::uint8_t etat = TTraitementDiffereAbonneEntiteAdministrable::GetEtat(AApplicationTerminee);
   if (etat != ETD_Pret) return etat;
+  // The server's answer to the last question, asked without waiting: until it comes, the
+  // treatment waits; a base still loading is asked again.
+  if (FQuestionEnCours) return ETD_Attendre;
+  if (FReponseRecue)
+  {
+    FReponseRecue = false;
+    if (FReponse == EBUP_Prete) return ETD_Pret;
+    if (FReponse != EBUP_EnAttente) return ETD_Abandonner;
+  }
   auto* entite = static_cast<TGestionServeurAdministreServeurSecondaire*>(Entite());
-  TRef<IServiceASAuthentification> service;
-  try
-  {
-    if (!entite->TryGetService(service)) return ETD_Attendre;
-    switch (service->BaseUtilisateursPrete())
-    {
-    case EBUP_Prete:
-      return ETD_Pret;
-    case EBUP_EnAttente:
-      return ETD_Attendre;
-    default:
-      return ETD_Abandonner;
-    }
-  }
-  catch (const std::exception& E)
-  {
-    // The server cannot say yet (a call cut by a reconnection): asked again later.
-    JournaliserException(E, "Base des utilisateurs du serveur administré");
-    return ETD_Attendre;
-  }
+  if (!entite->Etat().ServiceOffert(IServiceASAuthentification::IID)) return ETD_Attendre;
+  FQuestionEnCours = true;
+  TRef<TTraitementDiffereCreerSessionComplete> moi(this);
+  entite->Etat()
+      .Appeler<IServiceASAuthentification>(TypeSujetServeur::Entite, &IServiceASAuthentification::BaseUtilisateursPrete)
+      .Puis([moi](TReponseAppel<TypeEtatBaseUtilisateurPrete>& R) {
+        moi->FQuestionEnCours = false;
+        if (!R.Reussi())
+        {
+          // The server cannot say yet (a call cut by a reconnection): asked again later.
+          JournaliserException(Exception(R.MessageErreur()), "Base des utilisateurs du serveur administré");
+          return;
+        }
+        moi->FReponse = R.Resultat();
+        moi->FReponseRecue = true;
+      });
+  return ETD_Attendre;
 }
 
 void TTraitementDiffereCreerSessionComplete::ExecuterSurEntite()
 {
-  std::uint32_t ident = 0;
-  static_cast<TGestionServeurAdministreServeurSecondaire*>(Entite())->RetablirSession(ident, true);
+  static_cast<TGestionServeurAdministreServeurSecondaire*>(Entite())->RetablirSession(true);
 }
 
 TGestionServeurAdministreServeurSecondaire::~TGestionServeurAdministreServeurSecondaire()

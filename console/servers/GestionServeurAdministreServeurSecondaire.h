@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "console/servers/GestionServeurAdministreSignale.h"
+#include "framework/security/I_ServiceASAuthentification.h"
 #include "framework/security/I_SessionUtilisateur.h"
 
 class TGestionServeurAdministreServeurSecondaire;
@@ -46,6 +47,11 @@ class TTraitementDiffereCreerSessionComplete : public TTraitementDiffereAbonneEn
 
 protected:
   void ExecuterSurEntite() override;
+
+private:
+  bool FQuestionEnCours = false;
+  bool FReponseRecue = false;
+  TypeEtatBaseUtilisateurPrete FReponse = EBUP_NonConnecte;
 };
 
 class TGestionServeurAdministreServeurSecondaire : public TGestionServeurAdministreSignale

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionASMessagesServeur.h"
 #include "console/servers/I_VerrouillageAdminAS.h"
 #include "console/shell/ServiceKovalinActualisation.h"
@@ -196,19 +197,19 @@ TTraitementDiffereGestionAuthentificationSpecialHebergement::TTraitementDiffereG
 
 void TTraitementDiffereGestionAuthentificationSpecialHebergement::ExecuterSurEntite()
 {
-  auto* gestion = static_cast<TGestionServeurAdministreSignale*>(Entite());
-  TypeModeDeverrouillageSpecialHebergement mode = MDSH_Aucun;
-  try
+  TRef<TGestionServeurAdministreSignale> gestion(static_cast<TGestionServeurAdministreSignale*>(Entite()));
+  if (!gestion->Etat().ServiceOffert(IServiceASAuthentification::IID))
   {
-    TRef<IServiceASAuthentification> service;
-    if (gestion->TryGetService(service)) mode = service->GetModeDeverrouillageSpecialHebergement();
+    gestion->SetModeDeverrouillageSpecial(MDSH_Aucun);
+    return;
   }
-  catch (...)
-  {
-    mode = MDSH_Aucun;
-  }
-  // The entity may have gone during the call.
-  if (Entite()) gestion->SetModeDeverrouillageSpecial(mode);
+  // Dropped with the entity; a failure is the mode without special unlock.
+  gestion->Etat()
+      .Appeler<IServiceASAuthentification>(TypeSujetServeur::Entite,
+                                           &IServiceASAuthentification::GetModeDeverrouillageSpecialHebergement)
+      .Puis([gestion](TReponseAppel<TypeModeDeverrouillageSpecialHebergement>& R) {
+        gestion->SetModeDeverrouillageSpecial(R.Reussi() ? R.Resultat() : MDSH_Aucun);
+      });
 }
 
 // ---------------------------------------------------------------------------
@@ -221,10 +222,32 @@ TGestionOptionsDynamiques::TGestionOptionsDynamiques(TGestionServeurAdministre* 
 
 TGestionOptionsDynamiques::~TGestionOptionsDynamiques() = default;
 
-void TGestionOptionsDynamiques::ChargerOptionsServeur()
+void TGestionOptionsDynamiques::ChargerOptionsServeur(std::shared_ptr<TGestionOptionsDynamiques> AOptions)
 {
-  TRef<IServiceASOptionsDynamiquesServeur> service = FGestionServeurAdministre->GetService<IServiceASOptionsDynamiquesServeur>();
-  TRef<IDOMDocument> document = ChargerDocumentDom(service->GetFluxXML());
+  using TService = IServiceASOptionsDynamiquesServeur;
+  TGestionServeurAdministre* serveur = AOptions->FGestionServeurAdministre;
+  TRef<TGestionServeurAdministre> garde(serveur);
+  serveur->Etat()
+      .Appeler<TService>(TypeSujetServeur::Entite, &TService::GetFluxXML)
+      .Puis([AOptions, garde](TReponseAppel<std::string>& R) {
+        try
+        {
+          R.Lever();
+          AOptions->Editer(R.Resultat());
+        }
+        catch (const EAbort&)
+        {
+        }
+        catch (const std::exception& E)
+        {
+          SignalerErreurSimpleSansTitre(E.what());
+        }
+      });
+}
+
+void TGestionOptionsDynamiques::Editer(const std::string& AFlux)
+{
+  TRef<IDOMDocument> document = ChargerDocumentDom(AFlux);
   for (IDOMNode fils = document->DocumentElement().first_child(); fils; fils = fils.next_sibling())
   {
     if (fils.type() != pugi::node_element) continue;
@@ -244,7 +267,13 @@ void TGestionOptionsDynamiques::ChargerOptionsServeur()
     TXMLUtils::AffecterAttribut(groupe, "nom", options->NomOptions());
     options->ToXmlNode(groupe);
   }
-  service->SetFluxXML(TXMLUtils::DocumentEnChaine(sortie.get(), false), aSauvegarder, aSupprimer);
+  using TService = IServiceASOptionsDynamiquesServeur;
+  FGestionServeurAdministre->Etat()
+      .Appeler<TService>(TypeSujetServeur::Entite, &TService::SetFluxXML, TXMLUtils::DocumentEnChaine(sortie.get(), false),
+                         aSauvegarder, aSupprimer)
+      .Puis([](auto& AReponse) {
+        if (!AReponse.Reussi()) SignalerErreurSimpleSansTitre(AReponse.MessageErreur());
+      });
 }
 
 // ---------------------------------------------------------------------------
@@ -272,8 +301,11 @@ void TGestionServeurAdministreSignale::AfterConstruction()
   FServiceReconnexion = NouveauRef<TServiceReconnexionServeurAdministre>(this);
   TServicesApplication::Ajouter(FServiceReconnexion.get(), dsiIdle, psiIndifferent, true);
   FPatience = NouveauRef<TPatienceInterlocuteurAS>(this);
-  ServiceActualisation().SetPatienceDiscrete(FPatience.get());
-  FFabriqueInvocateurs = NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT_CONSOLE, Attente(), FPatience.get());
+  ServiceActualisation().SetDiscretion([presence = Presence(), etat = &Etat()]() -> std::shared_ptr<void> {
+    return presence.expired() ? nullptr : etat->Discretion();
+  });
+  // No wait: the calls to the server all complete later.
+  FFabriqueInvocateurs = NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT_CONSOLE, nullptr, FPatience.get());
   if (FInstanciateur)
   {
     SetEstLocal(FInstanciateur->EstLocal());
@@ -467,43 +499,66 @@ void TGestionServeurAdministreSignale::SurConnexionInterlocuteur(IInterlocuteur*
     if (!VerifierCompatibilite(info.get())) throw EAbort(LoadResString(GestionServeurAdministre_RS_ServeurIncompatible));
     AffecterInformationApplication(info.get());
   }
-  const auto armer = [&](TGestionnaireInvocateursMultiplesCS* AGestionnaire) {
+  // Every call to the endpoint carries the login token; its proxies come without waiting,
+  // and AApres hears whether they are there (not when the activation failed or the endpoint
+  // left meanwhile).
+  TGestionServeurAdministreSignale* moi = this;
+  TRef<IInterlocuteur> interlocuteur(AInterlocuteur);
+  const auto armer = [&](TGestionnaireInvocateursMultiplesCS* AGestionnaire, std::function<void(bool)> AApres) {
     AInterlocuteur->SetContexteSerialisation(NouveauRef<TContexteSerialisationMemorisationJeton>(MemorisationJeton()).get());
-    AInterlocuteur->Activer(AGestionnaire);
+    AInterlocuteur->ActiverSansAttendre(AGestionnaire, [interlocuteur, presence = Presence(),
+                                                        apres = std::move(AApres)](std::exception_ptr AErreur) {
+      // The entity gone meanwhile: nothing of it to follow.
+      if (presence.expired()) return;
+      if (AErreur)
+      {
+        try
+        {
+          std::rethrow_exception(AErreur);
+        }
+        catch (...)
+        {
+          JournaliserExceptionCourante("Activation d'un interlocuteur du serveur administré");
+        }
+      }
+      if (apres) apres(!AErreur && interlocuteur->EstRoutable() && interlocuteur->EstActif());
+    });
   };
   if (EstEndpointAdministration(attributs))
   {
     // One server endpoint: a relay that also announces its administration endpoint through
     // its network one is already served.
-    if (FInterlocuteurServeur) return;
-    armer(FNotifications.get());
-    if (IVerrouillageAdminAS* verrou = VerrouillageAS())
-      verrou->VerrouillerGestion(this, true);
-    else
-      Verrouiller(true);
-    FInterlocuteurServeur = AInterlocuteur;
-    SetActualisationActive(true);
-    Actualiser();
-    AbonnesGestion().Notifier([this](IAbonneGestionServeurAdministre& A) { A.SurChangementEtat(this); });
-    GetEtat();
-    if (TraitementsDifferes())
-      TraitementsDifferes()->AjouterTraitement(NouveauRef<TTraitementDiffereGestionAuthentificationSpecialHebergement>(this).get(),
-                                               false);
+    if (FInterlocuteurServeur || FEnActivation) return;
+    FEnActivation = true;
+    armer(FNotifications.get(), [moi, interlocuteur](bool AActif) {
+      moi->FEnActivation = false;
+      if (AActif) moi->SurActivationServeur(interlocuteur.get());
+    });
   }
   else if ((attributs & AIS_BaseUtilisateurs) != 0)
-  {
-    try
-    {
-      armer(nullptr);
-      AbonnesLogin().Notifier([](IAbonneEvenementLoginServeurAdministre& A) { A.SurServeurBaseUtilisateursPret(); });
-    }
-    catch (...)
-    {
-      JournaliserExceptionCourante("Connexion de la base utilisateurs d'un serveur administré");
-    }
-  }
+    armer(nullptr, [moi](bool AActif) {
+      if (AActif)
+        moi->AbonnesLogin().Notifier([](IAbonneEvenementLoginServeurAdministre& A) { A.SurServeurBaseUtilisateursPret(); });
+    });
   else if ((attributs & AIS_Services) != 0)
-    armer(nullptr);
+    armer(nullptr, nullptr);
+}
+
+void TGestionServeurAdministreSignale::SurActivationServeur(IInterlocuteur* AInterlocuteur)
+{
+  if (FInterlocuteurServeur) return;
+  if (IVerrouillageAdminAS* verrou = VerrouillageAS())
+    verrou->VerrouillerGestion(this, true);
+  else
+    Verrouiller(true);
+  FInterlocuteurServeur = AInterlocuteur;
+  SetActualisationActive(true);
+  Actualiser();
+  AbonnesGestion().Notifier([this](IAbonneGestionServeurAdministre& A) { A.SurChangementEtat(this); });
+  GetEtat();
+  if (TraitementsDifferes())
+    TraitementsDifferes()->AjouterTraitement(NouveauRef<TTraitementDiffereGestionAuthentificationSpecialHebergement>(this).get(),
+                                             false);
 }
 
 void TGestionServeurAdministreSignale::SurDeconnexionInterlocuteur(IInterlocuteur* AInterlocuteur)
@@ -596,19 +651,24 @@ void TGestionServeurAdministreSignale::ActionArretUpdate(TAction* AAction)
 
 void TGestionServeurAdministreSignale::ActionArretExecute(TAction* AAction)
 {
-  if (!Deverrouiller()) return;
-  if (!DroitArretServeur(*this))
-  {
-    SignalerErreurSimpleSansTitre(LoadResString(I_SessionUtilisateur_RS_DroitsInsuffisants));
-    return;
-  }
-  // The server's clients lose it until somebody starts it again: asked first.
-  IInformationApplication* info = InformationApplicationServeur();
-  if (QuestionMessageSimple(
-          Format(LoadResString(GestionServeurAdministre_RS_ConfirmerArretApplication_S), {info ? info->NomApplication() : Nom()}),
-          AAction ? AAction->Caption() : std::string()) != RMS_Oui)
-    return;
-  ArreterApplication();
+  std::weak_ptr<void> presence = Presence();
+  const std::string titre = AAction ? AAction->Caption() : std::string();
+  Deverrouiller([this, presence, titre](bool ADeverrouille) {
+    if (!ADeverrouille || presence.expired()) return;
+    if (!DroitArretServeur(*this))
+    {
+      SignalerErreurSimpleSansTitre(LoadResString(I_SessionUtilisateur_RS_DroitsInsuffisants));
+      return;
+    }
+    // The server's clients lose it until somebody starts it again: asked first.
+    IInformationApplication* info = InformationApplicationServeur();
+    if (QuestionMessageSimple(
+            Format(LoadResString(GestionServeurAdministre_RS_ConfirmerArretApplication_S), {info ? info->NomApplication() : Nom()}),
+            titre) != RMS_Oui ||
+        presence.expired())
+      return;
+    ArreterApplication();
+  });
 }
 
 void TGestionServeurAdministreSignale::ActionServiceWindowsUpdate(TAction* AAction)
@@ -637,20 +697,27 @@ void TGestionServeurAdministreSignale::ActionServiceWindowsExecute(TAction*)
 {
   if (ServiceWindowsDemarre())
   {
-    if (Deverrouiller())
-    {
-      if (!DroitArretServeur(*this))
+    std::weak_ptr<void> presence = Presence();
+    Deverrouiller([this, presence](bool ADeverrouille) {
+      if (presence.expired()) return;
+      if (ADeverrouille)
       {
-        SignalerErreurSimpleSansTitre(LoadResString(I_SessionUtilisateur_RS_DroitsInsuffisants));
-        return;
+        if (!DroitArretServeur(*this))
+        {
+          SignalerErreurSimpleSansTitre(LoadResString(I_SessionUtilisateur_RS_DroitsInsuffisants));
+          return;
+        }
+        if (QuestionMessageSimple(Format(LoadResString(GestionServeurAdministre_RS_ConfirmerArretService_S), {FNomServiceWindows}),
+                                  GetLibelleActionServiceWindows(2)) != RMS_Oui ||
+            presence.expired())
+          return;
+        SetActualisationActive(false);
+        if (Verrouillage()) Verrouillage()->SetVerrouille(true);
+        DemanderServiceWindows(1);
       }
-      if (QuestionMessageSimple(Format(LoadResString(GestionServeurAdministre_RS_ConfirmerArretService_S), {FNomServiceWindows}),
-                                GetLibelleActionServiceWindows(2)) != RMS_Oui)
-        return;
-      SetActualisationActive(false);
-      if (Verrouillage()) Verrouillage()->SetVerrouille(true);
-      DemanderServiceWindows(1);
-    }
+      Actualiser();
+    });
+    return;
   }
   else if (ServiceWindowsInstalle())
     // A system service starts only with the rights its installation asked: the same road.

@@ -114,9 +114,9 @@ private:
 
 // Retries the connection every 4 seconds from the idle loop, which runs it at that time
 // only (no pace of its own).
-class TServiceReconnexionServeurAdministre : public TServiceKovalinNonReentrant, public virtual IServiceKovalinEcheance
+class TServiceReconnexionServeurAdministre : public TServiceKovalinBase, public virtual IServiceKovalinEcheance
 {
-  KV_CLASSE(TServiceReconnexionServeurAdministre, TServiceKovalinNonReentrant)
+  KV_CLASSE(TServiceReconnexionServeurAdministre, TServiceKovalinBase)
   KV_INTERFACES(IServiceKovalin, IServiceKovalinEcheance)
   explicit TServiceReconnexionServeurAdministre(TGestionServeurAdministreSignale* AGestion);
   bool Executer() override;
@@ -133,7 +133,7 @@ private:
 class TPatienceInterlocuteurAS : public TPatienceInterlocuteur
 {
   KV_CLASSE(TPatienceInterlocuteurAS, TPatienceInterlocuteur)
-  explicit TPatienceInterlocuteurAS(TGestionServeurAdministre* AGestion) : TPatienceInterlocuteur(true), FGestion(AGestion) {}
+  explicit TPatienceInterlocuteurAS(TGestionServeurAdministre* AGestion) : TPatienceInterlocuteur(true, nullptr, false), FGestion(AGestion) {}
   void Detacher() { FGestion = nullptr; }
 
 protected:
@@ -186,10 +186,14 @@ class TGestionOptionsDynamiques : public TObject
   TGestionOptionsDynamiques(TGestionServeurAdministre* AGestionServeurAdministre,
                             std::vector<std::unique_ptr<TOptionsWrapper>> AWrappers);
   ~TGestionOptionsDynamiques() override;
-  void ChargerOptionsServeur();
+  // Reads the server's options, lets the administrator edit them and writes them back;
+  // AOptions lives as long as that takes. A failure is shown.
+  static void ChargerOptionsServeur(std::shared_ptr<TGestionOptionsDynamiques> AOptions);
   const std::vector<std::unique_ptr<TOptionsWrapper>>& Wrappers() const { return FOptionsWrapper; }
 
 private:
+  void Editer(const std::string& AFlux);
+
   TGestionServeurAdministre* FGestionServeurAdministre;
   std::vector<std::unique_ptr<TOptionsWrapper>> FOptionsWrapper;
 };
@@ -229,6 +233,8 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
   void SetModeDeverrouillageSpecial(TypeModeDeverrouillageSpecialHebergement AMode) { FModeDeverrouillageSpecial = AMode; }
   TInterlocuteurServiceCommunication* Pair() const { return FPair.get(); }
   TConnecteurServiceCommunication* Connecteur() const { return FConnecteur.get(); }
+  // The invokers' factory (tests watch its exchanges).
+  TFabriqueInvocateursInterlocuteurs* FabriqueInvocateurs() const { return FFabriqueInvocateurs.get(); }
   IInterlocuteur* InterlocuteurServeur() const { return FInterlocuteurServeur.get(); }
   // The server-side multicast manager through which the server's notifications arrive.
   TGestionnaireInvocateursMultiplesCS& Notifications() { return *FNotifications; }
@@ -274,13 +280,17 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
 
   // --- login (LoginServeurAdministre.cpp) ---
   // Unlocks, asking for the administrator's login when the server needs one (three
-  // failed attempts at most); true when unlocked.
-  bool Deverrouiller() override;
+  // failed attempts at most); ASuite gets true when unlocked. One unlock at a time: a
+  // second asked meanwhile hears the first's outcome.
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override;
+  bool DeverrouillageEnCours() const { return !FSuitesDeverrouillage.empty(); }
+  std::vector<std::function<void(bool)>>& SuitesDeverrouillage() { return FSuitesDeverrouillage; }
   // Silent re-login with the remembered credentials (forgotten by it); locks again on
-  // failure.
-  void RetablirSession(std::uint32_t& AIdentUtilisateur, bool ANotifier);
-  // Asks for the first super-administrator and creates it; false when cancelled.
-  bool CreerPremierSuperAdministrateur(TypeLoginChiffre& ALogin);
+  // failure. ASuite (may be empty) gets the user's ident, 0 on failure.
+  void RetablirSession(bool ANotifier, std::function<void(std::uint32_t)> ASuite = nullptr);
+  // Asks for the first super-administrator and creates it; ASuite gets the login, or
+  // nothing when cancelled.
+  void CreerPremierSuperAdministrateur(std::function<void(const TypeLoginChiffre*)> ASuite);
   // --- end of login ---
 
   // Called by the peer subscriber (main thread).
@@ -290,6 +300,8 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
   bool EstEndpointAdministration(std::int32_t AAttributs);
   void SurDeconnexionInterlocuteur(IInterlocuteur* AInterlocuteur);
   void SurErreurInterlocuteur(const std::string& AMessage);
+  // The server's endpoint, its proxies loaded: the entity is locked and follows it.
+  void SurActivationServeur(IInterlocuteur* AInterlocuteur);
 
 protected:
   IClientSvcMajSecondaire* ClientMiseAJour() override { return FClientMiseAJour.get(); }
@@ -330,4 +342,8 @@ private:
   TRef<TAbonneAdministrationApplicatifServeur> FAbonneAdministration;
   std::unique_ptr<TAction> FActionArret;
   std::unique_ptr<TAction> FActionServiceWindows;
+  // The callers of the unlock in progress (empty: none).
+  std::vector<std::function<void(bool)>> FSuitesDeverrouillage;
+  // The server's endpoint is being activated.
+  bool FEnActivation = false;
 };

@@ -5,6 +5,7 @@
 #include "console/framework/OptionsConsole.h"
 #include "console/lists/composites/KVControleCollectionAffichage.h"
 #include "console/servers/AffichageAS.h"
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/FrameASChoixServeur.h"
 #include "console/servers/FrameJournalDesEvenementsAS.h"
 #include "console/servers/FrameParamConnexions.h"
@@ -67,7 +68,40 @@ TGestionServeurAdministreZororo::TGestionServeurAdministreZororo(
 {
 }
 
-TGestionServeurAdministreZororo::~TGestionServeurAdministreZororo() = default;
+// Hears the entity's own state for it.
+class TGestionServeurAdministreZororo::TAbonneEtat : public TObjetInterfacable, public virtual IAbonneEtatServeurAdministre
+{
+  KV_INTERFACES(IAbonneEtatServeurAdministre)
+
+public:
+  using Heritee = TObjetInterfacable;
+  explicit TAbonneEtat(TGestionServeurAdministreZororo* AEntite) : TObjetInterfacable(true), FEntite(AEntite) {}
+  void SurDonnees(TypeSujetServeur ASujet) override
+  {
+    if (FEntite && (ASujet == TypeSujetServeur::Lien || ASujet == TypeSujetServeur::Publication)) FEntite->SurDonneesEtat();
+  }
+  void SurOccupation(TypeSujetServeur) override {}
+  void Detacher() { FEntite = nullptr; }
+
+private:
+  TGestionServeurAdministreZororo* FEntite;
+};
+
+TGestionServeurAdministreZororo::~TGestionServeurAdministreZororo()
+{
+  if (FAbonneEtat)
+  {
+    Etat().Abonnes().Desabonner(FAbonneEtat.get());
+    FAbonneEtat->Detacher();
+  }
+}
+
+void TGestionServeurAdministreZororo::SurDonneesEtat()
+{
+  GetEtatZororo();
+  // The tabs' activity follows the link.
+  if (auto* moteur = GetObjet<TGestionActualisationMoteurAffichage>()) moteur->Actualiser();
+}
 
 template <class C>
 void TGestionServeurAdministreZororo::EnregistrerCompagnon(TObject* ACompagnon)
@@ -79,6 +113,8 @@ void TGestionServeurAdministreZororo::EnregistrerCompagnon(TObject* ACompagnon)
 void TGestionServeurAdministreZororo::AfterConstruction()
 {
   TGestionServeurAdministreServeurSecondaire::AfterConstruction();
+  FAbonneEtat = NouveauRef<TAbonneEtat>(this);
+  Etat().Abonnes().Abonner(FAbonneEtat.get());
   // Each registers itself in the entity, which owns it and refreshes it with its data.
   Nouveau<TGestionASPublicationZororo>(this);
   Nouveau<TGestionASConnexionServeurSecondaire>(this);
@@ -276,12 +312,20 @@ void TGestionServeurAdministreZororo::ActionMiseEnServiceExecute(TAction*)
   auto* publication = GetObjet<TGestionASPublicationZororo>();
   if (!publication) return;
   const std::uint8_t etat = GetEtatZororo();
-  if (etat == EZ_Pret && Deverrouiller())
-    publication->MettreEnService();
-  else if (etat == EZ_EnService && Deverrouiller() &&
-           QuestionMessageSimple(LoadResString(GestionServeurAdministreZororo_RS_ConfirmerArretMiseEnService),
-                                 LoadResString(GestionServeurAdministreZororo_RS_ArreterMiseEnService)) == RMS_Oui)
-    publication->ArreterMiseEnService();
+  if (etat != EZ_Pret && etat != EZ_EnService) return;
+  std::weak_ptr<void> presence = Presence();
+  Deverrouiller([publication, presence, etat](bool ADeverrouille) {
+    if (!ADeverrouille || presence.expired()) return;
+    if (etat == EZ_Pret)
+    {
+      publication->MettreEnService();
+      return;
+    }
+    if (QuestionMessageSimple(LoadResString(GestionServeurAdministreZororo_RS_ConfirmerArretMiseEnService),
+                              LoadResString(GestionServeurAdministreZororo_RS_ArreterMiseEnService)) == RMS_Oui &&
+        !presence.expired())
+      publication->ArreterMiseEnService();
+  });
 }
 
 TTraitementDiffereSupprimerServeur::TTraitementDiffereSupprimerServeur(IGestionServeursAdministres* AGestionServeurs,

@@ -101,11 +101,15 @@ protected:
   void ActionMiseEnServiceExecute(TAction* AAction) override;
 
 private:
+  class TAbonneEtat;
   template <class C>
   void EnregistrerCompagnon(TObject* ACompagnon);
+  // The link's or the publication's data landed: the state and the tabs follow.
+  void SurDonneesEtat();
 
   TRef<IExecuteurRequetesHttp> FSessions;
   std::uint8_t FEtatZororo = EZ_Indetermine;
+  TRef<TAbonneEtat> FAbonneEtat;
 };
 
 // Removes a server through the manager (posted by the server bar: the removal frees the

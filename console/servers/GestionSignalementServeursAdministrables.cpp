@@ -1,5 +1,7 @@
 #include "console/servers/GestionSignalementServeursAdministrables.h"
 
+#include <exception>
+
 #include "console/servers/GestionServeursAdministres.h"
 #include "framework/application/DomXml.h"
 #include "framework/core/Dates.h"
@@ -114,8 +116,7 @@ void TAbonneInterlocuteurRoleClient::ActiverImage()
   TGestionSignalementServeursAdministrables* gestion = *FGestion;
   if (!gestion) return;
   gestion->SurConnexionClient();
-  // The image loads its proxies by a call that waits for the answer: outside the peer's
-  // notification.
+  // The image loads its proxies outside the peer's notification.
   Poster([cellule = FGestion] {
     if (TGestionSignalementServeursAdministrables* gestion = *cellule) gestion->ActiverImageServeur();
   });
@@ -363,15 +364,19 @@ void TGestionSignalementServeursAdministrables::ActiverImageServeur()
     if (i->EstImage() && i->EstRoutable())
     {
       FImageServeur = i;
-      try
-      {
-        // Its notifications reach this console's subscribers.
-        i->Activer(&FInterlocuteurClient->GetGestionnaireCS());
-      }
-      catch (...)
-      {
-        JournaliserExceptionCourante("Écoute des annonces des serveurs locaux");
-      }
+      // Its notifications reach this console's subscribers once its proxies are there; the
+      // loop runs on meanwhile.
+      i->ActiverSansAttendre(&FInterlocuteurClient->GetGestionnaireCS(), [cellule = FSoiMeme](std::exception_ptr AErreur) {
+        if (!AErreur || !*cellule) return;
+        try
+        {
+          std::rethrow_exception(AErreur);
+        }
+        catch (...)
+        {
+          JournaliserExceptionCourante("Écoute des annonces des serveurs locaux");
+        }
+      });
       return;
     }
 }

@@ -1,8 +1,11 @@
 #include "console/servers/LoginServeurAdministre.h"
 
 #include <iterator>
+#include <memory>
+#include <vector>
 
 #include "console/servers/DlgVerificationMDP.h"
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/FicheCreationNouvelUtilisateur.h"
 #include "console/servers/GestionServeurAdministreSignale.h"
 #include "console/shell/I_VerrouillageAdministration.h"
@@ -39,54 +42,139 @@ TypeResultatLoginAS DecoderReponseAuthentificationAS(const TypeCanalLoginAS& ACa
   return r;
 }
 
-TypeResultatLoginAS LoguerAvecMotDePasseAS(const TypeCanalLoginAS& ACanal, const std::string& ALogin, const std::string& AMotDePasse)
+namespace
 {
-  IServiceASAuthentification* service = ACanal.Service.get();
-  TBytes opaque = service->InitialiserLogin();
-  if (opaque.empty()) throw Exception(LoadResString(GestionServeurAdministre_RS_DemandeAuthentificationRejetee));
+using TServiceAuth = IServiceASAuthentification;
+
+// A step of the road failed: the rest does not run.
+bool Echoue(const std::exception_ptr& AErreur, const TSuiteLoginAS& ASuite)
+{
+  if (!AErreur) return false;
+  ASuite(nullptr, AErreur);
+  return true;
+}
+}  // namespace
+
+void LoguerAvecMotDePasseAS(const TypeCanalLoginAS& ACanal, const std::string& ALogin, const std::string& AMotDePasse,
+                            TSuiteLoginAS ASuite)
+{
+  TEtatServeurAdministre* etat = ACanal.Etat;
   const TypeLoginChiffre login = TypeLoginChiffre::Create(ALogin);
-  const TypeReponseIdentificationUtilisateur identification =
-      service->IdentifierUtilisateur(opaque, CreerChiffreurDefiIdentification(login)->Chiffrer(opaque));
-  const TypeMotDePasseChiffre empreinte = CalculerEmpreinteMotDePasseLogin(
-      TypeMotDePasseChiffre::Create(AMotDePasse), TypeMotDePasseChiffre::CreateHexa(identification.AleaPourEmpreinteMotDePasse),
-      !identification.ModeComparaisonMotDePasse.EstVide());
-  TRef<IChiffreur> defi = CreerChiffreurDefiAuthentification(login, identification.ModeComparaisonLogin, empreinte);
-  const TBytes reponse = service->AuthentifierUtilisateur(opaque, defi->Chiffrer(opaque));
-  if (reponse.empty()) throw ESAEchecAuthentification::Creer();
-  TypeResultatLoginAS r = DecoderReponseAuthentificationAS(ACanal, defi.get(), reponse);
-  std::string refus;
-  if (!service->SeLoguer(opaque, r.Jeton, refus)) throw ESAEchecAuthentification::Creer(refus);
-  PrendreJeton(ACanal, r.Jeton);
-  return r;
+  const TypeMotDePasseChiffre motDePasse = TypeMotDePasseChiffre::Create(AMotDePasse);
+  // 4. The session's token.
+  auto seLoguer = [etat, ACanal, ASuite](TBytes AOpaque, TypeResultatLoginAS AResultat) {
+    etat->Appeler<TServiceAuth>(TypeSujetServeur::Entite, &TServiceAuth::SeLoguer, AOpaque, TGUID{}, std::string())
+        .Puis([ACanal, ASuite, AResultat](TReponseAppel<bool, TBytes, TGUID, std::string>& R) mutable {
+          if (Echoue(R.Erreur(), ASuite)) return;
+          if (!R.Resultat())
+          {
+            ASuite(nullptr, ExceptionDe(ESAEchecAuthentification::Creer(R.Valeur<2>())));
+            return;
+          }
+          AResultat.Jeton = R.Valeur<1>();
+          PrendreJeton(ACanal, AResultat.Jeton);
+          ASuite(&AResultat, nullptr);
+        });
+  };
+  // 3. Authentication under the password's fingerprint.
+  auto authentifier = [etat, ACanal, ASuite, login, motDePasse, seLoguer](TBytes AOpaque,
+                                                                          TypeReponseIdentificationUtilisateur AIdentification) {
+    const TypeMotDePasseChiffre empreinte = CalculerEmpreinteMotDePasseLogin(
+        motDePasse, TypeMotDePasseChiffre::CreateHexa(AIdentification.AleaPourEmpreinteMotDePasse),
+        !AIdentification.ModeComparaisonMotDePasse.EstVide());
+    TRef<IChiffreur> defi = CreerChiffreurDefiAuthentification(login, AIdentification.ModeComparaisonLogin, empreinte);
+    const TBytes reponse = defi->Chiffrer(AOpaque);
+    etat->Appeler<TServiceAuth>(TypeSujetServeur::Entite, &TServiceAuth::AuthentifierUtilisateur, AOpaque, reponse)
+        .Puis([ACanal, ASuite, defi, seLoguer](TReponseAppel<TBytes, TBytes, TBytes>& R) {
+          if (Echoue(R.Erreur(), ASuite)) return;
+          if (R.Resultat().empty())
+          {
+            ASuite(nullptr, ExceptionDe(ESAEchecAuthentification::Creer()));
+            return;
+          }
+          TypeResultatLoginAS resultat;
+          try
+          {
+            resultat = DecoderReponseAuthentificationAS(ACanal, defi.get(), R.Resultat());
+          }
+          catch (...)
+          {
+            ASuite(nullptr, std::current_exception());
+            return;
+          }
+          seLoguer(R.Valeur<0>(), resultat);
+        });
+  };
+  // 1. The server's opaque data, then 2. identification under the login's key.
+  etat->Appeler<TServiceAuth>(TypeSujetServeur::Entite, &TServiceAuth::InitialiserLogin)
+      .Puis([etat, ASuite, login, authentifier](TReponseAppel<TBytes>& R) {
+        if (Echoue(R.Erreur(), ASuite)) return;
+        const TBytes opaque = R.Resultat();
+        if (opaque.empty())
+        {
+          ASuite(nullptr, ExceptionDe(Exception(LoadResString(GestionServeurAdministre_RS_DemandeAuthentificationRejetee))));
+          return;
+        }
+        const TBytes defi = CreerChiffreurDefiIdentification(login)->Chiffrer(opaque);
+        etat->Appeler<TServiceAuth>(TypeSujetServeur::Entite, &TServiceAuth::IdentifierUtilisateur, opaque, defi)
+            .Puis([ASuite, authentifier](TReponseAppel<TypeReponseIdentificationUtilisateur, TBytes, TBytes>& I) {
+              if (Echoue(I.Erreur(), ASuite)) return;
+              // The server may have replaced its opaque data.
+              authentifier(I.Valeur<0>(), I.Resultat());
+            });
+      });
 }
 
-bool AuthentificationNecessaireAS(const TypeCanalLoginAS& ACanal, bool ACasHeberge, TypeResultatLoginAS& AResultat)
+void AuthentificationNecessaireAS(const TypeCanalLoginAS& ACanal, bool ACasHeberge,
+                                  std::function<void(bool, const TypeResultatLoginAS&)> ASuite)
 {
-  if (!ACanal.Service) return false;
-  try
+  TEtatServeurAdministre* etat = ACanal.Etat;
+  TRef<IInterface> service;
+  if (!etat || !etat->ServiceOffert(IServiceASAuthentification::IID))
   {
-    TBytes opaque;
-    const TBytes reponse = ACanal.Service->AuthentificationNecessaire(ACasHeberge, opaque);
-    if (reponse.empty()) return true;
-    const TBytes cle = ACanal.CleReponse.size() == 16 ? ACanal.CleReponse
-                                                      : TBytes(std::begin(cCleReponseAuthentificationParDefaut),
-                                                               std::end(cCleReponseAuthentificationParDefaut));
-    TypeResultatLoginAS r = DecoderReponseAuthentificationAS(ACanal, CreerChiffreurAesCbc(cle).get(), reponse);
-    std::string refus;
-    if (!ACanal.Service->SeLoguer(opaque, r.Jeton, refus))
-    {
-      SignalerErreurSimpleSansTitre(refus);
-      return true;
-    }
-    PrendreJeton(ACanal, r.Jeton);
-    AResultat = r;
-    return false;
+    PosterCompletionAppel([ASuite] { ASuite(false, TypeResultatLoginAS{}); });
+    return;
   }
-  catch (const std::exception&)
-  {
-    // The password dialog follows, where a real failure shows.
-    return true;
-  }
+  // Any failure: the password dialog follows, where a real failure shows.
+  const auto necessaire = [ASuite] { ASuite(true, TypeResultatLoginAS{}); };
+  etat->Appeler<TServiceAuth>(TypeSujetServeur::Entite, &TServiceAuth::AuthentificationNecessaire, ACasHeberge, TBytes{})
+      .Puis([etat, ACanal, ASuite, necessaire](TReponseAppel<TBytes, bool, TBytes>& R) {
+        if (!R.Reussi() || R.Resultat().empty())
+        {
+          necessaire();
+          return;
+        }
+        const TBytes cle = ACanal.CleReponse.size() == 16 ? ACanal.CleReponse
+                                                          : TBytes(std::begin(cCleReponseAuthentificationParDefaut),
+                                                                   std::end(cCleReponseAuthentificationParDefaut));
+        TypeResultatLoginAS resultat;
+        try
+        {
+          resultat = DecoderReponseAuthentificationAS(ACanal, CreerChiffreurAesCbc(cle).get(), R.Resultat());
+        }
+        catch (const std::exception&)
+        {
+          necessaire();
+          return;
+        }
+        etat->Appeler<TServiceAuth>(TypeSujetServeur::Entite, &TServiceAuth::SeLoguer, R.Valeur<1>(), TGUID{}, std::string())
+            .Puis([ACanal, ASuite, necessaire, resultat](TReponseAppel<bool, TBytes, TGUID, std::string>& L) mutable {
+              if (!L.Reussi())
+              {
+                necessaire();
+                return;
+              }
+              if (!L.Resultat())
+              {
+                SignalerErreurSimpleSansTitre(L.Valeur<2>());
+                necessaire();
+                return;
+              }
+              resultat.Jeton = L.Valeur<1>();
+              PrendreJeton(ACanal, resultat.Jeton);
+              ASuite(false, resultat);
+            });
+      });
 }
 
 TBytes CleReponseAuthentificationConsole()
@@ -104,9 +192,11 @@ namespace
 TypeCanalLoginAS CanalDe(TGestionServeurAdministreSignale& AGestion)
 {
   TypeCanalLoginAS canal;
-  AGestion.TryGetService(canal.Service);
-  canal.ActiverChiffrement = [&AGestion](const TBytes& ASecret) {
-    ActiverChiffrementCanalOrigine(AGestion.InterlocuteurServeur(), ASecret);
+  canal.Etat = &AGestion.Etat();
+  // Used inside the state's completions only: the entity is there.
+  TGestionServeurAdministreSignale* gestion = &AGestion;
+  canal.ActiverChiffrement = [gestion](const TBytes& ASecret) {
+    if (IInterlocuteur* serveur = gestion->InterlocuteurServeur()) ActiverChiffrementCanalOrigine(serveur, ASecret);
   };
   canal.MemorisationJeton = AGestion.MemorisationJeton();
   canal.CleReponse = CleReponseAuthentificationConsole();
@@ -118,135 +208,258 @@ void NotifierLogin(TGestionServeurAdministre& AGestion, F&& AAppel)
 {
   AGestion.AbonnesLogin().Notifier(std::forward<F>(AAppel));
 }
-}  // namespace
 
-bool TGestionServeurAdministreSignale::Deverrouiller()
+// One unlock under way: the silent road, then the password attempts, then what follows a
+// success; each step in the completion of the one before (dropped when the entity goes,
+// and the entity is looked for again after each dialog).
+class TDeverrouillage : public std::enable_shared_from_this<TDeverrouillage>
 {
-  const bool etaitVerrouille = Verrouille();
-  bool reussi = !etaitVerrouille;
-  bool creerSuperAdministrateur = false;
-  TypeLoginChiffre loginSaisi;
-  TypeResultatLoginAS resultat;
-  if (etaitVerrouille)
+public:
+  explicit TDeverrouillage(TGestionServeurAdministreSignale& AGestion)
+      : FGestion(&AGestion), FPresence(AGestion.Presence()), FCanal(CanalDe(AGestion))
+  {
+  }
+
+  void Demarrer()
   {
     bool casHeberge = false;
-    if (ModeDeverrouillageSpecial() == MDSH_Kovalin)
+    if (FGestion->ModeDeverrouillageSpecial() == MDSH_Kovalin)
+    {
       casHeberge = QuestionMessageSimple(LoadResString(GestionServeurAdministre_RS_DeverrouillerIU),
                                          LoadResString(GestionServeurAdministre_RS_SpecialHebergement)) == RMS_Oui;
-    const TypeCanalLoginAS canal = CanalDe(*this);
-    if (!AuthentificationNecessaireAS(canal, casHeberge, resultat))
-    {
-      reussi = true;
-      creerSuperAdministrateur = CreationSuperAdministrateurProposee() && !casHeberge;
+      if (FPresence.expired()) return;
     }
-    else
-    {
-      int echecs = 0;
-      while (!reussi && echecs < TENTATIVES_MAX)
+    auto moi = shared_from_this();
+    AuthentificationNecessaireAS(FCanal, casHeberge, [moi, casHeberge](bool ANecessaire, const TypeResultatLoginAS& AResultat) {
+      if (!ANecessaire)
       {
-        std::string login, motDePasse;
-        if (!DemanderIdentification({}, {}, DernierLogin().FValeurChiffree.empty() ? std::string() : DernierLogin().Valeur(), login,
-                                    motDePasse)) break;
-        SetDernierLogin(TypeLoginChiffre::Create(login));
-        try
-        {
-          resultat = LoguerAvecMotDePasseAS(canal, login, motDePasse);
-          MemoriserIdentifiants(TypeLoginChiffre::Create(login), TypeMotDePasseChiffre::Create(motDePasse));
-          loginSaisi = TypeLoginChiffre::Create(login);
-          reussi = true;
-        }
-        catch (const ESAEchecAuthentification& E)
-        {
-          ++echecs;
-          SignalerErreurSimpleSansTitre(E.what());
-        }
-        catch (const std::exception& E)
-        {
-          // Refusals for a while, an unauthentic server, a lost channel: not the user's fault.
-          SignalerErreurSimpleSansTitre(E.what());
-        }
+        moi->FResultat = AResultat;
+        moi->Reussir(moi->FGestion->CreationSuperAdministrateurProposee() && !casHeberge);
+        return;
       }
-    }
-  }
-  if (reussi && etaitVerrouille)
-  {
-    NotifierLogin(*this, [&](IAbonneEvenementLoginServeurAdministre& A) {
-      A.SurReussiteLogin(loginSaisi, resultat.Jeton, resultat.IdentUtilisateur);
+      moi->Tenter();
     });
-    if (creerSuperAdministrateur)
-    {
-      TypeLoginChiffre cree;
-      if (!CreerPremierSuperAdministrateur(cree))
-      {
-        Verrouillage()->AppliquerEtat(true);
-        return false;
-      }
-      std::uint32_t ident = 0;
-      RetablirSession(ident, true);
-      SetDernierLogin(cree);
-      loginSaisi = cree;
-    }
   }
-  if (!reussi) return false;
-  NotifierLogin(*this, [&](IAbonneEvenementLoginServeurAdministre& A) { A.SurMemorisationLogin(loginSaisi); });
-  Verrouillage()->SetVerrouille(false);
-  return true;
+
+private:
+  static constexpr int TENTATIVES_MAX = 3;
+
+  void Tenter()
+  {
+    if (FEchecs >= TENTATIVES_MAX)
+    {
+      Finir(false);
+      return;
+    }
+    std::string login, motDePasse;
+    const TypeLoginChiffre& dernier = FGestion->DernierLogin();
+    const bool saisi =
+        DemanderIdentification({}, {}, dernier.FValeurChiffree.empty() ? std::string() : dernier.Valeur(), login, motDePasse);
+    if (FPresence.expired()) return;
+    if (!saisi)
+    {
+      Finir(false);
+      return;
+    }
+    FGestion->SetDernierLogin(TypeLoginChiffre::Create(login));
+    auto moi = shared_from_this();
+    LoguerAvecMotDePasseAS(FCanal, login, motDePasse,
+                           [moi, login, motDePasse](const TypeResultatLoginAS* AResultat, std::exception_ptr AErreur) {
+                             if (AResultat)
+                             {
+                               moi->FGestion->MemoriserIdentifiants(TypeLoginChiffre::Create(login),
+                                                                    TypeMotDePasseChiffre::Create(motDePasse));
+                               moi->FLoginSaisi = TypeLoginChiffre::Create(login);
+                               moi->FResultat = *AResultat;
+                               moi->Reussir(false);
+                               return;
+                             }
+                             try
+                             {
+                               std::rethrow_exception(AErreur);
+                             }
+                             catch (const ESAEchecAuthentification& E)
+                             {
+                               ++moi->FEchecs;
+                               SignalerErreurSimpleSansTitre(E.what());
+                             }
+                             catch (const std::exception& E)
+                             {
+                               // Refusals for a while, an unauthentic server, a lost channel: not the user's fault.
+                               SignalerErreurSimpleSansTitre(E.what());
+                             }
+                             if (!moi->FPresence.expired()) moi->Tenter();
+                           });
+  }
+
+  // Logged in while locked: the login's subscribers, then the first super-administrator
+  // when the server has none.
+  void Reussir(bool ACreerSuperAdministrateur)
+  {
+    NotifierLogin(*FGestion, [&](IAbonneEvenementLoginServeurAdministre& A) {
+      A.SurReussiteLogin(FLoginSaisi, FResultat.Jeton, FResultat.IdentUtilisateur);
+    });
+    if (!ACreerSuperAdministrateur)
+    {
+      Deverrouiller();
+      return;
+    }
+    auto moi = shared_from_this();
+    FGestion->CreerPremierSuperAdministrateur([moi](const TypeLoginChiffre* ACree) {
+      if (!ACree)
+      {
+        moi->FGestion->Verrouillage()->AppliquerEtat(true);
+        moi->Finir(false);
+        return;
+      }
+      const TypeLoginChiffre cree = *ACree;
+      moi->FGestion->RetablirSession(true, [moi, cree](std::uint32_t) {
+        moi->FGestion->SetDernierLogin(cree);
+        moi->FLoginSaisi = cree;
+        moi->Deverrouiller();
+      });
+    });
+  }
+
+  void Deverrouiller()
+  {
+    NotifierLogin(*FGestion, [&](IAbonneEvenementLoginServeurAdministre& A) { A.SurMemorisationLogin(FLoginSaisi); });
+    FGestion->Verrouillage()->SetVerrouille(false);
+    Finir(true);
+  }
+
+  void Finir(bool AReussi)
+  {
+    std::vector<std::function<void(bool)>> suites;
+    suites.swap(FGestion->SuitesDeverrouillage());
+    for (auto& s : suites)
+      if (s) s(AReussi);
+  }
+
+  TGestionServeurAdministreSignale* FGestion;
+  std::weak_ptr<void> FPresence;
+  TypeCanalLoginAS FCanal;
+  TypeResultatLoginAS FResultat;
+  TypeLoginChiffre FLoginSaisi;
+  int FEchecs = 0;
+};
+}  // namespace
+
+void TGestionServeurAdministreSignale::Deverrouiller(std::function<void(bool)> ASuite)
+{
+  if (!Verrouille())
+  {
+    NotifierLogin(*this, [](IAbonneEvenementLoginServeurAdministre& A) { A.SurMemorisationLogin(TypeLoginChiffre{}); });
+    Verrouillage()->SetVerrouille(false);
+    if (ASuite) ASuite(true);
+    return;
+  }
+  // One at a time: a second caller hears how the one under way ends.
+  const bool enCours = !FSuitesDeverrouillage.empty();
+  FSuitesDeverrouillage.push_back(ASuite ? std::move(ASuite) : [](bool) {});
+  if (enCours) return;
+  std::make_shared<TDeverrouillage>(*this)->Demarrer();
 }
 
-void TGestionServeurAdministreSignale::RetablirSession(std::uint32_t& AIdentUtilisateur, bool ANotifier)
+void TGestionServeurAdministreSignale::RetablirSession(bool ANotifier, std::function<void(std::uint32_t)> ASuite)
 {
   TypeLoginChiffre login;
   TypeMotDePasseChiffre motDePasse;
   if (!ExtraireIdentifiants(login, motDePasse))
   {
     Verrouillage()->AppliquerEtat(true);
+    if (ASuite) ASuite(0);
     return;
   }
   SetActualisationActive(false);
   if (MemorisationJeton()) MemorisationJeton()->EffacerJeton();
   GestionSessions().FermerSessionCouranteDeClient();
-  bool echec = false;
-  try
-  {
-    const TypeResultatLoginAS r = LoguerAvecMotDePasseAS(CanalDe(*this), login.Valeur(), motDePasse.Valeur());
-    AIdentUtilisateur = r.IdentUtilisateur;
-    if (ANotifier)
-      NotifierLogin(*this, [&](IAbonneEvenementLoginServeurAdministre& A) { A.SurReussiteLogin(login, r.Jeton, r.IdentUtilisateur); });
-  }
-  catch (const std::exception&)
-  {
-    // Silent by design: the entity locks again and the next unlock asks.
-    echec = true;
-  }
-  SetActualisationActive(true);
-  if (echec) Verrouillage()->AppliquerEtat(true);
+  TGestionServeurAdministreSignale* moi = this;
+  LoguerAvecMotDePasseAS(CanalDe(*this), login.Valeur(), motDePasse.Valeur(),
+                         [moi, login, ANotifier, ASuite](const TypeResultatLoginAS* AResultat, std::exception_ptr) {
+                           if (AResultat && ANotifier)
+                             NotifierLogin(*moi, [&](IAbonneEvenementLoginServeurAdministre& A) {
+                               A.SurReussiteLogin(login, AResultat->Jeton, AResultat->IdentUtilisateur);
+                             });
+                           moi->SetActualisationActive(true);
+                           // Silent by design: the entity locks again and the next unlock asks.
+                           if (!AResultat) moi->Verrouillage()->AppliquerEtat(true);
+                           if (ASuite) ASuite(AResultat ? AResultat->IdentUtilisateur : 0);
+                         });
 }
 
-bool TGestionServeurAdministreSignale::CreerPremierSuperAdministrateur(TypeLoginChiffre& ALogin)
+namespace
 {
-  TRef<IServiceASGestionUtilisateurs> service = GetService<IServiceASGestionUtilisateurs>();
-  std::int32_t tailleMin = 0;
-  TypeOptionsGenerationMotDePasse options;
-  service->RecupererOptionsGenerationMotDePasse(tailleMin, options);
-  std::string nom, prenom;
-  TypeLoginChiffre login = TypeLoginChiffre::Create({});
-  TypeMotDePasseChiffre motDePasse = TypeMotDePasseChiffre::Create({});
-  for (;;)
+// The first super-administrator: the dialog, the server's creation, the dialog again with
+// the values typed after a refusal.
+class TCreationSuperAdministrateur : public std::enable_shared_from_this<TCreationSuperAdministrateur>
+{
+public:
+  using TService = IServiceASGestionUtilisateurs;
+  TCreationSuperAdministrateur(TGestionServeurAdministreSignale& AGestion, std::function<void(const TypeLoginChiffre*)> ASuite)
+      : FGestion(&AGestion), FPresence(AGestion.Presence()), FSuite(std::move(ASuite))
   {
-    if (!SaisirNouvelUtilisateur(LoadResString(GestionServeurAdministre_RS_TitreNouvelUser),
-                                 LoadResString(GestionServeurAdministre_RS_Explication), options, tailleMin,
-                                 InformationApplicationServeur(), nom, prenom, login, motDePasse))
-      return false;
-    try
-    {
-      service->CreerPremierSuperAdministrateur(nom, prenom, login, motDePasse);
-      MemoriserIdentifiants(login, motDePasse);
-      ALogin = login;
-      return true;
-    }
-    catch (const std::exception& E)
-    {
-      SignalerErreurSimpleSansTitre(E.what());
-    }
   }
+
+  void Demarrer()
+  {
+    auto moi = shared_from_this();
+    FGestion->Etat()
+        .Appeler<TService>(TypeSujetServeur::Entite, &TService::RecupererOptionsGenerationMotDePasse, std::int32_t{0},
+                           TypeOptionsGenerationMotDePasse{})
+        .Puis([moi](TReponseAppel<void, std::int32_t, TypeOptionsGenerationMotDePasse>& R) {
+          if (!R.Reussi())
+          {
+            SignalerErreurSimpleSansTitre(R.MessageErreur());
+            moi->FSuite(nullptr);
+            return;
+          }
+          moi->FTailleMin = R.Valeur<0>();
+          moi->FOptions = R.Valeur<1>();
+          moi->Demander();
+        });
+  }
+
+private:
+  void Demander()
+  {
+    const bool saisi = SaisirNouvelUtilisateur(LoadResString(GestionServeurAdministre_RS_TitreNouvelUser),
+                                               LoadResString(GestionServeurAdministre_RS_Explication), FOptions, FTailleMin,
+                                               FGestion->InformationApplicationServeur(), FNom, FPrenom, FLogin, FMotDePasse);
+    if (FPresence.expired()) return;
+    if (!saisi)
+    {
+      FSuite(nullptr);
+      return;
+    }
+    auto moi = shared_from_this();
+    FGestion->Etat()
+        .Appeler<TService>(TypeSujetServeur::Entite, &TService::CreerPremierSuperAdministrateur, FNom, FPrenom, FLogin,
+                           FMotDePasse)
+        .Puis([moi](TReponseAppel<void, std::string, std::string, TypeLoginChiffre, TypeMotDePasseChiffre>& C) {
+          if (!C.Reussi())
+          {
+            SignalerErreurSimpleSansTitre(C.MessageErreur());
+            if (!moi->FPresence.expired()) moi->Demander();
+            return;
+          }
+          moi->FGestion->MemoriserIdentifiants(moi->FLogin, moi->FMotDePasse);
+          moi->FSuite(&moi->FLogin);
+        });
+  }
+
+  TGestionServeurAdministreSignale* FGestion;
+  std::weak_ptr<void> FPresence;
+  std::function<void(const TypeLoginChiffre*)> FSuite;
+  std::int32_t FTailleMin = 0;
+  TypeOptionsGenerationMotDePasse FOptions;
+  std::string FNom, FPrenom;
+  TypeLoginChiffre FLogin = TypeLoginChiffre::Create({});
+  TypeMotDePasseChiffre FMotDePasse = TypeMotDePasseChiffre::Create({});
+};
+}  // namespace
+
+void TGestionServeurAdministreSignale::CreerPremierSuperAdministrateur(std::function<void(const TypeLoginChiffre*)> ASuite)
+{
+  std::make_shared<TCreationSuperAdministrateur>(*this, std::move(ASuite))->Demarrer();
 }

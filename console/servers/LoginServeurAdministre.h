@@ -4,10 +4,12 @@
 // the password never travels and the server's answer gives the channel's new key. The unlock
 // of the entity itself (TGestionServeurAdministreSignale::Deverrouiller) stands on these:
 // at most three failed attempts, a temporary refusal or an unauthentic server not counted.
-// Main thread only: the service calls wait on the program's blocking wait.
+// Main thread only; the service calls do not wait: each step follows in the completion of
+// the one before, and the dialogs run between them.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -18,6 +20,7 @@
 
 class IChiffreur;
 class IMemorisationJetonLogin;
+class TEtatServeurAdministre;
 
 KV_RESOURCESTRING(GestionServeurAdministre_RS_DemandeAuthentificationRejetee,
                   "Vous n'êtes temporairement plus autorisé à vous authentifier, veuillez réessayer plus tard.")
@@ -34,7 +37,9 @@ KV_RESOURCESTRING(GestionServeurAdministre_RS_SpecialHebergement, "SPECIAL HEBER
 // What the login road works with.
 struct TypeCanalLoginAS
 {
-  TRef<IServiceASAuthentification> Service;
+  // The calls go through the server's state (about its entity), which drops what is left
+  // when the entity goes.
+  TEtatServeurAdministre* Etat = nullptr;
   // Puts the channel to the server under the key the server gave.
   std::function<void(const TBytes&)> ActiverChiffrement;
   // Takes the token; may be absent.
@@ -55,14 +60,18 @@ struct TypeResultatLoginAS
 // decipher or read.
 TypeResultatLoginAS DecoderReponseAuthentificationAS(const TypeCanalLoginAS& ACanal, IChiffreur* AChiffreur, const TBytes& AReponse);
 
-// The password challenge. Raises ESAEchecAuthentification for a wrong login or password
-// (or the server's refusal text), the temporary refusal text when the server refuses new
-// attempts, the authenticity error when the server cannot prove the password.
-TypeResultatLoginAS LoguerAvecMotDePasseAS(const TypeCanalLoginAS& ACanal, const std::string& ALogin, const std::string& AMotDePasse);
+// The password challenge: ASuite gets the result, or the failure: ESAEchecAuthentification
+// for a wrong login or password (or the server's refusal text), the temporary refusal text
+// when the server refuses new attempts, the authenticity error when the server cannot prove
+// the password, the channel's loss.
+using TSuiteLoginAS = std::function<void(const TypeResultatLoginAS* AResultat, std::exception_ptr AErreur)>;
+void LoguerAvecMotDePasseAS(const TypeCanalLoginAS& ACanal, const std::string& ALogin, const std::string& AMotDePasse,
+                            TSuiteLoginAS ASuite);
 
-// True when a password is needed. Otherwise AResultat holds the silent login. A refusal
-// of the server is shown; any error means a password is needed.
-bool AuthentificationNecessaireAS(const TypeCanalLoginAS& ACanal, bool ACasHeberge, TypeResultatLoginAS& AResultat);
+// ASuite gets true when a password is needed; otherwise the silent login's result. A
+// refusal of the server is shown; any error means a password is needed.
+void AuthentificationNecessaireAS(const TypeCanalLoginAS& ACanal, bool ACasHeberge,
+                                  std::function<void(bool ANecessaire, const TypeResultatLoginAS& AResultat)> ASuite);
 
 // The console's own answer key, from its settings (the default when none).
 TBytes CleReponseAuthentificationConsole();

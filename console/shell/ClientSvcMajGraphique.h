@@ -60,6 +60,8 @@ class TClientSvcMajGraphique : public TClientSvcMaj
   bool Confirmer(const std::string& ATexte);
   // An information box, unless a stop was asked.
   void Informer(const std::string& ATexte);
+  // A failure shown: a proxy's answer of the wrong type in its own page, anything else as text.
+  void SignalerEchec(const std::exception& E);
 
   // Platform seams, replaced by tests: the start of an installed version (its executable,
   // in its own folder) and the end of the application.
@@ -78,8 +80,6 @@ protected:
   void Installer(const TypeVersion& AVersion, bool ADisponible);
   // The result of both procedures; without a stop the scheduled update is re-armed.
   bool Conclure();
-  // What the user is told of a failed search, download or installation.
-  void SignalerEchec(const std::exception& E);
   void LancerEtTerminer(const std::string& AExecutable);
 
 private:

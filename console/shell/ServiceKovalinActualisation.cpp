@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "console/ui/forms/PatienceInterlocuteur.h"
 #include "framework/core/Dates.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/JournalException.h"
@@ -44,8 +43,6 @@ void TServiceKovalinActualisation::SetActifService(bool AActif)
 }
 
 std::int64_t TServiceKovalinActualisation::ProchaineEcheance() { return FActif ? FProchainTick : INT64_MAX; }
-
-void TServiceKovalinActualisation::SetPatienceDiscrete(TPatienceInterlocuteur* APatience) { FPatience = APatience; }
 
 void TServiceKovalinActualisation::Abonner(IActualisable* AAbonne, bool ACycle)
 {
@@ -86,16 +83,9 @@ void TServiceKovalinActualisation::ActualiserListe(const std::vector<IActualisab
 void TServiceKovalinActualisation::Actualiser(bool ACycle)
 {
   if (ListeDeComboOuverte()) return;
-  const TPatienceInterlocuteur::TDiscretion discretion(FPatience.get());
+  const std::shared_ptr<void> discretion = FDiscretion ? FDiscretion() : nullptr;
   if (ACycle) ActualiserListe(FCycle);
   ActualiserListe(FConstants);
-}
-
-bool TServiceKovalinActualisation::Entrer()
-{
-  if (FCompteurEntrees != 0) return false;
-  ++FCompteurEntrees;
-  return true;
 }
 
 bool TServiceKovalinActualisation::Executer()
@@ -111,7 +101,7 @@ bool TServiceKovalinActualisation::Executer()
 
 void TServiceKovalinActualisation::Arreter()
 {
-  FPatience = nullptr;
+  FDiscretion = nullptr;
   FCycle.clear();
   FConstants.clear();
   FActif = false;

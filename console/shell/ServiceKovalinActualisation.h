@@ -6,12 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "console/shell/interfaces/I_Actualisable.h"
 #include "framework/core/ServicesApplication.h"
 
-class TPatienceInterlocuteur;
 
 class TServiceKovalinActualisation : public TObjetInterfacable,
                                      public virtual IServiceKovalin,
@@ -27,9 +28,9 @@ class TServiceKovalinActualisation : public TObjetInterfacable,
   bool Actif() const { return FActif; }
   void SetActifService(bool AActif);
 
-  // The wait of the calls the subscribers make: discreet during a run (a refresh that
-  // answers at once disables nothing and takes no input). nullptr: none.
-  void SetPatienceDiscrete(TPatienceInterlocuteur* APatience);
+  // What makes the calls the subscribers start during a run discreet (a refresh that
+  // answers at once shows nothing busy): a token held for the run. Empty: none.
+  void SetDiscretion(std::function<std::shared_ptr<void>()> ADiscretion) { FDiscretion = std::move(ADiscretion); }
   // Each subscriber is in a list at most once; the caller keeps it alive while subscribed.
   void Abonner(IActualisable* AAbonne, bool ACycle);
   void Desabonner(IActualisable* AAbonne, bool ACycle);
@@ -47,9 +48,6 @@ class TServiceKovalinActualisation : public TObjetInterfacable,
   void SetActif(bool AActif) override { SetActifService(AActif); }
   // Runs Actualiser(true) when the period has run out (or at the first call).
   bool Executer() override;
-  // One run at a time: an entry while one runs is refused (and not to be left).
-  bool Entrer() override;
-  void Sortir() override { --FCompteurEntrees; }
   // IServiceKovalinEcheance: the end of the period (at once after a change), none while off.
   std::int64_t ProchaineEcheance() override;
 
@@ -60,7 +58,6 @@ private:
   std::int64_t FPeriode;
   std::int64_t FProchainTick = 0;
   std::vector<IActualisable*> FCycle, FConstants;
-  std::int32_t FCompteurEntrees = 0;
   bool FEnregistre = false;
-  TRef<TPatienceInterlocuteur> FPatience;
+  std::function<std::shared_ptr<void>()> FDiscretion;
 };

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ struct TypeChampDescripteur
 KV_RECORD(TypeChampDescripteur, KV_CHAMP(TypeChampDescripteur, tag), KV_CHAMP(TypeChampDescripteur, ident),
           KV_CHAMP(TypeChampDescripteur, valeur), KV_CHAMP(TypeChampDescripteur, date))
 
+// What a read without waiting hands on: the document (nil: none) or what failed.
+using TSuiteDocumentJournal = std::function<void(TRef<IDOMDocument> ADocument, std::exception_ptr AErreur)>;
+
 // ACategories empty: every category; AIndiceJournal 0 the current journal, 1, 2… older
 // ones. A source may raise instead of answering.
 class ISourceJournalEvenements : public virtual IInterface
@@ -32,4 +37,9 @@ public:
   virtual TRef<IDOMDocument> GetDocumentJournal(const std::vector<std::string>& ACategories,
                                                 std::int32_t AIndiceJournal) = 0;
   virtual TRef<IDOMDocument> GetDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur) = 0;
+  // The same without waiting: ASuite runs later on the loop. A source that reads a peer
+  // gives its own; by default the reading above, handed on later.
+  virtual void LireDocumentJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal,
+                                   TSuiteDocumentJournal ASuite);
+  virtual void LireDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur, TSuiteDocumentJournal ASuite);
 };

@@ -21,13 +21,6 @@ void TServiceTraitementLongBloquantThreadSecondaire::SetActif(bool AActif)
   FThread.reset();
 }
 
-bool TServiceTraitementLongBloquantThreadSecondaire::Entrer()
-{
-  if (FCompteurEntrees != 0) return false;
-  FCompteurEntrees = 1;
-  return true;
-}
-
 void TServiceTraitementLongBloquantThreadSecondaire::Enregistrer()
 {
   TServicesApplication::Ajouter(this, dsiIdle, psiIndifferent, true);

@@ -22,8 +22,6 @@ class TServiceTraitementLongBloquantThreadSecondaire : public TObjetInterfacable
   bool GetActif() override { return FThread != nullptr; }
   void SetActif(bool AActif) override;
   bool Executer() override;
-  bool Entrer() override;
-  void Sortir() override { --FCompteurEntrees; }
 
   // Takes the started worker over; then Enregistrer.
   void AttacherThread(TThread* AThread) { FThread.reset(AThread); }
@@ -38,7 +36,6 @@ protected:
 
 private:
   std::unique_ptr<TThread> FThread;
-  std::int32_t FCompteurEntrees = 0;
 };
 
 // One HTTP request as the worker hands it to the HTTP layer.

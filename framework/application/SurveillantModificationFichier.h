@@ -52,11 +52,11 @@ private:
   std::uint32_t FFlagNotifications;
 };
 
-class TSurveillantModificationFichier : public TServiceKovalinNonReentrant,
+class TSurveillantModificationFichier : public TServiceKovalinBase,
                                         public virtual IServiceKovalinSurveillantModificationFichier,
                                         public virtual IServiceKovalinEcheance
 {
-  KV_CLASSE(TSurveillantModificationFichier, TServiceKovalinNonReentrant)
+  KV_CLASSE(TSurveillantModificationFichier, TServiceKovalinBase)
   KV_INTERFACES(IServiceKovalin, IServiceKovalinSurveillantModificationFichier, IServiceKovalinEcheance)
   // Starts watching at once; the creator registers the service.
   TSurveillantModificationFichier(const std::string& ANomFichier, ITraitementSurModificationFichier* ATraitement,

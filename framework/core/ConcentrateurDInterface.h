@@ -34,6 +34,8 @@ public:
   // Hands a call to the concentrator; raises once the concentrator is gone.
   void Appeler(std::int32_t AIndiceMethode, TAppel& AAppel);
   bool EstLiee() const { return FConcentrateur != nullptr; }
+  // The concentrator the calls reach; nullptr once it is gone.
+  TConcentrateurDInterface* ConcentrateurLie() const { return FConcentrateur; }
   // The pointer given for the description's GUID.
   virtual void* PointeurInterface() = 0;
 

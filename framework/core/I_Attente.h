@@ -28,27 +28,6 @@ public:
   virtual void ReactiverFenetres(void* AFenetres) = 0;
 };
 
-// AAttente's windows disabled from construction to destruction: one modal wait for the user
-// however many waits run inside it (nullptr: nothing).
-class TFenetresDesactivees
-{
-public:
-  explicit TFenetresDesactivees(IAttente* AAttente)
-      : FAttente(AAttente), FFenetres(AAttente ? AAttente->DesactiverFenetres() : nullptr)
-  {
-  }
-  ~TFenetresDesactivees()
-  {
-    if (FAttente) FAttente->ReactiverFenetres(FFenetres);
-  }
-  TFenetresDesactivees(const TFenetresDesactivees&) = delete;
-  TFenetresDesactivees& operator=(const TFenetresDesactivees&) = delete;
-
-private:
-  TRef<IAttente> FAttente;
-  void* FFenetres;
-};
-
 // Waits ADelai milliseconds on AAttente (at once when 0).
 void AttendreAvecDelai(IAttente* AAttente, std::int64_t ADelai);
 // The exception that a wait raises when it gives up because the application stops.

@@ -210,6 +210,45 @@ void KvDistribuer(IInterface* ACible, std::int32_t AIndiceMethode, TAppel& AAppe
     LeverErreurEtendue();
 }
 
+// The position of method AMethode in the table of D (its parent's first), from 0; -1 when it
+// is not one of them.
+template <class D, class M, class... Ms>
+constexpr std::int32_t KvPositionDansListe(M AMethode, KvListeMethodes<Ms...>)
+{
+  std::int32_t k = -1, j = 0;
+  auto essayer = [&](auto APointeur) {
+    if constexpr (std::is_same_v<decltype(APointeur), M>)
+      if (k < 0 && APointeur == AMethode) k = j;
+    ++j;
+  };
+  (essayer(Ms::Pointeur), ...);
+  return k;
+}
+
+template <class D, class M>
+constexpr std::int32_t KvPositionMethode(M AMethode)
+{
+  std::int32_t avant = 0;
+  if constexpr (KvAParent<D>)
+  {
+    const std::int32_t p = KvPositionMethode<KvDeclParent<D>>(AMethode);
+    if (p >= 0) return p;
+    avant = static_cast<std::int32_t>(KvNombreTotalMethodes<KvDeclParent<D>>());
+  }
+  const std::int32_t k = KvPositionDansListe<D>(AMethode, typename D::Methodes{});
+  return k < 0 ? -1 : avant + k;
+}
+
+// The wire index of method AMethode of interface I (3 + its position), -1 when I's table
+// does not hold it.
+template <class I, class M>
+std::int32_t IndiceMethodeService(M AMethode)
+{
+  using D = decltype(KvDeclServiceDe(static_cast<const I*>(nullptr)));
+  const std::int32_t p = KvPositionMethode<D>(AMethode);
+  return p < 0 ? -1 : 3 + p;
+}
+
 // ---------------------------------------------------------------------------
 // Typed proxy: each method hands its position and a call record (the address of
 // "Result", then of each argument) to the concentrator.

@@ -1,5 +1,6 @@
 #include "framework/core/ServicesApplication.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -10,20 +11,42 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/GestionExceptionApplication.h"
 
-KV_CLASSE_IMPL(TServiceKovalinNonReentrant)
+KV_CLASSE_IMPL(TServiceKovalinBase)
 
-void TServiceKovalinNonReentrant::SetActif(bool AActif)
+void TServiceKovalinBase::SetActif(bool AActif)
 {
   const bool reveil = AActif && !FActif;
   FActif = AActif;
   if (reveil) TServicesApplication::Reveiller();
 }
 
-bool TServiceKovalinNonReentrant::Entrer()
+namespace
 {
-  if (FCompteurEntrees != 0) return false;
-  FCompteurEntrees = 1;
-  return true;
+// The services whose step is under way, the outermost first: as deep as the waits nest.
+// Never freed: a pass may run after static destructors.
+std::vector<IServiceKovalin*>& EtapesEnCours()
+{
+  static auto* s_etapes = new std::vector<IServiceKovalin*>();
+  return *s_etapes;
+}
+}  // namespace
+
+TEtapeServiceKovalin::TEtapeServiceKovalin(IServiceKovalin* AService) : FService(AService), FEntree(!EnCours(AService))
+{
+  if (FEntree) EtapesEnCours().push_back(AService);
+}
+
+TEtapeServiceKovalin::~TEtapeServiceKovalin()
+{
+  if (!FEntree) return;
+  auto& etapes = EtapesEnCours();
+  etapes.erase(std::find(etapes.begin(), etapes.end(), FService));
+}
+
+bool TEtapeServiceKovalin::EnCours(IServiceKovalin* AService)
+{
+  const auto& etapes = EtapesEnCours();
+  return std::find(etapes.begin(), etapes.end(), AService) != etapes.end();
 }
 
 namespace
@@ -85,7 +108,9 @@ bool TServicesApplication::Invoquer(TypeDeclenchementServiceKovalin ADeclencheme
     const TListeServices cliche = ListesServices()[ADeclenchement * 3 + priorite];
     for (const auto& s : cliche)
     {
-      if (!s->GetActif() || !s->Entrer()) continue;
+      if (!s->GetActif()) continue;
+      const TEtapeServiceKovalin etape(s.get());
+      if (!etape.Entree()) continue;
       try
       {
         const bool fini = s->Executer();
@@ -96,12 +121,6 @@ bool TServicesApplication::Invoquer(TypeDeclenchementServiceKovalin ADeclencheme
         // The step counts as not done, the result is unchanged and the pass goes on.
         GererExceptionApplication(dynamic_cast<TObject*>(s.get()), e, "Service de l'application");
       }
-      catch (...)
-      {
-        s->Sortir();
-        throw;
-      }
-      s->Sortir();
     }
   }
   return resultat;

@@ -18,11 +18,9 @@ public:
   KV_INTERFACE("{1C4FC6CA-13B2-43DA-896D-A8534D13CB79}")
   virtual bool GetActif() = 0;
   virtual void SetActif(bool AActif) = 0;
-  // One step of work; true when the service has no more immediate work.
+  // One step of work; true when the service has no more immediate work. A step is never
+  // entered again while it runs (TEtapeServiceKovalin).
   virtual bool Executer() = 0;
-  // False refuses the entry (the service is already running further up the stack).
-  virtual bool Entrer() = 0;
-  virtual void Sortir() = 0;
 };
 
 // A service whose every piece of work comes with a wake-up of the main loop (posted by the
@@ -45,21 +43,39 @@ public:
   virtual std::int64_t ProchaineEcheance() = 0;
 };
 
-class TServiceKovalinNonReentrant : public TObjetInterfacable, public virtual IServiceKovalin
+class TServiceKovalinBase : public TObjetInterfacable, public virtual IServiceKovalin
 {
-  KV_CLASSE(TServiceKovalinNonReentrant, TObjetInterfacable)
+  KV_CLASSE(TServiceKovalinBase, TObjetInterfacable)
   KV_INTERFACES(IServiceKovalin)
-  TServiceKovalinNonReentrant() : TObjetInterfacable(true) {}
+  TServiceKovalinBase() : TObjetInterfacable(true) {}
 
   bool GetActif() override { return FActif; }
   // Switched on, it is woken: the loop counts it from now.
   void SetActif(bool AActif) override;
-  bool Entrer() override;
-  void Sortir() override { --FCompteurEntrees; }
 
 protected:
   bool FActif = false;
-  std::int32_t FCompteurEntrees = 0;
+};
+
+// A step of a service under way, from its start to its end. The main loop runs on during
+// some steps (a wait for a process, a mail, a peer's answer runs the loop and the idle
+// services): the passes meanwhile skip a service whose step is under way further up the
+// stack, so no step is ever entered twice. Main thread only.
+class TEtapeServiceKovalin
+{
+public:
+  explicit TEtapeServiceKovalin(IServiceKovalin* AService);
+  ~TEtapeServiceKovalin();
+  TEtapeServiceKovalin(const TEtapeServiceKovalin&) = delete;
+  TEtapeServiceKovalin& operator=(const TEtapeServiceKovalin&) = delete;
+  // False: a step of that service is already under way; this one must not run.
+  bool Entree() const { return FEntree; }
+  // Whether a step of AService is under way.
+  static bool EnCours(IServiceKovalin* AService);
+
+private:
+  IServiceKovalin* FService;
+  bool FEntree;
 };
 
 class TServicesApplication : public TClasseFinalisable

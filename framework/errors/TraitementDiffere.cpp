@@ -91,7 +91,7 @@ private:
   std::function<void()> FProc;
 };
 
-// Serves one queue; one invocation at a time, always active.
+// Serves one queue, always active.
 class TServiceTraitementDiffere : public TObjetInterfacable, public virtual IServiceKovalin
 {
   KV_CLASSE(TServiceTraitementDiffere, TObjetInterfacable)
@@ -105,18 +105,10 @@ class TServiceTraitementDiffere : public TObjetInterfacable, public virtual ISer
   bool GetActif() override { return true; }
   void SetActif(bool) override {}
   bool Executer() override { return !FGestion || FGestion->Traiter(FBouclePrincipale); }
-  bool Entrer() override
-  {
-    if (FCompteur != 0) return false;
-    FCompteur = 1;
-    return true;
-  }
-  void Sortir() override { --FCompteur; }
 
 private:
   TGestionTraitementDiffere* FGestion;
   bool FBouclePrincipale;
-  std::int32_t FCompteur = 0;
 };
 KV_CLASSE_IMPL(TServiceTraitementDiffere)
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 KV_CLASSE_IMPL(TGestionnaireReponsesServicesInvocables)
-KV_CLASSE_IMPL(TAbonneReponseServiceInvocableSynchrone)
+KV_CLASSE_IMPL(TAbonneReponseServiceInvocable)
 
 std::int32_t TGestionnaireReponsesServicesInvocables::EnregistrerAbonne(IAbonneReponseServiceInvocable* AAbonne,
                                                                         const TGUID& AIdCible)
@@ -71,38 +71,25 @@ void TGestionnaireReponsesServicesInvocables::Terminer(std::int32_t AIdEchange, 
 
 // ---------------------------------------------------------------------------
 
-void TAbonneReponseServiceInvocableSynchrone::TraiterReponse(std::int32_t, IContexteSerialisation*,
-                                                             std::span<const std::uint8_t> ADonnees, std::int32_t)
+void TAbonneReponseServiceInvocable::TraiterReponse(std::int32_t, IContexteSerialisation*, std::span<const std::uint8_t> ADonnees,
+                                                    std::int32_t)
 {
-  FReponse.assign(ADonnees.begin(), ADonnees.end());
+  FIssue.Reponse.assign(ADonnees.begin(), ADonnees.end());
 }
 
-void TAbonneReponseServiceInvocableSynchrone::Terminer(bool AInterrompu, const std::string& AMessage)
+void TAbonneReponseServiceInvocable::TraiterException(std::unique_ptr<Exception> AException)
+{
+  if (AException) FIssue.Erreur = ExceptionDe(*AException);
+}
+
+void TAbonneReponseServiceInvocable::Terminer(bool AInterrompu, const std::string& AMessage)
 {
   if (FTermine) return;
   FTermine = true;
-  if (AInterrompu && !FException) FException = std::make_unique<Exception>(AMessage);
-}
-
-bool TAbonneReponseServiceInvocableSynchrone::FinDAttente(bool AArretApplication, bool)
-{
-  if (AArretApplication && FInterruptible && !FTermine)
-  {
-    FInterrompu = true;
-    FTermine = true;
-  }
-  return FTermine;
-}
-
-TBytes TAbonneReponseServiceInvocableSynchrone::AttendreReponse(IAttente* AAttente, std::int64_t APeriode)
-{
-  TRef<TAbonneReponseServiceInvocableSynchrone> garde(this);
-  if (!FTermine) AAttente->Attendre(this, APeriode);
-  if (FException)
-  {
-    std::unique_ptr<Exception> e = std::move(FException);
-    e->Lever();
-  }
-  if (FInterrompu) throw EAbort(LoadResString(GestionnaireReponses_RS_AttenteInterrompue));
-  return std::move(FReponse);
+  if (AInterrompu && !FIssue.Erreur) FIssue.Erreur = ExceptionDe(Exception(AMessage));
+  if (!FLivrer) return;
+  TRef<TAbonneReponseServiceInvocable> garde(this);
+  std::function<void(TIssueEchange)> livrer = std::move(FLivrer);
+  FLivrer = nullptr;
+  livrer(std::move(FIssue));
 }

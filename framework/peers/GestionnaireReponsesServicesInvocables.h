@@ -1,22 +1,21 @@
 // The response manager of an endpoint: it numbers the pending exchanges and hands
 // each answer, exception or callback to the object waiting for it; and the waiter of
-// one synchronous call. Exchanges are numbered 1 … 2147483647 then 1 again, each kept
-// with the endpoint it went to. Main thread only.
+// one call, which hands the call's outcome on once. Exchanges are numbered 1 …
+// 2147483647 then 1 again, each kept with the endpoint it went to. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
 
 #include "framework/core/Guid.h"
-#include "framework/core/I_Attente.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/Serialisation.h"
+#include "framework/peers/IssueEchange.h"
 
-KV_RESOURCESTRING(GestionnaireReponses_RS_AttenteInterrompue,
-                  "L'attente a été interrompue avant d'obtenir une réponse.")
 KV_RESOURCESTRING(GestionnaireReponses_RS_EchangeEnCours_D, "L'échange %d est encore en attente.")
 
 class IAbonneReponseServiceInvocable : public virtual IInterface
@@ -74,37 +73,29 @@ private:
   std::int32_t FDernier = 0;
 };
 
-class IAbonneReponseServiceInvocableSynchrone : public virtual IInterface
+// The waiter of one call: the final answer or the exception, then the end, make the call's
+// outcome, handed once to ALivrer (an end without either, interrupted, is the exception of
+// its message). Callbacks of the exchange are not its business.
+class TAbonneReponseServiceInvocable : public TObjetInterfacable, public virtual IAbonneReponseServiceInvocable
 {
-public:
-  KV_INTERFACE("{D2916A5E-7B43-4C0F-8E1D-3F6A9C2B5E87}")
-  // APeriode: milliseconds between checks; 0 or less waits until woken.
-  virtual TBytes AttendreReponse(IAttente* AAttente, std::int64_t APeriode) = 0;
-};
-
-class TAbonneReponseServiceInvocableSynchrone : public TObjetInterfacable,
-                                                public virtual IConditionFinDAttente,
-                                                public virtual IAbonneReponseServiceInvocableSynchrone,
-                                                public virtual IAbonneReponseServiceInvocable
-{
-  KV_CLASSE(TAbonneReponseServiceInvocableSynchrone, TObjetInterfacable)
-  KV_INTERFACES(IConditionFinDAttente, IAbonneReponseServiceInvocableSynchrone, IAbonneReponseServiceInvocable)
-  explicit TAbonneReponseServiceInvocableSynchrone(bool AInterruptible) : TObjetInterfacable(true), FInterruptible(AInterruptible) {}
+  KV_CLASSE(TAbonneReponseServiceInvocable, TObjetInterfacable)
+  KV_INTERFACES(IAbonneReponseServiceInvocable)
+  explicit TAbonneReponseServiceInvocable(std::function<void(TIssueEchange)> ALivrer)
+      : TObjetInterfacable(true), FLivrer(std::move(ALivrer))
+  {
+  }
 
   void TraiterReponse(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte, std::span<const std::uint8_t> ADonnees,
                       std::int32_t AAutorisations) override;
-  void TraiterException(std::unique_ptr<Exception> AException) override { FException = std::move(AException); }
+  void TraiterException(std::unique_ptr<Exception> AException) override;
   void Terminer(bool AInterrompu, const std::string& AMessage) override;
-  // AArretApplication is the interruption request.
-  bool FinDAttente(bool AArretApplication, bool AAuRepos) override;
-  TBytes AttendreReponse(IAttente* AAttente, std::int64_t APeriode) override;
 
   bool Termine() const { return FTermine; }
+  // Nothing more will be handed on (the caller gave up the call).
+  void Oublier() { FLivrer = nullptr; }
 
 private:
-  bool FInterruptible;
-  bool FInterrompu = false;
+  std::function<void(TIssueEchange)> FLivrer;
+  TIssueEchange FIssue;
   bool FTermine = false;
-  TBytes FReponse;
-  std::unique_ptr<Exception> FException;
 };

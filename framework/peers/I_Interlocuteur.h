@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -277,6 +279,10 @@ public:
                                   std::int32_t AAutorisations, const std::string& AMessage) = 0;
   virtual void BloquerSource(const TGUID& AIdSource, std::int32_t ADureeEnMinutes, const std::string& ARaison) = 0;
   virtual void Activer(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS) = 0;
+  // The same without waiting: AFin runs later on the loop with the failure (nullptr once
+  // active, or when there was nothing to do).
+  virtual void ActiverSansAttendre(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS,
+                                   std::function<void(std::exception_ptr)> AFin) = 0;
   virtual void Desactiver(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS) = 0;
   virtual bool EstActif() = 0;
   virtual void ViderNotificationsEnAttente() = 0;

@@ -15,7 +15,8 @@ class IAbonneServiceCommunication : public virtual IAbonneSequenceurCommunicatio
 {
 public:
   KV_INTERFACE("{581B698A-882A-4299-B450-C270CD3C26DA}")
-  virtual void TraiterArret(std::int32_t ACompteurReentrance) = 0;
+  // The service's channels have ended.
+  virtual void TraiterArret() = 0;
 };
 
 // Ordered subscribers; one that raises is journalled and the others still hear the event.

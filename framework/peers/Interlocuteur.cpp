@@ -13,6 +13,7 @@
 #include "framework/core/Dates.h"
 #include "framework/core/JournalException.h"
 #include "framework/core/OctetsLE.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/GestionnaireReponsesServicesInvocables.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServicesIntegresInterlocuteur.h"
@@ -837,24 +838,11 @@ void TInterlocuteur::Activer(TGestionnaireInvocateursMultiplesCS* AGestionnaireC
   FEtat = 1;
   try
   {
-    TRef<IFabriqueInvocateursInterlocuteurs> fabrique = GetFabriqueInvocateurs();
-    if (!fabrique) throw Exception(LoadResString(I_Interlocuteur_RS_CanalFerme));
-    TRef<IInvocateurService> invocateur = fabrique->CreerInvocateur(this, FIdInterlocuteurOrig, 0, 0);
+    TRef<IInvocateurService> invocateur = InvocateurActivation();
     FGestionDonneesAnnexes = nullptr;
     FGestionDonneesAnnexes =
         ChargerProxiesClient(FListeProxies, invocateur.get(), FGestionnaireCS.get(), FClasseFiltre, &FGestionDonneesAnnexes);
-    if (FEtat != 1)
-    {
-      ViderProxies();
-      return;
-    }
-    FEtat = 2;
-    if (AGestionnaireCS) AGestionnaireCS->AbonnerProxies(*FGestionnaireCS, apiProxyDelencheInvocateur);
-    std::vector<TypeNotificationCSEnAttente> attente;
-    attente.swap(FNotificationsEnAttente);
-    for (const auto& n : attente)
-      FGestionnaireCS->InvoquerService(n.GuidService, n.IndiceMethode, n.Parametres, n.DonneesAnnexes,
-                                       FGestionDonneesAnnexes.get(), FContexteSerialisation.get(), n.Appel);
+    TerminerActivation(AGestionnaireCS);
   }
   catch (...)
   {
@@ -863,6 +851,77 @@ void TInterlocuteur::Activer(TGestionnaireInvocateursMultiplesCS* AGestionnaireC
     ViderProxies();
     throw;
   }
+}
+
+void TInterlocuteur::ActiverSansAttendre(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS,
+                                         std::function<void(std::exception_ptr)> AFin)
+{
+  if (FEtat != 0 || !EstRoutable())
+  {
+    PosterCompletionAppel([fin = std::move(AFin)] { fin(nullptr); });
+    return;
+  }
+  TRef<TInterlocuteur> garde(this);
+  FEtat = 1;
+  const auto echec = [garde](std::exception_ptr AErreur) {
+    garde->FEtat = 0;
+    garde->ViderProxies();
+    return AErreur;
+  };
+  try
+  {
+    TRef<IInvocateurService> invocateur = InvocateurActivation();
+    FGestionDonneesAnnexes = nullptr;
+    ChargerProxiesClientSansAttendre(
+        FListeProxies, invocateur.get(), FGestionnaireCS.get(), FClasseFiltre,
+        [garde](IGestionDonneesAnnexes* AGestion) { garde->FGestionDonneesAnnexes = AGestion; },
+        [garde, AGestionnaireCS, echec, fin = std::move(AFin)](TRef<IGestionDonneesAnnexes> AGestion, std::exception_ptr AErreur) {
+          if (AErreur)
+          {
+            fin(echec(AErreur));
+            return;
+          }
+          try
+          {
+            garde->FGestionDonneesAnnexes = AGestion;
+            garde->TerminerActivation(AGestionnaireCS);
+          }
+          catch (...)
+          {
+            fin(echec(std::current_exception()));
+            return;
+          }
+          fin(nullptr);
+        });
+  }
+  catch (...)
+  {
+    PosterCompletionAppel([e = echec(std::current_exception()), fin = std::move(AFin)] { fin(e); });
+  }
+}
+
+TRef<IInvocateurService> TInterlocuteur::InvocateurActivation()
+{
+  TRef<IFabriqueInvocateursInterlocuteurs> fabrique = GetFabriqueInvocateurs();
+  if (!fabrique) throw Exception(LoadResString(I_Interlocuteur_RS_CanalFerme));
+  return fabrique->CreerInvocateur(this, FIdInterlocuteurOrig, 0, 0);
+}
+
+void TInterlocuteur::TerminerActivation(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS)
+{
+  // Deactivated meanwhile: nothing of what was loaded stays.
+  if (FEtat != 1)
+  {
+    ViderProxies();
+    return;
+  }
+  FEtat = 2;
+  if (AGestionnaireCS) AGestionnaireCS->AbonnerProxies(*FGestionnaireCS, apiProxyDelencheInvocateur);
+  std::vector<TypeNotificationCSEnAttente> attente;
+  attente.swap(FNotificationsEnAttente);
+  for (const auto& n : attente)
+    FGestionnaireCS->InvoquerService(n.GuidService, n.IndiceMethode, n.Parametres, n.DonneesAnnexes, FGestionDonneesAnnexes.get(),
+                                     FContexteSerialisation.get(), n.Appel);
 }
 
 void TInterlocuteur::Desactiver(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS)

@@ -109,6 +109,8 @@ class TInterlocuteur : public TObjetInterfacable,
                           const std::string& AMessage) override;
   void BloquerSource(const TGUID& AIdSource, std::int32_t ADureeEnMinutes, const std::string& ARaison) override;
   void Activer(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS) override;
+  void ActiverSansAttendre(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS,
+                           std::function<void(std::exception_ptr)> AFin) override;
   void Desactiver(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS) override;
   bool EstActif() override { return FEtat == 2; }
   void ViderNotificationsEnAttente() override { FNotificationsEnAttente.clear(); }
@@ -215,6 +217,9 @@ private:
   void RefuserSourceSansRoute(IIntermediaire* AIntermediaireSource, const TGUID& AIdSource, const TGUID& AIdCible,
                               std::int32_t AIdEchange, std::int32_t AAutorisations);
   void ViderProxies();
+  // Activation: the invoker of the proxies' loading, and what follows it.
+  TRef<IInvocateurService> InvocateurActivation();
+  void TerminerActivation(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS);
   void SignalerErreur(const std::string& AMessage);
 
   std::int32_t FFonctions;

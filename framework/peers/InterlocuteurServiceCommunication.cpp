@@ -41,7 +41,7 @@ class TAbonneServiceCommunicationPourInterlocuteur : public TObjetInterfacable, 
       i->SurErreurService(AErreur);
     }
   }
-  void TraiterArret(std::int32_t) override {}
+  void TraiterArret() override {}
 
 private:
   TRef<IReferenceIndirecte<TInterlocuteurServiceCommunication>> FReference;

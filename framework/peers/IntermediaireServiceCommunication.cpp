@@ -45,7 +45,7 @@ class TAbonneServiceCommunicationPourIntermediaire : public TObjetInterfacable, 
     if (ACanal == CanalAucun) return;
     if (auto i = Pour(ACanal)) i->TraiterErreur(AErreur);
   }
-  void TraiterArret(std::int32_t) override {}
+  void TraiterArret() override {}
 
 private:
   TRef<TIntermediaireServiceCommunication> Pour(TypeCanal ACanal)

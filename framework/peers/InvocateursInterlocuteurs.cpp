@@ -1,8 +1,10 @@
 #include "framework/peers/InvocateursInterlocuteurs.h"
 
+#include "framework/core/AttenteSurBoucle.h"
 #include "framework/core/JournalException.h"
 #include "framework/peers/GestionnaireReponsesServicesInvocables.h"
 #include "framework/peers/Interlocuteur.h"
+#include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TInvocateurInterlocuteur)
 KV_CLASSE_IMPL(TInvocateurServiceInterlocuteur)
@@ -64,10 +66,64 @@ private:
   bool FParti = false;
 };
 
+namespace
+{
+std::int32_t g_AttentesReponse = 0;
+
+IBoucleEvenements* BoucleDe(IAttente* AAttente)
+{
+  auto* surBoucle = dynamic_cast<IAttenteSurBoucle*>(AAttente);
+  IBoucleEvenements* b = surBoucle ? surBoucle->BoucleAttente() : nullptr;
+  return b ? b : BouclePrincipale();
+}
+
+// A synchronous call's wait: until its exchange's outcome is handed on, or until the program
+// stops for an interruptible one.
+class TAttenteIssue final : public TObjetInterfacable, public virtual IConditionFinDAttente
+{
+  KV_INTERFACES(IConditionFinDAttente)
+
+public:
+  using Heritee = TObjetInterfacable;
+  explicit TAttenteIssue(bool AInterruptible) : TObjetInterfacable(true), FInterruptible(AInterruptible) {}
+  bool FinDAttente(bool AArretApplication, bool) override
+  {
+    if (AArretApplication && FInterruptible && !FRecue) FAbandonnee = true;
+    return FRecue || FAbandonnee;
+  }
+  void Recevoir(TIssueEchange AIssue)
+  {
+    FIssue = std::move(AIssue);
+    FRecue = true;
+  }
+  bool Recue() const { return FRecue; }
+  TIssueEchange& Issue() { return FIssue; }
+
+private:
+  bool FInterruptible;
+  bool FRecue = false;
+  bool FAbandonnee = false;
+  TIssueEchange FIssue;
+};
+
+struct TCompteAttente
+{
+  TCompteAttente() { ++g_AttentesReponse; }
+  ~TCompteAttente() { --g_AttentesReponse; }
+};
+}  // namespace
+
+std::int32_t AttentesReponseEnCours() { return g_AttentesReponse; }
+
 TInvocateurServiceInterlocuteur::TInvocateurServiceInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient,
                                                                  const TGUID& AIdCible, IAttente* AAttente,
-                                                                 IGestionAttenteMaxInterlocuteur* AAttenteMax)
-    : TInvocateurInterlocuteur(AInterlocuteur, ATypeDeClient, false), FIdCible(AIdCible), FAttente(AAttente), FAttenteMax(AAttenteMax)
+                                                                 IGestionAttenteMaxInterlocuteur* AAttenteMax,
+                                                                 TSondeEchanges ASonde)
+    : TInvocateurInterlocuteur(AInterlocuteur, ATypeDeClient, false),
+      FIdCible(AIdCible),
+      FAttente(AAttente),
+      FAttenteMax(AAttenteMax),
+      FSonde(std::move(ASonde))
 {
 }
 
@@ -87,9 +143,16 @@ TRef<IContexteSerialisation> TInvocateurServiceInterlocuteur::GetContexteSeriali
   return TRef<IContexteSerialisation>(c.get());
 }
 
-TBytes TInvocateurServiceInterlocuteur::Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode,
-                                                 std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations,
-                                                 bool AAsynchrone)
+void TInvocateurServiceInterlocuteur::Tracer(bool ASynchrone, bool AFin) const
+{
+  if (!FSonde) return;
+  IBoucleEvenements* b = BoucleDe(FAttente.get());
+  FSonde(TTraceEchange{ASynchrone, AFin, b ? b->Profondeur() : 0, g_AttentesReponse});
+}
+
+std::int32_t TInvocateurServiceInterlocuteur::Echanger(const TGUID& AGuidService, std::int32_t AIndiceMethode,
+                                                       std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations,
+                                                       bool ASynchrone, std::function<void(TIssueEchange)> ALivrer)
 {
   // The call written last is this one: nothing runs between its writing and its sending.
   TRef<TCibleAppel> appel(std::exchange(FAppelEnEcriture, nullptr));
@@ -98,39 +161,105 @@ TBytes TInvocateurServiceInterlocuteur::Invoquer(const TGUID& AGuidService, std:
   const TGUID moi = interlocuteur->GetIdentifiant();
   const TBytes annexes = interlocuteur->GetDonneesAnnexes(AAutorisations);
   // A target this endpoint has no route to: the request is refused here (an answer of
-  // this endpoint, or nothing for a call without one) and never leaves.
+  // this endpoint) and never leaves.
   const auto* local = dynamic_cast<const TInterlocuteur*>(interlocuteur.get());
   const bool partira = !local || local->PeutRouterVers(FIdCible);
-  if (AAsynchrone)
-  {
-    interlocuteur->EnvoyerRequete(moi, FIdCible, 0, AAutorisations, AGuidService, AIndiceMethode, AParametres, annexes);
-    if (appel && partira) appel->Parti();
-    return {};
-  }
-  auto attente = NouveauRef<TAbonneReponseServiceInvocableSynchrone>((AAutorisations & AUT_NonInterruptible) == 0);
   TRef<IGestionnaireReponsesServicesInvocables> reponses = interlocuteur->GetGestionnaireReponses();
-  const std::int32_t echange = reponses->EnregistrerAbonne(attente.get(), FIdCible);
+  // Withdrawn from the maximum wait as its outcome is handed on, whatever ends it.
+  auto fin = std::make_shared<std::int32_t>(0);
+  auto abonne = NouveauRef<TAbonneReponseServiceInvocable>(
+      [this, moi = TRef<TInvocateurServiceInterlocuteur>(this), interlocuteur, fin, ASynchrone,
+       livrer = std::move(ALivrer)](TIssueEchange AIssue) {
+        if (FAttenteMax && *fin != 0) FAttenteMax->FinEchange(interlocuteur.get(), *fin);
+        Tracer(ASynchrone, true);
+        livrer(std::move(AIssue));
+      });
+  const std::int32_t echange = reponses->EnregistrerAbonne(abonne.get(), FIdCible);
+  Tracer(ASynchrone, false);
   try
   {
+    // Before it leaves: a call refused by an interruption under way is not sent.
+    if (FAttenteMax) FAttenteMax->DebutEchange(interlocuteur.get(), moi, FIdCible, echange, AAutorisations);
+    *fin = echange;
     interlocuteur->EnvoyerRequete(moi, FIdCible, echange, AAutorisations, AGuidService, AIndiceMethode, AParametres, annexes);
   }
   catch (...)
   {
-    // Nothing left: no answer can come, so the exchange must not stay registered.
+    // Nothing left: no answer can come; the failure is the caller's to hear.
+    abonne->Oublier();
     reponses->Terminer(echange, true, std::string());
+    if (FAttenteMax && *fin != 0) FAttenteMax->FinEchange(interlocuteur.get(), *fin);
+    Tracer(ASynchrone, true);
     throw;
   }
   if (appel && partira) appel->Parti();
-  if (!FAttenteMax) return attente->AttendreReponse(FAttente.get(), 0);
-  FAttenteMax->DebutEchange(interlocuteur.get(), moi, FIdCible, echange, AAutorisations);
-  struct TFin
+  return echange;
+}
+
+TBytes TInvocateurServiceInterlocuteur::Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode,
+                                                 std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations,
+                                                 bool AAsynchrone)
+{
+  if (AAsynchrone)
   {
-    IGestionAttenteMaxInterlocuteur* M;
-    IInterlocuteur* I;
-    std::int32_t E;
-    ~TFin() { M->FinEchange(I, E); }
-  } fin{FAttenteMax.get(), interlocuteur.get(), echange};
-  return attente->AttendreReponse(FAttente.get(), 500);
+    TRef<TCibleAppel> appel(std::exchange(FAppelEnEcriture, nullptr));
+    if (appel) appel->Detacher();
+    TRef<IInterlocuteur> interlocuteur = FInterlocuteur;
+    const TGUID moi = interlocuteur->GetIdentifiant();
+    const auto* local = dynamic_cast<const TInterlocuteur*>(interlocuteur.get());
+    const bool partira = !local || local->PeutRouterVers(FIdCible);
+    interlocuteur->EnvoyerRequete(moi, FIdCible, 0, AAutorisations, AGuidService, AIndiceMethode, AParametres,
+                                  interlocuteur->GetDonneesAnnexes(AAutorisations));
+    if (appel && partira) appel->Parti();
+    return {};
+  }
+  if (!FAttente) throw Exception(LoadResString(InvocateursInterlocuteurs_RS_SansAttente));
+  TRef<TInvocateurServiceInterlocuteur> garde(this);
+  auto attente = NouveauRef<TAttenteIssue>((AAutorisations & AUT_NonInterruptible) == 0);
+  const std::int32_t echange = Echanger(AGuidService, AIndiceMethode, AParametres, AAutorisations, true,
+                                        [attente](TIssueEchange AIssue) { attente->Recevoir(std::move(AIssue)); });
+  if (!attente->Recue())
+  {
+    const TCompteAttente compte;
+    // With a maximum wait, its check runs at least every 500 ms meanwhile.
+    FAttente->Attendre(attente.get(), FAttenteMax ? 500 : 0);
+  }
+  if (!attente->Recue())
+  {
+    // The program stops: the exchange is given up, a late answer finds nothing.
+    FInterlocuteur->GetGestionnaireReponses()->Terminer(echange, true, std::string());
+    throw EAbort(LoadResString(InvocateursInterlocuteurs_RS_AttenteInterrompue));
+  }
+  attente->Issue().Lever();
+  return std::move(attente->Issue().Reponse);
+}
+
+void TInvocateurServiceInterlocuteur::InvoquerSansAttendre(const TGUID& AGuidService, std::int32_t AIndiceMethode,
+                                                           std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations,
+                                                           TCompletionEchange ACompletion)
+{
+  IBoucleEvenements* boucle = BoucleDe(FAttente.get());
+  // The outcome reaches the caller on a turn of the loop of its own, never inside the report
+  // of the channel that brought it nor inside this call.
+  auto livrer = [boucle, c = std::make_shared<TCompletionEchange>(std::move(ACompletion))](TIssueEchange AIssue) {
+    auto issue = std::make_shared<TIssueEchange>(std::move(AIssue));
+    if (!boucle || boucle->EstArretee())
+    {
+      (*c)(*issue);
+      return;
+    }
+    boucle->Poster([c, issue] { (*c)(*issue); });
+  };
+  try
+  {
+    Echanger(AGuidService, AIndiceMethode, AParametres, AAutorisations, false, livrer);
+  }
+  catch (...)
+  {
+    TIssueEchange issue;
+    issue.Erreur = std::current_exception();
+    livrer(std::move(issue));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -219,5 +348,6 @@ TRef<IInvocateurService> TFabriqueInvocateursInterlocuteurs::CreerInvocateur(IIn
     return TRef<IInvocateurService>(
         NouveauRef<TInvocateurCallbackInterlocuteur>(AInterlocuteur, FTypeDeClient, AIdCible, AIdEchange, AAutorisations).get());
   return TRef<IInvocateurService>(
-      NouveauRef<TInvocateurServiceInterlocuteur>(AInterlocuteur, FTypeDeClient, AIdCible, FAttente.get(), FAttenteMax.get()).get());
+      NouveauRef<TInvocateurServiceInterlocuteur>(AInterlocuteur, FTypeDeClient, AIdCible, FAttente.get(), FAttenteMax.get(), FSonde)
+          .get());
 }

@@ -1,14 +1,37 @@
 // Invokers: what a calling-side proxy hands its encoded call to. The service invoker
-// sends a request to one endpoint and waits for its answer; the callback invoker sends
-// calls back to the caller of a pending exchange; the notification invoker sends a
-// one-way call to every connected endpoint. The factory picks one for an endpoint.
-// Main thread only.
+// sends a request to one endpoint: its exchange, registered with the endpoint's response
+// manager and announced to the maximum-wait manager, ends with the answer, an exception,
+// an interruption or the channel's loss, and its outcome is posted to the loop for the
+// caller's completion; the synchronous form is that exchange waited for on the program's
+// wait. The callback invoker sends calls back to the caller of a pending exchange; the
+// notification invoker sends a one-way call to every connected endpoint. The factory picks
+// one for an endpoint. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "framework/core/I_Attente.h"
 #include "framework/peers/I_Interlocuteur.h"
+
+KV_RESOURCESTRING(InvocateursInterlocuteurs_RS_AttenteInterrompue,
+                  "L'attente a été interrompue avant d'obtenir une réponse.")
+KV_RESOURCESTRING(InvocateursInterlocuteurs_RS_SansAttente,
+                  "Cet interlocuteur n'attend pas de réponse : l'appel doit être fait sans attendre.")
+
+// What a test sees of each exchange of the invokers it watches: how it was sent, and the
+// event loop's nesting and the synchronous waits in progress when it left and when it ended.
+struct TTraceEchange
+{
+  bool Synchrone = false;
+  bool Fin = false;  // false: sent; true: its outcome handed on
+  std::int32_t ProfondeurBoucle = 0;
+  std::int32_t AttentesEnCours = 0;
+};
+using TSondeEchanges = std::function<void(const TTraceEchange&)>;
+
+// The synchronous waits for an answer in progress on the main thread.
+std::int32_t AttentesReponseEnCours();
 
 // Announces and withdraws the exchanges of calls that may time out.
 class IGestionAttenteMaxInterlocuteur : public virtual IInterface
@@ -51,22 +74,35 @@ protected:
 class TInvocateurServiceInterlocuteur : public TInvocateurInterlocuteur
 {
   KV_CLASSE(TInvocateurServiceInterlocuteur, TInvocateurInterlocuteur)
-  // AAttenteMax may be empty: the call then waits until woken.
+  // AAttente: the program's wait, the loop the outcomes are posted to; empty: the main
+  // loop, and no synchronous call. AAttenteMax may be empty: no maximum wait.
   TInvocateurServiceInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient, const TGUID& AIdCible,
-                                  IAttente* AAttente, IGestionAttenteMaxInterlocuteur* AAttenteMax);
+                                  IAttente* AAttente, IGestionAttenteMaxInterlocuteur* AAttenteMax,
+                                  TSondeEchanges ASonde = nullptr);
   ~TInvocateurServiceInterlocuteur() override;
   // The endpoint's context, with the call's target: this invoker's endpoint.
   TRef<IContexteSerialisation> GetContexteSerialisation() override;
   TGUID GetIdCible() const { return FIdCible; }
+  // The exchange waited for (AAsynchrone: sent without an answer). Interruptible calls end
+  // with an abort when the program stops meanwhile.
   TBytes Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
                   std::int32_t AAutorisations, bool AAsynchrone) override;
+  void InvoquerSansAttendre(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
+                            std::int32_t AAutorisations, TCompletionEchange ACompletion) override;
 
 private:
   class TCibleAppel;
+  // The one road of an exchange: registered, announced, sent; ALivrer gets its outcome
+  // once (at once when it could not leave). Returns the exchange's identifier.
+  std::int32_t Echanger(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
+                        std::int32_t AAutorisations, bool ASynchrone, std::function<void(TIssueEchange)> ALivrer);
+  void Tracer(bool ASynchrone, bool AFin) const;
+
   TGUID FIdCible;
   TRef<IAttente> FAttente;
   TRef<IGestionAttenteMaxInterlocuteur> FAttenteMax;
-  // The call being written: its context's target, until Invoquer sends it.
+  TSondeEchanges FSonde;
+  // The call being written: its context's target, until it is sent.
   TCibleAppel* FAppelEnEcriture = nullptr;
 };
 
@@ -120,15 +156,19 @@ class TFabriqueInvocateursInterlocuteurs : public TObjetInterfacable, public vir
 {
   KV_CLASSE(TFabriqueInvocateursInterlocuteurs, TObjetInterfacable)
   KV_INTERFACES(IFabriqueInvocateursInterlocuteurs)
+  // AAttente empty: the service invokers only call without waiting.
   TFabriqueInvocateursInterlocuteurs(std::uint32_t ATypeDeClient, IAttente* AAttente, IGestionAttenteMaxInterlocuteur* AAttenteMax)
       : TObjetInterfacable(true), FTypeDeClient(ATypeDeClient), FAttente(AAttente), FAttenteMax(AAttenteMax)
   {
   }
   TRef<IInvocateurService> CreerInvocateur(IInterlocuteur* AInterlocuteur, const TGUID& AIdCible, std::int32_t AIdEchange,
                                            std::int32_t AAutorisations) override;
+  // Tests: the service invokers made from now on tell ASonde of their exchanges.
+  void DefinirSonde(TSondeEchanges ASonde) { FSonde = std::move(ASonde); }
 
 private:
   std::uint32_t FTypeDeClient;
   TRef<IAttente> FAttente;
   TRef<IGestionAttenteMaxInterlocuteur> FAttenteMax;
+  TSondeEchanges FSonde;
 };

@@ -11,6 +11,7 @@
 #include "framework/core/JournalException.h"
 #include "framework/transport/CanauxSurReacteur.h"
 #include "platform/core/BoucleAsio.h"
+#include "platform/core/ReacteurTcp.h"
 #include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TServiceCommunication)
@@ -72,82 +73,6 @@ struct TGardeAbonnement
 };
 }  // namespace
 
-// Holds the channels' reports for a task of the loop of their own: a subscriber may wait
-// there for an answer (a nested loop), which the reactor's batch under way would never
-// deliver, nor would it send what was asked meanwhile.
-class TRapportsDifferes : public TObjetInterfacable, public virtual IAbonneSequenceurCommunication
-{
-  KV_CLASSE(TRapportsDifferes, TObjetInterfacable)
-  KV_INTERFACES(IAbonneSequenceurCommunication)
-  // ASignaler: the first report since the last hand-over is queued.
-  explicit TRapportsDifferes(std::function<void()> ASignaler) : TObjetInterfacable(true), FSignaler(std::move(ASignaler)) {}
-  void TraiterFinInitialisation() override
-  {
-    Ajouter([](IAbonneSequenceurCommunication& A) { A.TraiterFinInitialisation(); });
-  }
-  void TraiterOuvertureCanal(TypeCanal ACanal, const std::string& ANomCanal) override
-  {
-    Ajouter([ACanal, ANomCanal](IAbonneSequenceurCommunication& A) { A.TraiterOuvertureCanal(ACanal, ANomCanal); });
-  }
-  void TraiterFermetureCanal(TypeCanal ACanal) override
-  {
-    Ajouter([ACanal](IAbonneSequenceurCommunication& A) { A.TraiterFermetureCanal(ACanal); });
-  }
-  // Takes the bytes over and leaves the caller's array empty.
-  void TraiterReceptionDonnees(TypeCanal ACanal, std::vector<std::uint8_t>& ADonnees) override
-  {
-    Ajouter([ACanal, d = std::move(ADonnees)](IAbonneSequenceurCommunication& A) mutable { A.TraiterReceptionDonnees(ACanal, d); });
-    ADonnees.clear();
-  }
-  void TraiterEnvoiDonnees(TypeCanal ACanal, std::int32_t AIdEchange) override
-  {
-    Ajouter([ACanal, AIdEchange](IAbonneSequenceurCommunication& A) { A.TraiterEnvoiDonnees(ACanal, AIdEchange); });
-  }
-  void TraiterDiffusionParametre(TypeCanal ACanal, IInterface* AParametre) override
-  {
-    Ajouter([ACanal, p = TRef<IInterface>(AParametre)](IAbonneSequenceurCommunication& A) {
-      A.TraiterDiffusionParametre(ACanal, p.get());
-    });
-  }
-  void TraiterTrace(const std::string& ATrace) override
-  {
-    Ajouter([ATrace](IAbonneSequenceurCommunication& A) { A.TraiterTrace(ATrace); });
-  }
-  void TraiterErreur(TypeCanal ACanal, const std::string& AErreur) override
-  {
-    Ajouter([ACanal, AErreur](IAbonneSequenceurCommunication& A) { A.TraiterErreur(ACanal, AErreur); });
-  }
-
-  // In the order they came; a subscriber's nested wait goes on with the next ones.
-  void Distribuer(IAbonneSequenceurCommunication& AAbonne)
-  {
-    FSignale = false;
-    while (!FFile.empty())
-    {
-      std::function<void(IAbonneSequenceurCommunication&)> r = std::move(FFile.front());
-      FFile.pop_front();
-      r(AAbonne);
-    }
-  }
-  void Vider() { FFile.clear(); }
-  // Something else to hand over (the channels' end).
-  void Signaler()
-  {
-    if (!std::exchange(FSignale, true)) FSignaler();
-  }
-
-private:
-  void Ajouter(std::function<void(IAbonneSequenceurCommunication&)> ARapport)
-  {
-    FFile.push_back(std::move(ARapport));
-    Signaler();
-  }
-
-  std::function<void()> FSignaler;
-  std::deque<std::function<void(IAbonneSequenceurCommunication&)>> FFile;
-  bool FSignale = false;
-};
-KV_CLASSE_IMPL(TRapportsDifferes)
 
 // ---------------------------------------------------------------------------
 
@@ -156,30 +81,14 @@ TServiceCommunication::TServiceCommunication(IPointDAttacheCanauxCommunication* 
     : TObjetInterfacable(true), FPointDAttache(APointDAttache), FAttente(AAttente), FEncapsuler(AEncapsuler)
 {
   FDiffuseur = NouveauRef<TDiffuseurServiceCommunication>(FAbonnes);
-  FRapports = NouveauRef<TRapportsDifferes>([this] {
-    if (!FBoucle || FBoucle->EstArretee()) return;
-    FBoucle->Poster([service = TRef<TServiceCommunication>(this)] {
-      service->Entrer();
-      try
-      {
-        service->Executer();
-      }
-      catch (...)
-      {
-        service->Sortir();
-        JournaliserExceptionCourante("TServiceCommunication.Executer");
-        return;
-      }
-      service->Sortir();
-    });
-  });
 }
 
 TServiceCommunication::~TServiceCommunication()
 {
-  // Before the subscribers' list and the broadcaster go: the channels close without reports.
+  // Before the subscribers' list and the broadcaster go: the channels close without
+  // reports; then their reactor.
   FCanaux.reset();
-  FRapports->Vider();
+  FReacteur.reset();
 }
 
 void TServiceCommunication::DemarrerThread()
@@ -188,13 +97,12 @@ void TServiceCommunication::DemarrerThread()
   auto* surBoucle = dynamic_cast<IAttenteSurBoucle*>(FAttente.get());
   IBoucleEvenements* boucle = surBoucle ? surBoucle->BoucleAttente() : nullptr;
   if (!boucle) boucle = BouclePrincipale();
-  // The loop's reactor of channels, not its own: a wait begun inside a batch of the loop's
-  // reactor (a client's message that calls the update service) still serves them.
-  TReacteurTcp* reacteur = boucle ? ReacteurCanaux(*boucle) : nullptr;
-  if (!reacteur) throw Exception(ServiceCommunication_RS_SansBoucle);
-  FBoucle = boucle;
-  // The service owns its channels, whose end is reported at the end of a batch of the loop.
-  FCanaux = std::make_shared<TCanauxSurReacteur>(*reacteur, FPointDAttache.get(), FRapports.get(), FEncapsuler,
+  // A reactor of the service's own: a subscriber of another service that waits for this
+  // one's answer (a client's call to the update service) still gets it.
+  if (!FReacteur && boucle) FReacteur = NouveauReacteurTcp(*boucle);
+  if (!FReacteur) throw Exception(ServiceCommunication_RS_SansBoucle);
+  // The service owns its channels, whose end is reported at the end of a batch of its reactor.
+  FCanaux = std::make_shared<TCanauxSurReacteur>(*FReacteur, FPointDAttache.get(), FDiffuseur.get(), FEncapsuler,
                                                  [this] { Finir(); });
   FCanaux->Demarrer();
 }
@@ -205,10 +113,9 @@ void TServiceCommunication::Finir()
   // Called by the channels themselves or after their stop: they live until this returns.
   std::shared_ptr<TCanauxSurReacteur> canaux = std::move(FCanaux);
   FCanaux.reset();
-  canaux->AnnulerParamDeService(FRapports.get());
-  // Heard after the reports before it.
-  FArretAAnnoncer = true;
-  FRapports->Signaler();
+  canaux->AnnulerParamDeService(FDiffuseur.get());
+  // After the reports before it, which the subscribers heard as they came.
+  FAbonnes.PourChacun([](IAbonneServiceCommunication& A) { A.TraiterArret(); });
 }
 
 void TServiceCommunication::DemanderArret(bool AForcerFermeture)
@@ -268,16 +175,6 @@ void TServiceCommunication::SetActif(bool AActif)
     FAttente->Attendre(condition.get(), 3000);
     if (FCanaux && FCanaux->Arreter(true)) Finir();
   }
-  Executer();
-}
-
-bool TServiceCommunication::Executer()
-{
-  TRef<TServiceCommunication> garde(this);
-  FRapports->Distribuer(*FDiffuseur);
-  if (!FCanaux && std::exchange(FArretAAnnoncer, false))
-    FAbonnes.PourChacun([&](IAbonneServiceCommunication& A) { A.TraiterArret(FCompteurReentrance); });
-  return true;
 }
 
 TRef<IServiceCommunication> CreerServiceCommunication(IPointDAttacheCanauxCommunication* APointDAttache, IAttente* AAttente,
@@ -305,10 +202,10 @@ void TConditionAttenteActivationServiceCommunication::TraiterErreur(TypeCanal, c
   if (FActivation && !FFini) Collecter(AErreur);
 }
 
-void TConditionAttenteActivationServiceCommunication::TraiterArret(std::int32_t ACompteurReentrance)
+void TConditionAttenteActivationServiceCommunication::TraiterArret()
 {
   if (FFini) return;
-  if (FActivation && !FErreur && ACompteurReentrance == 1) Collecter(LoadResString(ServiceCommunication_RS_ArretInattendu));
+  if (FActivation && !FErreur) Collecter(LoadResString(ServiceCommunication_RS_ArretInattendu));
   FFini = true;
 }
 

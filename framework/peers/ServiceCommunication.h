@@ -1,10 +1,10 @@
 // A communication service drives one transport endpoint's channels on the loop its wait
-// runs, on that loop's reactor of channels: its subscribers hear the channels' reports on
-// the loop, with no thread between, in a task of the loop after the reactor's batch, so
-// that a subscriber may wait for an answer in a nested loop, and so may any code of the
-// loop (the channels' reactor is not the one whose batch it may be in). The connector owns a peer's service, registers it with
-// the application services, and carries the channels' frame version and the peer's
-// invoker factory.
+// runs, on a reactor of its own: its subscribers hear the channels' reports as the reactor
+// reads them, with no thread and no queue between. A subscriber that must wait for another
+// peer's answer (the relay serving a console's call to the update service) gets it: that
+// peer's channels are on their own service's reactor. The connector owns a peer's service,
+// registers it with the application services, and carries the channels' frame version and
+// the peer's invoker factory.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 class IBoucleEvenements;
 class TCanauxSurReacteur;
-class TRapportsDifferes;
+class TReacteurTcp;
 
 KV_RESOURCESTRING(ServiceCommunication_RS_ArretInattendu, "Échec de l'ouverture du canal de communication.")
 KV_RESOURCESTRING(ServiceCommunication_RS_SansBoucle,
@@ -56,18 +56,12 @@ class TServiceCommunication : public TObjetInterfacable,
   ~TServiceCommunication() override;
 
   // IServiceKovalin
-  // Still active once the channels have ended, until the subscribers heard it.
-  bool GetActif() override { return FCanaux || FArretAAnnoncer; }
+  bool GetActif() override { return FCanaux != nullptr; }
   // Start waits for the endpoint's initialisation and raises what went wrong; stop asks
-  // gracefully, then forces after 3 s.
+  // gracefully, then forces after 3 s; the subscribers heard the stop when it returns.
   void SetActif(bool AActif) override;
-  bool Executer() override;
-  bool Entrer() override
-  {
-    ++FCompteurReentrance;
-    return true;
-  }
-  void Sortir() override { --FCompteurReentrance; }
+  // Nothing waits for a pass: the reports reach the subscribers as they come.
+  bool Executer() override { return true; }
   // IServiceCommunication
   TAbonnesServiceCommunication& GetAbonnes() override { return FAbonnes; }
   void DemarrerThread() override;
@@ -82,21 +76,18 @@ class TServiceCommunication : public TObjetInterfacable,
 
 private:
   // The channels have ended: what was asked since is cancelled, and the subscribers hear
-  // the stop after the reports before it.
+  // the stop.
   void Finir();
 
   TRef<IPointDAttacheCanauxCommunication> FPointDAttache;
   TRef<IAttente> FAttente;
   bool FEncapsuler;
+  // The service's reactor, made at the first start, and its channels.
+  std::unique_ptr<TReacteurTcp> FReacteur;
   std::shared_ptr<TCanauxSurReacteur> FCanaux;
-  // The channels' loop: their reports reach the subscribers in a task of it.
-  IBoucleEvenements* FBoucle = nullptr;
   TAbonnesServiceCommunication FAbonnes;
   TRef<IAbonneSequenceurCommunication> FDiffuseur;
-  TRef<TRapportsDifferes> FRapports;
-  bool FArretAAnnoncer = false;
   std::int32_t FIdentifiant = 0;
-  std::int32_t FCompteurReentrance = 0;
 };
 
 TRef<IServiceCommunication> CreerServiceCommunication(IPointDAttacheCanauxCommunication* APointDAttache, IAttente* AAttente,
@@ -119,7 +110,7 @@ class TConditionAttenteActivationServiceCommunication : public TObjetInterfacabl
   void TraiterDiffusionParametre(TypeCanal, IInterface*) override {}
   void TraiterTrace(const std::string&) override {}
   void TraiterErreur(TypeCanal ACanal, const std::string& AErreur) override;
-  void TraiterArret(std::int32_t ACompteurReentrance) override;
+  void TraiterArret() override;
   bool FinDAttente(bool AArretApplication, bool AAuRepos) override;
 
   // 0: no limit.

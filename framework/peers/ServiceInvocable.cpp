@@ -3,6 +3,7 @@
 #include "framework/core/BinaryFormatter.h"
 #include "framework/core/Flux.h"
 #include "framework/core/InfoServiceInvocableAuto.h"
+#include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TProxyServiceInvocable)
 KV_CLASSE_IMPL(TConcentrateurServiceInvocable)
@@ -30,9 +31,39 @@ TPossede<TBinaryFormatter> Formateur(TStream* AFlux, IContexteSerialisation* ACo
 }
 }  // namespace
 
+void IInvocateurService::InvoquerSansAttendre(const TGUID& AGuidService, std::int32_t AIndiceMethode,
+                                              std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations,
+                                              TCompletionEchange ACompletion)
+{
+  auto issue = std::make_shared<TIssueEchange>();
+  try
+  {
+    issue->Reponse = Invoquer(AGuidService, AIndiceMethode, AParametres, AAutorisations, false);
+  }
+  catch (...)
+  {
+    issue->Erreur = std::current_exception();
+  }
+  IBoucleEvenements* boucle = BouclePrincipale();
+  if (!boucle || boucle->EstArretee())
+  {
+    ACompletion(*issue);
+    return;
+  }
+  boucle->Poster([issue, c = std::move(ACompletion)] { c(*issue); });
+}
+
 TRef<IInfoServiceInvocable> DescriptionService(PTypeInfo AInterface)
 {
   return NouveauRef<TInfoServiceInvocableAuto>(AInterface);
+}
+
+TProxyGeneriqueServiceInvocable* ProxyDistantDe(IInterface* AService)
+{
+  auto* concentree = dynamic_cast<TInterfaceConcentree*>(AService);
+  if (!concentree) return nullptr;
+  auto* concentrateur = dynamic_cast<TConcentrateurServiceInvocable*>(concentree->ConcentrateurLie());
+  return concentrateur ? concentrateur->Proxy() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -178,6 +209,82 @@ void TProxyGeneriqueServiceInvocable::AppelerDistant(std::int32_t AIndiceMethode
   TPointerStream flux(reponse);
   auto f = Formateur(&flux, contexte.get());
   m->LireReponse(AAppel, conteneurs.Conteneurs(), f.get(), FFiltre);
+}
+
+namespace
+{
+// What a call sent without waiting needs once its answer lands.
+struct TAppelEnVol
+{
+  TRef<IProxyServiceInvocable> Proxy;
+  TRef<IInfoServiceInvocable> Description;  // the one the containers come from
+  TRef<IContexteSerialisation> Contexte;
+  std::unique_ptr<TConteneursAppel> Conteneurs;
+  TAppel Appel;
+  std::shared_ptr<void> Garde;
+};
+}  // namespace
+
+void TProxyGeneriqueServiceInvocable::AppelerDistantSansAttendre(std::int32_t AIndiceMethode, const TAppel& AAppel,
+                                                                 std::shared_ptr<void> AGarde,
+                                                                 std::function<void(std::exception_ptr)> ACompletion)
+{
+  TInfoMethodeServiceInvocable* m = Methode(AIndiceMethode);
+  if (!FInvocateur) throw Exception(ServiceInvocable_RS_SansInvocateur_S, {FDescription->GetNom()});
+  auto vol = std::make_shared<TAppelEnVol>();
+  vol->Proxy = static_cast<IProxyServiceInvocable*>(this);
+  vol->Description = FConcentrateur->DescriptionLocale();
+  vol->Contexte = FInvocateur->GetContexteSerialisation();
+  vol->Conteneurs = std::make_unique<TConteneursAppel>(m, false);
+  vol->Appel = AAppel;
+  vol->Garde = std::move(AGarde);
+  TMemoryStream requete;
+  {
+    auto f = Formateur(&requete, vol->Contexte.get());
+    m->EcrireRequete(AAppel, vol->Conteneurs->Conteneurs(), f.get(), FFiltre);
+  }
+  const std::int32_t autorisations =
+      FDescription->GetAutorisationsSpeciales() | FDescription->GetMethode(AIndiceMethode)->AutorisationsSpeciales();
+  const TBytes parametres = requete.ToBytes();
+  requete.Clear();
+  const TypeClasseFormatSerialisation filtre = FFiltre;
+  auto lire = [vol, m, filtre, c = std::move(ACompletion)](TIssueEchange& AIssue) {
+    std::exception_ptr erreur = AIssue.Erreur;
+    if (!erreur)
+      try
+      {
+        TPointerStream flux(AIssue.Reponse);
+        auto f = Formateur(&flux, vol->Contexte.get());
+        m->LireReponse(vol->Appel, vol->Conteneurs->Conteneurs(), f.get(), filtre);
+      }
+      catch (...)
+      {
+        erreur = std::current_exception();
+      }
+    // The containers go back before the caller sees the values.
+    vol->Conteneurs.reset();
+    c(erreur);
+  };
+  if (FAsynchronePossible)
+  {
+    // Sent without an answer: the completion only tells that it left.
+    auto issue = std::make_shared<TIssueEchange>();
+    try
+    {
+      FInvocateur->Invoquer(FGuidService, AIndiceMethode, parametres, autorisations, true);
+    }
+    catch (...)
+    {
+      issue->Erreur = std::current_exception();
+    }
+    IBoucleEvenements* boucle = BouclePrincipale();
+    if (!boucle || boucle->EstArretee())
+      lire(*issue);
+    else
+      boucle->Poster([issue, lire = std::move(lire)]() mutable { lire(*issue); });
+    return;
+  }
+  FInvocateur->InvoquerSansAttendre(FGuidService, AIndiceMethode, parametres, autorisations, std::move(lire));
 }
 
 void TProxyGeneriqueServiceInvocable::VerifierInvocation(std::int32_t AIndiceMethode)

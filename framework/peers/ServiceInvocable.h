@@ -11,6 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -20,6 +23,7 @@
 #include "framework/core/GestionDonneesAnnexes.h"
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/core/Serialisation.h"
+#include "framework/peers/IssueEchange.h"
 
 KV_RESOURCESTRING(ServiceInvocable_RS_ServiceNonRecense_S, "Service non recensé %s")
 KV_RESOURCESTRING(ServiceInvocable_RS_AccesRefuse,
@@ -57,6 +61,11 @@ public:
   // The answer bytes; empty for a call sent without waiting.
   virtual TBytes Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
                           std::int32_t AAutorisations, bool AAsynchrone) = 0;
+  // Sends and returns: ACompletion gets the answer (or what Invoquer would raise) later, on
+  // the loop, never inside this call. By default Invoquer's outcome, handed on at once.
+  virtual void InvoquerSansAttendre(const TGUID& AGuidService, std::int32_t AIndiceMethode,
+                                    std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations,
+                                    TCompletionEchange ACompletion);
 };
 
 class IProxyServiceInvocable : public virtual IInterface
@@ -118,6 +127,7 @@ class TConcentrateurServiceInvocable : public TConcentrateurDInterface
   KV_CLASSE(TConcentrateurServiceInvocable, TConcentrateurDInterface)
   TConcentrateurServiceInvocable(IInfoServiceInvocable* ADescription, TProxyGeneriqueServiceInvocable* AProxy);
   std::int32_t TraiterAppel(std::int32_t AIndiceMethode, TAppel& AAppel) override;
+  TProxyGeneriqueServiceInvocable* Proxy() const { return FProxy; }
 
 private:
   TProxyGeneriqueServiceInvocable* FProxy;  // the container
@@ -151,6 +161,12 @@ class TProxyGeneriqueServiceInvocable : public TProxyServiceInvocable, public vi
   TRef<IInterface> InterfaceGeneree() { return FConcentrateur ? FConcentrateur->GetInterfaceConcentree() : nullptr; }
   // Calling side: one call of the generated interface.
   void AppelerDistant(std::int32_t AIndiceMethode, TAppel& AAppel);
+  // Calling side, without waiting: the request is written from AAppel now; when the answer
+  // lands it is read into AAppel's addresses and ACompletion runs on the loop with what
+  // AppelerDistant would have raised (nullptr on success). AGarde keeps the values behind
+  // AAppel's addresses (and their array) alive until then.
+  void AppelerDistantSansAttendre(std::int32_t AIndiceMethode, const TAppel& AAppel, std::shared_ptr<void> AGarde,
+                                  std::function<void(std::exception_ptr)> ACompletion);
 
 private:
   TInfoMethodeServiceInvocable* Methode(std::int32_t AIndiceMethode);
@@ -265,6 +281,10 @@ protected:
 };
 
 TRef<IInfoServiceInvocable> DescriptionService(PTypeInfo AInterface);
+
+// The calling-side proxy behind a service reference got from a proxy list; nullptr when
+// the reference is a local object.
+TProxyGeneriqueServiceInvocable* ProxyDistantDe(IInterface* AService);
 
 template <class I>
 TRef<IInfoServiceInvocable> TServiceInvocable::RecenserInterface()

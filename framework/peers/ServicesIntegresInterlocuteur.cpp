@@ -1,5 +1,6 @@
 #include "framework/peers/ServicesIntegresInterlocuteur.h"
 
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/peers/Interlocuteur.h"
 
@@ -52,27 +53,83 @@ void CreerServicesIntegres(TInterlocuteur& AInterlocuteur)
   CreerServiceInvocable<TServiceVerificationContraintesApplicatives>(&liste, static_cast<IInterlocuteur*>(&AInterlocuteur));
 }
 
-TRef<IGestionDonneesAnnexes> ChargerProxiesClient(TListeProxiesServicesInvocables& AListe, IInvocateurService* AInvocateur,
-                                                  TGestionnaireInvocateursMultiplesCS* AGestionnaireCS,
-                                                  TypeClasseFormatSerialisation AFiltre,
-                                                  TRef<IGestionDonneesAnnexes>* AGestionAvantVerification)
+namespace
+{
+TRef<TProxyGeneriqueServiceInvocable> ProxyServiceProxies(IInvocateurService* AInvocateur, TypeClasseFormatSerialisation AFiltre)
 {
   auto proxy = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionServiceProxies().get(), TYPES_CLIENT_SERVICE_PROXIES, false,
                                                            AFiltre);
   proxy->SetInvocateur(AInvocateur);
-  TRef<IServiceGestionProxies> service = Supports<IServiceGestionProxies>(proxy->InterfaceGeneree());
-  TypeTableauProxies proxies, notifications;
-  TRef<IGestionDonneesAnnexes> gestion;
-  service->RecupererProxies(AInvocateur->GetTypeDeClient(), proxies, gestion, notifications);
-  for (const auto& p : proxies)
+  return proxy;
+}
+
+void ListerProxies(TListeProxiesServicesInvocables& AListe, IInvocateurService* AInvocateur,
+                   TGestionnaireInvocateursMultiplesCS* AGestionnaireCS, const TypeTableauProxies& AProxies,
+                   const TypeTableauProxies& ANotifications)
+{
+  for (const auto& p : AProxies)
   {
     if (!p) continue;
     p->SetInvocateur(AInvocateur);
     AListe.AjouterProxy(p.get());
   }
   if (AGestionnaireCS)
-    for (const auto& p : notifications)
+    for (const auto& p : ANotifications)
       if (p) AGestionnaireCS->AjouterProxy(p.get(), apiProxyDelencheInvocateur);
+}
+}  // namespace
+
+void ChargerProxiesClientSansAttendre(TListeProxiesServicesInvocables& AListe, IInvocateurService* AInvocateur,
+                                      TGestionnaireInvocateursMultiplesCS* AGestionnaireCS, TypeClasseFormatSerialisation AFiltre,
+                                      std::function<void(IGestionDonneesAnnexes*)> AAvantVerification,
+                                      std::function<void(TRef<IGestionDonneesAnnexes>, std::exception_ptr)> AFin)
+{
+  TRef<IServiceGestionProxies> service = Supports<IServiceGestionProxies>(ProxyServiceProxies(AInvocateur, AFiltre)->InterfaceGeneree());
+  using TReponse = TReponseAppel<void, std::uint32_t, TypeTableauProxies, TRef<IGestionDonneesAnnexes>, TypeTableauProxies>;
+  AppelSansAttente(service, &IServiceGestionProxies::RecupererProxies, AInvocateur->GetTypeDeClient(), TypeTableauProxies{},
+                   TRef<IGestionDonneesAnnexes>{}, TypeTableauProxies{})
+      .Puis([&AListe, invocateur = TRef<IInvocateurService>(AInvocateur), AGestionnaireCS, avant = std::move(AAvantVerification),
+             fin = std::move(AFin)](TReponse& R) {
+        if (!R.Reussi())
+        {
+          fin(nullptr, R.Erreur());
+          return;
+        }
+        TRef<IGestionDonneesAnnexes> gestion = R.Valeur<2>();
+        try
+        {
+          ListerProxies(AListe, invocateur.get(), AGestionnaireCS, R.Valeur<1>(), R.Valeur<3>());
+          if (avant) avant(gestion.get());
+          TRef<IInterface> verification;
+          TRef<IServiceVerificationContraintesApplicatives> v;
+          if (AListe.TryGetServiceDeGuid(IServiceVerificationContraintesApplicatives::IID, verification))
+            v = Supports<IServiceVerificationContraintesApplicatives>(verification);
+          if (!v)
+          {
+            fin(gestion, nullptr);
+            return;
+          }
+          AppelSansAttente(v, &IServiceVerificationContraintesApplicatives::VerifierContraintesApplicatives)
+              .Puis([gestion, fin](TReponseAppel<void>& V) { fin(V.Reussi() ? gestion : nullptr, V.Erreur()); });
+        }
+        catch (...)
+        {
+          fin(nullptr, std::current_exception());
+        }
+      });
+}
+
+TRef<IGestionDonneesAnnexes> ChargerProxiesClient(TListeProxiesServicesInvocables& AListe, IInvocateurService* AInvocateur,
+                                                  TGestionnaireInvocateursMultiplesCS* AGestionnaireCS,
+                                                  TypeClasseFormatSerialisation AFiltre,
+                                                  TRef<IGestionDonneesAnnexes>* AGestionAvantVerification)
+{
+  TRef<TProxyGeneriqueServiceInvocable> proxy = ProxyServiceProxies(AInvocateur, AFiltre);
+  TRef<IServiceGestionProxies> service = Supports<IServiceGestionProxies>(proxy->InterfaceGeneree());
+  TypeTableauProxies proxies, notifications;
+  TRef<IGestionDonneesAnnexes> gestion;
+  service->RecupererProxies(AInvocateur->GetTypeDeClient(), proxies, gestion, notifications);
+  ListerProxies(AListe, AInvocateur, AGestionnaireCS, proxies, notifications);
   if (AGestionAvantVerification) *AGestionAvantVerification = gestion;
   TRef<IInterface> verification;
   if (AListe.TryGetServiceDeGuid(IServiceVerificationContraintesApplicatives::IID, verification))

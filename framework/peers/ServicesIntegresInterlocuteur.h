@@ -4,6 +4,9 @@
 // the calling side's loading of those proxies. Main thread only.
 #pragma once
 
+#include <exception>
+#include <functional>
+
 #include <cstdint>
 
 #include "framework/core/ServiceDeclare.h"
@@ -77,3 +80,10 @@ TRef<IGestionDonneesAnnexes> ChargerProxiesClient(TListeProxiesServicesInvocable
                                                   TGestionnaireInvocateursMultiplesCS* AGestionnaireCS,
                                                   TypeClasseFormatSerialisation AFiltre,
                                                   TRef<IGestionDonneesAnnexes>* AGestionAvantVerification = nullptr);
+// The same without waiting: AFin gets, later on the loop, the partner's annex-data manager
+// or the failure (what ChargerProxiesClient would raise). AAvantVerification is given the
+// manager once the proxies are listed, before the verification leaves.
+void ChargerProxiesClientSansAttendre(TListeProxiesServicesInvocables& AListe, IInvocateurService* AInvocateur,
+                                      TGestionnaireInvocateursMultiplesCS* AGestionnaireCS, TypeClasseFormatSerialisation AFiltre,
+                                      std::function<void(IGestionDonneesAnnexes*)> AAvantVerification,
+                                      std::function<void(TRef<IGestionDonneesAnnexes>, std::exception_ptr)> AFin);

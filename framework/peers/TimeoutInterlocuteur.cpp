@@ -5,6 +5,12 @@
 #include "framework/core/Dates.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/OptionsKovalin.h"
+#include "platform/core/BoucleEvenements.h"
+
+namespace
+{
+constexpr std::int64_t PERIODE_VERIFICATION_MS = 500;
+}  // namespace
 
 KV_CLASSE_IMPL(TServiceAttenteMaxInterlocuteur)
 KV_CLASSE_IMPL(TGestionAttenteMaxInterlocuteur)
@@ -27,6 +33,8 @@ TGestionAttenteMaxInterlocuteur::TGestionAttenteMaxInterlocuteur() : TObjetInter
 
 TGestionAttenteMaxInterlocuteur::~TGestionAttenteMaxInterlocuteur()
 {
+  if (FMinuterie != 0)
+    if (IBoucleEvenements* b = BouclePrincipale()) b->AnnulerMinuterie(std::exchange(FMinuterie, 0));
   FService->Detacher();
   TServicesApplication::Enlever(FService.get());
 }
@@ -63,13 +71,25 @@ void TGestionAttenteMaxInterlocuteur::Interrompre(const std::string& AMessage)
 
 // The check runs only while an exchange waits: a program whose peers are idle is not
 // woken for it.
-void TGestionAttenteMaxInterlocuteur::Demarrer() { TServicesApplication::Ajouter(FService.get(), dsiIdle, psiIndifferent, true); }
+void TGestionAttenteMaxInterlocuteur::Demarrer()
+{
+  TServicesApplication::Ajouter(FService.get(), dsiIdle, psiIndifferent, true);
+  IBoucleEvenements* b = BouclePrincipale();
+  if (FMinuterie != 0 || !b) return;
+  FMinuterie = b->ProgrammerMinuterie(PERIODE_VERIFICATION_MS, [service = FService] {
+    // One check at a time: a check under way further up the stack is left alone.
+    const TEtapeServiceKovalin etape(service.get());
+    if (etape.Entree()) service->Executer();
+  });
+}
 
 void TGestionAttenteMaxInterlocuteur::Arreter()
 {
   FInterruptionEnCours = false;
   FService->SetActif(false);
   TServicesApplication::Enlever(FService.get());
+  if (FMinuterie != 0)
+    if (IBoucleEvenements* b = BouclePrincipale()) b->AnnulerMinuterie(std::exchange(FMinuterie, 0));
 }
 
 TTimeoutInterlocuteur::TTimeoutInterlocuteur() : FDelaiMax(OptionsLibrairies.Interlocuteur.DelaiAttenteMax) {}

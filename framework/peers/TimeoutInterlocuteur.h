@@ -1,6 +1,7 @@
 // Maximum waits of remote calls: the manager keeps the exchanges waiting for an answer,
-// watches them from an idle application service while the calls wait, and can end them
-// all at once (each then raises EInterruptionAttenteReponse). TTimeoutInterlocuteur ends
+// watches them from an idle application service while the calls wait (and from a timer of
+// the main loop every 500 ms, for calls that do not wait), and can end them all at once
+// (each then ends with EInterruptionAttenteReponse). TTimeoutInterlocuteur ends
 // them when the maximum duration (library option Interlocuteur.DelaiAttenteMax, 0 = none)
 // has passed since the first of them started. Main thread only.
 #pragma once
@@ -17,9 +18,9 @@ KV_RESOURCESTRING(TimeoutInterlocuteur_RS_DureeMaximaleDepassee, "La durée d'ex
 
 class TGestionAttenteMaxInterlocuteur;
 
-class TServiceAttenteMaxInterlocuteur : public TServiceKovalinNonReentrant
+class TServiceAttenteMaxInterlocuteur : public TServiceKovalinBase
 {
-  KV_CLASSE(TServiceAttenteMaxInterlocuteur, TServiceKovalinNonReentrant)
+  KV_CLASSE(TServiceAttenteMaxInterlocuteur, TServiceKovalinBase)
   explicit TServiceAttenteMaxInterlocuteur(TGestionAttenteMaxInterlocuteur* AProprietaire) : FProprietaire(AProprietaire) {}
   bool Executer() override;
   void Detacher() { FProprietaire = nullptr; }
@@ -59,6 +60,9 @@ private:
   };
   std::vector<TEchange> FEchanges;
   TRef<TServiceAttenteMaxInterlocuteur> FService;
+  // The loop's timer that checks while exchanges are pending and nothing waits for them
+  // (calls that do not wait): no idle pass is needed then.
+  std::uint64_t FMinuterie = 0;
   bool FInterruptionEnCours = false;
 };
 

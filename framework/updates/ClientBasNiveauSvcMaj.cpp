@@ -212,7 +212,7 @@ private:
 };
 
 // Asks the connector to connect every half-minute, from the idle passes.
-class TClientBasNiveauSvcMaj::TServiceReconnexion : public TServiceKovalinNonReentrant
+class TClientBasNiveauSvcMaj::TServiceReconnexion : public TServiceKovalinBase
 {
 public:
   explicit TServiceReconnexion(TClientBasNiveauSvcMaj* AClient)

@@ -22,9 +22,9 @@ class THorlogeSysteme : public TObjetInterfacable, public virtual IHorlogeMajPro
   }
 };
 
-class TServiceKovalinNotificateurMajProgrammee : public TServiceKovalinNonReentrant
+class TServiceKovalinNotificateurMajProgrammee : public TServiceKovalinBase
 {
-  KV_CLASSE(TServiceKovalinNotificateurMajProgrammee, TServiceKovalinNonReentrant)
+  KV_CLASSE(TServiceKovalinNotificateurMajProgrammee, TServiceKovalinBase)
   // The notifier owns the service and unregisters it before it goes.
   explicit TServiceKovalinNotificateurMajProgrammee(TNotificateurMajProgrammee& ANotificateur)
       : FNotificateur(ANotificateur)

@@ -12,6 +12,14 @@ namespace
 {
 std::atomic<IBoucleEvenements*> g_principale{nullptr};
 
+// One more run of a loop in progress on its thread.
+struct TNiveau
+{
+  explicit TNiveau(std::int32_t& AProfondeur) : Profondeur(AProfondeur) { ++Profondeur; }
+  ~TNiveau() { --Profondeur; }
+  std::int32_t& Profondeur;
+};
+
 class TBoucleAsio final : public IBoucleEvenements, public IBoucleAvecContexteAsio
 {
 public:
@@ -22,13 +30,19 @@ public:
   bool ExecuterUnPas(std::int64_t ADelaiMs) override
   {
     if (FContexte.stopped()) return false;
+    const TNiveau niveau(FProfondeur);
     if (ADelaiMs < 0) return FContexte.run_one() > 0;
     // Asio's timed run does nothing at all for a zero delay: only what is ready runs.
     if (ADelaiMs == 0) return FContexte.poll_one() > 0;
     return FContexte.run_one_for(std::chrono::milliseconds(ADelaiMs)) > 0;
   }
 
-  void Executer() override { FContexte.run(); }
+  void Executer() override
+  {
+    const TNiveau niveau(FProfondeur);
+    FContexte.run();
+  }
+  std::int32_t Profondeur() const override { return FProfondeur; }
   void Arreter() override { FContexte.stop(); }
   bool EstArretee() const override { return FContexte.stopped(); }
   void Relancer() override { FContexte.restart(); }
@@ -67,13 +81,10 @@ public:
     if (!FReacteur) FReacteur = std::make_unique<TReacteurTcp>(FContexte);
     return *FReacteur;
   }
-  TReacteurTcp& ReacteurCanauxBoucle() override
-  {
-    if (!FReacteurCanaux) FReacteurCanaux = std::make_unique<TReacteurTcp>(FContexte);
-    return *FReacteurCanaux;
-  }
+  std::unique_ptr<TReacteurTcp> NouveauReacteurTcp() override { return std::make_unique<TReacteurTcp>(FContexte); }
 
 private:
+  std::int32_t FProfondeur = 0;
   struct TMinuterie
   {
     TMinuterie(asio::io_context& C, std::chrono::milliseconds I, std::function<void()> T)
@@ -114,7 +125,6 @@ private:
   std::uint64_t FDernierId = 0;
   // After the io_context: their waits go first.
   std::unique_ptr<TReacteurTcp> FReacteur;
-  std::unique_ptr<TReacteurTcp> FReacteurCanaux;
 };
 }  // namespace
 
@@ -135,8 +145,8 @@ TReacteurTcp* ReacteurTcp(IBoucleEvenements& ABoucle)
   return b ? &b->ReacteurTcpBoucle() : nullptr;
 }
 
-TReacteurTcp* ReacteurCanaux(IBoucleEvenements& ABoucle)
+std::unique_ptr<TReacteurTcp> NouveauReacteurTcp(IBoucleEvenements& ABoucle)
 {
   auto* b = dynamic_cast<IBoucleAvecContexteAsio*>(&ABoucle);
-  return b ? &b->ReacteurCanauxBoucle() : nullptr;
+  return b ? b->NouveauReacteurTcp() : nullptr;
 }

@@ -2,6 +2,8 @@
 // that put sockets, signals or timers of their own on it, and to the loop's TCP reactor.
 #pragma once
 
+#include <memory>
+
 namespace asio
 {
 class io_context;
@@ -17,10 +19,10 @@ public:
   virtual asio::io_context& ContexteAsioBoucle() = 0;
   // The loop's TCP reactor, made at the first call; it goes before the io_context.
   virtual TReacteurTcp& ReacteurTcpBoucle() = 0;
-  // The reactor of the peers' channels, apart from the loop's: a wait begun inside a batch
-  // of the loop's reactor still serves them. Made at the first call; it goes before the
-  // io_context.
-  virtual TReacteurTcp& ReacteurCanauxBoucle() = 0;
+  // A reactor of its own for one owner (a communication service and its channels), apart
+  // from the loop's and from the other owners': code that runs inside a batch of one still
+  // gets the others' readiness and sends. The owner lets it go before the io_context goes.
+  virtual std::unique_ptr<TReacteurTcp> NouveauReacteurTcp() = 0;
 
 protected:
   ~IBoucleAvecContexteAsio() = default;
@@ -29,4 +31,5 @@ protected:
 // nullptr when the loop keeps no io_context.
 asio::io_context* ContexteAsio(IBoucleEvenements& ABoucle);
 TReacteurTcp* ReacteurTcp(IBoucleEvenements& ABoucle);
-TReacteurTcp* ReacteurCanaux(IBoucleEvenements& ABoucle);
+// nullptr when the loop keeps no io_context.
+std::unique_ptr<TReacteurTcp> NouveauReacteurTcp(IBoucleEvenements& ABoucle);

@@ -33,10 +33,9 @@ public:
     AnnulerMinuterie(AIdentifiant);
     return ProgrammerMinuterie(AIntervalleMs, std::move(ATache));
   }
-  // Counted: while at least one exclusion holds, the steps (ExecuterUnPas) leave the
-  // user's input (keys, mouse) queued, to be delivered by the first step or loop after
-  // the last one ends. A loop without user input ignores it.
-  virtual void ExclureSaisiesUtilisateur(bool /*AExclure*/) {}
+  // The nesting of the loop's runs on its thread now: Executer and ExecuterUnPas in
+  // progress (and, for a graphical loop, the toolkit's own nested loops: dialogs).
+  virtual std::int32_t Profondeur() const { return 0; }
 };
 
 // The process's main loop (nullptr until the program or a test sets one).

@@ -60,6 +60,12 @@ public:
   bool ExecuterUnPas(std::int64_t ADelaiMs) override
   {
     if (FArretee) return false;
+    ++FPasEnCours;
+    struct TFin
+    {
+      int& N;
+      ~TFin() { --N; }
+    } fin{FPasEnCours};
     const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(ADelaiMs, 0));
     const std::uint64_t avant = FTachesExecutees;
     QTimer reveil;
@@ -71,13 +77,15 @@ public:
       // The wake-up bounds the wait: Qt's own wait has no time limit.
       if (attendre && ADelaiMs >= 0) reveil.start(static_cast<int>(reste.count()));
       QEventLoop::ProcessEventsFlags drapeaux = attendre ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents;
-      if (FExclusionsSaisies > 0) drapeaux |= QEventLoop::ExcludeUserInputEvents;
       QCoreApplication::processEvents(drapeaux);
       RelancerEchec();
       if (FTachesExecutees != avant) return true;
       if (FArretee || !attendre) return false;
     }
   }
+
+  // Our steps, and Qt's nested loops (ours and the dialogs').
+  std::int32_t Profondeur() const override { return FPasEnCours + QThread::currentThread()->loopLevel(); }
 
   void Executer() override
   {
@@ -97,7 +105,6 @@ public:
 
   bool EstArretee() const override { return FArretee; }
   void Relancer() override { FArretee = false; }
-  void ExclureSaisiesUtilisateur(bool AExclure) override { FExclusionsSaisies += AExclure ? 1 : -1; }
 
   std::uint64_t ProgrammerMinuterie(std::int64_t AIntervalleMs, std::function<void()> ATache) override
   {
@@ -125,11 +132,7 @@ public:
     if (!FReacteur) FReacteur = NouveauReacteur();
     return *FReacteur;
   }
-  TReacteurTcp& ReacteurCanauxBoucle() override
-  {
-    if (!FReacteurCanaux) FReacteurCanaux = NouveauReacteur();
-    return *FReacteurCanaux;
-  }
+  std::unique_ptr<TReacteurTcp> NouveauReacteurTcp() override { return NouveauReacteur(); }
 
 private:
   // Qt watches the reactor's set itself: an Asio wait would keep the io_context busy, and
@@ -211,12 +214,11 @@ private:
   std::map<std::uint64_t, QTimer*> FMinuteries;
   std::uint64_t FDernierId = 0;
   std::uint64_t FTachesExecutees = 0;
-  int FExclusionsSaisies = 0;
+  int FPasEnCours = 0;
   std::atomic<bool> FArretee{false};
   std::exception_ptr FEchec;
   // After the io_context: they go first.
   std::unique_ptr<TReacteurTcp> FReacteur;
-  std::unique_ptr<TReacteurTcp> FReacteurCanaux;
 };
 }  // namespace
 

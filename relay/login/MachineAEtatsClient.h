@@ -20,9 +20,9 @@ KV_RESOURCESTRING(MachineAEtatsClient_RS_NonDemarree, "Machine à états non dé
 class TMachineAEtatsClient;
 
 // Runs the machine's idle step at each pass of the main loop.
-class TServiceIdleClient : public TServiceKovalinNonReentrant
+class TServiceIdleClient : public TServiceKovalinBase
 {
-  KV_CLASSE(TServiceIdleClient, TServiceKovalinNonReentrant)
+  KV_CLASSE(TServiceIdleClient, TServiceKovalinBase)
   explicit TServiceIdleClient(TMachineAEtatsClient* AMachine) : FMachine(AMachine) {}
   // True (no more work) when the step raises.
   bool Executer() override;

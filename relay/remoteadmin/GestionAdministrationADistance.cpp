@@ -168,7 +168,7 @@ TRef<ITransactionBackendServices> TGardeCanalAdministration::AvantInvocation(IPr
 // ---------------------------------------------------------------------------
 
 // Re-arms the local socket every 4 seconds once started.
-class TGestionAdministrationADistance::TServiceSurveillance : public TServiceKovalinNonReentrant
+class TGestionAdministrationADistance::TServiceSurveillance : public TServiceKovalinBase
 {
 public:
   explicit TServiceSurveillance(TGestionAdministrationADistance* AGestion)

@@ -93,6 +93,8 @@ protected:
   {
     if (FEcoute && FConsole)
       FConsole->Notifications().InvocateurDe<IAbonneClientSvcMaj>().Desabonner(static_cast<IAbonneClientSvcMaj*>(FEcoute.get()));
+    // The proxy holds the console's channel, which runs on the loop: it goes before it.
+    FConfig = nullptr;
     FConsole.reset();
     TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
     FMemoire = nullptr;

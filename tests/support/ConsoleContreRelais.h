@@ -11,10 +11,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "console/servers/DlgVerificationMDP.h"
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionServeurAdministreSignale.h"
 #include "console/servers/VerrouillageAdminAS.h"
 #include "console/ui/menus/GroupesOngletsAffichages.h"
@@ -22,6 +27,7 @@
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/errors/TraitementDiffere.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
@@ -87,6 +93,17 @@ inline KV_CLASSE_IMPL(MessagesNotes)
 
 class ConsoleContreRelais : public EnvironnementIsole
 {
+  template <class V, class W>
+  static void RendreUn(V& AValeur, W&& ACible)
+  {
+    if constexpr (std::is_lvalue_reference_v<W&&> && !std::is_const_v<std::remove_reference_t<W>>) ACible = AValeur;
+  }
+  template <class T, std::size_t... K, class... W>
+  static void Rendre(T& AValeurs, std::index_sequence<K...>, W&&... ACibles)
+  {
+    (RendreUn(std::get<K>(AValeurs), std::forward<W>(ACibles)), ...);
+  }
+
 protected:
   void SetUp() override
   {
@@ -157,6 +174,55 @@ protected:
   {
     AttendreAvecDelai(Attente.get(), 10);
     Traitements->Traiter(false);
+  }
+  // An entity's unlock as a click asks for it, its answer awaited (the loop turning, the
+  // dialogs answered by the fixture's hooks): false when refused or when none came in time.
+  bool Deverrouiller(TEntiteAdministrable& AEntite, std::int64_t AMs = DELAI_CONSOLE_MS)
+  {
+    auto reponse = std::make_shared<std::optional<bool>>();
+    AEntite.Deverrouiller([reponse](bool ADeverrouille) { *reponse = ADeverrouille; });
+    if (!Attendre([&] { return reponse->has_value(); }, AMs))
+    {
+      ADD_FAILURE() << "the unlock did not answer within " << AMs << " ms";
+      return false;
+    }
+    return **reponse;
+  }
+
+  // AEntite's calls all answered and their completions run (what they chain included), no
+  // part of it busy, then one more turn for what those posted.
+  ::testing::AssertionResult AuRepos(TGestionServeurAdministre& AEntite, std::int64_t AMs = DELAI_CONSOLE_MS)
+  {
+    const auto auRepos = [&] {
+      TEtatServeurAdministre& etat = AEntite.Etat();
+      if (etat.AppelsEnCours() != 0) return false;
+      // The companions' calls (a cache's) keep their part busy without counting as the state's.
+      for (std::size_t s = 0; s < NOMBRE_SUJETS_SERVEUR; ++s)
+        if (etat.EstOccupe(static_cast<TypeSujetServeur>(s))) return false;
+      return true;
+    };
+    ::testing::AssertionResult r = Attendre(auRepos, AMs);
+    Tour();
+    return r << " (" << AEntite.Etat().AppelsEnCours() << " calls still in flight)";
+  }
+  // Before the test's own look at the relay: a fixture waits here for what its screens
+  // sent, as a call that waited had been answered before the test went on.
+  virtual void AvantAppel() {}
+  // The test's own look at the relay: AService's method called without waiting (the console
+  // no longer calls its relay any other way), its answer awaited while the loop turns; the
+  // output parameters come back into the variables given, the call's error is raised.
+  template <class I, class R, class C, class... A, class... W>
+  R Appel(TRef<I> AService, R (C::*AMethode)(A...), W&&... AValeurs)
+  {
+    using TReponse = TReponseAppel<R, std::remove_cvref_t<A>...>;
+    AvantAppel();
+    auto reponse = std::make_shared<std::optional<TReponse>>();
+    AppelSansAttente(AService, AMethode, std::remove_cvref_t<A>(AValeurs)...).Puis([reponse](TReponse& R_) { *reponse = R_; });
+    if (!Attendre([&] { return reponse->has_value(); })) throw std::runtime_error("the relay did not answer the test's call");
+    TReponse& r = **reponse;
+    r.Lever();
+    Rendre(r.FValeurs, std::index_sequence_for<A...>{}, std::forward<W>(AValeurs)...);
+    if constexpr (!std::is_void_v<R>) return std::move(r.FResultat);
   }
 
   std::unique_ptr<IBoucleEvenements> Boucle;

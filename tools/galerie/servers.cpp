@@ -161,7 +161,10 @@ public:
   void EnregistrerInstanciateursSessions() override {}
   void ActionPrincipaleUpdate(TAction*) override {}
   void ActionPrincipaleExecute(TAction*) override {}
-  bool Deverrouiller() override { return true; }
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override
+  {
+    if (ASuite) ASuite(true);
+  }
   bool EstAccessible() override { return true; }
   std::uint8_t GetEtat() override { return ESA_EnService; }
   std::string GetLibelleActionServiceWindows(std::uint8_t) override { return {}; }
@@ -517,7 +520,10 @@ public:
   std::uint8_t GenreEntite() override { return GEA_ListeServeursDistants; }
   bool EstAccessible() override { return true; }
   std::string GetMessageInaccessibilite() override { return {}; }
-  bool Deverrouiller() override { return true; }
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override
+  {
+    if (ASuite) ASuite(true);
+  }
 };
 
 class ServeurGalerie : public TGestionServeurAdministreSignale
@@ -885,7 +891,10 @@ public:
   {
   }
   std::uint8_t Etat = EZ_Indetermine;
-  bool Deverrouiller() override { return true; }
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override
+  {
+    if (ASuite) ASuite(true);
+  }
   bool TryGetService(const TGUID& AGuid, TRef<IInterface>& AService) override
   {
     if (AGuid == IServiceAdministrationApplicatifServeur::IID)

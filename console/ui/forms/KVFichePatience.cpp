@@ -10,7 +10,10 @@ namespace
 std::string Cle(const TGUID& AIdentifiant) { return AIdentifiant.ToString(); }
 }  // namespace
 
-TFabriqueMerePatience::TFabriqueMerePatience(bool ADifferee) : TObjetInterfacable(true), FDifferee(ADifferee) {}
+TFabriqueMerePatience::TFabriqueMerePatience(bool ADifferee, bool ADesactiverFenetres)
+    : TObjetInterfacable(true), FDifferee(ADifferee), FDesactiverFenetres(ADesactiverFenetres)
+{
+}
 
 TFabriqueMerePatience::~TFabriqueMerePatience()
 {
@@ -62,9 +65,10 @@ void TFabriqueMerePatience::Instancier(const TGUID& AIdentifiant, TKVPatienceOpt
   info.HandleProprietaireInit = devant && devant->isVisible();
   info.Options = AOptions;
   info.Caption = ACaption;
-  // The other windows are disabled from the request on, not from the showing.
+  // The other windows are disabled from the request on, not from the showing (or not at all:
+  // a disabler never used keeps the window from disabling them when it shows).
   info.DesactivateurFenetres = CreerDesactivateurFenetres();
-  info.DesactivateurFenetres->Desactiver();
+  if (FDesactiverFenetres) info.DesactivateurFenetres->Desactiver();
   FCreationsDifferees.emplace(cle, std::move(info));
 }
 
@@ -194,9 +198,9 @@ TRectEcran TFabriqueMerePatience::GetScreenRect(const TGUID& AIdentifiant)
 
 void TFabriqueMerePatience::Oublier(const TGUID& AIdentifiant) { FFenetres.erase(Cle(AIdentifiant)); }
 
-TRef<IFabriqueProgression> CreerFabriqueMerePatience(bool ADifferee)
+TRef<IFabriqueProgression> CreerFabriqueMerePatience(bool ADifferee, bool ADesactiverFenetres)
 {
-  TRef<TFabriqueMerePatience> fabrique = NouveauRef<TFabriqueMerePatience>(ADifferee);
+  TRef<TFabriqueMerePatience> fabrique = NouveauRef<TFabriqueMerePatience>(ADifferee, ADesactiverFenetres);
   return CreerFabriqueProgression(fabrique.get());
 }
 

@@ -1,5 +1,7 @@
 // The console's progress factory: wait windows driven by key, created at once or only
-// when first shown (deferred: the other windows are disabled from the request on).
+// when first shown (deferred: the other windows are disabled from the request on, unless
+// the factory leaves them alone: the wait of the calls to a relay, whose screens show
+// themselves busy).
 #pragma once
 
 #include <cstdint>
@@ -28,7 +30,7 @@ class TFabriqueMerePatience : public TObjetInterfacable,
 {
   KV_CLASSE(TFabriqueMerePatience, TObjetInterfacable)
   KV_INTERFACES(IFabriqueMerePatience, IFabriqueProgressionAsync, IFabriqueProgressionAsyncLocale)
-  explicit TFabriqueMerePatience(bool ADifferee);
+  explicit TFabriqueMerePatience(bool ADifferee, bool ADesactiverFenetres = true);
   ~TFabriqueMerePatience() override;
 
   bool Differee() const { return FDifferee; }
@@ -57,10 +59,11 @@ private:
   TypeInfoCreationDiffereeMerePatience* Differe(const TGUID& AIdentifiant);
 
   bool FDifferee;
+  bool FDesactiverFenetres;
   std::map<std::string, QPointer<TKVMerePatience>> FFenetres;
   std::map<std::string, TypeInfoCreationDiffereeMerePatience> FCreationsDifferees;
 };
 
-TRef<IFabriqueProgression> CreerFabriqueMerePatience(bool ADifferee);
+TRef<IFabriqueProgression> CreerFabriqueMerePatience(bool ADifferee, bool ADesactiverFenetres = true);
 // A wait window created at once, shown by the progress's Afficher, freed with it.
 TRef<IProgression> AfficherPatience(TKVPatienceOptions AOptions, const std::string& ACaption);

@@ -108,9 +108,9 @@ protected:
 };
 
 // The queue of boxes waiting to be shown, served when the program is idle.
-class TPileMessagesEnAttente : public TServiceKovalinNonReentrant, public virtual IServiceKovalinEcheance
+class TPileMessagesEnAttente : public TServiceKovalinBase, public virtual IServiceKovalinEcheance
 {
-  KV_CLASSE(TPileMessagesEnAttente, TServiceKovalinNonReentrant)
+  KV_CLASSE(TPileMessagesEnAttente, TServiceKovalinBase)
   KV_INTERFACES(IServiceKovalin, IServiceKovalinEcheance)
   TPileMessagesEnAttente();
   ~TPileMessagesEnAttente() override;

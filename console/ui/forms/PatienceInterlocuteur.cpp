@@ -5,19 +5,17 @@
 #include "console/ui/forms/KVFichePatience.h"
 #include "framework/core/Dates.h"
 #include "framework/core/DictionnaireExtensions.h"
-#include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TPatienceInterlocuteur)
 
-TPatienceInterlocuteur::TPatienceInterlocuteur(bool AAvecInterruption, THorlogeProgression AHorloge)
-    : FFabrique(CreerFabriqueMerePatience(true)), FAvecInterruption(AAvecInterruption),
+TPatienceInterlocuteur::TPatienceInterlocuteur(bool AAvecInterruption, THorlogeProgression AHorloge, bool AModale)
+    : FFabrique(CreerFabriqueMerePatience(true, AModale)), FAvecInterruption(AAvecInterruption), FModale(AModale),
       FHorloge(AHorloge ? AHorloge : &TickCountActuel)
 {
 }
 
 TPatienceInterlocuteur::~TPatienceInterlocuteur()
 {
-  ExclureSaisies(false);
   RendreFenetres();
   FProgression = nullptr;
 }
@@ -25,23 +23,10 @@ TPatienceInterlocuteur::~TPatienceInterlocuteur()
 void TPatienceInterlocuteur::Demarrer()
 {
   TGestionAttenteMaxInterlocuteur::Demarrer();
-  const std::int64_t maintenant = FHorloge();
-  FEcheance = maintenant + DELAI_AFFICHAGE_MS;
-  if (FDiscretions > 0)
-  {
-    FFinDiscretion = maintenant + DELAI_DISCRETION_MS;
-    ExclureSaisies(true);
-    return;
-  }
-  Montrer();
-}
-
-void TPatienceInterlocuteur::Montrer()
-{
-  FFinDiscretion = 0;
-  ExclureSaisies(false);
+  FEcheance = FHorloge() + DELAI_AFFICHAGE_MS;
   // Before the progress, whose deferred window would otherwise disable the windows itself.
-  if (!FAttente && TSingletonDictionnaireExtensions::TryGetExtension(FAttente)) FFenetres = FAttente->DesactiverFenetres();
+  if (FModale && !FAttente && TSingletonDictionnaireExtensions::TryGetExtension(FAttente))
+    FFenetres = FAttente->DesactiverFenetres();
   TKVPatienceOptions options{KVPOInfinie};
   if (FAvecInterruption) options.Inclure(KVPOAvecInterruption);
   // An empty caption: "Traitement en cours...".
@@ -55,20 +40,9 @@ void TPatienceInterlocuteur::RendreFenetres()
   if (attente) attente->ReactiverFenetres(std::exchange(FFenetres, nullptr));
 }
 
-void TPatienceInterlocuteur::ExclureSaisies(bool AExclure)
-{
-  if (AExclure == FSaisiesExclues) return;
-  IBoucleEvenements* boucle = BouclePrincipale();
-  if (!boucle) return;
-  boucle->ExclureSaisiesUtilisateur(AExclure);
-  FSaisiesExclues = AExclure;
-}
-
 void TPatienceInterlocuteur::Arreter()
 {
   TGestionAttenteMaxInterlocuteur::Arreter();
-  FFinDiscretion = 0;
-  ExclureSaisies(false);
   // The progress first: its window goes before the windows come back.
   FProgression = nullptr;
   RendreFenetres();
@@ -76,7 +50,6 @@ void TPatienceInterlocuteur::Arreter()
 
 void TPatienceInterlocuteur::Verifier()
 {
-  if (FFinDiscretion != 0 && FHorloge() >= FFinDiscretion) Montrer();
   if (!FProgression) return;
   if (FProgression->EstInterrompu())
   {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -37,10 +39,15 @@ public:
   int Raccourcis = 0;
   bool Prioritaire = false;
   bool Accord = true;
+  std::function<void()> PendantTraitement;
 
 protected:
   bool AccepterFinDeSession() override { return Accord; }
-  void TraitementPeriodique() override { ++Traitements; }
+  void TraitementPeriodique() override
+  {
+    ++Traitements;
+    if (PendantTraitement) PendantTraitement();
+  }
   void RestaurerApplication() override { ++Restaurations; }
   bool RaccourciPrioritaire(QKeyEvent* AMessage) override
   {
@@ -98,13 +105,26 @@ TEST_F(FenetrePrincipaleCommune, ExecuterUneFoisParDemiSeconde)
   TServicesApplication::Enlever(f.get());
 }
 
-TEST_F(FenetrePrincipaleCommune, EntrerSansReentree)
+// Its treatment runs as a step of the idle services: a pass nested in it (a wait the
+// treatment makes) does not enter it again.
+TEST_F(FenetrePrincipaleCommune, TraitementSansReentree)
 {
   std::unique_ptr<TFenetreComptee> f(TKVCustomForm::Creer<TFenetreComptee>());
-  EXPECT_TRUE(f->Entrer());
-  EXPECT_FALSE(f->Entrer());
-  f->Sortir();
-  EXPECT_TRUE(f->Entrer());
+  bool enCours = false;
+  int imbriques = -1;
+  f->PendantTraitement = [&] {
+    enCours = TEtapeServiceKovalin::EnCours(f.get());
+    const int avant = f->Traitements;
+    TServicesApplication::Invoquer(dsiIdle);
+    imbriques = f->Traitements - avant;
+  };
+  ASSERT_TRUE(TServicesApplication::Ajouter(f.get(), dsiIdle, psiIndifferent, true));
+  TServicesApplication::Invoquer(dsiIdle);
+  TServicesApplication::Enlever(f.get());
+  EXPECT_EQ(f->Traitements, 1);
+  EXPECT_TRUE(enCours);
+  EXPECT_EQ(imbriques, 0);
+  EXPECT_FALSE(TEtapeServiceKovalin::EnCours(f.get()));
   f->SetActif(true);
   EXPECT_TRUE(f->GetActif());
 }

@@ -140,7 +140,13 @@ protected:
         (AValider ? F->BtnValider() : F->BtnAnnuler())->click();
       });
     });
-    GererProfilsMessagerie(Information.get(), nullptr, Attente.get(), AModificationAutorisee, Service.get(), false);
+    bool fini = false;
+    GererProfilsMessagerie(Information.get(), nullptr, Attente.get(), AModificationAutorisee, Service.get(), false,
+                           [&](std::exception_ptr AErreur) {
+                             fini = true;
+                             EXPECT_FALSE(AErreur);
+                           });
+    EXPECT_TRUE(essai::AttendreQue(Attente.get(), [&] { return fini; }, 10000)) << "the dialog's use did not end";
     EXPECT_TRUE(ouvert);
   }
 
@@ -390,8 +396,10 @@ TEST_F(FicheGestionProfilsMessagerie, SansServiceRienNEstOuvert)
 {
   bool ouvert = false;
   TFicheGestionProfilsMessagerie::SetObservateurOuverture([&](TFicheGestionProfilsMessagerie*) { ouvert = true; });
-  GererProfilsMessagerie(Information.get(), nullptr, Attente.get(), true, nullptr, false);
+  int fins = 0;
+  GererProfilsMessagerie(Information.get(), nullptr, Attente.get(), true, nullptr, false, [&](std::exception_ptr) { ++fins; });
   EXPECT_FALSE(ouvert);
+  EXPECT_EQ(fins, 1);
   // A peer that does not offer the service: the shell's error names it.
   TListeProxiesServicesInvocables vide;
   try

@@ -36,10 +36,10 @@ public:
   std::uint8_t GenreEntite() override { return GEA_ServeurDistant; }
   bool EstAccessible() override { return true; }
   std::string GetMessageInaccessibilite() override { return {}; }
-  bool Deverrouiller() override
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override
   {
     ++Deverrouillages;
-    return Deverrouille;
+    if (ASuite) ASuite(Deverrouille);
   }
   bool Connecte = false, Deverrouille = false;
   int Deverrouillages = 0;

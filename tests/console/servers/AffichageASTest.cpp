@@ -3,6 +3,7 @@
 // pictures cut from one strip and the drawing of the tabs (probes on a real strip).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "console/ui/draw/KVPNGImage.h"
 #include "console/ui/panels/KVFrame.h"
 #include "framework/errors/TraitementDiffere.h"
+#include "platform/gui/BoucleQt.h"
 #include "platform/gui/CouleursQt.h"
 #include "tests/console/servers/ServeurAdministreEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -32,11 +34,11 @@ public:
   std::uint8_t GenreEntite() override { return GEA_ServeurLocal; }
   bool EstAccessible() override { return true; }
   std::string GetMessageInaccessibilite() override { return {}; }
-  bool Deverrouiller() override
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override
   {
     ++DemandesDeverrouillage;
     if (Verrouille() && AccepterDeverrouillage) Verrouiller(false);
-    return !Verrouille();
+    if (ASuite) ASuite(!Verrouille());
   }
   bool AccepterDeverrouillage = false;
   int DemandesDeverrouillage = 0;
@@ -64,7 +66,9 @@ protected:
   void SetUp() override
   {
     Entite = NouveauRef<EntiteEssai>(FVerrou.get(), FTraitements.get(), "I", "I64");
+    DefinirBouclePrincipale(Boucle.get());
     Strip = std::make_unique<TKVControleCollectionAffichageAS>();
+    Entite->SetControleCollection(Strip.get());
     Strip->resize(180, 400);
     Strip->SetJeuCouleurs(Jeu);
     Strip->SetSurChangementAffichage([this](TKVControleCollectionAffichageAS* AStrip, TAffichageAS* AAffichage) {
@@ -76,8 +80,10 @@ protected:
   }
   void TearDown() override
   {
+    Entite->SetControleCollection(nullptr);
     Strip.reset();
     Collection.reset();
+    DefinirBouclePrincipale(nullptr);
   }
   TOngletAS* Onglet(const std::string& AId, TRef<InstanciateurEssai>* AInstanciateur = nullptr)
   {
@@ -93,6 +99,7 @@ protected:
   TGraphicTab* Tab(TObjetAffichage* AObjet) { return Strip->GetOngletDeObjet(AObjet); }
   void Cliquer(TObjetAffichage* AObjet) { QTest::mouseClick(Tab(AObjet), Qt::LeftButton, {}, QPoint(20, 10)); }
 
+  std::unique_ptr<IBoucleEvenements> Boucle = CreerBoucleQt();
   TRef<TVerrouillageEssai> FVerrou = NouveauRef<TVerrouillageEssai>();
   TRef<TGestionTraitementDiffere> FTraitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
   TRef<EntiteEssai> Entite;
@@ -196,6 +203,9 @@ TEST_F(AffichageAS, LeChoixDeLUtilisateurDemandeDeDeverrouiller)
     const int demandes = Entite->DemandesDeverrouillage;
     Entite->AccepterDeverrouillage = k.Accepter;
     Cliquer(b);
+    // The unlock answers later; the tab follows then.
+    EXPECT_TRUE(a->EstCourant()) << k.Accepter;
+    QApplication::processEvents();
     EXPECT_GT(Entite->DemandesDeverrouillage, demandes) << k.Accepter;
     EXPECT_TRUE(k.Courant->EstCourant()) << k.Accepter;
     EXPECT_EQ(ib->Frames.size(), k.Ecrans) << k.Accepter;

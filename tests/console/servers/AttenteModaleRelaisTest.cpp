@@ -1,7 +1,9 @@
 // A click on the relay's publication screen against `ponteral -svc`: its remote calls (the
-// change, then the state and the parameters read back) are one modal wait for the user. While
-// any of them waits, another window takes no click; after, the focus is where it was and the
-// screen shows the relay's answer.
+// change, then the state and the parameters read back) are sent and the click returns; the
+// answers come on later turns of the loop. No handler waits for an answer in a nested loop
+// (the probe on the entity's exchanges: no outcome while the click is on the stack, none
+// inside a deeper loop, no synchronous exchange); meanwhile the screen is busy and the rest
+// of the console takes clicks and keys; after, the screen shows the relay's answer.
 #include "tests/console/servers/ConsoleRelaisLienEssai.h"
 
 #include <QLineEdit>
@@ -52,8 +54,14 @@ protected:
     // The wait the console registers, on the loop the fixture made.
     Programme = std::make_unique<TAttenteProgrammeEssai>(Boucle.get());
     Sondee = NouveauRef<TAttenteSondee>(Programme->Attente.get());
-    return NouveauRef<RelaisLie>(APoint, std::string(), Verrou.get(), Traitements.get(), AConsole, nullptr, "IconeZororo",
-                                 "IconeZororo64", GAI_Zororo, Sondee.get(), AProtection);
+    TRef<TGestionServeurAdministreSignale> r =
+        NouveauRef<RelaisLie>(APoint, std::string(), Verrou.get(), Traitements.get(), AConsole, nullptr, "IconeZororo",
+                              "IconeZororo64", GAI_Zororo, Sondee.get(), AProtection);
+    // Each exchange with the relay, as it leaves and as its outcome is handed on.
+    r->FabriqueInvocateurs()->DefinirSonde([this](const TTraceEchange& ATrace) {
+      Traces.push_back({ATrace, DansLeClic});
+    });
+    return r;
   }
   void TearDown() override
   {
@@ -62,14 +70,30 @@ protected:
     Sondee = nullptr;
     Programme.reset();
   }
+  // The nesting of a plain turn of the fixture's loop, as a posted task sees it.
+  std::int32_t ProfondeurDUnTour()
+  {
+    std::int32_t profondeur = -1;
+    Boucle->Poster([&] { profondeur = Boucle->Profondeur(); });
+    EXPECT_TRUE(Attendre([&] { return profondeur >= 0; }));
+    return profondeur;
+  }
 
+  struct TTrace
+  {
+    TTraceEchange Echange;
+    bool PendantLeClic;
+  };
   std::unique_ptr<TAttenteProgrammeEssai> Programme;
   TRef<TAttenteSondee> Sondee;
+  std::vector<TTrace> Traces;
+  bool DansLeClic = false;
 };
 
-TEST_F(AttenteModaleRelais, ClicSurLEcranDePublicationUneSeuleAttenteModale)
+TEST_F(AttenteModaleRelais, ClicSurLEcranDePublicationSansAttenteImbriquee)
 {
   Publication->Actualiser();
+  Repos();
   ASSERT_FALSE(Publication->EtatServeur().Actif) << "the relay starts out of service";
   ASSERT_EQ(Publication->ParametresPublication().PortTCP, PortPublication);
 
@@ -92,42 +116,67 @@ TEST_F(AttenteModaleRelais, ClicSurLEcranDePublicationUneSeuleAttenteModale)
   autre.show();
   fenetre.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
+  Repos();
   QApplication::setActiveWindow(&fenetre);
   saisie->setFocus();
   saisie->setCursorPosition(3);
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == saisie; }, 2000));
   ecran->BtnDefaut()->setFocusPolicy(Qt::NoFocus);  // the field keeps the focus through the click
-  QTest::mouseClick(bouton, Qt::LeftButton);
-  ASSERT_EQ(clicsAutre, 1) << "outside a call the other window takes a click";
   ASSERT_EQ(ecran->PanelSaisiePortDEcouteTCP()->Caption(), PortEnChaine(PortPublication));
 
-  // Each call, as it starts waiting, finds the windows disabled and the click refused.
-  int appels = 0, desactivees = 0;
-  Sondee->Sonde = [&] {
-    ++appels;
-    if (!fenetre.isEnabled() && !autre.isEnabled() && Programme->Attente->FenetresDesactivees() > 0) ++desactivees;
-    QTest::mouseClick(bouton, Qt::LeftButton);
-  };
+  // The click: nothing may wait on the program's wait, no outcome may come while it runs.
+  int attentes = 0;
+  Sondee->Sonde = [&] { ++attentes; };
   const std::int32_t attentesAvant = Programme->Attente->AttentesModales();
+  Traces.clear();
+  DansLeClic = true;
   QTest::mouseClick(ecran->BtnDefaut(), Qt::LeftButton);
-  Sondee->Sonde = nullptr;
+  DansLeClic = false;
+  EXPECT_EQ(attentes, 0) << "a handler of the click waited on the program's wait";
+  ASSERT_FALSE(Traces.empty()) << "the click sent nothing";
+  EXPECT_GT(Relais->Etat().AppelsEnCours(), 0) << "the click returned before its answer";
+  EXPECT_TRUE(Relais->Etat().EstOccupe(TypeSujetServeur::Publication)) << "the screen's part is busy meanwhile";
 
-  EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
-  EXPECT_EQ(appels, 3) << "the reset, the state, the parameters";
-  EXPECT_EQ(desactivees, appels);
-  EXPECT_EQ(clicsAutre, 1) << "no click reached the other window during the calls";
-  EXPECT_EQ(Programme->Attente->AttentesModales() - attentesAvant, 1) << "the three calls are one wait for the user";
-  EXPECT_EQ(Programme->Attente->FenetresDesactivees(), 0);
+  // While the answers are pending the rest of the console is the user's.
+  QTest::mouseClick(bouton, Qt::LeftButton);
+  EXPECT_EQ(clicsAutre, 1) << "the other window takes a click while the call is pending";
   EXPECT_TRUE(fenetre.isEnabled());
   EXPECT_TRUE(autre.isEnabled());
-  EXPECT_EQ(QApplication::focusWidget(), saisie) << "the focus comes back";
-  EXPECT_EQ(saisie->cursorPosition(), 3) << "with its caret";
+  QApplication::setActiveWindow(&fenetre);
+  saisie->setFocus();
+  QTest::keyClicks(saisie, "-a");
+  EXPECT_EQ(saisie->text(), "rel-aais");
+
+  const std::int32_t tour = ProfondeurDUnTour();
+  Repos();
+  Sondee->Sonde = nullptr;
+  int envois = 0, issues = 0;
+  for (const TTrace& t : Traces)
+  {
+    EXPECT_FALSE(t.Echange.Synchrone) << "a call that waits";
+    EXPECT_EQ(t.Echange.AttentesEnCours, 0) << "a wait for an answer in progress";
+    if (!t.Echange.Fin)
+    {
+      ++envois;
+      continue;
+    }
+    ++issues;
+    EXPECT_FALSE(t.PendantLeClic) << "an answer handed on inside the click's handler: it waited in a nested loop";
+    EXPECT_LE(t.Echange.ProfondeurBoucle, tour) << "an answer handed on inside a nested loop";
+  }
+  EXPECT_EQ(envois, 3) << "the reset, the state, the parameters";
+  EXPECT_EQ(issues, envois);
+  EXPECT_EQ(attentes, 0);
+  EXPECT_EQ(Programme->Attente->AttentesModales(), attentesAvant) << "no modal wait for the user";
+  EXPECT_EQ(Programme->Attente->FenetresDesactivees(), 0);
+  EXPECT_FALSE(Relais->Etat().EstOccupe(TypeSujetServeur::Publication));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
   // The screen shows what the relay answered: its default port, no longer the fixture's.
   const std::uint16_t port = Publication->ParametresPublication().PortTCP;
   EXPECT_NE(port, PortPublication);
   EXPECT_EQ(ecran->PanelSaisiePortDEcouteTCP()->Caption(), PortEnChaine(port));
   QTest::mouseClick(bouton, Qt::LeftButton);
-  EXPECT_EQ(clicsAutre, 2) << "the other window takes clicks again";
+  EXPECT_EQ(clicsAutre, 2);
 }
 }  // namespace attente_modale_relais_test

@@ -77,7 +77,10 @@ public:
   std::uint8_t GenreEntite() override { return GEA_ListeServeursDistants; }
   bool EstAccessible() override { return true; }
   std::string GetMessageInaccessibilite() override { return {}; }
-  bool Deverrouiller() override { return true; }
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override
+  {
+    if (ASuite) ASuite(true);
+  }
 };
 
 // The manager as the bar sees it; removals are recorded.

@@ -89,14 +89,13 @@ protected:
   // The entity's refresh, as the main window's runs it, then the state the banner shows.
   std::uint8_t EtatApresActualisation()
   {
-    try
+    const std::uint64_t echecs = Relais->Etat().Echecs();
+    Lien->Actualiser();
+    Publication->Actualiser();
+    Repos();
+    if (Relais->Etat().Echecs() != echecs)
     {
-      Lien->Actualiser();
-      Publication->Actualiser();
-    }
-    catch (const std::exception& e)
-    {
-      DerniereErreur = e.what();
+      DerniereErreur = Relais->Etat().DerniereErreur();
       // The relay ends the console's session when its link or its service changes: the
       // console logs in again, as ActualiserApresLien does.
       Decalage += 100;
@@ -104,6 +103,7 @@ protected:
       {
         Verrou->SetVerrouille(true);
         Relais->Deverrouiller();
+        Repos();
       }
       return EZ_Indetermine;
     }
@@ -230,11 +230,13 @@ TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)
     });
   });
   choix->FrameConnexion()->BtnRechercheUDPClick();
+  Repos();
   EXPECT_GT(Repondeur.NombreDemandes(), 0u);
   EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
   // The screen's refresh, as the entity's refresh service runs it.
   EXPECT_EQ(EtatApresActualisation(), EZ_NonLie);
   choix->Actualiser();
+  Repos();
   EXPECT_EQ(Lien->GetAdresseIp(), "127.0.0.1");
   EXPECT_EQ(Lien->GetPortTcp(), PortPrincipal);
   EXPECT_EQ(choix->FrameConnexion()->EditAdresseIP()->Caption(), "127.0.0.1");
@@ -245,6 +247,7 @@ TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)
   ASSERT_TRUE(Bandeau->BtnAction()->isVisible());
   EXPECT_EQ(Bandeau->BtnAction()->Caption(), "Se connecter");
   QTest::mouseClick(Bandeau->BtnAction(), Qt::LeftButton);
+  Repos();
   EXPECT_EQ(Dialogues, 1);
   Attendre([] { return false; }, 500);
   EXPECT_EQ(EtatApresActualisation(), EZ_NonLie);
@@ -255,6 +258,7 @@ TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)
   MotDePasse = "secret du relais";
   Messages->Messages.clear();
   QTest::mouseClick(Bandeau->BtnAction(), Qt::LeftButton);
+  Repos();
   EXPECT_EQ(Dialogues, 2);
   ASSERT_TRUE(Attendre([&] { return !Messages->Messages.empty(); })) << TracesEtats();
   EXPECT_EQ(Messages->Messages[0].rfind("Le serveur est introuvable", 0), 0u) << Messages->Messages[0];
@@ -265,6 +269,7 @@ TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)
   ASSERT_TRUE(Simulateur.Demarrer("127.0.0.1", PortPrincipal));
   Messages->Messages.clear();
   QTest::mouseClick(Bandeau->BtnAction(), Qt::LeftButton);
+  Repos();
   EXPECT_EQ(Dialogues, 3);
   ASSERT_TRUE(Attendre([&] { return Principal.Authentifie(); })) << TracesEtats();
   ActualiserApresLien([](const TypeInfosEtatConnexionServeur& E) { return E.Connecte; });
@@ -284,6 +289,7 @@ TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)
     // Put in service from the console.
     Messages->Messages.clear();
     Publication->MettreEnService();
+    Repos();
     ASSERT_TRUE(Publication->EtatServeur().Actif) << (Messages->Messages.empty() ? "" : Messages->Messages.back());
     EXPECT_TRUE(Attendre([&] { return EtatApresActualisation() == EZ_EnService; })) << DerniereErreur;
   }
@@ -299,6 +305,7 @@ TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)
     auto* liste = dynamic_cast<TFrameUtilisateursConnectesAS*>(ecran.get());
     ASSERT_NE(liste, nullptr);
     EXPECT_NO_THROW(liste->Actualiser());
+    Repos();
     EXPECT_EQ(liste->FrameListe()->Table().GetNombreLignes(), 0);
     EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
   }
@@ -320,6 +327,7 @@ TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)
     ASSERT_NE(bandeau, nullptr);
     verrouille->SetActualisationActive(true);
     verrouille->ServiceActualisation().Actualiser(true);
+    EXPECT_TRUE(AuRepos(*verrouille));
     EXPECT_EQ(bandeau->LabelEtat()->text().toStdString(), "Zororo en service");
     EXPECT_EQ(dynamic_cast<TGestionASConnexionServeurSecondaire*>(verrouille->GetObjet<TGestionASConnexionServeurSecondaire>())
                   ->GetAdresseIp(),
@@ -342,11 +350,13 @@ TEST_F(ConsoleRelaisBoutEnBoutMaj, OptionsEcritesAuServiceDeMiseAJour)
   std::unique_ptr<TKVSkinFrame> cadre(NouveauRef<TInstanciateurConfigMajAS>(Relais.get())->Instancier(nullptr));
   auto* ecran = dynamic_cast<TFrameConfigMajAS*>(cadre.get());
   ASSERT_NE(ecran, nullptr);
+  Repos();
   EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
   const TypeParamClientSvcMaj lu = ecran->GetParam();
   ASSERT_TRUE(lu.OptionsMaj.Contient(osmMajHeureFixe)) << "the relay's own options: automatic, at a fixed hour";
   ecran->ValiderHeure(23.0 / 24.0 + 59.0 / 1440.0);
   EXPECT_TRUE(Attendre([&] { return Demande("ChangerOptionsMaj ", " 1439"); })) << testing::PrintToString(ServiceMaj->Demandes());
+  Repos();
   EXPECT_EQ(ServiceMaj->InfoMaj().HeureMaj, 1439);
   EXPECT_TRUE(ServiceMaj->InfoMaj().OptionsMaj == lu.OptionsMaj) << "the options kept";
   EXPECT_EQ(ecran->EdHeureMaj()->Caption(), "23h59");

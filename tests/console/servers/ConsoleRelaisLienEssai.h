@@ -102,7 +102,7 @@ protected:
     if (!Publication) Publication = Nouveau<TGestionASPublicationZororo>(Relais.get());
     Relais->TenterConnexion();
     ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() != nullptr; })) << Relais->DerniereErreur();
-    ASSERT_TRUE(Relais->Deverrouiller());
+    ASSERT_TRUE(Deverrouiller(*Relais));
     ASSERT_EQ(Dialogues, 0);
   }
   void TearDown() override
@@ -124,14 +124,26 @@ protected:
   void ActualiserApresLien(const std::function<bool(const TypeInfosEtatConnexionServeur&)>& APredicat =
                                [](const TypeInfosEtatConnexionServeur&) { return true; })
   {
-    ASSERT_TRUE(Attendre([&] {
-      try
+    ASSERT_TRUE(LireLien(APredicat, true)) << "the console never read the relay again";
+  }
+  // The link's state as the companion reads it at each refresh.
+  ::testing::AssertionResult AttendreLien(const std::function<bool(const TypeInfosEtatConnexionServeur&)>& APredicat)
+  {
+    return LireLien(APredicat, false);
+  }
+  // The companion's refresh, one at a time, until its answer meets APredicat; ALogin: a
+  // failed call (the session ended) logs in again first.
+  ::testing::AssertionResult LireLien(const std::function<bool(const TypeInfosEtatConnexionServeur&)>& APredicat, bool ALogin)
+  {
+    std::uint64_t echecs = Relais->Etat().Echecs();
+    bool lu = false;
+    return Attendre([&] {
+      TEtatServeurAdministre& etat = Relais->Etat();
+      if (etat.AppelsEnCours() > 0) return false;
+      if (ALogin && etat.Echecs() != echecs)
       {
-        Lien->Actualiser();
-        return APredicat(Lien->EtatConnexion());
-      }
-      catch (const std::exception& e)
-      {
+        echecs = etat.Echecs();
+        lu = false;
         Decalage += 100;  // the entity's reconnection period goes by on its clock
         if (Relais->InterlocuteurServeur())
         {
@@ -140,15 +152,20 @@ protected:
         }
         return false;
       }
-    })) << "the console never read the relay again";
-  }
-  // The link's state as the companion reads it at each refresh.
-  ::testing::AssertionResult AttendreLien(const std::function<bool(const TypeInfosEtatConnexionServeur&)>& APredicat)
-  {
-    return Attendre([&] {
+      if (lu && APredicat(Lien->EtatConnexion())) return true;
       Lien->Actualiser();
-      return APredicat(Lien->EtatConnexion());
+      lu = true;
+      return false;
     });
+  }
+  // The relay's answers to what was sent, and their completions, are in.
+  void Repos() { EXPECT_TRUE(AuRepos(*Relais)); }
+  void AvantAppel() override
+  {
+    if (Relais)
+    {
+      Repos();
+    }
   }
 
   TRef<MessagesLien> Messages = NouveauRef<MessagesLien>(true);

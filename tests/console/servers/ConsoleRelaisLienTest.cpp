@@ -17,21 +17,27 @@ using namespace console_relais_lien_essai;
 TEST_F(ConsoleRelaisLien, ChoixDuServeurPuisConnexionAvecLogin)
 {
   Lien->Actualiser();
+  Repos();
   EXPECT_EQ(Lien->GetAdresseIp(), "");
   EXPECT_EQ(Lien->GetEtatConnexion(), 0);
 
   Lien->SetAdresseIp("127.0.0.1");
+  Repos();
   Lien->SetPortTcp(Simulateur.Port());
+  Repos();
   EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
   Lien->Actualiser();
+  Repos();
   EXPECT_EQ(Lien->GetAdresseIp(), "127.0.0.1");
   EXPECT_EQ(Lien->GetPortTcp(), Simulateur.Port());
 
   // Cancelled: the relay does not try to link.
   Lien->BasculerConnexion();
+  Repos();
   EXPECT_EQ(Dialogues, 1);
   Attendre([] { return false; }, 300);
   Lien->Actualiser();
+  Repos();
   EXPECT_FALSE(Lien->EtatConnexion().Actif);
   EXPECT_EQ(Principal.NbInitialisations(), 0) << "nothing reached the main server";
 
@@ -39,6 +45,7 @@ TEST_F(ConsoleRelaisLien, ChoixDuServeurPuisConnexionAvecLogin)
   Login = "relais.zororo";
   MotDePasse = "secret du relais";
   Lien->BasculerConnexion();
+  Repos();
   EXPECT_EQ(Dialogues, 2);
   ASSERT_TRUE(AttendreLien([](const TypeInfosEtatConnexionServeur& E) { return E.Connecte; }))
       << (Messages->Messages.empty() ? "" : Messages->Messages.back());
@@ -48,6 +55,7 @@ TEST_F(ConsoleRelaisLien, ChoixDuServeurPuisConnexionAvecLogin)
   // Disconnected: no login asked for the link, the link stops and stays down. The relay ends
   // the console's session when its link changes: the console logs in again to read it.
   Lien->BasculerConnexion();
+  Repos();
   EXPECT_EQ(Dialogues, 2);
   ActualiserApresLien([](const TypeInfosEtatConnexionServeur& E) { return !E.Actif && !E.ReconnexionAutomatique; });
   EXPECT_EQ(Lien->GetEtatConnexion(), 0);
@@ -55,10 +63,12 @@ TEST_F(ConsoleRelaisLien, ChoixDuServeurPuisConnexionAvecLogin)
 
   // Linked again: the relay keeps its main server's address, and says so.
   Lien->BasculerConnexion();
+  Repos();
   EXPECT_EQ(Dialogues, 3);
   ActualiserApresLien([](const TypeInfosEtatConnexionServeur& E) { return E.Connecte; });
   Messages->Messages.clear();
   Lien->SetAdresseIp("10.0.0.9");
+  Repos();
   ASSERT_EQ(Messages->Messages.size(), 1u);
   EXPECT_EQ(Messages->Messages[0], "Impossible de modifier l'adresse après avoir activé la communication");
   ActualiserApresLien();
@@ -70,46 +80,59 @@ TEST_F(ConsoleRelaisLien, ChoixDuServeurPuisConnexionAvecLogin)
 TEST_F(ConsoleRelaisLien, PublicationEditeeHorsServicePuisMiseEnService)
 {
   Publication->Actualiser();
+  Repos();
   EXPECT_FALSE(Publication->EtatServeur().Actif);
   EXPECT_EQ(Publication->ParametresPublication().PortTCP, PortPublication);
   auto ecran = std::make_unique<TFrameParamConnexions>(nullptr, Relais.get());
+  Repos();
   EXPECT_EQ(ecran->PanelSaisiePortDEcouteTCP()->Caption(), std::to_string(PortPublication));
   EXPECT_TRUE(ecran->GroupBoxPortTCP()->isEnabled());
 
   // The multicast group: a bad text calls nothing; a good one is kept by the relay.
   ecran->ValiderAdresseMulticast("239.192.0.x");
+  Repos();
   ASSERT_EQ(Messages->Messages.size(), 1u);
   EXPECT_EQ(Messages->Messages[0], "Adresse de type IPV4 invalide : 239.192.0.x");
   ecran->ValiderAdresseMulticast("239.192.000.049");
+  Repos();
   EXPECT_EQ(Messages->Messages.size(), 1u);
   EXPECT_EQ(Publication->ParametresPublication().AdresseGroupeMulticastIPV4, "239.192.0.49");
   EXPECT_EQ(ecran->EditAdresseMulticastIPV4()->Caption(), "239.192.0.49");
   ecran->GroupBoxPortUDP()->SetCBCheckedSansClic(true);
   ecran->SurClicActiverUDP();
+  Repos();
   EXPECT_TRUE(Publication->ParametresPublication().ActiverUDP);
   EXPECT_TRUE(ecran->PanelSaisiePortDEcouteUDP()->isEnabled());
 
   // Linked first: the relay is put in service only with its main server.
   Lien->SetAdresseIp("127.0.0.1");
+  Repos();
   Lien->SetPortTcp(Simulateur.Port());
+  Repos();
   Login = "relais.zororo";
   MotDePasse = "secret du relais";
   Lien->Actualiser();
+  Repos();
   Lien->BasculerConnexion();
+  Repos();
   ASSERT_TRUE(AttendreLien([](const TypeInfosEtatConnexionServeur& E) { return E.Connecte; }));
 
   Messages->Messages.clear();
   Publication->MettreEnService();
+  Repos();
   EXPECT_TRUE(Publication->EtatServeur().Actif) << (Messages->Messages.empty() ? "" : Messages->Messages.back());
   ecran->Actualiser();
+  Repos();
   EXPECT_FALSE(ecran->GroupBoxPortTCP()->isEnabled());
   EXPECT_FALSE(ecran->GroupBoxPortUDP()->isEnabled());
   EXPECT_FALSE(ecran->BtnDefaut()->isEnabled());
   EXPECT_TRUE(ecran->LabelMessage()->isVisibleTo(ecran.get()));
 
   Publication->ArreterMiseEnService();
+  Repos();
   EXPECT_FALSE(Publication->EtatServeur().Actif) << (Messages->Messages.empty() ? "" : Messages->Messages.back());
   ecran->Actualiser();
+  Repos();
   EXPECT_TRUE(ecran->GroupBoxPortTCP()->isEnabled());
   ecran.reset();
 }

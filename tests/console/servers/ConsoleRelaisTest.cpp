@@ -221,7 +221,7 @@ TEST_F(ConsoleRelais, BaseSansAdministrateurDeverrouilleeSansMotDePasse)
   EXPECT_TRUE(Relais->Verrouille()) << "locked at connection";
   EXPECT_TRUE(Verrou->EstVerrouille());
 
-  ASSERT_TRUE(Relais->Deverrouiller());
+  ASSERT_TRUE(Deverrouiller(*Relais));
   EXPECT_FALSE(Relais->Verrouille());
   EXPECT_EQ(Dialogues, 0) << "no password asked";
   EXPECT_FALSE(Relais->MemorisationJeton()->GetJeton().EstNul()) << "the relay opened a session";
@@ -229,7 +229,7 @@ TEST_F(ConsoleRelais, BaseSansAdministrateurDeverrouilleeSansMotDePasse)
   // The console locks: the next unlock goes to the server again.
   Verrou->SetVerrouille(true);
   EXPECT_TRUE(Relais->Verrouille());
-  EXPECT_TRUE(Relais->Deverrouiller());
+  EXPECT_TRUE(Deverrouiller(*Relais));
   EXPECT_FALSE(Relais->Verrouille());
 
   // The relay restarts: the entity sees it go, then reconnects within the 4 s period, locked.
@@ -275,7 +275,7 @@ TEST_F(ConsoleRelais, ModeLocalParLeGestionnaire)
   EXPECT_TRUE(Relais->EstLocal());
   ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() != nullptr; })) << Relais->DerniereErreur();
   EXPECT_TRUE(Relais->Verrouille()) << "locked at connection";
-  ASSERT_TRUE(Relais->Deverrouiller());
+  ASSERT_TRUE(Deverrouiller(*Relais));
   EXPECT_FALSE(Relais->Verrouille());
   EXPECT_EQ(Dialogues, 0);
   EXPECT_EQ(Terminaisons, 0);
@@ -380,7 +380,8 @@ protected:
     // Until the relay has read the main server's base it refuses every login: wait for it.
     ASSERT_TRUE(Attendre([&] {
       TRef<IServiceASAuthentification> service;
-      return Relais->TryGetService(service) && service->BaseUtilisateursPrete() == EBUP_Prete;
+      return Relais->TryGetService(service) &&
+             Appel(service, &IServiceASAuthentification::BaseUtilisateursPrete) == EBUP_Prete;
     })) << "the relay never read the main server's base";
     ASSERT_TRUE(Relais->Verrouille());
   }
@@ -395,7 +396,7 @@ protected:
 TEST_F(ConsoleRelaisMotDePasse, TroisEchecsPuisRefusTemporaire)
 {
   MotDePasse = "Mauvais1";
-  EXPECT_FALSE(Relais->Deverrouiller());
+  EXPECT_FALSE(Deverrouiller(*Relais));
   EXPECT_EQ(Dialogues, 3);
   EXPECT_EQ(LoginsProposes, std::vector<std::string>({"", "EMARTIN", "EMARTIN"})) << "the last login typed is offered";
   EXPECT_EQ(Messages->Messages, std::vector<std::string>(3, "Identifiant ou mot de passe incorrect"));
@@ -421,7 +422,7 @@ TEST_F(ConsoleRelaisMotDePasse, TroisEchecsPuisRefusTemporaire)
   Annulation = 3;
   Messages->Messages.clear();
   MotDePasse = "Secret1";
-  EXPECT_FALSE(Relais->Deverrouiller());
+  EXPECT_FALSE(Deverrouiller(*Relais));
   EXPECT_EQ(Dialogues, 3) << "two refusals that do not count, then Cancel";
   EXPECT_EQ(Messages->Messages,
             std::vector<std::string>(2, "Vous n'êtes temporairement plus autorisé à vous authentifier, veuillez réessayer plus tard."));
@@ -432,7 +433,7 @@ TEST_F(ConsoleRelaisMotDePasse, TroisEchecsPuisRefusTemporaire)
 TEST_F(ConsoleRelaisMotDePasse, MotDePasseDeverrouillePuisRedemandeApresVerrouillage)
 {
   MotDePasse = "Secret1";
-  ASSERT_TRUE(Relais->Deverrouiller()) << (Messages->Messages.empty() ? "" : Messages->Messages.back());
+  ASSERT_TRUE(Deverrouiller(*Relais)) << (Messages->Messages.empty() ? "" : Messages->Messages.back());
   EXPECT_EQ(Dialogues, 1);
   EXPECT_FALSE(Relais->Verrouille());
   EXPECT_FALSE(Relais->MemorisationJeton()->GetJeton().EstNul());
@@ -440,7 +441,7 @@ TEST_F(ConsoleRelaisMotDePasse, MotDePasseDeverrouillePuisRedemandeApresVerrouil
   Verrou->SetVerrouille(true);
   EXPECT_TRUE(Relais->Verrouille());
   EXPECT_TRUE(Relais->MemorisationJeton()->GetJeton().EstNul()) << "the lock forgot the token";
-  ASSERT_TRUE(Relais->Deverrouiller());
+  ASSERT_TRUE(Deverrouiller(*Relais));
   EXPECT_EQ(Dialogues, 2) << "asked again";
   EXPECT_EQ(LoginsProposes.back(), "EMARTIN");
 }
@@ -468,7 +469,7 @@ TEST_F(ConsoleRelaisMotDePasse, AdministrationADistanceTcp)
   // The restarted relay asks a password (or lets a console in while its base is empty).
   Annulation = 1;
   ASSERT_TRUE(Attendre([&] {
-    if (!distant->Deverrouiller()) return true;
+    if (!Deverrouiller(*distant)) return true;
     Verrou->SetVerrouille(true);
     return false;
   })) << "the relay never asked a password";
@@ -477,11 +478,11 @@ TEST_F(ConsoleRelaisMotDePasse, AdministrationADistanceTcp)
   // the relay, linked again to the main server, has its users.
   TRef<IServiceASAuthentification> authentification;
   ASSERT_TRUE(distant->TryGetService(authentification));
-  ASSERT_TRUE(Attendre([&] { return authentification->BaseUtilisateursPrete() == EBUP_Prete; })) << "the relay's base never came";
+  ASSERT_TRUE(Attendre([&] { return Appel(authentification, &IServiceASAuthentification::BaseUtilisateursPrete) == EBUP_Prete; })) << "the relay's base never came";
   Dialogues = 0;
   Annulation = 10;
   MotDePasse = "Secret1";
-  ASSERT_TRUE(distant->Deverrouiller()) << (Messages->Messages.empty() ? "" : Messages->Messages.back());
+  ASSERT_TRUE(Deverrouiller(*distant)) << (Messages->Messages.empty() ? "" : Messages->Messages.back());
   EXPECT_EQ(Dialogues, 1);
   EXPECT_FALSE(distant->Verrouille());
   EXPECT_FALSE(distant->MemorisationJeton()->GetJeton().EstNul());
@@ -631,7 +632,7 @@ TEST_F(ConsoleDoublure, MessageEtProgressionAvantEtApresLogin)
   ASSERT_TRUE(Attendre([&] { return MessagesRecus() == 1; })) << "the message before login was lost";
   EXPECT_TRUE(Relais->Progressions().empty()) << "a progress window before login";
 
-  ASSERT_TRUE(Relais->Deverrouiller());
+  ASSERT_TRUE(Deverrouiller(*Relais));
   ASSERT_FALSE(Relais->Verrouille());
   EXPECT_EQ(Service->Logins, 1);
   EnvoyerProgression(apres);
@@ -663,7 +664,7 @@ TEST_F(ConsoleDoublure, CleFausseServeurNonAuthentique)
       D->BtnOK()->click();
     });
   });
-  EXPECT_FALSE(Relais->Deverrouiller());
+  EXPECT_FALSE(Deverrouiller(*Relais));
   EXPECT_EQ(ouvertures, 5) << "an unauthentic server costs no attempt";
   EXPECT_EQ(Messages->Messages,
             std::vector<std::string>(4, "Ce serveur n'est pas authentique, veuillez contacter votre administrateur."));
@@ -987,19 +988,22 @@ TEST_F(ConsoleRelaisFenetre, BarreVerrouPuisJournalDuRelais)
   // the strip comes back enabled and is built again; the clicked tab's screen follows all the same.
   const auto ouvrirJournal = [&]() -> TFrameJournalDesEvenementsAS* {
     if (!cliquerOnglet()) return nullptr;
-    EXPECT_FALSE(relais->Verrouille()) << "logged in by the tab's click";
+    // The login answers later; the clicked tab's screen follows it.
     const auto montre = AttendreFenetre([&] {
       return Fenetre->ImageVerrouillage()->isHidden() &&
              dynamic_cast<TFrameJournalDesEvenementsAS*>(Fenetre->FrameEcran()) != nullptr && !Traitements->AuMoinsUnTraitement();
     });
     QTest::keyRelease(Fenetre.get(), Qt::Key_Control, Qt::NoModifier);
     EXPECT_TRUE(montre) << "the lock picture stays";
+    EXPECT_FALSE(relais->Verrouille()) << "logged in by the tab's click";
+    EXPECT_TRUE(AuRepos(*relais));
     return dynamic_cast<TFrameJournalDesEvenementsAS*>(Fenetre->FrameEcran());
   };
   // While the relay awaits its main server's base it lets no console in, not even this
   // machine's without password: the click asks a password (cancelled here), the window stays
   // locked.
   ASSERT_TRUE(cliquerOnglet());
+  EXPECT_TRUE(AttendreFenetre([&] { return Dialogues == 1 && relais->Etat().AppelsEnCours() == 0; }));
   QTest::keyRelease(Fenetre.get(), Qt::Key_Control, Qt::NoModifier);
   EXPECT_TRUE(relais->Verrouille());
   EXPECT_EQ(Dialogues, 1);
@@ -1027,9 +1031,10 @@ TEST_F(ConsoleRelaisFenetre, BarreVerrouPuisJournalDuRelais)
   EXPECT_NE(std::find(lies.begin(), lies.end(), "Mise en service du Zororo"), lies.end());
   EXPECT_EQ(lies.back(), MessagesJournalRelais().front()) << "the oldest last";
   const std::size_t avant = MessagesJournalRelais().size();
-  ASSERT_NO_THROW(relais->GetService<IServiceSecuriteServeurTCP>()->EffacerBlackList());
+  ASSERT_NO_THROW(Appel(relais->GetService<IServiceSecuriteServeurTCP>(), &IServiceSecuriteServeurTCP::EffacerBlackList));
   ASSERT_TRUE(AttendreFenetre([&] { return MessagesJournalRelais().size() > avant; })) << "the relay wrote nothing more";
   QTest::mouseClick(journal->BtnRafraichir(), Qt::LeftButton);
+  EXPECT_TRUE(AttendreFenetre([&] { return MessagesAffiches(*journal).size() > lies.size(); }));
   const std::vector<std::string> ecrits = MessagesJournalRelais();
   const std::vector<std::string> apres = MessagesAffiches(*journal);
   EXPECT_GT(apres.size(), lies.size());

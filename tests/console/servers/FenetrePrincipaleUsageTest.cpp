@@ -425,7 +425,7 @@ TEST_F(FenetrePrincipale, TailleMinimaleSansDefilementLateral)
   EXPECT_GE(f->width(), f->TailleMinimale().width());
   EXPECT_GE(f->height(), f->TailleMinimale().height());
   EXPECT_GT(f->TailleMinimale().width(), 800) << "room for the tabs and the widest screen";
-  ASSERT_TRUE(FServeur->Deverrouiller());
+  ASSERT_TRUE(serveurs_essai::DeverrouillerEtAttendre(*FServeur));
   auto* onglet = dynamic_cast<TAffichageAS*>(FServeur->CollectionAffichage()->GetItemFromID("un"));
   auto* ecran = dynamic_cast<TEcranEssai*>(onglet->Instanciateur());
   for (const int largeur : {TFormePrincipaleAdminServeur::LARGEUR_ECRAN_MAX, TFormePrincipaleAdminServeur::LARGEUR_ECRAN_MAX + 60})
@@ -467,7 +467,7 @@ TEST_F(FenetrePrincipale, ToutLesOngletsAtteignablesALaTailleMinimale)
   EXPECT_LE(r.bottom(), f->ControleCollection()->mapTo(f.get(), QPoint(0, f->ControleCollection()->height() - 1)).y())
       << "tab " << r.y() << "+" << r.height() << " in a window of " << f->height();
   EXPECT_LE(r.bottom(), f->height() - 1);
-  ASSERT_TRUE(FServeur->Deverrouiller());
+  ASSERT_TRUE(serveurs_essai::DeverrouillerEtAttendre(*FServeur));
   QApplication::processEvents();
   QTest::mouseClick(dernier, Qt::LeftButton, {}, dernier->rect().center());
   Passes();

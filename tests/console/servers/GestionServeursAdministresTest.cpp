@@ -61,7 +61,10 @@ class TServeurEssai : public TGestionServeurAdministreSignale
   }
   ~TServeurEssai() override { FDetruits.push_back(Identifiant()); }
   std::unique_ptr<TCollectionAffichage> CreerCollectionAffichage() override { return nullptr; }
-  bool Deverrouiller() override { return false; }
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override
+  {
+    if (ASuite) ASuite(false);
+  }
   std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
   void EnregistrerInstanciateursSessions() override {}
   void ActionPrincipaleUpdate(TAction*) override {}

@@ -27,6 +27,7 @@
 #include "console/ui/draw/KVTextesHtml.h"
 #include "framework/application/XMLUtils.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "tests/console/AttenteQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace journal_evenements_test
@@ -302,14 +303,16 @@ TEST_F(JournalEvenements, EnvoiALAssistanceDuJournalComplet)
     });
   });
   QTest::mouseClick(f->BtnAssistance(), Qt::LeftButton);
+  // The journal is read without waiting, then the form opens.
+  EXPECT_TRUE(::attente_qt::AttendreQue([&] { return !legende.empty(); }, 5000));
   TFicheEnvoiCourrierAssistance::SetObservateurOuverture(nullptr);
   EXPECT_EQ(legende, "le journal d'évènements");
+  EXPECT_EQ(source->Appels, (std::vector<std::int32_t>{0})) << "le journal 0, lu une fois, avant le formulaire";
   // The attachment the form offered, written as the mail would carry it.
   TPieceJointeJournalEvenement piece(source.get());
   TMemoryStream flux;
   ASSERT_TRUE(piece.Ecrire(flux));
   EXPECT_EQ(piece.GetNomFichier(), "JournalEvenements.xml");
-  EXPECT_EQ(source->Appels, (std::vector<std::int32_t>{0})) << "le journal 0, lu à l'envoi seulement";
   const auto octets = flux.Octets();
   TRef<IDOMDocument> doc = ChargerDocumentDom(std::string(octets.begin(), octets.end()));
   EXPECT_EQ(SelectionnerNoeuds(doc->Noeud(), "/ROOT/EVENTS/EVENT").size(), 3u);

@@ -182,10 +182,10 @@ public:
     return true;
   }
   using TServeurEtatEssai::TryGetService;
-  bool Deverrouiller() override
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override
   {
     ++Deverrouillages;
-    return DeverrouillageAccepte;
+    if (ASuite) ASuite(DeverrouillageAccepte);
   }
   void ActionPrincipaleUpdate(TAction* AAction) override
   {

@@ -244,7 +244,12 @@ TEST_F(ListeServeursADistance, Entite)
   EXPECT_TRUE(e.Verrouille());
   EXPECT_TRUE(FVerrou->Appels.empty());
   // No login asked: the console's lock is simply opened.
-  EXPECT_TRUE(e.Deverrouiller());
+  int reponses = 0;
+  e.Deverrouiller([&](bool ADeverrouille) {
+    ++reponses;
+    EXPECT_TRUE(ADeverrouille);
+  });
+  EXPECT_EQ(reponses, 1);
   EXPECT_EQ(FVerrou->Appels, (std::vector<std::string>{"SetVerrouille 0"}));
   ASSERT_NE(e.CollectionAffichage(), nullptr);
   ASSERT_EQ(e.CollectionAffichage()->Nombre(), 1);

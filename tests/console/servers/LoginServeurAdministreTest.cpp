@@ -13,6 +13,7 @@
 #include "framework/application/I_InformationApplication.h"
 #include "console/framework/InformationApplicationConsole.h"
 #include "console/servers/DlgVerificationMDP.h"
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/FicheCreationNouvelUtilisateur.h"
 #include "console/servers/LoginServeurAdministre.h"
 #include "console/ui/controls/KVComCtrls.h"
@@ -21,10 +22,12 @@
 #include "console/ui/controls/KVStdCtrls.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "framework/errors/TraitementDiffere.h"
 #include "framework/security/ChiffreursDefiLogin.h"
 #include "framework/transport/Chiffrement.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "tests/console/AttenteQt.h"
+#include "tests/console/servers/ServeurAdministreEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace login_serveur_administre_test
@@ -142,6 +145,23 @@ public:
 };
 KV_CLASSE_IMPL(MessagesNotes)
 
+// An entity whose only service is the stand-in: the login road calls it through the entity's state.
+class EntiteEssai : public serveurs_essai::TServeurEtatEssai
+{
+public:
+  EntiteEssai(ServeurEssai* AServeur, IGestionTraitementDiffere* ATraitements)
+      : TServeurEtatEssai(nullptr, ATraitements, serveurs_essai::InformationConsole().get(), true), FServeur(AServeur)
+  {
+  }
+  bool TryGetService(const TGUID& AGuid, TRef<IInterface>& AService) override
+  {
+    if (!FServeur || AGuid != IServiceASAuthentification::IID) return false;
+    AService = TRef<IInterface>(static_cast<IServiceASAuthentification*>(FServeur.get()));
+    return true;
+  }
+  TRef<ServeurEssai> FServeur;
+};
+
 class LoginAS : public ::testing::Test
 {
 protected:
@@ -150,19 +170,53 @@ protected:
     Serveur = NouveauRef<ServeurEssai>();
     Jeton = NouveauRef<JetonEssai>();
     SecretActive.reset();
-    Canal.Service = Serveur.get();
+    Entite = NouveauRef<EntiteEssai>(Serveur.get(), Traitements.get());
+    Canal = TypeCanalLoginAS{};
+    Canal.Etat = &Entite->TGestionServeurAdministre::Etat();
     Canal.MemorisationJeton = Jeton.get();
     Canal.ActiverChiffrement = [this](const TBytes& ASecret) { SecretActive = ASecret; };
     Messages = NouveauRef<MessagesNotes>();
     Pile = NouveauRef<TPileGestionMessageSimple>(Messages.get());
     TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(Pile.get()));
   }
-  void TearDown() override { TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID); }
+  void TearDown() override
+  {
+    Entite = nullptr;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+  }
+  // The road's answer, awaited while the loop turns: the result, or the failure raised.
+  std::optional<TypeResultatLoginAS> Loguer(const std::string& ALogin, const std::string& AMotDePasse)
+  {
+    bool fini = false;
+    std::optional<TypeResultatLoginAS> resultat;
+    std::exception_ptr erreur;
+    LoguerAvecMotDePasseAS(Canal, ALogin, AMotDePasse, [&](const TypeResultatLoginAS* AResultat, std::exception_ptr AErreur) {
+      fini = true;
+      if (AResultat) resultat = *AResultat;
+      erreur = AErreur;
+    });
+    EXPECT_TRUE(::attente_qt::AttendreQue([&] { return fini; }, 5000)) << "the login did not answer";
+    if (erreur) std::rethrow_exception(erreur);
+    return resultat;
+  }
+  // true when a password is needed; otherwise AResultat holds the silent login's result.
+  bool Necessaire(const TypeCanalLoginAS& ACanal, TypeResultatLoginAS& AResultat)
+  {
+    std::optional<bool> necessaire;
+    AuthentificationNecessaireAS(ACanal, false, [&](bool ANecessaire, const TypeResultatLoginAS& AReponse) {
+      necessaire = ANecessaire;
+      AResultat = AReponse;
+    });
+    EXPECT_TRUE(::attente_qt::AttendreQue([&] { return necessaire.has_value(); }, 5000)) << "no answer";
+    return necessaire.value_or(false);
+  }
 
   TRef<ServeurEssai> Serveur;
   TRef<JetonEssai> Jeton;
   TRef<MessagesNotes> Messages;
   TRef<TPileGestionMessageSimple> Pile;
+  TRef<TGestionTraitementDiffere> Traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
+  TRef<EntiteEssai> Entite;
   TypeCanalLoginAS Canal;
   std::optional<TBytes> SecretActive;
 };
@@ -209,7 +263,7 @@ TEST_F(LoginAS, MotDePasse)
     std::string message;
     try
     {
-      r = LoguerAvecMotDePasseAS(Canal, c.login, c.motDePasse);
+      r = Loguer(c.login, c.motDePasse);
     }
     catch (const ESAEchecAuthentification& E)
     {
@@ -251,15 +305,18 @@ TEST_F(LoginAS, RouteSilencieuse)
 
   TypeResultatLoginAS r;
   // Empty answer: a password is needed.
-  EXPECT_TRUE(AuthentificationNecessaireAS(Canal, false, r));
+  EXPECT_TRUE(Necessaire(Canal, r));
   EXPECT_EQ(Serveur->Logins, 0);
 
   // No service: nothing to ask.
   TypeCanalLoginAS sansService;
-  EXPECT_FALSE(AuthentificationNecessaireAS(sansService, false, r));
+  EXPECT_FALSE(Necessaire(sansService, r));
+  TRef<EntiteEssai> sansAuthentification = NouveauRef<EntiteEssai>(nullptr, Traitements.get());
+  sansService.Etat = &sansAuthentification->TGestionServeurAdministre::Etat();
+  EXPECT_FALSE(Necessaire(sansService, r));
 
   Serveur->ReponseSilencieuse = chiffree;
-  ASSERT_FALSE(AuthentificationNecessaireAS(Canal, false, r));
+  ASSERT_FALSE(Necessaire(Canal, r));
   EXPECT_EQ(r.IdentUtilisateur, 0xFFFFFFFEu);
   EXPECT_TRUE(r.NecessiteCreationSuperAdministrateur);
   EXPECT_EQ(SecretActive, TBytes({7, 7, 7}));
@@ -268,13 +325,13 @@ TEST_F(LoginAS, RouteSilencieuse)
   // Another key in the console's settings: the answer does not read, a password is asked.
   SecretActive.reset();
   Canal.CleReponse = TBytes(16, 0xAB);
-  EXPECT_TRUE(AuthentificationNecessaireAS(Canal, false, r));
+  EXPECT_TRUE(Necessaire(Canal, r));
   EXPECT_FALSE(SecretActive);
 
   // SeLoguer refuses: its text is shown, a password is needed.
   Canal.CleReponse.clear();
   Serveur->RefusSeLoguer = "Base en maintenance";
-  EXPECT_TRUE(AuthentificationNecessaireAS(Canal, false, r));
+  EXPECT_TRUE(Necessaire(Canal, r));
   EXPECT_EQ(Messages->Messages, std::vector<std::string>({"Base en maintenance"}));
 }
 

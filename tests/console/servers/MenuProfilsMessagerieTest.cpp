@@ -4,6 +4,8 @@
 // entity is unlocked; without the service the action reports that it cannot be done.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QTimer>
 
 #include <chrono>
@@ -149,7 +151,11 @@ TEST_F(MenuProfilsMessagerie, OuvreLeDialogueSurLeServiceDuServeur)
       });
     });
     EXPECT_TRUE(action->Execute());
-    EXPECT_TRUE(ouvert) << verrouille;
+    // The profiles are read without waiting: the dialog opens once they come, and the
+    // unlocked round's creation (the first) reaches the server after it.
+    EXPECT_TRUE(essai::AttendreQue(Attente.get(), [&] {
+      return ouvert && !QApplication::activeModalWidget() && Serveur->Appels().size() == 1u;
+    }, 10000)) << verrouille;
   }
   // Only the unlocked round created its profile.
   ASSERT_EQ(Serveur->Appels().size(), 1u);

@@ -71,7 +71,7 @@ protected:
   TRef<IServiceSecuriteServeurTCP> Securite() { return Relais->GetService<IServiceSecuriteServeurTCP>(); }
   bool Suspendue(const std::string& AAdresse)
   {
-    for (const TypeIPPosteConnecte& p : Securite()->GetListePostesConnectes())
+    for (const TypeIPPosteConnecte& p : Appel(Securite(), &IServiceSecuriteServeurTCP::GetListePostesConnectes))
       if (p.IP.EnChaine() == AAdresse && p.EnBlackListe) return true;
     return false;
   }
@@ -127,14 +127,17 @@ TEST_F(PanneauConnexionsRelais, AdresseSuspendueDebloquee)
   ecran->resize(900, 640);
   ecran->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(ecran.get()));
+  Repos();
   ecran->PageControl()->setCurrentIndex(1);
   TFrameCP_PanneauControleSecuriteClientServeur& panneau = *ecran->PanneauConnexions();
   QTest::mouseClick(panneau.BoutonRafraichir(), Qt::LeftButton);
+  Repos();
   EXPECT_EQ(Lignes(panneau, "127.0.0.2"), std::vector<std::string>{"127.0.0.2|S"});
   EXPECT_EQ(panneau.LabelDerniereConnexion()->Caption(), "Dernières connexions TCP (30 dernières minutes)");
 
   Messages->Messages.clear();
   QTest::mouseClick(panneau.BoutonViderListeIPSuspendues(), Qt::LeftButton);
+  Repos();
   EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
   EXPECT_FALSE(Suspendue("127.0.0.2"));
   // The list read again: the address is no longer suspended there.

@@ -42,10 +42,10 @@ class RelaisEssai : public TGestionServeurAdministrePonteral
 {
 public:
   using TGestionServeurAdministrePonteral::TGestionServeurAdministrePonteral;
-  bool Deverrouiller() override
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override
   {
     if (Verrouille()) Verrouiller(false);
-    return true;
+    if (ASuite) ASuite(true);
   }
   std::uint8_t Etat = EZ_Indetermine;
 

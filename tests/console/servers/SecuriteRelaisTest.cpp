@@ -153,7 +153,7 @@ protected:
     Verrou->SetEntiteActive(r.get());
     r->TenterConnexion();
     EXPECT_TRUE(Attendre([&] { return r->InterlocuteurServeur() != nullptr; })) << r->DerniereErreur();
-    EXPECT_TRUE(r->Deverrouiller());
+    EXPECT_TRUE(Deverrouiller(*r));
     return r;
   }
   TRef<IServiceSecuriteServeurTCP> Securite() { return Relais->GetService<IServiceSecuriteServeurTCP>(); }
@@ -163,23 +163,36 @@ protected:
     bool filtrage = false, parInterdiction = false;
     TypeParametreInterdictionApplication interdictions;
     std::vector<TypeIPBlackListage> regles;
-    Securite()->GetParametres(niveau, filtrage, parInterdiction, interdictions, regles);
+    Repos();
+    Appel(Securite(), &IServiceSecuriteServeurTCP::GetParametres, niveau, filtrage, parInterdiction, interdictions, regles);
     return regles;
   }
   // The relay's screen, as its tab shows it.
   std::unique_ptr<TFicheParametreSecuriteClientServeurAS> Ecran(const TypeGenresApplicationKovalin& AApplications = {})
   {
-    return std::make_unique<TFicheParametreSecuriteClientServeurAS>(nullptr, Relais.get(), nullptr, Attente.get(),
-                                                                    AApplications, "MFicheParametresSecurite");
+    auto ecran = std::make_unique<TFicheParametreSecuriteClientServeurAS>(nullptr, Relais.get(), nullptr, Attente.get(),
+                                                                          AApplications, "MFicheParametresSecurite");
+    // The screen reads the relay without waiting: shown once the answers came.
+    EXPECT_TRUE(AuRepos(*Relais));
+    return ecran;
   }
+  // The screen's writes and the reads that follow them answered.
+  void Repos()
+  {
+    if (Relais)
+    {
+      EXPECT_TRUE(AuRepos(*Relais));
+    }
+  }
+  void AvantAppel() override { Repos(); }
   // A rule typed on a list's creation line: the start, then the end.
-  static void Saisir(TFicheParametreSecuriteClientServeur& E, TKVSkinListe* L, const std::string& ADebut,
-                     const std::string& AFin)
+  void Saisir(TFicheParametreSecuriteClientServeur& E, TKVSkinListe* L, const std::string& ADebut, const std::string& AFin)
   {
     E.CommencerEdition(L, colIP1, 1);
     if (!E.ValiderSaisie(L, colIP1, ADebut)) return;
     E.CommencerEdition(L, colIP2, 1);
     E.ValiderSaisie(L, colIP2, AFin);
+    Repos();
   }
 
   TRef<MessagesNotes> Messages = NouveauRef<MessagesNotes>();
@@ -215,10 +228,12 @@ TEST_F(RelaisEnService, AdressesSaisies)
   for (const Cas& c : cas)
   {
     SCOPED_TRACE(std::string(c.Debut) + " .. " + c.Fin);
-    Securite()->SetListeIPBlackListage({});
+    Appel(Securite(), &IServiceSecuriteServeurTCP::SetListeIPBlackListage, std::vector<TypeIPBlackListage>{});
     ecran->Actualiser();
+    Repos();
     Messages->Messages.clear();
     Saisir(*ecran, liste, c.Debut, c.Fin);
+    Repos();
     EXPECT_EQ(Regles(ReglesDuRelais()), c.Attendu);
     EXPECT_EQ(Messages->Messages, c.Message ? std::vector<std::string>{c.Message} : std::vector<std::string>{});
     EXPECT_EQ(liste->RowCount(), liste->FixedRows() + static_cast<std::int32_t>(c.Attendu.size()));
@@ -275,9 +290,11 @@ TEST_F(RelaisEnService, ReglesRemplaceesEtSupprimees)
   ASSERT_TRUE(ecran->ValiderSaisie(liste, colIP1, "10.0.0.0"));
   EXPECT_EQ(ecran->CommencerEdition(liste, colIP2, premiere), "10.0.0.9") << "the end under edit";
   ecran->ValiderSaisie(liste, colIP2, "10.0.0.15");
+  Repos();
   EXPECT_EQ(Regles(ReglesDuRelais()), (std::vector<std::string>{"3:10.0.0.0/28", "3:172.16.0.1"}));
 
   ecran->SupprimerRegle(liste, 1);
+  Repos();
   EXPECT_EQ(Regles(ReglesDuRelais()), (std::vector<std::string>{"3:172.16.0.1"}));
   EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
 }
@@ -344,8 +361,8 @@ TEST_F(RelaisEnService, ModeParDefautGardeLesDeuxGenres)
 {
   TypeIPBlackListage controlee{ParametreSecurite_AdresseControlee, TypeAdresseIP("10.1.0.0/16"), {}};
   TypeIPBlackListage interdite{ParametreSecurite_AdresseInterdite, TypeAdresseIP("10.2.0.1"), {}};
-  Securite()->SetListeIPBlackListage({controlee, interdite});
-  Securite()->SetOptionsSecurite(false, true);
+  Appel(Securite(), &IServiceSecuriteServeurTCP::SetListeIPBlackListage, std::vector<TypeIPBlackListage>{controlee, interdite});
+  Appel(Securite(), &IServiceSecuriteServeurTCP::SetOptionsSecurite, false, true);
   auto ecran = Ecran();
   TKVSkinListe* seconde = ecran->ListeAdressesControleesOuInterditesClient();
   ASSERT_TRUE(ecran->RadioButtonControlerParDefaut()->Checked());
@@ -354,6 +371,7 @@ TEST_F(RelaisEnService, ModeParDefautGardeLesDeuxGenres)
   EXPECT_EQ(dynamic_cast<TKVLabel*>(ecran->Controle("LabelAdressesControlees"))->Caption(), "Adresses interdites");
 
   ecran->RadioButtonInterdireParDefaut()->SetChecked(true);
+  Repos();
   EXPECT_EQ(seconde->Tag(), static_cast<std::intptr_t>(ParametreSecurite_AdresseControlee));
   EXPECT_EQ(Regles(ecran->ReglesListe(seconde)), (std::vector<std::string>{"2:10.1.0.0/16"}));
   EXPECT_EQ(dynamic_cast<TKVLabel*>(ecran->Controle("LabelAdressesControlees"))->Caption(), "Adresses contrôlées");
@@ -364,7 +382,7 @@ TEST_F(RelaisEnService, ModeParDefautGardeLesDeuxGenres)
   bool filtrage = true, parInterdiction = true;
   TypeParametreInterdictionApplication interdictions;
   std::vector<TypeIPBlackListage> regles;
-  Securite()->GetParametres(niveau, filtrage, parInterdiction, interdictions, regles);
+  Appel(Securite(), &IServiceSecuriteServeurTCP::GetParametres, niveau, filtrage, parInterdiction, interdictions, regles);
   EXPECT_FALSE(parInterdiction) << "the mode written";
   EXPECT_EQ(Regles(regles), (std::vector<std::string>{"2:10.1.0.0/16", "4:10.2.0.1"})) << "both kinds written back";
 }
@@ -401,9 +419,10 @@ TEST_F(RelaisEnService, NiveauDeSecurite)
   {
     SCOPED_TRACE(c.Niveau);
     ecran->TrackBarNiveauSecurite()->setValue(c.Niveau);
+    Repos();
     EXPECT_EQ(ecran->LabelTitreTexteNiveauSecurite()->Caption(), c.Titre);
     EXPECT_EQ(ecran->TextesNiveau(), c.Textes);
-    EXPECT_EQ(Securite()->GetNiveauSecurite(), c.Niveau);
+    EXPECT_EQ(Appel(Securite(), &IServiceSecuriteServeurTCP::GetNiveauSecurite), c.Niveau);
     auto* desactive = dynamic_cast<TKVLabel*>(ecran->Controle("LabelTexteNiveauDesactive"));
     EXPECT_EQ(desactive->Font().Color() == 0x0000FF, c.Niveau == 1) << "red only when off";
   }
@@ -420,6 +439,7 @@ TEST_F(RelaisEnService, LibellesDesNiveauxSousLeursGraduations)
   for (const int courant : {1, 3})
   {
     curseur->setValue(courant);
+    Repos();
     ecran->resize(ecran->size() + QSize(1, 0));
     for (int niveau = 1; niveau <= 4; ++niveau)
     {
@@ -459,13 +479,15 @@ TEST_F(RelaisEnService, ApplicationsEtInterdictions)
   ASSERT_NE(echange, nullptr);
   EXPECT_FALSE(echange->isEnabled()) << "filtering off";
   ecran->CheckBoxAdresseApplication()->SetChecked(true);
+  Repos();
   EXPECT_TRUE(echange->isEnabled());
   echange->SetChecked(true);
+  Repos();
   std::int32_t niveau = 0;
   bool filtrage = false, parInterdiction = false;
   TypeParametreInterdictionApplication interdictions;
   std::vector<TypeIPBlackListage> regles;
-  Securite()->GetParametres(niveau, filtrage, parInterdiction, interdictions, regles);
+  Appel(Securite(), &IServiceSecuriteServeurTCP::GetParametres, niveau, filtrage, parInterdiction, interdictions, regles);
   EXPECT_TRUE(filtrage);
   EXPECT_TRUE(interdictions.EstInterdit(ParametreSecurite_AdresseClient, ParametreSecurite_AdresseClientEchangeData));
   EXPECT_EQ(interdictions.FValeur,
@@ -481,8 +503,9 @@ TEST_F(RelaisEnService, ApplicationsEtInterdictions)
 // the help button are hidden there and on the journal's tab.
 TEST_F(RelaisEnService, OngletsEtPanneauDesConnexions)
 {
-  Securite()->SetNiveauSecurite(4);
+  Appel(Securite(), &IServiceSecuriteServeurTCP::SetNiveauSecurite, 4);
   Relais->GetObjet<TGestionCacheParametresSecurite>()->Actualiser();
+  Repos();
   auto ecran = Ecran();
   ecran->resize(900, 640);
   ecran->show();
@@ -579,8 +602,10 @@ protected:
   std::unique_ptr<TFrameAdministrationADistance> Ecran()
   {
     Relais->GetObjet<TGestionASAdministrationADistance>()->Actualiser();
+    Repos();
     auto e = std::make_unique<TFrameAdministrationADistance>(nullptr, Relais.get());
     e->resize(600, 420);
+    Repos();
     return e;
   }
   TRef<IServiceASAdministrationDistance> Service() { return Relais->GetService<IServiceASAdministrationDistance>(); }
@@ -589,7 +614,7 @@ protected:
     TypeParametresAdministrationDistance p;
     std::vector<TypeAdresseIP> liste;
     std::string message;
-    Service()->GetParametresAdministration(p, liste, message);
+    Appel(Service(), &IServiceASAdministrationDistance::GetParametresAdministration, p, liste, message);
     return Blocs(liste);
   }
   // The allowed blocks as the relay's settings file holds them, read by xmllint.
@@ -635,7 +660,7 @@ protected:
 TEST_F(AdministrationDistance, CocheeParUnClicLePortEcoute)
 {
   const std::uint16_t port = outils::PortLibre();
-  Service()->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.1")});
+  Appel(Service(), &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{TypeAdresseIP("127.0.0.1")});
   Relais = nullptr;
   Lances.Tuer();
   {
@@ -657,9 +682,11 @@ TEST_F(AdministrationDistance, CocheeParUnClicLePortEcoute)
   ecran->resize(600, 420);
   ecran->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(ecran.get()));
+  Repos();
   ASSERT_FALSE(ecran->ChkAutoriser()->Checked());
   EXPECT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(port)) << "the relay's port, read for the screen";
   QTest::mouseClick(ecran->ChkAutoriser(), Qt::LeftButton, {}, QPoint(4, ecran->ChkAutoriser()->height() / 2));
+  Repos();
   EXPECT_TRUE(ecran->ChkAutoriser()->Checked()) << (Messages->Messages.empty() ? "" : Messages->Messages.front());
   EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
   EXPECT_TRUE(ecran->LabelErreurActivation()->Caption().empty()) << ecran->LabelErreurActivation()->Caption();
@@ -679,8 +706,8 @@ TEST_F(AdministrationDistance, CocheeParUnClicLePortEcoute)
 // the channel as it is, off (and off in the relay's file).
 TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
 {
-  Service()->SetParametresAdministration(false, "127.0.0.1", outils::PortLibre());
-  Service()->SetListeMasquesIpAutorisees({});
+  Appel(Service(), &IServiceASAdministrationDistance::SetParametresAdministration, false, "127.0.0.1", outils::PortLibre());
+  Appel(Service(), &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{});
   auto ecran = Ecran();
   ecran->show();
   EXPECT_FALSE(ecran->ChkAutoriser()->Checked());
@@ -692,6 +719,7 @@ TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
   EXPECT_TRUE(ecran->LabelAucuneAdresseDefinie()->isHidden());
 
   ecran->ChkAutoriser()->SetChecked(true);
+  Repos();
   EXPECT_TRUE(ecran->ChkAutoriser()->Checked());
   EXPECT_TRUE(ecran->PanelEditPort()->isEnabled());
   EXPECT_TRUE(ecran->PanelEditPort()->toolTip().isEmpty());
@@ -704,6 +732,7 @@ TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
 
   // Off, then on again on a port something else listens on.
   ecran->ChkAutoriser()->SetChecked(false);
+  Repos();
   EXPECT_TRUE(ecran->LabelAucuneAdresseDefinie()->isHidden());
   const int occupant = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -714,13 +743,15 @@ TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
   socklen_t l = sizeof a;
   ::getsockname(occupant, reinterpret_cast<sockaddr*>(&a), &l);
   ecran->ChangerPort(ntohs(a.sin_port));
+  Repos();
   EXPECT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(ntohs(a.sin_port)));
   ecran->ChkAutoriser()->SetChecked(true);
+  Repos();
   ::close(occupant);
   TypeParametresAdministrationDistance reel;
   std::vector<TypeAdresseIP> blocs;
   std::string message;
-  Service()->GetParametresAdministration(reel, blocs, message);
+  Appel(Service(), &IServiceASAdministrationDistance::GetParametresAdministration, reel, blocs, message);
   EXPECT_FALSE(reel.Activer);
   EXPECT_FALSE(ecran->ChkAutoriser()->Checked()) << "the relay's real state";
   EXPECT_FALSE(message.empty());
@@ -738,14 +769,14 @@ TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
 // follows each change. The hints of one address and of a wider block.
 TEST_F(AdministrationDistance, BlocsAutorises)
 {
-  Service()->SetParametresAdministration(false, "127.0.0.1", outils::PortLibre());
-  Service()->SetListeMasquesIpAutorisees({TypeAdresseIP("192.168.0.0/16"), TypeAdresseIP("10.0.0.1")});
+  Appel(Service(), &IServiceASAdministrationDistance::SetParametresAdministration, false, "127.0.0.1", outils::PortLibre());
+  Appel(Service(), &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{TypeAdresseIP("192.168.0.0/16"), TypeAdresseIP("10.0.0.1")});
   auto ecran = Ecran();
   const auto relais = [&] {
     TypeParametresAdministrationDistance p;
     std::vector<TypeAdresseIP> liste;
     std::string message;
-    Service()->GetParametresAdministration(p, liste, message);
+    Appel(Service(), &IServiceASAdministrationDistance::GetParametresAdministration, p, liste, message);
     return Blocs(liste);
   };
   EXPECT_EQ(Blocs(ecran->Blocs()), (std::vector<std::string>{"10.0.0.1", "192.168.0.0/16"}));
@@ -777,6 +808,7 @@ TEST_F(AdministrationDistance, BlocsAutorises)
     EXPECT_EQ(relais(), c.Attendu);
   }
   ecran->SupprimerBloc(2);
+  Repos();
   EXPECT_EQ(relais(), (std::vector<std::string>{"10.0.0.8/31"}));
 }
 
@@ -785,7 +817,7 @@ TEST_F(AdministrationDistance, BlocsAutorises)
 // settings file.
 TEST_F(AdministrationDistance, DialogueSurUneLigne)
 {
-  Service()->SetListeMasquesIpAutorisees({TypeAdresseIP("10.0.0.0/24")});
+  Appel(Service(), &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{TypeAdresseIP("10.0.0.0/24")});
   auto ecran = Ecran();
   std::string preselection;
   std::unique_ptr<essai_saisies::TScenario> scenario;
@@ -827,8 +859,8 @@ TEST_F(AdministrationDistance, DialogueSurUneLigne)
 TEST_F(AdministrationDistance, LigneDeCreationParLaSourisEtLeClavier)
 {
   const std::uint16_t port = outils::PortLibre();
-  Service()->SetParametresAdministration(true, "127.0.0.1", port);
-  Service()->SetListeMasquesIpAutorisees({});
+  Appel(Service(), &IServiceASAdministrationDistance::SetParametresAdministration, true, "127.0.0.1", port);
+  Appel(Service(), &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{});
   auto ecran = Ecran();
   ecran->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(ecran.get()));
@@ -865,8 +897,8 @@ TEST_F(AdministrationDistance, LigneDeCreationParLaSourisEtLeClavier)
 // Enter and F2 on a selected block open the dialog on it; Insert still creates.
 TEST_F(AdministrationDistance, LigneSelectionneeParLeClavier)
 {
-  Service()->SetParametresAdministration(true, "127.0.0.1", outils::PortLibre());
-  Service()->SetListeMasquesIpAutorisees({TypeAdresseIP("10.0.0.0/24")});
+  Appel(Service(), &IServiceASAdministrationDistance::SetParametresAdministration, true, "127.0.0.1", outils::PortLibre());
+  Appel(Service(), &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{TypeAdresseIP("10.0.0.0/24")});
   auto ecran = Ecran();
   ecran->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(ecran.get()));
@@ -892,23 +924,28 @@ TEST_F(AdministrationDistance, LigneSelectionneeParLeClavier)
 // turned away; once 127.0.0.1 is allowed, it reaches the relay.
 TEST_F(AdministrationDistance, SecondeConsoleParTcp)
 {
-  Service()->SetParametresAdministration(false, "127.0.0.1", outils::PortLibre());
-  Service()->SetListeMasquesIpAutorisees({});
+  Appel(Service(), &IServiceASAdministrationDistance::SetParametresAdministration, false, "127.0.0.1", outils::PortLibre());
+  Appel(Service(), &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{});
   auto ecran = Ecran();
   const std::uint16_t port = outils::PortLibre();
   ecran->ChangerPort(port);
+  Repos();
   ecran->AjouterOuModifierBlocs(0, {TypeAdresseIP("10.0.0.0/8")});
+  Repos();
   ecran->ChkAutoriser()->SetChecked(true);
+  Repos();
   ASSERT_TRUE(ecran->ChkAutoriser()->Checked()) << (Messages->Messages.empty() ? "" : Messages->Messages.front());
   EXPECT_FALSE(ConnexionTcp(port, 2000)) << "an address outside the blocks";
   Distant = nullptr;
   ecran->AjouterOuModifierBlocs(0, {TypeAdresseIP("127.0.0.1")});
+  Repos();
   EXPECT_TRUE(ConnexionTcp(port, DELAI_MS)) << Distant->DerniereErreur();
   EXPECT_FALSE(Distant->EstLocal());
   EXPECT_TRUE(Distant->Verrouille()) << "locked until its own login";
 
   // The defaults: the channel off, the relay's own port back.
   ecran->BtnDefaut()->click();
+  Repos();
   EXPECT_FALSE(ecran->ChkAutoriser()->Checked());
   EXPECT_NE(ecran->PanelEditPort()->Caption(), std::to_string(port));
 }

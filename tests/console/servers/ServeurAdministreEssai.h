@@ -4,7 +4,11 @@
 // and the manager of administered servers as the main window sees it.
 #pragma once
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "console/ui/menus/GroupesOngletsAffichages.h"
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/InvocateurMultipleInterface.h"
+#include "platform/core/BoucleEvenements.h"
 
 namespace serveurs_essai
 {
@@ -74,10 +79,10 @@ public:
   void EnregistrerInstanciateursSessions() override {}
   void ActionPrincipaleUpdate(TAction*) override {}
   void ActionPrincipaleExecute(TAction*) override {}
-  bool Deverrouiller() override
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override
   {
     if (Verrouille()) Verrouiller(false);
-    return true;
+    if (ASuite) ASuite(true);
   }
   std::string GetLibelleActionServiceWindows(std::uint8_t AEtat) override { return std::to_string(AEtat); }
   std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
@@ -98,7 +103,10 @@ public:
   void ActionPrincipaleUpdate(TAction*) override {}
   void ActionPrincipaleExecute(TAction*) override {}
   std::uint8_t GenreEntite() override { return EstLocal() ? GEA_ServeurLocal : GEA_ServeurDistant; }
-  bool Deverrouiller() override { return true; }
+  void Deverrouiller(std::function<void(bool)> ASuite = nullptr) override
+  {
+    if (ASuite) ASuite(true);
+  }
   std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override { return nullptr; }
   std::uint8_t GetEtat() override { return MemoriserEtat(Etat); }
   bool ServiceDisponible(const TGUID&) override { return false; }
@@ -202,4 +210,18 @@ public:
   void Actualiser() override { ++Nombre; }
   int Nombre = 0;
 };
+// An entity's unlock as a click asks for it, its answer awaited while the application's
+// loop turns: false when refused or when none came within ADelaiMs.
+inline bool DeverrouillerEtAttendre(TEntiteAdministrable& AEntite, std::int64_t ADelaiMs = 20000)
+{
+  auto reponse = std::make_shared<std::optional<bool>>();
+  AEntite.Deverrouiller([reponse](bool ADeverrouille) { *reponse = ADeverrouille; });
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ADelaiMs);
+  while (!reponse->has_value() && std::chrono::steady_clock::now() < fin)
+    if (IBoucleEvenements* boucle = BouclePrincipale())
+      boucle->ExecuterUnPas(10);
+    else
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return reponse->value_or(false);
+}
 }  // namespace serveurs_essai

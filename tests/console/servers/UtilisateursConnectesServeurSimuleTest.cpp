@@ -147,7 +147,9 @@ TEST_F(UtilisateursConnectesServeurSimule, RelaisEtClientsPuisDeconnexion)
   ASSERT_NE(onglet, nullptr);
   TFrameUtilisateurConnecte* ecran = onglet->FrameListe();
   TAffichageListeUtilisateurConnecte& table = ecran->Table();
-  ASSERT_GT(Serveur->Lectures(), 0) << "the screen read nothing from the server";
+  // The screen reads without waiting: the lines come with the answer.
+  ASSERT_TRUE(essai::AttendreQue(Attente.get(), [&] { return Serveur->Lectures() > 0 && table.GetNombreLignes() > 0; }, 5000))
+      << "the screen read nothing from the server";
   // Sorted by station: the ANNEXE relay above its two clients, the idle relay, the direct client.
   const std::vector<std::pair<std::string, std::string>> avant{{"Zororo (2 connexions)", ""},
                                                                {"Mme Petit", "Zororo (2 connexions)"},
@@ -172,11 +174,13 @@ TEST_F(UtilisateursConnectesServeurSimule, RelaisEtClientsPuisDeconnexion)
   menu->Items(0)->OnClick()(menu->Items(0));
 
   EXPECT_EQ(Oui->Questions, std::vector<std::string>{"Voulez-vous vraiment déconnecter l'utilisateur 'M. Bernard' ?"});
+  const std::vector<std::pair<std::string, std::string>> apres{
+      {"Zororo (1 connexion)", ""}, {"Mme Petit", "Zororo (1 connexion)"}, {"Zororo (aucune connexion)", ""}, {"Mme Durand", ""}};
+  // The disconnection, then the list read again, both without waiting.
+  EXPECT_TRUE(essai::AttendreQue(Attente.get(), [&] { return Serveur->Deconnexions().size() == 1u && Arbre(table) == apres; }, 5000));
   ASSERT_EQ(Serveur->Deconnexions().size(), 1u);
   EXPECT_EQ(Serveur->Deconnexions()[0].first, TServeurInfosSimule::SessionsExemple()[2].IdSession);
   EXPECT_EQ(Serveur->Deconnexions()[0].second, MDA_DeconnexionParAdministrateur);
-  const std::vector<std::pair<std::string, std::string>> apres{
-      {"Zororo (1 connexion)", ""}, {"Mme Petit", "Zororo (1 connexion)"}, {"Zororo (aucune connexion)", ""}, {"Mme Durand", ""}};
   EXPECT_EQ(Arbre(table), apres);
   EXPECT_EQ(ecran->ListeConnections()->RowCount(), 1 + static_cast<std::int32_t>(apres.size()));
 
@@ -185,6 +189,7 @@ TEST_F(UtilisateursConnectesServeurSimule, RelaisEtClientsPuisDeconnexion)
   for (std::int32_t i = 1; i <= table.GetNombreLignes(); ++i)
     if (table.Ligne(table.GetNumeroDeLigne(i))->StrIdentite == "Mme Petit") ecran->ListeConnections()->SelectionnerLigne(i);
   ecran->ListeConnectionsSurDemanderInfosClients();
+  EXPECT_TRUE(essai::AttendreQue(Attente.get(), [&] { return !Serveur->DemandesInfos().empty(); }, 5000));
   ASSERT_EQ(Serveur->DemandesInfos().size(), 1u);
   ASSERT_EQ(Serveur->DemandesInfos()[0].size(), 1u);
   EXPECT_EQ(Serveur->DemandesInfos()[0][0].NomPoste, "CDI");

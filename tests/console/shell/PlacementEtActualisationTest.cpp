@@ -245,11 +245,14 @@ TEST(ServiceKovalinActualisation, ListesAbandonEtErreurs)
   service->Desabonner(&abandon, true);
   service->Actualiser(true);
   EXPECT_EQ(journal, (std::vector<std::string>{"cycle2", "erreur", "constant2"}));
-  EXPECT_TRUE(service->Entrer());
-  EXPECT_FALSE(service->Entrer());
-  service->Sortir();
-  EXPECT_TRUE(service->Entrer());
-  service->Sortir();
+  // One run at a time: a run asked while its step is under way does not enter.
+  {
+    const TEtapeServiceKovalin etape(service);
+    EXPECT_TRUE(etape.Entree());
+    const TEtapeServiceKovalin imbriquee(service);
+    EXPECT_FALSE(imbriquee.Entree());
+  }
+  EXPECT_FALSE(TEtapeServiceKovalin::EnCours(service));
   journal.clear();
   service->Arreter();
   EXPECT_FALSE(service->Actif());

@@ -1,14 +1,19 @@
 // The wait of remote calls against the sample service of the helper program, over the
 // local socket: a short call disables the windows and shows the hourglass without a wait
-// window; a long one shows the window once; "&Interrompre" ends the call.
+// window; a long one shows the window once; "&Interrompre" ends the call. The calls that
+// do not wait (the console's to its relay) disable nothing: the user types on while the
+// answer is late, and "&Interrompre" ends them too.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -19,6 +24,7 @@
 #include "console/ui/forms/PatienceInterlocuteur.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/ServicesApplication.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
@@ -47,7 +53,7 @@ std::string MessageAppel(const std::function<void()>& AAppel)
 }
 
 // Looks at the screen while a call waits (the wait runs the idle services).
-class TSondeAttente : public TServiceKovalinNonReentrant
+class TSondeAttente : public TServiceKovalinBase
 {
 public:
   std::function<void()> Action;
@@ -61,7 +67,7 @@ public:
 class PatienceDeuxProcessus : public ::testing::Test
 {
 protected:
-  void Demarrer(bool AAvecInterruption)
+  void Demarrer(bool AAvecInterruption, bool AModale = true)
   {
     char modele[] = "/tmp/kv-patience-XXXXXX";
     ASSERT_NE(mkdtemp(modele), nullptr);
@@ -75,7 +81,8 @@ protected:
     // The program's wait: its modal waits disable the forms and show the cursor.
     FProgramme = std::make_unique<TAttenteProgrammeEssai>(FBoucle.get());
     FAttente = FProgramme->Attente.get();
-    FPatience = NouveauRef<TPatienceInterlocuteur>(AAvecInterruption);
+    DefinirBouclePrincipale(FBoucle.get());
+    FPatience = NouveauRef<TPatienceInterlocuteur>(AAvecInterruption, nullptr, AModale);
     auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(0x87u, FAttente.get(), FPatience.get());
     TRef<IPointDAttacheCanauxCommunication> point = NouveauRef<TPointDAttacheClientTubeNomme>(tube, 0xC0000000u, 0u);
     FConnecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), FAttente.get(), fabrique.get(), 14);
@@ -95,6 +102,7 @@ protected:
     FPatience = nullptr;
     FAttente = nullptr;
     FProgramme.reset();
+    DefinirBouclePrincipale(nullptr);
     FBoucle.reset();
     EXPECT_EQ(FServeur.Arreter(), 0);
     (void)std::system(("rm -rf '" + FDossier + "'").c_str());
@@ -180,4 +188,95 @@ TEST_F(PatienceDeuxProcessus, InterrompreParLeBouton)
   EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(7000));
   FSonde->Action = nullptr;
   EXPECT_TRUE(Fenetres().empty());
+}
+
+// An answer 5 s late while the user types in another window: every key reaches the field,
+// the windows stay enabled, the wait window shows past 3 s without taking the keys, and the
+// completion runs once, on a turn of its own (never inside a key's handling).
+TEST_F(PatienceDeuxProcessus, ReponseEnRetardPendantLaSaisie)
+{
+  Demarrer(true, false);
+  TRef<IServiceEssaiDistant> service = Service();
+  ASSERT_TRUE(service);
+  QWidget autre;
+  auto* saisie = new QLineEdit(&autre);
+  autre.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&autre));
+  QApplication::setActiveWindow(&autre);
+  saisie->setFocus();
+  bool dansUneTouche = false, dansLaCompletion = false, reentree = false;
+  QObject::connect(saisie, &QLineEdit::textEdited, [&] { reentree = reentree || dansLaCompletion; });
+  int fins = 0;
+  std::string issue;
+  const auto debut = std::chrono::steady_clock::now();
+  AppelSansAttente(service, &IServiceEssaiDistant::Dormir, 5000).Puis([&](TReponseAppel<void, std::int32_t>& R) {
+    dansLaCompletion = true;
+    ++fins;
+    reentree = reentree || dansUneTouche;
+    issue = R.Reussi() ? "réponse" : R.MessageErreur();
+    dansLaCompletion = false;
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(500)) << "the call waited";
+  std::string tape;
+  bool fenetre = false, desactivee = false;
+  int i = 0;
+  // A key every 50 ms until the answer came, as a typist goes on.
+  EXPECT_TRUE(essai::AttendreQue([&] { return fins > 0; }, 10000, [&] {
+    const char c = static_cast<char>('a' + i++ % 26);
+    tape += c;
+    dansUneTouche = true;
+    QTest::keyClicks(saisie, QString(QChar(c)));
+    dansUneTouche = false;
+    AttendreAvecDelai(FAttente.get(), 50);
+    desactivee = desactivee || !autre.isEnabled();
+    fenetre = fenetre || !Fenetres().empty();
+    if (QApplication::focusWidget() != saisie)
+    {
+      QApplication::setActiveWindow(&autre);
+      saisie->setFocus();
+    }
+  }));
+  EXPECT_EQ(fins, 1);
+  EXPECT_EQ(issue, "réponse");
+  EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(4900));
+  EXPECT_EQ(saisie->text().toStdString(), tape) << "keys lost while the answer was late";
+  EXPECT_FALSE(reentree);
+  EXPECT_FALSE(desactivee) << "a call that does not wait disables nothing";
+  EXPECT_TRUE(fenetre) << "past 3 s the wait window shows";
+  AttendreAvecDelai(FAttente.get(), 100);
+  EXPECT_TRUE(Fenetres().empty());
+  EXPECT_EQ(fins, 1) << "told once";
+}
+
+// "&Interrompre" on the wait window of a call that does not wait: its completion gets the
+// interruption at once, and the late answer is dropped.
+TEST_F(PatienceDeuxProcessus, InterrompreUnAppelSansAttente)
+{
+  Demarrer(true, false);
+  TRef<IServiceEssaiDistant> service = Service();
+  ASSERT_TRUE(service);
+  int fins = 0;
+  std::string issue;
+  const auto debut = std::chrono::steady_clock::now();
+  AppelSansAttente(service, &IServiceEssaiDistant::Dormir, 8000).Puis([&](TReponseAppel<void, std::int32_t>& R) {
+    ++fins;
+    issue = R.Reussi() ? "réponse" : R.MessageErreur();
+  });
+  ASSERT_TRUE(essai::AttendreQue(FAttente.get(), [&] { return !Fenetres().empty(); }, 6000)) << "no wait window";
+  EXPECT_EQ(fins, 0);
+  TKVMerePatience* fenetre = *Fenetres().begin();
+  ASSERT_TRUE(fenetre->BoutonInterrompre()->isVisible());
+  QTest::mouseClick(fenetre->BoutonInterrompre(), Qt::LeftButton);
+  ASSERT_TRUE(essai::AttendreQue(FAttente.get(), [&] { return fins > 0; }, 2000));
+  EXPECT_EQ(issue, "Appel interrompu sur demande de l'utilisateur");
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(7000));
+  EXPECT_TRUE(essai::AttendreQue(FAttente.get(), [&] { return Fenetres().empty(); }, 2000));
+  // Another call goes through as usual.
+  std::string suivant;
+  AppelSansAttente(service, &IServiceEssaiDistant::Dormir, 10).Puis([&](TReponseAppel<void, std::int32_t>& R) {
+    suivant = R.Reussi() ? "réponse" : R.MessageErreur();
+  });
+  EXPECT_TRUE(essai::AttendreQue(FAttente.get(), [&] { return !suivant.empty(); }, 5000));
+  EXPECT_EQ(suivant, "réponse");
+  EXPECT_EQ(fins, 1) << "told once";
 }

@@ -60,7 +60,10 @@ struct TAppelDistant
 {
   TRef<TInterlocuteurAttente> Pair = NouveauRef<TInterlocuteurAttente>();
   TRef<TPatienceInterlocuteur> Patience;
-  explicit TAppelDistant(bool AAvecInterruption) : Patience(NouveauRef<TPatienceInterlocuteur>(AAvecInterruption, &Horloge)) {}
+  explicit TAppelDistant(bool AAvecInterruption, bool AModale = true)
+      : Patience(NouveauRef<TPatienceInterlocuteur>(AAvecInterruption, &Horloge, AModale))
+  {
+  }
   ~TAppelDistant() { Pair->SetRoutable(false); }
   void Debut(std::int32_t AId) { Patience->DebutEchange(Pair.get(), Pair->GetIdentifiant(), TGUID{}, AId, 0); }
   void Fin(std::int32_t AId) { Patience->FinEchange(Pair.get(), AId); }
@@ -355,10 +358,10 @@ TEST(Patience, InterruptionDesAppels)
   EXPECT_TRUE(FenetresPatienceVisibles().empty());
 }
 
-// A call started under a discretion (the idle refresh) leaves the windows, their focus and
-// the cursor alone for its first 300 ms; past them it waits as any call: the windows
-// disabled, the hourglass, the wait window at 3 s. A call started outside one waits at once.
-TEST(Patience, AppelDiscretSansEffetAvant300Ms)
+// The relay's calls that do not wait: the screen that made them shows itself busy, so the
+// other windows, their focus and the cursor stay as they were; past 3 s the wait window
+// shows all the same, with its "Interrompre".
+TEST(Patience, AppelNonModalSansFenetresDesactivees)
 {
   g_horloge = 0;
   TProgrammeEssai programme;
@@ -368,30 +371,20 @@ TEST(Patience, AppelDiscretSansEffetAvant300Ms)
   QApplication::setActiveWindow(&autre);
   saisie->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == saisie; }, 2000));
-  TAppelDistant appel(true);
-  {
-    TPatienceInterlocuteur::TDiscretion discretion(appel.Patience.get());
-    appel.Debut(1);
-    appel.Passer(250);
-    EXPECT_TRUE(autre.isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), saisie);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    appel.Fin(1);
-    EXPECT_EQ(appel.Patience->Progression(), nullptr);
-
-    appel.Debut(2);
-    appel.Passer(350);
-    EXPECT_FALSE(autre.isEnabled()) << "past 300 ms the windows wait";
-    EXPECT_TRUE(QTest::qWaitFor(&Sablier, 2000));
-    appel.Passer(3000);
-    EXPECT_EQ(FenetresPatienceVisibles().size(), 1u);
-    appel.Fin(2);
-    QApplication::processEvents();
-    EXPECT_TRUE(autre.isEnabled());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(FenetresPatienceVisibles().empty());
-  }
-  appel.Debut(3);
-  EXPECT_FALSE(autre.isEnabled()) << "no discretion: disabled at once";
-  appel.Fin(3);
+  TAppelDistant appel(true, false);
+  appel.Debut(1);
+  appel.Passer(400);
+  EXPECT_TRUE(autre.isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), saisie);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  QTest::keyClicks(saisie, "abc");
+  EXPECT_EQ(saisie->text(), "abc") << "typing goes on while the call is pending";
+  appel.Passer(3000);
+  auto fenetres = FenetresPatienceVisibles();
+  ASSERT_EQ(fenetres.size(), 1u);
+  EXPECT_TRUE(fenetres[0]->BoutonInterrompre()->isVisible());
+  appel.Fin(1);
+  QApplication::processEvents();
+  EXPECT_TRUE(FenetresPatienceVisibles().empty());
+  EXPECT_TRUE(autre.isEnabled());
 }

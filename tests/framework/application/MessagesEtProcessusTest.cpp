@@ -143,10 +143,9 @@ TEST(AttenteBoucle, AttentesModalesImbriqueesUneSeulePourLUtilisateur)
 
   auto fenetres = NouveauRef<TFenetresEssai>();
   TSingletonDictionnaireExtensions::AjouterExtension(IFenetresAttenteModale::IID, TRef<IInterface>(fenetres.get()));
-  {
-    const TFenetresDesactivees breve(attente.get());
-    Patienter(attente.get(), 100);
-  }
+  void* breve = attente->DesactiverFenetres();
+  Patienter(attente.get(), 100);
+  attente->ReactiverFenetres(breve);
   EXPECT_EQ(fenetres->Journal, (std::vector<std::string>{"desactiver", "reactiver"}));
   Patienter(attente.get(), 400);
   EXPECT_EQ(fenetres->Journal.size(), 2u) << "the cursor's timer ended with its wait";
@@ -156,9 +155,10 @@ TEST(AttenteBoucle, AttentesModalesImbriqueesUneSeulePourLUtilisateur)
   void* externe = attente->DesactiverFenetres();
   for (int i = 0; i < 3; ++i)
   {
-    const TFenetresDesactivees appel(attente.get());
+    void* appel = attente->DesactiverFenetres();
     EXPECT_EQ(attente->FenetresDesactivees(), 2);
     Patienter(attente.get(), 150);
+    attente->ReactiverFenetres(appel);
   }
   EXPECT_EQ(fenetres->Journal, (std::vector<std::string>{"desactiver", "sablier"}));
   attente->ReactiverFenetres(externe);

@@ -17,7 +17,7 @@
 namespace
 {
 // A service whose step is a given function.
-class TServiceEssai : public TServiceKovalinNonReentrant
+class TServiceEssai : public TServiceKovalinBase
 {
 public:
   std::function<bool()> Pas;
@@ -92,14 +92,42 @@ TEST_F(ServicesApplication, ExceptionDUnServiceNInterromptPasLaPasseEtLeServiceE
   EXPECT_EQ(lignes, std::vector<std::string>{"Service de l'application : Exception : échec"})
       << "with no exception journal, the failure goes to the system journal";
   EXPECT_EQ(suivant->Appels, 1);
-  EXPECT_TRUE(fautif->Entrer()) << "the failing service was left";
-  fautif->Sortir();
+  EXPECT_FALSE(TEtapeServiceKovalin::EnCours(fautif.get())) << "the failing service's step was left";
 
-  // Anything outside the exception hierarchy propagates, after leaving the service.
+  // Anything outside the exception hierarchy propagates, after leaving the service: the
+  // next pass runs it again.
   fautif->Pas = [] () -> bool { throw std::runtime_error("autre"); };
   EXPECT_THROW(TServicesApplication::Invoquer(dsiIdle), std::runtime_error);
-  EXPECT_TRUE(fautif->Entrer());
-  fautif->Sortir();
+  EXPECT_FALSE(TEtapeServiceKovalin::EnCours(fautif.get()));
+  fautif->Pas = [] { return true; };
+  TServicesApplication::Invoquer(dsiIdle);
+  EXPECT_EQ(fautif->Appels, 3);
+}
+
+// A step under way is skipped by every pass it runs itself, and by a step of the same
+// service asked from elsewhere (a timer of the loop), until it ends.
+TEST_F(ServicesApplication, EtapeEnCoursJamaisReentree)
+{
+  TRef<TServiceEssai> s(Nouveau<TServiceEssai>()), autre(Nouveau<TServiceEssai>());
+  int entreesImbriquees = -1;
+  bool etapeAilleurs = true;
+  s->Pas = [&] {
+    const int avant = s->Appels;
+    TServicesApplication::Invoquer(dsiIdle);
+    entreesImbriquees = s->Appels - avant;
+    const TEtapeServiceKovalin ailleurs(s.get());
+    etapeAilleurs = ailleurs.Entree();
+    return true;
+  };
+  TServicesApplication::Ajouter(s.get(), dsiIdle, psiEnPremier, true);
+  TServicesApplication::Ajouter(autre.get(), dsiIdle, psiEnDernier, true);
+  TServicesApplication::Invoquer(dsiIdle);
+  EXPECT_EQ(entreesImbriquees, 0) << "the nested pass skipped the step under way";
+  EXPECT_FALSE(etapeAilleurs);
+  EXPECT_EQ(autre->Appels, 2) << "the other service ran in both passes";
+  EXPECT_FALSE(TEtapeServiceKovalin::EnCours(s.get()));
+  const TEtapeServiceKovalin apres(s.get());
+  EXPECT_TRUE(apres.Entree()) << "free once its step ended";
 }
 
 TEST_F(ServicesApplication, InactifIgnoreEtArreterDesactive)

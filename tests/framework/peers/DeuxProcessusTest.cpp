@@ -23,6 +23,7 @@
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/OptionsKovalin.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/peers/GestionnaireReponsesServicesInvocables.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
@@ -156,7 +157,7 @@ protected:
     FTimeout = nullptr;
     FAttente = nullptr;
     FBoucle.reset();
-    EXPECT_EQ(FServeur.Arreter(), 0) << "the helper stops when told";
+    if (!FServeur.Tue()) { EXPECT_EQ(FServeur.Arreter(), 0) << "the helper stops when told"; }
     (void)std::system(("rm -rf '" + FDossier + "'").c_str());
   }
   ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
@@ -291,6 +292,88 @@ TEST_P(DeuxProcessus, RappelGardeFiniParLaFermetureDuCanal)
   FClient->SetRoutable(false);
   AttendreAvecDelai(FAttente.get(), 200);
   EXPECT_EQ(garde->Fins, 1);
+}
+
+// Calls that do not wait: each returns at once, its completion runs later on the loop, in
+// the order the server answered, never inside the call nor inside another completion.
+TEST_P(DeuxProcessus, AppelsSansAttenteCompletesPlusTardDansLOrdre)
+{
+  TRef<IServiceEssaiDistant> service = Activer();
+  ASSERT_TRUE(service);
+  ActiverChiffrementCanalOrigine(FImage.get(), service->DonnerCle());
+  std::vector<std::string> fins;
+  bool dansUneCompletion = false, imbrique = false;
+  const auto debut = std::chrono::steady_clock::now();
+  AppelSansAttente(service, &IServiceEssaiDistant::Dormir, 300).Puis([&](TReponseAppel<void, std::int32_t>& R) {
+    imbrique = imbrique || dansUneCompletion;
+    fins.push_back(R.Reussi() ? "dormir" : R.MessageErreur());
+  });
+  AppelSansAttente(service, &IServiceEssaiDistant::Doubler, 21).Puis([&](TReponseAppel<std::int32_t, std::int32_t>& R) {
+    const bool avant = std::exchange(dansUneCompletion, true);
+    fins.push_back(R.Reussi() ? std::to_string(R.Resultat()) : R.MessageErreur());
+    dansUneCompletion = avant;
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(100)) << "the calls did not wait";
+  EXPECT_TRUE(fins.empty()) << "nothing completes inside the call";
+  ASSERT_TRUE(Attendre([&] { return fins.size() == 2; }));
+  EXPECT_EQ(fins, (std::vector<std::string>{"dormir", "42"}));
+  EXPECT_FALSE(imbrique);
+  EXPECT_TRUE(FImage->GetGestionnaireReponses()->EstVide());
+  EXPECT_EQ(FTimeout->NombreEchanges(), 0u) << "each exchange withdrawn from the maximum wait";
+  // The synchronous form is the same exchange waited for.
+  EXPECT_EQ(service->Doubler(5), 10);
+}
+
+TEST_P(DeuxProcessus, AppelSansAttenteFiniParLaPerteDuCanal)
+{
+  TRef<IServiceEssaiDistant> service = Activer();
+  ASSERT_TRUE(service);
+  ActiverChiffrementCanalOrigine(FImage.get(), service->DonnerCle());
+  std::string issue;
+  AppelSansAttente(service, &IServiceEssaiDistant::Dormir, 800).Puis([&](TReponseAppel<void, std::int32_t>& R) {
+    issue = R.Reussi() ? "réponse" : R.MessageErreur();
+  });
+  AttendreAvecDelai(FAttente.get(), 100);
+  // The helper goes while the call waits: the completion gets the channel's loss.
+  EXPECT_EQ(FServeur.Tuer(), true);
+  ASSERT_TRUE(Attendre([&] { return !issue.empty(); }));
+  EXPECT_EQ(issue, "Le canal de communication a été fermé.");
+  EXPECT_EQ(FTimeout->NombreEchanges(), 0u);
+  // A call that cannot leave completes the same way, later.
+  issue.clear();
+  AppelSansAttente(service, &IServiceEssaiDistant::Doubler, 1).Puis([&](TReponseAppel<std::int32_t, std::int32_t>& R) {
+    issue = R.Reussi() ? "réponse" : R.MessageErreur();
+  });
+  EXPECT_TRUE(issue.empty());
+  ASSERT_TRUE(Attendre([&] { return !issue.empty(); }));
+  EXPECT_EQ(issue, "Le canal de communication a été fermé.");
+}
+
+TEST_P(DeuxProcessus, AppelSansAttenteInterrompuOuTropLong)
+{
+  TRef<IServiceEssaiDistant> service = Activer();
+  ASSERT_TRUE(service);
+  ActiverChiffrementCanalOrigine(FImage.get(), service->DonnerCle());
+  // Interrupted: the completion gets the message, the late answer is dropped.
+  std::string issue;
+  AppelSansAttente(service, &IServiceEssaiDistant::Dormir, 600).Puis([&](TReponseAppel<void, std::int32_t>& R) {
+    issue = R.Reussi() ? "réponse" : R.MessageErreur();
+  });
+  AttendreAvecDelai(FAttente.get(), 50);
+  FTimeout->Interrompre("Appel interrompu sur demande de l'utilisateur");
+  ASSERT_TRUE(Attendre([&] { return !issue.empty(); }));
+  EXPECT_EQ(issue, "Appel interrompu sur demande de l'utilisateur");
+  AttendreAvecDelai(FAttente.get(), 700);
+  EXPECT_EQ(issue, "Appel interrompu sur demande de l'utilisateur") << "told once";
+  // Past the maximum wait (1 s here) it ends by time, as a synchronous call does.
+  issue.clear();
+  const auto debut = std::chrono::steady_clock::now();
+  AppelSansAttente(service, &IServiceEssaiDistant::Dormir, 3000).Puis([&](TReponseAppel<void, std::int32_t>& R) {
+    issue = R.Reussi() ? "réponse" : R.MessageErreur();
+  });
+  ASSERT_TRUE(Attendre([&] { return !issue.empty(); }));
+  EXPECT_EQ(issue, "La durée d'exécution maximale est dépassée.");
+  EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(900));
 }
 
 INSTANTIATE_TEST_SUITE_P(TubeEtTcp, DeuxProcessus, ::testing::Bool(),

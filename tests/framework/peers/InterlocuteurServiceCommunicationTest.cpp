@@ -46,7 +46,7 @@ public:
   void TraiterDiffusionParametre(TypeCanal, IInterface*) override {}
   void TraiterTrace(const std::string&) override {}
   void TraiterErreur(TypeCanal, const std::string& AErreur) override { Erreurs.push_back(AErreur); }
-  void TraiterArret(std::int32_t) override {}
+  void TraiterArret() override {}
   int Ouvertures = 0, Fermetures = 0;
   std::vector<std::string> Erreurs;
 };

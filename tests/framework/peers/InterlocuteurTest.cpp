@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,20 @@
 
 namespace
 {
+
+// A waiter that keeps the outcome it is handed.
+struct TIssueNotee
+{
+  bool Recue = false;
+  TIssueEchange Issue;
+};
+TRef<TAbonneReponseServiceInvocable> Noter(const std::shared_ptr<TIssueNotee>& ANotee)
+{
+  return NouveauRef<TAbonneReponseServiceInvocable>([ANotee](TIssueEchange AIssue) {
+    ANotee->Issue = std::move(AIssue);
+    ANotee->Recue = true;
+  });
+}
 class EEssaiDistant : public EExceptionSerialisable
 {
   KV_EXCEPTION(EEssaiDistant, EExceptionSerialisable)
@@ -253,7 +268,8 @@ TEST_F(TroisInterlocuteurs, FermetureDuCanalRetireLesRoutesEtTermineLesAttentes)
   TRef<IInterlocuteur> image = ImageDeC();
   // A call waits: C's side no longer answers.
   XB->Coupe = true;
-  auto attente = NouveauRef<TAbonneReponseServiceInvocableSynchrone>(true);
+  auto notee = std::make_shared<TIssueNotee>();
+  auto attente = Noter(notee);
   const std::int32_t echange = A->GetGestionnaireReponses()->EnregistrerAbonne(attente.get(), C->GetIdentifiant());
   A->EnvoyerRequete(A->GetIdentifiant(), C->GetIdentifiant(), echange, 0, ICalculDistant::IID, 3, TBytes{1, 0, 0, 0}, {});
   EXPECT_FALSE(attente->Termine());
@@ -266,16 +282,8 @@ TEST_F(TroisInterlocuteurs, FermetureDuCanalRetireLesRoutesEtTermineLesAttentes)
   EXPECT_TRUE(A->Route(B->GetIdentifiant()));
   // A closes: its waiter ends with the channel's message.
   A->SetRoutable(false);
-  EXPECT_TRUE(attente->Termine());
-  try
-  {
-    attente->AttendreReponse(Attente.get(), 0);
-    ADD_FAILURE();
-  }
-  catch (const Exception& e)
-  {
-    EXPECT_EQ(e.Message(), "Le canal de communication a été fermé.");
-  }
+  ASSERT_TRUE(notee->Recue);
+  EXPECT_EQ(notee->Issue.MessageErreur(), "Le canal de communication a été fermé.");
   EXPECT_FALSE(B->Route(A->GetIdentifiant()));
 }
 
@@ -439,11 +447,13 @@ TEST_F(TroisInterlocuteurs, CorpsDeRequeteEtDeReponse)
 
 TEST_F(TroisInterlocuteurs, ReponseVideLivreUnResultatVide)
 {
-  auto attente = NouveauRef<TAbonneReponseServiceInvocableSynchrone>(true);
+  auto notee = std::make_shared<TIssueNotee>();
+  auto attente = Noter(notee);
   const std::int32_t e = C->GetGestionnaireReponses()->EnregistrerAbonne(attente.get(), A->GetIdentifiant());
   C->Transmettre(XC.get(), A->GetIdentifiant(), C->GetIdentifiant(), e, AUT_Reponse, TBytes{0, 0, 0, 0, 0});
-  ASSERT_TRUE(attente->Termine());
-  EXPECT_TRUE(attente->AttendreReponse(Attente.get(), 0).empty());
+  ASSERT_TRUE(notee->Recue);
+  EXPECT_TRUE(notee->Issue.Reussi());
+  EXPECT_TRUE(notee->Issue.Reponse.empty());
 }
 
 TEST_F(TroisInterlocuteurs, EchecDUneRequeteSansEchangeNeRepondRien)
@@ -508,7 +518,8 @@ TEST_F(TroisInterlocuteurs, RetraitNAgitQueSurLesRoutesDeSonCanal)
 
 TEST_F(TroisInterlocuteurs, ReponseAccepteeSeulementDeLaCibleDeLEchange)
 {
-  auto attente = NouveauRef<TAbonneReponseServiceInvocableSynchrone>(true);
+  auto notee = std::make_shared<TIssueNotee>();
+  auto attente = Noter(notee);
   const std::int32_t e = B->GetGestionnaireReponses()->EnregistrerAbonne(attente.get(), C->GetIdentifiant());
   // A answers, or calls back, in C's exchange: dropped.
   B->EnvoyerReponse(A->GetIdentifiant(), B->GetIdentifiant(), e, 0, 0, TBytes{1});
@@ -516,8 +527,8 @@ TEST_F(TroisInterlocuteurs, ReponseAccepteeSeulementDeLaCibleDeLEchange)
   EXPECT_FALSE(attente->Termine());
   // C's answer ends it.
   C->EnvoyerReponse(C->GetIdentifiant(), B->GetIdentifiant(), e, 0, 0, TBytes{2});
-  ASSERT_TRUE(attente->Termine());
-  EXPECT_EQ(attente->AttendreReponse(Attente.get(), 0), TBytes{2});
+  ASSERT_TRUE(notee->Recue);
+  EXPECT_EQ(notee->Issue.Reponse, TBytes{2});
 }
 
 // ---------------------------------------------------------------------------
@@ -731,8 +742,9 @@ TEST(GestionnaireReponses, NumerotationEtLivraisons)
   auto g = NouveauRef<TGestionnaireReponsesServicesInvocables>();
   const TGUID cible = TGUID::Parse("{C1000000-0000-0000-0000-0000000000C1}");
   g->SetDernierIdentifiant(std::numeric_limits<std::int32_t>::max() - 1);
-  auto a1 = NouveauRef<TAbonneReponseServiceInvocableSynchrone>(true);
-  auto a2 = NouveauRef<TAbonneReponseServiceInvocableSynchrone>(true);
+  auto n1 = std::make_shared<TIssueNotee>(), n2 = std::make_shared<TIssueNotee>();
+  auto a1 = Noter(n1);
+  auto a2 = Noter(n2);
   EXPECT_EQ(g->EnregistrerAbonne(a1.get(), cible), std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(g->EnregistrerAbonne(a2.get(), cible), 1) << "wraps to 1, never 0";
   // Unknown identifier: dropped.
@@ -745,21 +757,12 @@ TEST(GestionnaireReponses, NumerotationEtLivraisons)
   EXPECT_TRUE(a2->Termine());
   EXPECT_FALSE(g->AttendDe(1, cible));
   g->TransmettreReponse(1, -1, nullptr, TBytes{3}, 0);
-  auto attente = NouveauRef<TAttenteBloquante>(false);
-  EXPECT_EQ(a2->AttendreReponse(attente.get(), 0), TBytes{2});
+  ASSERT_TRUE(n2->Recue);
+  EXPECT_EQ(n2->Issue.Reponse, TBytes{2}) << "handed on once";
   g->Terminer(0, true, "fin");
   EXPECT_TRUE(g->EstVide());
-  EXPECT_THROW(a1->AttendreReponse(attente.get(), 0), Exception);
-}
-
-TEST(GestionnaireReponses, NonInterruptibleIgnoreLaDemande)
-{
-  auto interruptible = NouveauRef<TAbonneReponseServiceInvocableSynchrone>(true);
-  auto non = NouveauRef<TAbonneReponseServiceInvocableSynchrone>(false);
-  EXPECT_TRUE(interruptible->FinDAttente(true, false));
-  EXPECT_FALSE(non->FinDAttente(true, false));
-  auto attente = NouveauRef<TAttenteBloquante>(false);
-  EXPECT_THROW(interruptible->AttendreReponse(attente.get(), 0), EAbort);
+  ASSERT_TRUE(n1->Recue);
+  EXPECT_EQ(n1->Issue.MessageErreur(), "fin");
 }
 
 TEST(InvocateurNotification, SansConnecteRienNEstEnvoye)

@@ -50,7 +50,7 @@ public:
   void TraiterDiffusionParametre(TypeCanal ACanal, IInterface*) override { Diffusions.push_back(ACanal); }
   void TraiterTrace(const std::string&) override {}
   void TraiterErreur(TypeCanal, const std::string& AErreur) override { Erreurs.push_back(AErreur); }
-  void TraiterArret(std::int32_t) override { Journal.push_back("arret"); }
+  void TraiterArret() override { Journal.push_back("arret"); }
   std::vector<std::string> Journal, Erreurs;
   std::vector<std::uint8_t> Recus;
   std::vector<TypeCanal> Diffusions;
@@ -199,21 +199,19 @@ TEST(ConditionActivationServiceCommunication, Cas)
     const char* Nom;
     bool Activation;
     std::vector<std::string> Erreurs;
-    std::int32_t Reentrance;
     std::string Attendu;  // empty: no error
   };
   const TCas cas[] = {
-      {"arrêt sans erreur au premier niveau", true, {}, 1, "Échec de l'ouverture du canal de communication."},
-      {"arrêt imbriqué", true, {}, 2, ""},
-      {"erreurs du thread", true, {"un", "deux"}, 1, "un\r\ndeux"},
-      {"arrêt attendu", false, {"ignorée"}, 1, ""},
+      {"arrêt sans erreur", true, {}, "Échec de l'ouverture du canal de communication."},
+      {"erreurs du thread", true, {"un", "deux"}, "un\r\ndeux"},
+      {"arrêt attendu", false, {"ignorée"}, ""},
   };
   for (const auto& c : cas)
   {
     auto condition = NouveauRef<TConditionAttenteActivationServiceCommunication>(c.Activation);
     for (const auto& e : c.Erreurs) condition->TraiterErreur(CanalAucun, e);
     EXPECT_FALSE(condition->FinDAttente(false, false)) << c.Nom;
-    condition->TraiterArret(c.Reentrance);
+    condition->TraiterArret();
     EXPECT_TRUE(condition->FinDAttente(false, false)) << c.Nom;
     if (c.Attendu.empty())
       EXPECT_NO_THROW(condition->LeverErreur()) << c.Nom;

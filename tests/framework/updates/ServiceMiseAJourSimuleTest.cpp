@@ -93,6 +93,9 @@ protected:
   void TearDown() override
   {
     if (FClient) FClient->SetRoutable(false);
+    // The proxies hold the channel, which runs on the loop: they go before it.
+    FSvcMaj = nullptr;
+    FMajeure = nullptr;
     FServices = nullptr;
     FClient = nullptr;
     FConnecteur = nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +89,18 @@ public:
     FPid = -1;
     return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
   }
+  // Killed at once (a peer that disappears); true when it ran.
+  bool Tuer()
+  {
+    if (FPid <= 0) return false;
+    ::kill(FPid, SIGKILL);
+    int statut = 0;
+    ::waitpid(FPid, &statut, 0);
+    FPid = -1;
+    FTue = true;
+    return true;
+  }
+  bool Tue() const { return FTue; }
   ~TProcessusServeur()
   {
     (void)Arreter();
@@ -97,4 +110,5 @@ public:
 private:
   pid_t FPid = -1;
   int FEntree = -1, FSortie = -1;
+  bool FTue = false;
 };

@@ -1,0 +1,99 @@
+#include "console/servers/OccupationEcran.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QEvent>
+
+KV_CLASSE_IMPL(TOccupationEcran)
+
+TOccupationEcran::TOccupationEcran(QWidget* AEcran, TEtatServeurAdministre* AEtat,
+                                   std::initializer_list<TypeSujetServeur> ASujets, std::function<void()> ARepeindre)
+    : QWidget(AEcran), TObjetInterfacable(false), FEcran(AEcran), FEtat(AEtat), FSujets(ASujets), FRepeindre(std::move(ARepeindre))
+{
+  setObjectName("OccupationEcran");
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setCursor(Qt::BusyCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  hide();
+  FEcran->installEventFilter(this);
+  if (FEtat) FEtat->Abonnes().Abonner(this);
+  Appliquer();
+}
+
+TOccupationEcran::~TOccupationEcran() { Detacher(); }
+
+void TOccupationEcran::Detacher()
+{
+  if (!FEtat) return;
+  FEtat->Abonnes().Desabonner(this);
+  FEtat = nullptr;
+}
+
+bool TOccupationEcran::Concerne(TypeSujetServeur ASujet) const
+{
+  return std::find(FSujets.begin(), FSujets.end(), ASujet) != FSujets.end();
+}
+
+void TOccupationEcran::SurDonnees(TypeSujetServeur ASujet)
+{
+  if (Concerne(ASujet) && FRepeindre) FRepeindre();
+}
+
+void TOccupationEcran::SurOccupation(TypeSujetServeur ASujet)
+{
+  if (Concerne(ASujet)) Appliquer();
+}
+
+void TOccupationEcran::Appliquer()
+{
+  bool occupe = false;
+  if (FEtat)
+    for (TypeSujetServeur s : FSujets) occupe = occupe || FEtat->EstOccupe(s);
+  if (occupe == isVisible()) return;
+  if (occupe)
+  {
+    setGeometry(FEcran->rect());
+    show();
+    raise();
+    // Keys typed into the screen meanwhile go nowhere; the focus comes back after.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != this && FEcran->isAncestorOf(focus))
+    {
+      FFocusRendu = focus;
+      setFocus(Qt::OtherFocusReason);
+    }
+    return;
+  }
+  const bool avaitFocus = hasFocus();
+  hide();
+  if (QWidget* rendu = FFocusRendu; avaitFocus && rendu && rendu->isEnabled() && rendu->isVisible())
+    rendu->setFocus(Qt::OtherFocusReason);
+  FFocusRendu = nullptr;
+}
+
+bool TOccupationEcran::eventFilter(QObject* AObjet, QEvent* AEvenement)
+{
+  if (AObjet == FEcran && AEvenement->type() == QEvent::Resize && isVisible()) setGeometry(FEcran->rect());
+  if (AObjet == FEcran && AEvenement->type() == QEvent::ChildAdded && isVisible()) raise();
+  return QWidget::eventFilter(AObjet, AEvenement);
+}
+
+bool TOccupationEcran::event(QEvent* AEvenement)
+{
+  switch (AEvenement->type())
+  {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::Wheel:
+  case QEvent::KeyPress:
+  case QEvent::KeyRelease:
+  case QEvent::ShortcutOverride:
+    AEvenement->accept();
+    return true;
+  default:
+    return QWidget::event(AEvenement);
+  }
+}

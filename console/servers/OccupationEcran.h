@@ -1,0 +1,56 @@
+// A screen that follows its server's state: busy while the calls it depends on are pending
+// (a clear pane covers it, with the busy cursor, and takes its clicks and keys; a keyboard
+// focus that was in the screen goes to the pane and comes back after; nothing is greyed and
+// the rest of the console stays usable), repainted when its parts' data change. The pane is
+// a child of the screen and follows its size. GUI thread only.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "console/servers/EtatServeurAdministre.h"
+
+class TOccupationEcran : public QWidget, public TObjetInterfacable, public virtual IAbonneEtatServeurAdministre
+{
+  KV_CLASSE(TOccupationEcran, TObjetInterfacable)
+  KV_INTERFACES(IAbonneEtatServeurAdministre)
+  // AEcran is busy while one of ASujets is, and ARepeindre (may be empty) runs when one of
+  // them changes; AEtat outlives the pane or leaves it first (Detacher).
+  TOccupationEcran(QWidget* AEcran, TEtatServeurAdministre* AEtat, std::initializer_list<TypeSujetServeur> ASujets,
+                   std::function<void()> ARepeindre = nullptr);
+  ~TOccupationEcran() override;
+
+  bool EstOccupe() const { return isVisible(); }
+  void Detacher();
+
+  // IAbonneEtatServeurAdministre
+  void SurDonnees(TypeSujetServeur ASujet) override;
+  void SurOccupation(TypeSujetServeur ASujet) override;
+
+protected:
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
+  bool event(QEvent* AEvenement) override;
+
+private:
+  bool Concerne(TypeSujetServeur ASujet) const;
+  void Appliquer();
+
+  QWidget* FEcran;
+  TEtatServeurAdministre* FEtat;
+  std::vector<TypeSujetServeur> FSujets;
+  std::function<void()> FRepeindre;
+  QPointer<QWidget> FFocusRendu;
+};
+
+// A completion that runs only while AEcran is there.
+template <class F>
+auto PourEcran(QObject* AEcran, F AFonction)
+{
+  return [ecran = QPointer<QObject>(AEcran), f = std::move(AFonction)](auto&&... AArguments) mutable {
+    if (ecran) f(std::forward<decltype(AArguments)>(AArguments)...);
+  };
+}
