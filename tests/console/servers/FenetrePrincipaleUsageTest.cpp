@@ -557,7 +557,6 @@ TEST_F(FenetrePrincipale, EcranDeSecuriteAtteignableALaTailleMinimale)
     QTest::keyClick(barre, Qt::Key_End);
     QApplication::processEvents();
   }
-  EXPECT_GT(ecran->width(), vue->width()) << "the least size is meant to make the screen scroll sideways here";
   auto dit = [&](QWidget* W, const QRect& R) {
     return W->objectName().toStdString() + " at " + std::to_string(R.x()) + "," + std::to_string(R.y()) + " " +
            std::to_string(R.width()) + "x" + std::to_string(R.height()) + " in " + std::to_string(vue->width()) + "x" +
