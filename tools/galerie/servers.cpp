@@ -1447,6 +1447,9 @@ public:
 void PagesFenetreRelais()
 {
   using namespace galerie_fenetre_relais;
+  // consoral's product option: the internal menu only where the machine's registry asks for it.
+  const bool menuInterneAvant = OptionsCommunProduits.VerifRegistreMenuKovalin;
+  OptionsCommunProduits.VerifRegistreMenuKovalin = true;
   TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
   auto traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
   // The console's own lock, so that its button shows its padlock.
@@ -1507,6 +1510,7 @@ void PagesFenetreRelais()
   gestion->Relais = nullptr;
   traitements->Vider();
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+  OptionsCommunProduits.VerifRegistreMenuKovalin = menuInterneAvant;
 }
 }  // namespace
 
