@@ -1,7 +1,9 @@
 #include "console/shell/VerrouillageAdministration.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QFont>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -345,8 +347,14 @@ TKVPopupMenu* TCustomVerrouillageAdmin::CreerMenuDelais()
     const QString titre = QString::fromStdString(LoadResString(VerrouillageAdministration_RS_TitreMenuDelais));
     FMenuDelais->setTitle(titre);
     FMenuDelais->setAccessibleName(QString::fromStdString(LoadResString(VerrouillageAdministration_RS_NomMenuDelais)));
-    // A heading above the items, which stay after it when the menu is built again.
-    FMenuDelais->addSection(titre);
+    // A heading above the items (a section's text the style would not draw), which the
+    // arrows pass over; the items stay after it when the menu is built again.
+    QAction* entete = FMenuDelais->addAction(titre);
+    entete->setEnabled(false);
+    QFont gras = entete->font();
+    gras.setBold(true);
+    entete->setFont(gras);
+    FMenuDelais->addSeparator();
     ConstruireMenuDelais();
   }
   return FMenuDelais;

@@ -330,9 +330,9 @@ TEST(CustomVerrouillageAdmin, DelaiEtMenu)
     QWidget* menu = QApplication::activePopupWidget();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu, v->MenuDelais());
-    // The heading, then the delays.
+    // The heading, out of the arrows' way, then the delays.
     ASSERT_FALSE(v->MenuDelais()->actions().isEmpty());
-    EXPECT_TRUE(v->MenuDelais()->actions().front()->isSeparator());
+    EXPECT_FALSE(v->MenuDelais()->actions().front()->isEnabled());
     EXPECT_EQ(v->MenuDelais()->actions().front()->text().toStdString(), "Verrouillage automatique après");
     // The context-menu key's own event, sent after its key press, opens no second menu.
     QContextMenuEvent clavier(QContextMenuEvent::Keyboard, QPoint(1, 1), bouton.mapToGlobal(QPoint(1, 1)));
