@@ -4,8 +4,8 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFont>
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -219,9 +219,9 @@ public:
       }
       case QEvent::ContextMenu:
         // The platform follows the context-menu key with this event (the menu is then open
-        // already); the right click was taken at its press.
-        if (static_cast<QContextMenuEvent*>(AEvenement)->reason() == QContextMenuEvent::Keyboard)
-          FVerrouillage->OuvrirMenuDelais(bouton);
+        // already); the right click was taken at its press and goes on as before.
+        if (static_cast<QContextMenuEvent*>(AEvenement)->reason() != QContextMenuEvent::Keyboard) return false;
+        FVerrouillage->OuvrirMenuDelais(bouton);
         return true;
       default:
         return false;
