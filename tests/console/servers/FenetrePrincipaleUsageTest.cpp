@@ -528,7 +528,7 @@ TEST_F(FenetrePrincipale, EcranDeSecuriteAtteignableALaTailleMinimale)
   auto f = Montrer();
   f->resize(300, 200);
   QApplication::processEvents();
-  ASSERT_TRUE(FServeur->Deverrouiller());
+  ASSERT_TRUE(serveurs_essai::DeverrouillerEtAttendre(*FServeur));
   auto* onglet = dynamic_cast<TAffichageAS*>(FServeur->CollectionAffichage()->GetItemFromID("un"));
   ASSERT_NE(onglet, nullptr);
   onglet->SetInstanciateur(NouveauRef<TEcranSecuriteEssai>(FServeur.get()).get());
