@@ -2,6 +2,9 @@
 
 #include <QPointer>
 
+#include <exception>
+#include <memory>
+
 #include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionServeurAdministre.h"
 #include "console/servers/OccupationEcran.h"
@@ -58,20 +61,33 @@ void TFrameConfigMajAS::Actualiser()
 void TFrameConfigMajAS::Preparer()
 {
   TEtatServeurAdministre& etat = FEntite->Etat();
-  // In this order; the screen shows once the last is there. A failure leaves it as it was
-  // and reaches the loop's handling.
+  // In this order; the screen shows once the last is there, whatever came of the others. A
+  // relay that cannot reach its update service fails the wait for it and the question on the
+  // internet: the screen then says the service is out of reach, its buttons disabled, with
+  // no error box. A failed reading of the parameters reaches the loop's handling, once the
+  // screen is shown in that same state.
+  auto echec = std::make_shared<std::exception_ptr>();
   etat.Appeler<TServiceConfigMaj>(TypeSujetServeur::MiseAJour, &TServiceConfigMaj::GetInformations, TypeParamClientSvcMaj{}, false, TypeVersion{})
-      .Puis(PourEcran(this, [this](TReponseAppel<void, TypeParamClientSvcMaj, bool, TypeVersion>& R) {
+      .Puis(PourEcran(this, [this, echec](TReponseAppel<void, TypeParamClientSvcMaj, bool, TypeVersion>& R) {
+        if (!R.Reussi())
+        {
+          *echec = R.Erreur();
+          FConnecte = false;
+          return;
+        }
         FParam = R.Valeur<0>();
         FConnecte = R.Valeur<1>();
         FMeilleureVersion = R.Valeur<2>();
       }));
   etat.Appeler<TServiceConfigMaj>(TypeSujetServeur::MiseAJour, &TServiceConfigMaj::AttendreConnexionServiceMaj)
-      .Puis(PourEcran(this, [](TReponseAppel<void>& R) { R.Lever(); }));
+      .Puis(PourEcran(this, [this](TReponseAppel<void>& R) {
+        if (!R.Reussi()) FConnecte = false;
+      }));
   etat.Appeler<TServiceConfigMaj>(TypeSujetServeur::MiseAJour, &TServiceConfigMaj::ServiceTelechargementAccessible)
-      .Puis(PourEcran(this, [this](TReponseAppel<bool>& R) {
-        FServiceTelechargementAccessible = R.Resultat();
+      .Puis(PourEcran(this, [this, echec](TReponseAppel<bool>& R) {
+        FServiceTelechargementAccessible = R.Reussi() && R.Resultat();
         Initialiser(FClientGraphique.get());
+        if (*echec) std::rethrow_exception(*echec);
       }));
 }
 

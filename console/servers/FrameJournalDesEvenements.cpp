@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "console/administration/PieceJointeJournalEvenement.h"
+#include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/mail/CourrierAssistanceUtile.h"
 #include "console/shell/TableElargissementsColonnes.h"
@@ -159,6 +160,11 @@ TFrameJournalDesEvenements::TFrameJournalDesEvenements(QWidget* AOwner, bool ACo
   FListeEvenements->SetName("ListeEvenements");
   // What a screen reader calls it (its object name otherwise).
   FListeEvenements->setAccessibleName(QString::fromStdString(LoadResString(FrameJournalDesEvenements_RS_NomListe)));
+  // Its message column takes the width the others leave: nothing ever to scroll sideways.
+  // And a journal's reader has no use for the row and selection counts at its bottom left.
+  FListeEvenements->SetScrollBars(ssVertical);
+  FListeEvenements->LibelleExtraction()->SetVisible(false);
+  FListeEvenements->LibelleSelection()->SetVisible(false);
   FPanelBoutons = new TKVSkinPanel(this);
   FPanelBoutons->SetName("PanelBoutons");
   FBtnAssistance = new TKVFlatBoutonImage(FPanelBoutons);

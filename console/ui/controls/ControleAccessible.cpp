@@ -1,6 +1,7 @@
 #include "console/ui/controls/ControleAccessible.h"
 
 #include <QAccessibleWidget>
+#include <QFocusFrame>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -16,6 +17,47 @@ namespace
 IControleAccessible* Controle(QObject* AObjet) { return dynamic_cast<IControleAccessible*>(AObjet); }
 
 class TAccessibleElement;
+
+// The child widgets a reader is told of: Qt's own choice (no window, menu, focus frame or
+// inner part of a compound widget), less the hidden ones, whose whole branch is then absent.
+std::vector<QWidget*> EnfantsVisibles(const QWidget* AWidget)
+{
+  std::vector<QWidget*> enfants;
+  for (QObject* o : AWidget->children())
+  {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w->isWindow() || w->isHidden() || qobject_cast<QMenu*>(w) || qobject_cast<QFocusFrame*>(w)) continue;
+    const QString nom = w->objectName();
+    if (nom == QLatin1String("qt_rubberband") || nom == QLatin1String("qt_qmainwindow_extended_splitter") ||
+        nom == QLatin1String("qt_spinbox_lineedit"))
+      continue;
+    enfants.push_back(w);
+  }
+  return enfants;
+}
+
+// A container Qt describes as a bare widget (a plain widget, a frame, a toolbar, a dialog, a
+// splitter) lists every child widget, hidden ones included: this one, same role and name,
+// lists only those shown.
+class TAccessibleConteneur final : public QAccessibleWidget
+{
+public:
+  using QAccessibleWidget::QAccessibleWidget;
+  int childCount() const override { return static_cast<int>(EnfantsVisibles(widget()).size()); }
+  QAccessibleInterface* child(int AIndex) const override
+  {
+    const std::vector<QWidget*> enfants = EnfantsVisibles(widget());
+    if (AIndex < 0 || AIndex >= static_cast<int>(enfants.size())) return nullptr;
+    return QAccessible::queryAccessibleInterface(enfants[static_cast<std::size_t>(AIndex)]);
+  }
+  int indexOfChild(const QAccessibleInterface* AEnfant) const override
+  {
+    if (!AEnfant) return -1;
+    const std::vector<QWidget*> enfants = EnfantsVisibles(widget());
+    const auto it = std::find(enfants.begin(), enfants.end(), AEnfant->object());
+    return it == enfants.end() ? -1 : static_cast<int>(it - enfants.begin());
+  }
+};
 
 // The drawn control: its widget's geometry and focus, its own role, name and action; a list
 // its rows as children, a table its column headers then its cells, row by row.
@@ -131,14 +173,7 @@ public:
   // owns and frees them).
   QAccessibleInterface* Element(int ALigne, int AColonne) const;
 
-  std::vector<QWidget*> EnfantsVisibles() const
-  {
-    std::vector<QWidget*> enfants;
-    for (QObject* o : widget()->children())
-      if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && !w->isHidden() && !qobject_cast<QMenu*>(w))
-        enfants.push_back(w);
-    return enfants;
-  }
+  std::vector<QWidget*> EnfantsVisibles() const { return ::EnfantsVisibles(widget()); }
 
 private:
   struct TDonnees
@@ -271,11 +306,20 @@ int TAccessibleControle::indexOfChild(const QAccessibleInterface* AEnfant) const
   return it == enfants.end() ? -1 : static_cast<int>(it - enfants.begin()) + Elements();
 }
 
-QAccessibleInterface* Fabrique(const QString&, QObject* AObjet)
+QAccessibleInterface* Fabrique(const QString& AClasse, QObject* AObjet)
 {
   auto* w = qobject_cast<QWidget*>(AObjet);
-  if (!w || !Controle(AObjet)) return nullptr;
-  return new TAccessibleControle(w);
+  if (!w) return nullptr;
+  if (Controle(AObjet)) return new TAccessibleControle(w);
+  // Asked class by class from the most derived, before Qt's own factory: a class reached
+  // here is the first one Qt has a description for, and these it describes as a bare widget.
+  static const std::map<QString, QAccessible::Role> roles = {
+      {QStringLiteral("QWidget"), QAccessible::Client},   {QStringLiteral("QFrame"), QAccessible::Border},
+      {QStringLiteral("QToolBar"), QAccessible::ToolBar}, {QStringLiteral("QDialog"), QAccessible::Dialog},
+      {QStringLiteral("QMessageBox"), QAccessible::AlertMessage}, {QStringLiteral("QSplitter"), QAccessible::Splitter}};
+  const auto r = roles.find(AClasse);
+  if (r == roles.end()) return nullptr;
+  return new TAccessibleConteneur(w, r->second, r->second == QAccessible::ToolBar ? w->windowTitle() : QString());
 }
 }  // namespace
 

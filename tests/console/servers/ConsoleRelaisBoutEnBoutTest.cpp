@@ -6,7 +6,9 @@
 // after a first attempt, which the relay refuses with its reason.
 #include "tests/console/servers/ConsoleRelaisLienEssai.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/servers/AffichageAS.h"
@@ -338,6 +340,46 @@ TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)
 
   // The stop is ConsoleRelaisLien's: here, linked moments ago, the relay would put itself in
   // service again at its next login to the main server (its "activate after login" flag stays set).
+}
+
+// A relay that has no update service to reach: its update tab says so in red and its two
+// buttons are disabled, with no error box; a click on them opens nothing.
+TEST_F(ConsoleRelaisBoutEnBout, MiseAJourSansServiceDitPourquoi)
+{
+  TFrameConfigMaj::DefinirServiceMajParDefaut({[] { return false; }, [] {}});
+  struct TRemise
+  {
+    ~TRemise() { TFrameConfigMaj::DefinirServiceMajParDefaut({}); }
+  } remise;
+  Messages->Messages.clear();
+  std::unique_ptr<TKVSkinFrame> cadre(NouveauRef<TInstanciateurConfigMajAS>(Relais.get())->Instancier(nullptr));
+  auto* ecran = dynamic_cast<TFrameConfigMajAS*>(cadre.get());
+  ASSERT_NE(ecran, nullptr);
+  ecran->resize(760, 520);
+  ecran->show();
+  Repos();
+  EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
+  EXPECT_FALSE(ecran->LabelConnecte()->isHidden());
+  EXPECT_NE(ecran->LabelConnecte()->Caption().find("ne parvient pas à accéder au service de mise à jour."), std::string::npos)
+      << ecran->LabelConnecte()->Caption();
+  for (TKVButton* b : {ecran->BtnRechercherMaj(), ecran->BtnJournal()}) EXPECT_FALSE(b->isEnabled()) << b->Caption();
+  ASSERT_FALSE(ecran->BtnJournal()->isHidden());
+  // A window the click opened would be modal: closed at once, and counted.
+  int ouvertes = 0;
+  QTimer fermeture;
+  QObject::connect(&fermeture, &QTimer::timeout, [&] {
+    if (QWidget* m = QApplication::activeModalWidget())
+    {
+      ++ouvertes;
+      m->close();
+    }
+  });
+  fermeture.start(50);
+  QTest::mouseClick(ecran->BtnJournal(), Qt::LeftButton);
+  QTest::mouseClick(ecran->BtnRechercherMaj(), Qt::LeftButton);
+  Repos();
+  EXPECT_EQ(ouvertes, 0);
+  EXPECT_TRUE(Messages->Messages.empty()) << Messages->Messages.front();
 }
 
 // The update tab writes through the relay to its update service: the hour typed as 23:59 is

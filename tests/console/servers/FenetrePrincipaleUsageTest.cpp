@@ -5,6 +5,7 @@
 // screen is given. Offscreen, real widgets; keys sent to the shown window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include <map>
@@ -448,6 +449,55 @@ TEST_F(FenetrePrincipale, OngletsEtBoutonsNommesPourLAccessibilite)
   ASSERT_NE(assistance, nullptr);
   EXPECT_EQ(assistance->role(), QAccessible::PushButton);
   EXPECT_EQ(assistance->text(QAccessible::Name).toStdString(), "Assistance");
+}
+
+// A reader walking the whole window from its top meets no hidden control (the internal menu's
+// button, a toolbar's unused extension), and still meets every shown one: the menu bar's
+// buttons and the tabs. A hidden button shown again comes back.
+TEST_F(FenetrePrincipale, ControlesCachesAbsentsDeLArbreAccessible)
+{
+  auto f = Montrer();
+  QToolButton* kovalin = BoutonMenu(*f, f->MenuKovalin());
+  ASSERT_NE(kovalin, nullptr);
+  // As the machine's setting leaves it.
+  f->MenuKovalin()->setVisible(false);
+  QApplication::processEvents();
+  ASSERT_TRUE(kovalin->isHidden());
+  auto parcourir = [&] {
+    std::vector<QWidget*> atteints;
+    std::vector<QAccessibleInterface*> pile{QAccessible::queryAccessibleInterface(f.get())};
+    while (!pile.empty())
+    {
+      QAccessibleInterface* i = pile.back();
+      pile.pop_back();
+      if (auto* w = qobject_cast<QWidget*>(i->object()))
+      {
+        EXPECT_FALSE(w->isHidden()) << w->metaObject()->className() << " " << w->objectName().toStdString() << " « "
+                                    << i->text(QAccessible::Name).toStdString() << " »";
+        atteints.push_back(w);
+      }
+      for (int n = 0; n < i->childCount(); ++n)
+        if (QAccessibleInterface* e = i->child(n))
+        {
+          EXPECT_EQ(i->indexOfChild(e), n);
+          pile.push_back(e);
+        }
+    }
+    return atteints;
+  };
+  auto atteint = [](const std::vector<QWidget*>& AAtteints, QWidget* AW) {
+    return std::find(AAtteints.begin(), AAtteints.end(), AW) != AAtteints.end();
+  };
+  std::vector<QWidget*> atteints = parcourir();
+  EXPECT_FALSE(atteint(atteints, kovalin));
+  for (TKVMenuItem* i : {f->CmdFichier(), f->CmdConfiguration()})
+    EXPECT_TRUE(atteint(atteints, BoutonMenu(*f, i))) << i->Caption();
+  for (const char* id : {"un", "deux", "trois"}) EXPECT_TRUE(atteint(atteints, Onglet(*f, id))) << id;
+  f->MenuKovalin()->setVisible(true);
+  QApplication::processEvents();
+  ASSERT_FALSE(kovalin->isHidden());
+  atteints = parcourir();
+  EXPECT_TRUE(atteint(atteints, kovalin));
 }
 
 // The placement is kept when the window closes and given back at the next start, under the

@@ -15,6 +15,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "console/lists/grid/KVAscenseursListe.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/mail/CourrierAssistanceUtile.h"
 #include "console/mail/FicheCourrierAssistance.h"
@@ -372,6 +373,49 @@ TEST_F(JournalEvenements, OngletCtrlMajToutesCategories)
     ASSERT_NE(journal->CheckEnvoiAutomatique(), nullptr);
     EXPECT_EQ(journal->CheckEnvoiAutomatique()->Caption(),
               "Envoyer automatiquement les rapports d'erreurs du service à Kovalin");
+  }
+}
+
+// The journal's list in the relay's tab (the size it has in a 1024×700 window) and in the
+// update service's journal window, empty or with more rows than it shows: its columns fill
+// its width, so no horizontal scroll bar shows and nothing is out of sight, and no row and
+// selection counts sit at its bottom left.
+TEST_F(JournalEvenements, SansBarreHorizontaleNiCompteurs)
+{
+  struct Cas
+  {
+    const char* Nom;
+    std::int32_t Evenements;
+    bool Fiche;
+  } cas[] = {{"onglet vide", 0, false}, {"onglet plein", 600, false}, {"fiche vide", 0, true}, {"fiche pleine", 600, true}};
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    auto source = NouveauRef<TSourceEssai>(std::vector<std::int32_t>{c.Evenements});
+    std::unique_ptr<TFicheModaleJournalEvenements> fiche;
+    std::unique_ptr<TFrameJournalDesEvenements> onglet;
+    TFrameJournalDesEvenements* journal = nullptr;
+    if (c.Fiche)
+    {
+      fiche.reset(TKVCustomForm::Creer<TFicheModaleJournalEvenements>(static_cast<QWidget*>(nullptr)));
+      fiche->Preparer(source.get(), {"HIST"}, {}, nullptr, nullptr, nullptr);
+      fiche->show();
+      journal = fiche->Journal();
+    }
+    else
+    {
+      onglet = Ouvrir(source.get());
+      onglet->resize(830, 572);
+      onglet->show();
+      journal = onglet.get();
+    }
+    QApplication::processEvents();
+    TKVSkinListe& l = *journal->ListeEvenements();
+    ASSERT_NE(l.AscenseurH(), nullptr);
+    EXPECT_FALSE(l.AscenseurH()->isVisible());
+    EXPECT_FALSE(l.AscenseurH()->LibelleExtraction()->isVisible());
+    EXPECT_FALSE(l.AscenseurH()->LibelleSelection()->isVisible());
+    EXPECT_LE(l.AscenseurH()->GetEtendueTotale(), l.AscenseurH()->GetEtendueVisible()) << "columns out of sight";
   }
 }
 

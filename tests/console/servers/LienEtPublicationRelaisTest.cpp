@@ -469,6 +469,56 @@ TEST_F(LienEtPublicationRelais, EcranChoixServeur)
   Relais->ServiceActualisation().Actualiser(true);
 }
 
+// An address typed in the screen stays in its field while the port entry that follows is
+// open, though the relay's answer to the change lands meanwhile and the screen is drawn
+// again; the manager's copy still changes only at a refresh, which then shows what the
+// relay kept: the typed address, or the relay's own when it refused the change.
+TEST_F(LienEtPublicationRelais, AdresseSaisieGardeeJusquALaRelecture)
+{
+  using namespace essai_saisies;
+  Relais->SetActualisationActive(true);
+  Lien->Parametres = {"serveur.lycee", 4443};
+  TInstanciateurChoixServeurAS instanciateur(Relais.get(), 4, 1 << 3, 4);
+  std::unique_ptr<TKVSkinFrame> frame(instanciateur.Instancier(nullptr));
+  auto* ecran = dynamic_cast<TFrameASChoixServeurDonnees*>(frame.get());
+  ASSERT_TRUE(ecran);
+  frame->resize(700, 300);
+  frame->show();
+  TFrame_ConnexionServeurAvecDecouverte* adresse = ecran->FrameConnexion();
+  Relais->ServiceActualisation().Actualiser(true);
+  ASSERT_EQ(adresse->EditAdresseIP()->Caption(), "serveur.lycee");
+  struct Cas
+  {
+    const char* Tape;
+    const char* Refus;
+    const char* Apres;  // shown after the refresh
+  } cas[] = {{"10.0.0.9", "", "10.0.0.9"},
+             {"10.0.0.10", "Impossible de modifier l'adresse après avoir activé la communication", "10.0.0.9"}};
+  std::string avant = "serveur.lycee";
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Tape);
+    Lien->Refus = c.Refus;
+    std::string pendantPort, copiePendantPort;
+    TScenario s({Touche(Qt::Key_A, Qt::ControlModifier), Taper(c.Tape), Touche(Qt::Key_Return), Faire([&](QWidget&) {
+                   QApplication::processEvents();
+                   pendantPort = adresse->EditAdresseIP()->Caption();
+                   copiePendantPort = GestionLien->GetAdresseIp();
+                 }),
+                 Touche(Qt::Key_Escape)});
+    QTest::mouseClick(adresse->EditAdresseIP(), Qt::LeftButton);
+    EXPECT_TRUE(s.Fini());
+    EXPECT_EQ(Lien->Appels.back(), std::string("SetAdresseIpServeur ") + c.Tape);
+    EXPECT_EQ(pendantPort, c.Tape);
+    EXPECT_EQ(copiePendantPort, avant) << "the copy changes only at a refresh";
+    Relais->ServiceActualisation().Actualiser(true);
+    EXPECT_EQ(adresse->EditAdresseIP()->Caption(), c.Apres);
+    avant = c.Apres;
+  }
+  Lien->Refus.clear();
+  Messages->Vus.clear();
+}
+
 // The fields of both boxes stand in one column, right of every caption.
 TEST_F(LienEtPublicationRelais, ChampsDesDeuxCadresAlignes)
 {

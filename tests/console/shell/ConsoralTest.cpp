@@ -1012,7 +1012,7 @@ int Compter(const std::string& ATexte, const std::string& AMotif)
 // a private session bus, the console on a virtual display beside a real relay, locked: the
 // window is a frame titled as the window, each of the seven tabs a page tab named by its
 // caption (top to bottom), the lock button a named push button, the hidden installation
-// message not there, and no control shown without a name among the buttons and tabs; the
+// message and internal menu not there, and no control shown without a name among the buttons and tabs; the
 // journal's list, its tab pressed, a named table with column headers.
 TEST_F(Consoral, LecteurDEcranInformeDesLePremierEcran)
 {
@@ -1065,9 +1065,10 @@ TEST_F(Consoral, LecteurDEcranInformeDesLePremierEcran)
   for (std::string ligne; std::getline(autres, ligne);)
     if (ligne.find("push button||showing") != std::string::npos) ADD_FAILURE() << "bouton sans nom : " << ligne;
   EXPECT_EQ(arbre.find("Un problème est survenu"), std::string::npos) << arbre;
-  // A fresh home asks for no internal menu: the menu bar shows its two menus, not that one.
+  // A fresh home asks for no internal menu: the menu bar shows its two menus, and the hidden
+  // one is not in the tree at all.
   EXPECT_NE(arbre.find("|Configuration|showing"), std::string::npos) << arbre;
-  EXPECT_EQ(arbre.find("|MenuKovalin|showing"), std::string::npos) << arbre;
+  EXPECT_EQ(arbre.find("|MenuKovalin|"), std::string::npos) << arbre;
   // The journal's tab pressed as a reader presses it: its list is a named table whose title
   // row gives the column headers (and the table's column descriptions), not a row of cells
   // joined in one text.
