@@ -461,8 +461,8 @@ void TInterlocuteur::TransmettreRecu(IIntermediaire* AIntermediaireSource, const
   const std::size_t n = ADonnees.size();
   const std::uint8_t* p = ADonnees.data();
   auto sourceRoutee = [&] {
-    auto it = FRoutage.find(AIdSource);
-    return it != FRoutage.end() && it->second.Intermediaire.get() == AIntermediaireSource;
+    const TSaut s = SautVers(AIdSource);
+    return s.Present() && s.Intermediaire == AIntermediaireSource;
   };
   if (AAutorisations & AUT_Requete)
   {
@@ -480,7 +480,7 @@ void TInterlocuteur::TransmettreRecu(IIntermediaire* AIntermediaireSource, const
     {
       EnvoyerRequete(AIdSource, AIdCible, AIdEchange, autorisations, recu.Service, recu.Indice,
                      std::span<const std::uint8_t>(recu.Donnees, recu.Taille),
-                     std::span<const std::uint8_t>(recu.Annexes, recu.TailleAnnexes), &recu);
+                     std::span<const std::uint8_t>(recu.Annexes, recu.TailleAnnexes), &recu, true);
     }
     catch (const ERoutageImpossible& e)
     {
@@ -544,32 +544,33 @@ void TInterlocuteur::EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCibl
 void TInterlocuteur::EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
                                     std::int32_t AAutorisations, const TGUID& AGuidService, std::int32_t AIndiceMethode,
                                     std::span<const std::uint8_t> AParametres, std::span<const std::uint8_t> ADonneesAnnexes,
-                                    const TCorpsRecu* ARecu)
+                                    const TCorpsRecu* ARecu, bool ASourceRoutee)
 {
   VerifierOuvert();
   const bool reponse = AIdEchange != 0 && (AAutorisations & AUT_SansReponse) == 0;
-  if (reponse && FRoutage.find(AIdSource) == FRoutage.end())
+  if (reponse && !ASourceRoutee && !SautVers(AIdSource).Present())
     LeverRoutage(AAutorisations, Interlocuteur_RS_RoutageImpossibleDepuis_S, AIdSource, false);
   TRef<TInterlocuteur> garde(this);
   std::uint8_t statut = 0;
   TBytes resultat;
   try
   {
-    auto it = FRoutage.find(AIdCible);
-    if (it == FRoutage.end()) LeverRoutage(AAutorisations, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, false);
-    if (it->second.Intermediaire)
+    const TSaut saut = SautVers(AIdCible);
+    if (!saut.Present()) LeverRoutage(AAutorisations, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, false);
+    if (saut.Intermediaire)
     {
-      TRef<IIntermediaire> suivant = it->second.Intermediaire;
-      if (TInterlocuteur* reel = it->second.PairReel)
+      TRef<IIntermediaire> suivant(saut.Intermediaire);
+      if (saut.Genre == TSaut::TGenre::Reel)
       {
+        TInterlocuteur* reel = saut.Local.Reel;
         reel->EnvoyerRequete(AIdSource, AIdCible, AIdEchange, AAutorisations, AGuidService, AIndiceMethode, AParametres,
                              ADonneesAnnexes, ARecu);
         return;
       }
-      if (IInterlocuteur* pair = it->second.Pair)
+      if (saut.Genre == TSaut::TGenre::Pair)
       {
-        pair->EnvoyerRequete(AIdSource, AIdCible, AIdEchange, AAutorisations, AGuidService, AIndiceMethode, AParametres,
-                             ADonneesAnnexes);
+        saut.Local.Pair->EnvoyerRequete(AIdSource, AIdCible, AIdEchange, AAutorisations, AGuidService, AIndiceMethode,
+                                        AParametres, ADonneesAnnexes);
         return;
       }
       const TCorpsRecu* r = ARecu;
@@ -658,15 +659,15 @@ void TInterlocuteur::EnvoyerReponse(const TGUID& AIdSource, const TGUID& AIdCibl
   TRef<TInterlocuteur> garde(this);
   try
   {
-    auto it = FRoutage.find(AIdCible);
-    if (it == FRoutage.end()) LeverRoutage(AAutorisations, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, true);
-    if (it->second.Intermediaire)
+    const TSaut saut = SautVers(AIdCible);
+    if (!saut.Present()) LeverRoutage(AAutorisations, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, true);
+    if (saut.Intermediaire)
     {
-      TRef<IIntermediaire> suivant = it->second.Intermediaire;
-      if (TInterlocuteur* reel = it->second.PairReel)
-        return reel->EnvoyerReponse(AIdSource, AIdCible, AIdEchange, AAutorisations, AStatut, ADonnees, ARecu);
-      if (IInterlocuteur* pair = it->second.Pair)
-        return pair->EnvoyerReponse(AIdSource, AIdCible, AIdEchange, AAutorisations, AStatut, ADonnees);
+      TRef<IIntermediaire> suivant(saut.Intermediaire);
+      if (saut.Genre == TSaut::TGenre::Reel)
+        return saut.Local.Reel->EnvoyerReponse(AIdSource, AIdCible, AIdEchange, AAutorisations, AStatut, ADonnees, ARecu);
+      if (saut.Genre == TSaut::TGenre::Pair)
+        return saut.Local.Pair->EnvoyerReponse(AIdSource, AIdCible, AIdEchange, AAutorisations, AStatut, ADonnees);
       const TCorpsRecu* r = ARecu;
       if (r && !r->Annexes && r->Donnees == ADonnees.data() && r->Taille == ADonnees.size() && r->Statut == AStatut)
         suivant->TransmettreRecu(this, AIdSource, AIdCible, AIdEchange, AAutorisations | AUT_Reponse, r->Message);
@@ -715,9 +716,9 @@ void TInterlocuteur::EnvoyerCleCanal(const TGUID& AIdSource, const TGUID& AIdCib
   TRef<TInterlocuteur> garde(this);
   try
   {
-    auto it = FRoutage.find(AIdCible);
-    if (it == FRoutage.end()) LeverRoutage(0, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, true);
-    TRef<IIntermediaire> suivant = it->second.Intermediaire;
+    const TSaut saut = SautVers(AIdCible);
+    if (!saut.Present()) LeverRoutage(0, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, true);
+    TRef<IIntermediaire> suivant(saut.Intermediaire);
     if (!suivant) return;
     if (auto* pair = dynamic_cast<IInterlocuteur*>(suivant.get())) return pair->EnvoyerCleCanal(AIdSource, AIdCible, AIdInterlocuteur, ACle);
     if (AIdInterlocuteur == FIdentifiant)
@@ -742,9 +743,9 @@ void TInterlocuteur::EnvoyerFermetureNegociee(const TGUID& AIdSource, const TGUI
   TRef<TInterlocuteur> garde(this);
   try
   {
-    auto it = FRoutage.find(AIdCible);
-    if (it == FRoutage.end()) LeverRoutage(0, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, true);
-    TRef<IIntermediaire> suivant = it->second.Intermediaire;
+    const TSaut saut = SautVers(AIdCible);
+    if (!saut.Present()) LeverRoutage(0, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, true);
+    TRef<IIntermediaire> suivant(saut.Intermediaire);
     if (!suivant) return;
     if (auto* pair = dynamic_cast<IInterlocuteur*>(suivant.get()))
       return pair->EnvoyerFermetureNegociee(AIdSource, AIdCible, AIdInterlocuteur);
@@ -1199,12 +1200,35 @@ void TInterlocuteur::AjouterRoute(const TGUID& AId, TRoute ARoute)
 {
   auto [it, nouvelle] = FRoutage.emplace(AId, std::move(ARoute));
   if (!nouvelle) return;
+  FIndexRoutage.Poser(AId, SautDe(it->second));
   CompterRoute(it->second, AId, +1);
+}
+
+TInterlocuteur::TSaut TInterlocuteur::SautDe(const TRoute& ARoute)
+{
+  TSaut s;
+  s.Intermediaire = ARoute.Intermediaire.get();
+  if (!s.Intermediaire)
+    s.Genre = TSaut::TGenre::Ici;
+  else if (ARoute.PairReel)
+  {
+    s.Genre = TSaut::TGenre::Reel;
+    s.Local.Reel = ARoute.PairReel;
+  }
+  else if (ARoute.Pair)
+  {
+    s.Genre = TSaut::TGenre::Pair;
+    s.Local.Pair = ARoute.Pair;
+  }
+  else
+    s.Genre = TSaut::TGenre::Intermediaire;
+  return s;
 }
 
 TInterlocuteur::TTableRoutage::iterator TInterlocuteur::EffacerRoute(TTableRoutage::iterator AIt)
 {
   CompterRoute(AIt->second, AIt->first, -1);
+  FIndexRoutage.Retirer(AIt->first);
   auto suivant = FRoutage.erase(AIt);
   if (FRoutage.empty()) SignalerFermetureAuxRouteurs();
   return suivant;
@@ -1221,6 +1245,9 @@ void TInterlocuteur::ViderRoutes()
   for (const TGUID& id : FIdentifiantsImage)
     if (FChangementsImages.try_emplace(id, true).second) FOrdreChangementsImages.push_back(id);
   const bool avait = !FRoutage.empty();
+  // The index first: what a route's end releases may route a message back in here, and
+  // finds no route then rather than one being destroyed.
+  FIndexRoutage.Vider();
   FRoutage.clear();
   FRoutesParIntermediaire.clear();
   FRoutesParPair.clear();

@@ -6,8 +6,9 @@
 // A message that comes in by a channel counts only when its source is routed through
 // that channel: another channel cannot speak for an endpoint it does not lead to, nor
 // withdraw routes it does not carry; an answer or a callback counts only from the
-// endpoint its exchange went to. Routes are found by hash lookups and indexed by the
-// intermediary they go through, so per-message work does not grow with the endpoints.
+// endpoint its exchange went to. A message finds each route once, its next hop in a flat
+// index by GUID; routes are indexed by the intermediary they go through, so per-message
+// work does not grow with the endpoints.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/peers/I_Interlocuteur.h"
+#include "framework/peers/IndexGUID.h"
 
 class TCustomFormatSerialisation;
 
@@ -127,8 +129,8 @@ class TInterlocuteur : public TObjetInterfacable,
   // A request to AIdCible would leave this endpoint (a route to it, or it is this one).
   bool PeutRouterVers(const TGUID& AIdCible) const
   {
-    auto it = FRoutage.find(AIdCible);
-    return it != FRoutage.end() && (it->second.Intermediaire || AIdCible == FIdentifiant);
+    const TSaut s = SautVers(AIdCible);
+    return s.Present() && (s.Intermediaire || AIdCible == FIdentifiant);
   }
   // Routes read to tell what the table holds (declaring to a new channel, connecting two
   // endpoints), counted since creation: adding or withdrawing the routes of one channel
@@ -154,6 +156,20 @@ private:
     TInterlocuteur* PairReel = nullptr;
   };
   using TTableRoutage = std::unordered_map<TGUID, TRoute, THachageGUID>;
+  // What a message needs of a route: its next hop, kept in the index beside the key (the
+  // route's own node is not read on the way). Set with the route, which never changes it.
+  struct TSaut
+  {
+    enum class TGenre : std::uint8_t { Absent, Ici, Reel, Pair, Intermediaire };
+    IIntermediaire* Intermediaire = nullptr;  // null (Ici): this endpoint itself
+    union
+    {
+      TInterlocuteur* Reel;  // TRoute::PairReel
+      IInterlocuteur* Pair;  // TRoute::Pair, when it is not of this class
+    } Local{nullptr};
+    TGenre Genre = TGenre::Absent;
+    bool Present() const { return Genre != TGenre::Absent; }
+  };
   // An intermediary and the isolation identifiers it routes; no set: unrestricted.
   struct TIsolationsIntermediaire
   {
@@ -177,16 +193,25 @@ private:
     bool Present = false;
   };
 
+  // The next hop to AId (Absent: no route), a copy: what the message does next may change
+  // the table.
+  TSaut SautVers(const TGUID& AId) const
+  {
+    const TSaut* s = FIndexRoutage.Trouver(AId);
+    return s ? *s : TSaut{};
+  }
+  static TSaut SautDe(const TRoute& ARoute);
   IInterlocuteur* CibleDe(const TRoute& ARoute) { return ARoute.Cible ? ARoute.Cible.get() : this; }
   // Every change of the table goes through these three, which keep its indexes.
   void AjouterRoute(const TGUID& AId, TRoute ARoute);
   TTableRoutage::iterator EffacerRoute(TTableRoutage::iterator AIt);
   void ViderRoutes();
   // EnvoyerRequete/EnvoyerReponse with the body received, when the message is routed on
-  // (none when it starts here).
+  // (none when it starts here); ASourceRoutee: the caller found the source's route in this
+  // table just before, nothing changing it since.
   void EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange, std::int32_t AAutorisations,
                       const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
-                      std::span<const std::uint8_t> ADonneesAnnexes, const TCorpsRecu* ARecu);
+                      std::span<const std::uint8_t> ADonneesAnnexes, const TCorpsRecu* ARecu, bool ASourceRoutee = false);
   void EnvoyerReponse(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange, std::int32_t AAutorisations,
                       std::uint8_t AStatut, std::span<const std::uint8_t> ADonnees, const TCorpsRecu* ARecu);
   void VerifierOuvert();
@@ -245,6 +270,9 @@ private:
   TRef<IContexteSerialisation> FContexteSerialisation;
   TRef<IContexteSerialisation> FContexteSerialisationInterlocuteur;
   TTableRoutage FRoutage;
+  // The same routes' next hops by identifier, for the finds of every message (the table
+  // keeps the order its walks declare in, and what else a route holds).
+  TIndexGUID<TSaut> FIndexRoutage;
   // The routes through each intermediary (a closing channel finds its own at once) and
   // the routes to endpoints of this process (whose closing withdraws them).
   std::unordered_map<IIntermediaire*, std::unordered_set<TGUID, THachageGUID>> FRoutesParIntermediaire;

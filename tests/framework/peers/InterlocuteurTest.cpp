@@ -640,6 +640,45 @@ TEST(Declarations, CasDeReception)
   i->SetRoutable(false);
 }
 
+// Thousands of routes coming and going by two channels: every route found for a message is
+// the table's own, and a withdrawn one is found by neither.
+TEST(Declarations, RoutesDesMessagesSuiventLaTable)
+{
+  auto i = NouveauRef<TInterlocuteur>(0, nullptr, nullptr, false);
+  auto canal1 = NouveauRef<TIntermediaireOctets>("c1");
+  auto canal2 = NouveauRef<TIntermediaireOctets>("c2");
+  const TGUID d2 = TGUID::Parse("{D2000000-0000-0000-0000-0000000000D2}");
+  auto id = [](std::uint32_t n) {
+    TGUID g = TGUID::Parse("{11111111-2222-3333-4444-000000000000}");
+    for (int k = 0; k < 4; ++k) g.D4[7 - k] = static_cast<std::uint8_t>(n >> (8 * k));
+    return g;
+  };
+  auto declarer = [&](TIntermediaireOctets& ACanal, const TGUID& AOrig, std::uint32_t ADebut, std::uint32_t AFin) {
+    std::vector<TypeInfoInterlocuteurConnectePortable> e{Entree(AOrig, AOrig)};
+    for (std::uint32_t n = ADebut; n < AFin; ++n) e.push_back(Entree(id(n), AOrig));
+    i->Transmettre(&ACanal, AOrig, ID_DESTINATAIRE_DECLARATIONS, 0, AUT_DeclarationConnectes, Declaration(AOrig, e));
+  };
+  auto verifier = [&](const char* AQuand, std::uint32_t ADebut1, std::uint32_t AFin1) {
+    for (std::uint32_t n = 0; n < 4000; ++n)
+    {
+      const bool attendue = (n >= ADebut1 && n < AFin1) || n >= 2000;
+      ASSERT_EQ(i->Route(id(n)).has_value(), attendue) << AQuand << " " << n;
+      ASSERT_EQ(i->PeutRouterVers(id(n)), attendue) << AQuand << " " << n;
+    }
+  };
+  declarer(*canal1, D, 0, 2000);
+  declarer(*canal2, d2, 2000, 4000);
+  verifier("déclarées", 0, 2000);
+  i->RetirerConnectesPar(canal1.get());
+  verifier("canal 1 fermé", 0, 0);
+  EXPECT_FALSE(i->PeutRouterVers(D));
+  declarer(*canal1, D, 500, 1500);
+  verifier("redéclarées", 500, 1500);
+  i->SetRoutable(false);
+  for (std::uint32_t n = 0; n < 4000; n += 37) EXPECT_FALSE(i->PeutRouterVers(id(n))) << n;
+  EXPECT_FALSE(i->PeutRouterVers(i->GetIdentifiant()));
+}
+
 TEST(Declarations, IsolationSousLIdentifiantDuDeclarant)
 {
   auto i = NouveauRef<TInterlocuteur>(0, nullptr, nullptr, true);
