@@ -305,10 +305,6 @@ TypeInfoInterlocuteurConnecte CreerInfoInterlocuteurConnecte(const TGUID& AIdent
                                                              const TGUID& AIdIsolation, TypeInfoItineraire AItineraire,
                                                              bool AProvisoire);
 
-// The endpoint that sent the request whose service runs now (checked against the channel
-// it came by), the null GUID outside a request.
-inline TGUID IdInterlocuteurSourceEchange() { return ContexteAppelServi().IdSource; }
-
 // Links two routable endpoints of one process (each becomes the other's intermediary),
 // and unlinks them.
 void ConnecterInterlocuteurs(IInterlocuteur* A, IInterlocuteur* B);

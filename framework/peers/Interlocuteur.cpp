@@ -631,12 +631,11 @@ void TInterlocuteur::ExecuterLocalement(const TGUID& AIdSource, const TGUID&, st
     // A callback counts only from the endpoint its exchange went to.
     if (!FGestionnaireReponses->AttendDe(AIdEchange, AIdSource))
       return SignalerErreur(Format(LoadResString(Interlocuteur_RS_RoutageImpossibleDepuis_S), {AIdSource.ToString()}));
-    TPorteeAppel portee(appel);
     if (AIndiceMethode == -1)
       FGestionnaireReponses->Terminer(AIdEchange, false, std::string());
     else
       FGestionnaireReponses->TransmettreReponse(AIdEchange, AIndiceMethode, GetContexteSerialisationInterlocuteur().get(),
-                                                AParametres, AAutorisations);
+                                                AParametres, appel);
     return;
   }
   TBytes r = FListeProxies.InvoquerService(AGuidService, AIndiceMethode, AParametres, ADonneesAnnexes,
@@ -705,7 +704,8 @@ void TInterlocuteur::LivrerReponse(const TGUID& AIdSource, std::int32_t AIdEchan
     FGestionnaireReponses->TransmettreException(AIdEchange, std::move(e));
     return;
   }
-  FGestionnaireReponses->TransmettreReponse(AIdEchange, -1, GetContexteSerialisationInterlocuteur().get(), ADonnees, AAutorisations);
+  FGestionnaireReponses->TransmettreReponse(AIdEchange, -1, GetContexteSerialisationInterlocuteur().get(), ADonnees,
+                                            TContexteAppel{AIdSource, AAutorisations});
 }
 
 void TInterlocuteur::EnvoyerCleCanal(const TGUID& AIdSource, const TGUID& AIdCible, const TGUID& AIdInterlocuteur,

@@ -186,11 +186,11 @@ TRef<IInterface> TConvertisseurFabriqueProgression::ConvertirEntrant(IInterface*
 TAbonneReponseCallback::TAbonneReponseCallback(TProxyGeneriqueServiceInvocable* AProxy) : TObjetInterfacable(true), FProxy(AProxy) {}
 
 void TAbonneReponseCallback::TraiterReponse(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte,
-                                            std::span<const std::uint8_t> ADonnees, std::int32_t AAutorisations)
+                                            std::span<const std::uint8_t> ADonnees, const TContexteAppel& AAppel)
 {
   // Kept for the call: the local object may end the exchange from inside it.
   TRef<TProxyGeneriqueServiceInvocable> proxy = FProxy;
-  if (proxy) proxy->Invoquer(AIndiceMethode, AContexte, ADonnees, AAutorisations, nullptr);
+  if (proxy) proxy->Invoquer(AIndiceMethode, AContexte, ADonnees, AAppel, nullptr);
 }
 
 void TAbonneReponseCallback::Terminer(bool AInterrompu, const std::string& AMessage)
