@@ -878,6 +878,15 @@ std::string TKovalinListe::NomAccessible() const
   return FConteneur->toolTip().isEmpty() ? FConteneur->Name() : FConteneur->toolTip().toStdString();
 }
 
+std::string TKovalinListe::DescriptionAccessible() const { return MontreTexteSiVide() ? FTexteSiVide : std::string(); }
+
+void TKovalinListe::SetTexteSiVide(std::string ATexte)
+{
+  if (ATexte == FTexteSiVide) return;
+  FTexteSiVide = std::move(ATexte);
+  update();
+}
+
 std::optional<IControleAccessible::TTableAccessible> TKovalinListe::TableAccessible() const
 {
   TTableAccessible table;
@@ -887,6 +896,8 @@ std::optional<IControleAccessible::TTableAccessible> TKovalinListe::TableAccessi
   FConteneur->CellulesTexte(lignes, titres);
   // The last title row names the columns (a first one, when there are two, groups them).
   if (titres > 0) table.Entetes = lignes[static_cast<std::size_t>(titres - 1)];
+  for (std::size_t c = 0; c < table.Entetes.size(); ++c)
+    table.DescriptionsEntetes.push_back(FConteneur->HintTitre(static_cast<std::int32_t>(c), titres - 1));
   table.Lignes.assign(std::make_move_iterator(lignes.begin() + std::min<std::size_t>(lignes.size(), static_cast<std::size_t>(titres))),
                       std::make_move_iterator(lignes.end()));
   return table;

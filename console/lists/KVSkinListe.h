@@ -118,6 +118,13 @@ class TKovalinListe : public QWidget,
   QAccessible::Role RoleAccessible() const override { return QAccessible::Table; }
   std::string NomAccessible() const override;
   std::optional<TTableAccessible> TableAccessible() const override;
+  // The empty-list text while the list has no row below its titles.
+  std::string DescriptionAccessible() const override;
+
+  // What the list says, under its titles, while it has no row; empty: nothing.
+  const std::string& TexteSiVide() const { return FTexteSiVide; }
+  void SetTexteSiVide(std::string ATexte);
+  bool MontreTexteSiVide() const { return !FTexteSiVide.empty() && FRowCount <= FFixedRows; }
 
   // nullptr for a grid made without one.
   TKVCustomSkinListe* Conteneur() const { return FConteneur; }
@@ -1060,6 +1067,7 @@ private:
   TPeintreListe FPeintre{*this};
   bool FRechercheActive = false;
   std::string FTexteRecherche;
+  std::string FTexteSiVide;
   bool FAvecColonneNiveau = false;
   TColor FCouleurLignes = clNone;
   bool FGriserSiInactif = true;

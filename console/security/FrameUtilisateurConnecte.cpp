@@ -97,6 +97,7 @@ TFrameUtilisateurConnecte::TFrameUtilisateurConnecte(QWidget* AOwner, IServiceIn
   FListe = new TKVSkinListe(this);
   FListe->SetName("ListeConnections");
   FListe->setAccessibleName(QString::fromStdString(LoadResString(FrameUtilisateurConnecte_RS_NomListe)));
+  FListe->Grille().SetTexteSiVide(LoadResString(FrameUtilisateurConnecte_RS_AucunUtilisateur));
   FListe->SetAlign(alClient);
   FListe->SetORBOptions(TORBOptions{AvecMultiSelec});
   FListe->SetNombreNiveaux(2);

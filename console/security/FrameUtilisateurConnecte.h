@@ -18,6 +18,7 @@ class IGestionColonneApplication;
 class TKVSkinListe;
 
 KV_RESOURCESTRING(FrameUtilisateurConnecte_RS_NomListe, "Utilisateurs connectés")
+KV_RESOURCESTRING(FrameUtilisateurConnecte_RS_AucunUtilisateur, "Aucun utilisateur n'est connecté.")
 KV_RESOURCESTRING(FrameUtilisateurConnecte_RS_OrdonnerParMode, "Ordonner par mode de connexion")
 KV_RESOURCESTRING(FrameUtilisateurConnecte_RS_DemanderInfosClients, "Demander infos clients sélectionnés")
 KV_RESOURCESTRING(FrameUtilisateurConnecte_RS_DeconnecterZororo_S, "Déconnecter le %s")

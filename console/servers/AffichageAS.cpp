@@ -64,7 +64,7 @@ void TAffichageAS::VerifierActivation(TObjetAffichage* AObjet, std::intptr_t APa
     // Outside the activation check that may still run.
     PosterCompletionAppel([entite, presence, identifiant] {
       if (presence.expired()) return;
-      if (TKVControleCollectionAffichage* strip = entite->ControleCollection()) strip->AllerA(identifiant, true);
+      if (TKVControleCollectionAffichage* strip = entite->ControleCollection()) strip->AllerA(identifiant, false);
     });
   });
 }

@@ -170,6 +170,8 @@ TFrameJournalDesEvenements::TFrameJournalDesEvenements(QWidget* AOwner, bool ACo
   FLabelIndex = new TKVLabel(FPanelNavigation);
   FLabelIndex->SetName("LabelIndex");
   FLabelIndex->setAlignment(Qt::AlignCenter);
+  // Placed by the frame between the arrows: a new number must not shrink it to its text.
+  FLabelIndex->SetAutoSizeLabel(false);
   FBtnSuivant = new TKVFlatBoutonImage(FPanelNavigation);
   FBtnSuivant->SetName("BtnSuivant");
   FBtnRafraichir = new TKVButton(FPanelBoutons);

@@ -9,6 +9,7 @@
 
 #include "console/servers/GestionServeurAdministreSignale.h"
 #include "console/servers/GestionSignalementServeursAdministrables.h"
+#include "console/servers/GuetSocketsLocaux.h"
 #include "console/ui/forms/KVFichePatience.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/PersistanceInfosServeursAdministres.h"
@@ -19,6 +20,7 @@
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/core/JournalException.h"
 #include "framework/core/Path.h"
+#include "framework/transport/PointDAttacheTubesNommes.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/Fichiers.h"
@@ -162,6 +164,7 @@ void TGestionServeursAdministres::Retirer(const std::string& AIdentifiant)
   // Out of the collection before it goes: its destruction may reach back here.
   TRef<TGestionServeurAdministreSignale> serveur = std::move(it->Serveur);
   FServeurs.erase(it);
+  if (FGuetSockets) FGuetSockets->Oublier(AIdentifiant);
 }
 
 std::vector<TGestionServeurAdministreSignale*> TGestionServeursAdministres::GetServeurs()
@@ -387,6 +390,7 @@ void TGestionServeursAdministres::SynchroniserServeurLocal(const TypeInfosServeu
     serveur->SetCheminExecutable(AInfos.CheminCompletExe);
     serveur->AffecterVersionServeur(AInfos.Version, AInfos.Plateforme, AInfos.PaysDistribution);
     if (!AInitialisation) serveur->AbonnesGestion().Notifier([&](IAbonneGestionServeurAdministre& A) { A.SurSignalement(serveur.get()); });
+    GuetterDemarrage(AInfos, ADossierExecution);
     serveur->TenterConnexion();
     return;
   }
@@ -399,7 +403,25 @@ void TGestionServeursAdministres::SynchroniserServeurLocal(const TypeInfosServeu
   serveur->SetCheminExecutable(AInfos.CheminCompletExe);
   serveur->AffecterVersionServeur(AInfos.Version, AInfos.Plateforme, AInfos.PaysDistribution);
   Ajouter(cle, serveur.get());
+  GuetterDemarrage(AInfos, ADossierExecution);
   if (!AInitialisation) Abonnes().SurAjoutServeur(serveur.get());
+}
+
+void TGestionServeursAdministres::GuetterDemarrage(const TypeInfosServeurAdministre& AInfos, const std::string& ADossierExecution)
+{
+  // A relay of the user's own session announces itself; the machine's announces to nobody here.
+  if (ADossierExecution.empty()) return;
+  std::string chemin;
+  if (!CheminTubeNomme(AInfos.NomTubeNomme, chemin, ADossierExecution)) return;
+  if (!FGuetSockets)
+    FGuetSockets = std::make_unique<TGuetSocketsLocaux>([soi = FSoiMeme](const std::string& ACle) {
+      TGestionServeursAdministres* gestion = *soi;
+      if (!gestion) return;
+      // Its socket is there: it listens as soon as it has made it.
+      if (TRef<TGestionServeurAdministreSignale> serveur = gestion->GetServeur(ACle); serveur && !serveur->EstConnecte())
+        serveur->TenterConnexion();
+    });
+  FGuetSockets->Guetter(AInfos.IdentifiantServiceWindows, chemin);
 }
 
 std::string TGestionServeursAdministres::GetCheminExecutableCompatible()

@@ -30,6 +30,7 @@ class IDossierSpecial;
 class IInformationApplication;
 class TObjInvocateurMultipleInterface;
 class TGestionSignalementServeursAdministrables;
+class TGuetSocketsLocaux;
 class TPersistanceInfosServeursAdministres;
 struct TypeInfosServeurAdministre;
 struct TypeInfosServeurs;
@@ -174,6 +175,8 @@ private:
   bool LireListe(const TListeLocale& AListe, TypeInfosServeurs& AInfos);
   void SynchroniserServeurLocal(const TypeInfosServeurAdministre& AInfos, const std::string& ADossierExecution,
                                 bool AInitialisation);
+  // A relay of the machine's list: its socket watched, its start heard when it opens it.
+  void GuetterDemarrage(const TypeInfosServeurAdministre& AInfos, const std::string& ADossierExecution);
 
   TRef<IInformationApplication> FInformationApplication;
   TRef<IAttente> FAttente;
@@ -201,6 +204,8 @@ private:
   TRef<TGestionSignalementServeursAdministrables> FSignalement;
   // Identifiers of the relays read from the machine's list.
   std::set<std::string> FServeursMachine;
+  // Their sockets, watched for their start: none of their announcements reaches this console.
+  std::unique_ptr<TGuetSocketsLocaux> FGuetSockets;
   // What the last reading of the local lists met: relays of another version, a list that
   // could not be read.
   bool FAutresVersions = false;

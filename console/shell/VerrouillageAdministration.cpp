@@ -1,7 +1,11 @@
 #include "console/shell/VerrouillageAdministration.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QFont>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -198,10 +202,30 @@ public:
   explicit TFiltreBouton(TCustomVerrouillageAdmin* AVerrouillage) : FVerrouillage(AVerrouillage) {}
   bool eventFilter(QObject* ACible, QEvent* AEvenement) override
   {
-    if (AEvenement->type() == QEvent::MouseButtonPress)
-      if (auto* bouton = dynamic_cast<TKVFlatBoutonImage*>(ACible))
+    auto* bouton = dynamic_cast<TKVFlatBoutonImage*>(ACible);
+    if (!bouton) return false;
+    switch (AEvenement->type())
+    {
+      case QEvent::MouseButtonPress:
         FVerrouillage->SurBoutonEnfonce(bouton, static_cast<QMouseEvent*>(AEvenement)->button());
-    return false;
+        return false;
+      case QEvent::KeyPress:
+      {
+        const auto* touche = static_cast<QKeyEvent*>(AEvenement);
+        const bool shiftF10 = touche->key() == Qt::Key_F10 && touche->modifiers() == Qt::ShiftModifier;
+        if (touche->key() != Qt::Key_Menu && !shiftF10) return false;
+        FVerrouillage->OuvrirMenuDelais(bouton);
+        return true;
+      }
+      case QEvent::ContextMenu:
+        // The platform follows the context-menu key with this event (the menu is then open
+        // already); the right click was taken at its press and goes on as before.
+        if (static_cast<QContextMenuEvent*>(AEvenement)->reason() != QContextMenuEvent::Keyboard) return false;
+        FVerrouillage->OuvrirMenuDelais(bouton);
+        return true;
+      default:
+        return false;
+    }
   }
 
 private:
@@ -287,7 +311,8 @@ void TCustomVerrouillageAdmin::InitialiserBouton(TKVFlatBoutonImage* ABouton)
   ABouton->SetGroupIndex(1);
   ABouton->SetAllowAllUp(true);
   ABouton->SetDrawButtonFace(false);
-  ABouton->SetTabStop(false);
+  // In the Tab chain: the keyboard's only way to the lock and to its delay menu.
+  ABouton->SetTabStop(true);
   ActualiserBouton(ABouton);
 }
 
@@ -298,8 +323,19 @@ void TCustomVerrouillageAdmin::ActualiserBouton(TKVFlatBoutonImage* ABouton)
 
 void TCustomVerrouillageAdmin::SurBoutonEnfonce(TKVFlatBoutonImage* ABouton, Qt::MouseButton ABoutonSouris)
 {
-  if (ABoutonSouris != Qt::RightButton || EstVerrouille()) return;
+  if (ABoutonSouris == Qt::RightButton) OuvrirMenuDelais(ABouton);
+}
+
+void TCustomVerrouillageAdmin::OuvrirMenuDelais(TKVFlatBoutonImage* ABouton)
+{
+  if (EstVerrouille() || FMenuDelaisOuvert) return;
   const QPoint point = ABouton->mapToGlobal(QPoint(0, ABouton->height()));
+  FMenuDelaisOuvert = true;
+  struct TFin
+  {
+    bool& Ouvert;
+    ~TFin() { Ouvert = false; }
+  } fin{FMenuDelaisOuvert};
   CreerMenuDelais()->Popup(point.x(), point.y());
 }
 
@@ -308,6 +344,17 @@ TKVPopupMenu* TCustomVerrouillageAdmin::CreerMenuDelais()
   if (!FMenuDelais)
   {
     FMenuDelais = new TKVPopupMenu();
+    const QString titre = QString::fromStdString(LoadResString(VerrouillageAdministration_RS_TitreMenuDelais));
+    FMenuDelais->setTitle(titre);
+    FMenuDelais->setAccessibleName(QString::fromStdString(LoadResString(VerrouillageAdministration_RS_NomMenuDelais)));
+    // A heading above the items (a section's text the style would not draw), which the
+    // arrows pass over; the items stay after it when the menu is built again.
+    QAction* entete = FMenuDelais->addAction(titre);
+    entete->setEnabled(false);
+    QFont gras = entete->font();
+    gras.setBold(true);
+    entete->setFont(gras);
+    FMenuDelais->addSeparator();
     ConstruireMenuDelais();
   }
   return FMenuDelais;

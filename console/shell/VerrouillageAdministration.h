@@ -32,6 +32,9 @@ KV_RESOURCESTRING(VerrouillageAdministration_RS_Verrouiller, "Verrouiller l'acc�
 KV_RESOURCESTRING(VerrouillageAdministration_RS_Deverrouiller, "Déverrouiller l'accès à l'application.")
 KV_RESOURCESTRING(VerrouillageAdministration_RS_ParametrerDelai,
                   "Clic droit pour paramétrer le délais de verrouillage automatique.")
+// The delay menu's heading, and its name for assistive technologies.
+KV_RESOURCESTRING(VerrouillageAdministration_RS_TitreMenuDelais, "Verrouillage automatique après")
+KV_RESOURCESTRING(VerrouillageAdministration_RS_NomMenuDelais, "Délai de verrouillage automatique")
 
 // What the watcher asks of the world, replaceable by tests.
 struct TypeEnvironnementActivite
@@ -135,6 +138,9 @@ class TCustomVerrouillageAdmin : public TObjetInterfacable, public virtual IVerr
   TKVPopupMenu* MenuDelais() const { return FMenuDelais; }
   // The right click on the button: the delay menu under it, unless locked.
   void SurBoutonEnfonce(TKVFlatBoutonImage* ABouton, Qt::MouseButton ABoutonSouris);
+  // The delay menu under the button, unless locked or already open (the context-menu key
+  // and Shift+F10 on the focused button, the right click).
+  void OuvrirMenuDelais(TKVFlatBoutonImage* ABouton);
 
 protected:
   virtual void AppliquerVerrouillage(bool AVerrou, bool ATous) = 0;
@@ -149,6 +155,7 @@ private:
   TRef<IControleurActiviteUtilisateur> FControleur;
   // Parentless, ours.
   TKVPopupMenu* FMenuDelais = nullptr;
+  bool FMenuDelaisOuvert = false;
   TNotificationsChangementVerrouillageIU FNotifications;
   std::unique_ptr<TFiltreBouton> FFiltreBouton;
 };

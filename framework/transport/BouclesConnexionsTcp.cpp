@@ -22,6 +22,10 @@ namespace
 // A lot's bytes go in blocks of this size (a larger frame takes a block of its own); a
 // block grown past four of them is not kept for the next lot.
 constexpr std::size_t TAILLE_BLOC_LOT = 65536;
+// What a lot keeps for the next one: its elements' room up to this many, and beyond it
+// only while a lot uses a quarter of what it holds, so that a burst (thousands of
+// greetings at once) does not stay held by an idle loop.
+constexpr std::size_t ELEMENTS_GARDES_LOT = 256;
 
 enum class TGenre : std::uint8_t
 {
@@ -68,8 +72,10 @@ struct TBouclesConnexionsTcp::TLot
   std::vector<TBytes> Blocs;
   std::size_t BlocsUtilises = 0;
   std::vector<std::exception_ptr> Exceptions;
-  // The connections handed over by this lot: the carrying loop takes its reference here.
-  std::vector<std::shared_ptr<TConnexionTcp>> Confiees;
+  // The connections this lot holds: handed over to the carrying loop (which takes its
+  // reference here), or said closed to the server's loop (whose last word may still
+  // name them in the lots it sends back).
+  std::vector<std::shared_ptr<TConnexionTcp>> Tenues;
   TLimitesBouclesTcp Limites;
 
   TElement& Ajouter(TGenre AGenre, TConnexionTcp* AConnexion)
@@ -103,14 +109,38 @@ struct TBouclesConnexionsTcp::TLot
     return {Blocs[AElement.Bloc].data() + AElement.Debut, AElement.Taille};
   }
 
-  void Vider()
+  // Emptied for the next lot; true when it gave back enough for the heap to be trimmed.
+  bool Vider()
   {
-    Elements.clear();
+    std::size_t rendus = Reduire(Elements) + Reduire(Tenues);
     for (std::size_t i = 0; i < BlocsUtilises; ++i) Blocs[i].clear();
-    std::erase_if(Blocs, [](const TBytes& ABloc) { return ABloc.capacity() > 4 * TAILLE_BLOC_LOT; });
+    if (Blocs.size() > 1 && BlocsUtilises * 4 < Blocs.size())
+    {
+      for (std::size_t i = std::max<std::size_t>(BlocsUtilises, 1); i < Blocs.size(); ++i) rendus += Blocs[i].capacity();
+      Blocs.resize(std::max<std::size_t>(BlocsUtilises, 1));
+    }
+    std::erase_if(Blocs, [&](const TBytes& ABloc) {
+      if (ABloc.capacity() <= 4 * TAILLE_BLOC_LOT) return false;
+      rendus += ABloc.capacity();
+      return true;
+    });
     BlocsUtilises = 0;
     Exceptions.clear();
-    Confiees.clear();
+    return rendus >= static_cast<std::size_t>(SEUIL_MEMOIRE_A_RENDRE);
+  }
+
+  // The bytes given back.
+  template <typename T>
+  static std::size_t Reduire(std::vector<T>& AVecteur)
+  {
+    const std::size_t utilises = AVecteur.size();
+    AVecteur.clear();
+    if (AVecteur.capacity() <= ELEMENTS_GARDES_LOT || utilises * 4 >= AVecteur.capacity()) return 0;
+    std::vector<T> moindre;
+    moindre.reserve(std::max(ELEMENTS_GARDES_LOT, 2 * utilises));
+    const std::size_t rendus = (AVecteur.capacity() - moindre.capacity()) * sizeof(T);
+    AVecteur.swap(moindre);
+    return rendus;
   }
 };
 
@@ -135,11 +165,12 @@ public:
   }
   bool Vide() const { return !FCourant || FCourant->Elements.empty(); }
   std::unique_ptr<TLot> Prendre() { return std::move(FCourant); }
-  // On the consumer's thread.
-  void Rendre(std::unique_ptr<TLot> ALot)
+  // On the consumer's thread; true when the heap is worth trimming (TLot::Vider).
+  bool Rendre(std::unique_ptr<TLot> ALot)
   {
-    ALot->Vider();
+    const bool aRendre = ALot->Vider();
     delete FRetour.exchange(ALot.release());
+    return aRendre;
   }
 
 private:
@@ -231,6 +262,12 @@ public:
 
   TReacteurTcp& Reacteur() { return *FReacteur; }
   IObservateurConnexionTcp& Observateur() { return *this; }
+  // The loop that carries AConnexion (Deportee()): its observer.
+  static TBoucleConnexionsTcp& De(const TConnexionTcp& AConnexion)
+  {
+    return static_cast<TBoucleConnexionsTcp&>(AConnexion.FObservateur);
+  }
+  TBouclesConnexionsTcp& Groupe() const { return FGroupe; }
 
   // The server's loop's side.
   std::size_t Connexions = 0;
@@ -285,6 +322,8 @@ private:
   std::thread FFil;
   // This loop's.
   std::vector<std::shared_ptr<TConnexionTcp>> FConnexions;
+  // Forgotten during the lot being applied: held to its end, which may name them again.
+  std::vector<std::shared_ptr<TConnexionTcp>> FOubliees;
   TLimitesBouclesTcp FLimites;
   std::int64_t FTic = 0;
   bool FEnvoiDemande = false;
@@ -310,7 +349,8 @@ void TBoucleConnexionsTcp::Appliquer(std::unique_ptr<TLot> ALot)
       if (e.Connexion) e.Connexion->FermerIci(true);
     }
   }
-  VersBoucle.Rendre(std::move(ALot));
+  FOubliees.clear();
+  if (VersBoucle.Rendre(std::move(ALot))) FMemoireARendre = true;
 }
 
 void TBoucleConnexionsTcp::AppliquerUn(const TBouclesConnexionsTcp::TElement& AElement, TLot& ALot)
@@ -320,9 +360,9 @@ void TBoucleConnexionsTcp::AppliquerUn(const TBouclesConnexionsTcp::TElement& AE
   {
     case TGenre::Confier:
     {
-      std::shared_ptr<TConnexionTcp> confiee = ALot.Confiees[static_cast<std::size_t>(AElement.Valeur)];
+      std::shared_ptr<TConnexionTcp> confiee = ALot.Tenues[static_cast<std::size_t>(AElement.Valeur)];
       TDeportTcp& d = *confiee->FDeport;
-      d.PlaceBoucle = FConnexions.size();
+      d.PlaceBoucle = static_cast<std::uint32_t>(FConnexions.size());
       d.Ident = AElement.Ident;
       d.EcheanceTic = FLimites.DelaiPremiereTrameS > 0 ? FTic + FLimites.DelaiPremiereTrameS + 1 : 0;
       FConnexions.push_back(confiee);
@@ -481,7 +521,11 @@ void TBoucleConnexionsTcp::ConnexionFermee(TConnexionTcp& AConnexion)
   TDeportTcp& d = *AConnexion.FDeport;
   if (d.FinDite) return;
   d.FinDite = true;
-  LotPrincipale().Ajouter(TGenre::Fermee, &AConnexion);
+  // The lot holds it until the server's loop has heard it: that loop's own reference
+  // may be gone by then, and its last word (Fermer) may be followed by more for it.
+  TLot& lot = LotPrincipale();
+  lot.Tenues.push_back(AConnexion.shared_from_this());
+  lot.Ajouter(TGenre::Fermee, &AConnexion);
 }
 
 void TBoucleConnexionsTcp::ConnexionErreur(TConnexionTcp& AConnexion, TErrorEvent AEvenement, std::int32_t& ACode)
@@ -496,10 +540,11 @@ void TBoucleConnexionsTcp::Oublier(TConnexionTcp& AConnexion)
 {
   const std::size_t i = AConnexion.FDeport->PlaceBoucle;
   if (i >= FConnexions.size() || FConnexions[i].get() != &AConnexion) return;
+  FOubliees.push_back(std::move(FConnexions[i]));
   if (i + 1 != FConnexions.size())
   {
     FConnexions[i] = std::move(FConnexions.back());
-    FConnexions[i]->FDeport->PlaceBoucle = i;
+    FConnexions[i]->FDeport->PlaceBoucle = static_cast<std::uint32_t>(i);
   }
   FConnexions.pop_back();
 }
@@ -523,8 +568,7 @@ void TBoucleConnexionsTcp::Tic()
   {
     if (!c->FOuvert) continue;
     TDeportTcp& d = *c->FDeport;
-    d.Motif = d.PremiereTrameRecue ? Format("trame incomplète après %d s", {FLimites.DelaiTrameS})
-                                   : Format("aucune trame après %d s", {FLimites.DelaiPremiereTrameS});
+    d.DelaiDepasseS = d.PremiereTrameRecue ? FLimites.DelaiTrameS : FLimites.DelaiPremiereTrameS;
     c->FermerIci(true);
   }
 }
@@ -536,6 +580,11 @@ std::string NomCanalConnexionServeur(const TConnexionTcp& AConnexion, std::int32
   return Format(R"({"type":"tcp","role":"server","localaddress":"%0:s:%1:d","remoteaddress":"%2:s:%3:d","cnxid":"#%4:d"})",
                 {AConnexion.AdresseLocale(), AConnexion.PortLocal(), AConnexion.AdresseDistante(), AConnexion.PortDistant(),
                  AIdent});
+}
+
+IPorteurConnexionTcp& PorteurConnexionDeportee(const TConnexionTcp& AConnexion)
+{
+  return TBoucleConnexionsTcp::De(AConnexion).Groupe();
 }
 
 std::size_t NombreBouclesParDefaut()
@@ -574,7 +623,6 @@ TBouclesConnexionsTcp::~TBouclesConnexionsTcp()
   }
   FVivant.reset();
   FBoucles.clear();
-  FGardees.clear();
 }
 
 std::size_t TBouclesConnexionsTcp::NombreBoucles() const { return FBoucles.size() + 1; }
@@ -605,27 +653,8 @@ IObservateurConnexionTcp& TBouclesConnexionsTcp::Observateur(TBoucleConnexionsTc
 void TBouclesConnexionsTcp::Confier(const std::shared_ptr<TConnexionTcp>& AConnexion, TBoucleConnexionsTcp& ABoucle)
 {
   AConnexion->SetTrace(nullptr);
-  AConnexion->Deporter(*this, ABoucle);
+  AConnexion->Deporter(ABoucle);
   ++ABoucle.Connexions;
-  Garder(AConnexion);
-}
-
-void TBouclesConnexionsTcp::Garder(const std::shared_ptr<TConnexionTcp>& AConnexion)
-{
-  AConnexion->Deport()->PlaceGarde = FGardees.size();
-  FGardees.push_back(AConnexion);
-}
-
-void TBouclesConnexionsTcp::Relacher(TConnexionTcp& AConnexion)
-{
-  const std::size_t i = AConnexion.Deport()->PlaceGarde;
-  if (i >= FGardees.size() || FGardees[i].get() != &AConnexion) return;
-  if (i + 1 != FGardees.size())
-  {
-    FGardees[i] = std::move(FGardees.back());
-    FGardees[i]->Deport()->PlaceGarde = i;
-  }
-  FGardees.pop_back();
 }
 
 void TBouclesConnexionsTcp::SetLimites(const TLimitesBouclesTcp& ALimites)
@@ -641,6 +670,11 @@ void TBouclesConnexionsTcp::SetLimites(const TLimitesBouclesTcp& ALimites)
 
 void TBouclesConnexionsTcp::Tic(std::int64_t ATic)
 {
+  if (FMemoireARendre)
+  {
+    FMemoireARendre = false;
+    RendreMemoireLibre();
+  }
   for (const auto& b : FBoucles) b->VersBoucle.Lot().Ajouter(TGenre::Tic, nullptr).Valeur = ATic;
   DemanderEnvoi();
 }
@@ -661,14 +695,14 @@ void TBouclesConnexionsTcp::Vider()
 TBouclesConnexionsTcp::TLot& TBouclesConnexionsTcp::LotPour(TConnexionTcp& AConnexion)
 {
   TDeportTcp& d = *AConnexion.Deport();
-  TLot& lot = d.Boucle->VersBoucle.Lot();
+  TLot& lot = TBoucleConnexionsTcp::De(AConnexion).VersBoucle.Lot();
   // The first thing asked of it hands it over: registered on its loop's reactor, no reads yet.
   if (!d.Confiee)
   {
     d.Confiee = true;
-    lot.Confiees.push_back(AConnexion.shared_from_this());
+    lot.Tenues.push_back(AConnexion.shared_from_this());
     TElement& e = lot.Ajouter(TGenre::Confier, &AConnexion);
-    e.Valeur = static_cast<std::int64_t>(lot.Confiees.size() - 1);
+    e.Valeur = static_cast<std::int64_t>(lot.Tenues.size() - 1);
     e.Ident = AConnexion.Ident();
   }
   DemanderEnvoi();
@@ -694,7 +728,7 @@ void TBouclesConnexionsTcp::Authentifier(TConnexionTcp& AConnexion)
   if (!AConnexion.Deportee() || !AConnexion.Ouvert()) return;
   LotPour(AConnexion).Ajouter(TGenre::Authentifier, &AConnexion);
   // At once, not at the end of this batch: the program's next frames may already be bigger.
-  AConnexion.Deport()->Boucle->Poster();
+  TBoucleConnexionsTcp::De(AConnexion).Poster();
 }
 
 void TBouclesConnexionsTcp::Accorder(TConnexionTcp& AConnexion, std::int64_t AOctets)
@@ -713,8 +747,7 @@ void TBouclesConnexionsTcp::Fermer(TConnexionTcp& AConnexion, bool ANotifier)
     AConnexion.FDescripteur = -1;
     AConnexion.FOuvert = AConnexion.FConnecte = false;
     d.FinEntendue = true;
-    --d.Boucle->Connexions;
-    Relacher(AConnexion);
+    --TBoucleConnexionsTcp::De(AConnexion).Connexions;
   }
   else
     LotPour(AConnexion).Ajouter(TGenre::Fermer, &AConnexion);
@@ -763,7 +796,8 @@ void TBouclesConnexionsTcp::Traiter()
   if (--FProfondeur != 0) return;
   FEntrants.clear();
   FPremierEntrant = 0;
-  for (auto& [lot, source] : FFinis) source->VersPrincipale.Rendre(std::move(lot));
+  for (auto& [lot, source] : FFinis)
+    if (source->VersPrincipale.Rendre(std::move(lot))) FMemoireARendre = true;
   FFinis.clear();
   Vider();
 }
@@ -780,8 +814,9 @@ void TBouclesConnexionsTcp::Appliquer(const TElement& AElement, const TLot& ALot
       {
         case IServeurBouclesTcp::TLecture::Acceptee: return;
         case IServeurBouclesTcp::TLecture::Ignoree:
+          // Nothing follows the server's last word about it (Fermer).
           d.LecturesRefusees = true;
-          LotPour(c).Ajouter(TGenre::Ignorer, &c);
+          if (d.Ouverte) LotPour(c).Ajouter(TGenre::Ignorer, &c);
           return;
         case IServeurBouclesTcp::TLecture::Refusee:
           // What that read and the next ones brought before the loop hears it is dropped.
@@ -831,11 +866,12 @@ void TBouclesConnexionsTcp::Appliquer(const TElement& AElement, const TLot& ALot
       const std::shared_ptr<TConnexionTcp> garde = c.shared_from_this();
       d.FinEntendue = true;
       --ASource.Connexions;
-      Relacher(c);
       if (!d.Ouverte) return;
       d.Ouverte = false;
       LotPour(c).Ajouter(TGenre::Fermer, &c);
-      if (!d.Motif.empty()) FServeur.RefusDeporte(c, d.Motif);
+      if (d.DelaiDepasseS != 0)
+        FServeur.RefusDeporte(c, d.PremiereTrameRecue ? Format("trame incomplète après %d s", {d.DelaiDepasseS})
+                                                      : Format("aucune trame après %d s", {d.DelaiDepasseS}));
       if (d.AvecErreur)
       {
         std::int32_t code = d.CodeErreur;

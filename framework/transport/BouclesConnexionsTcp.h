@@ -69,6 +69,9 @@ std::size_t NombreBouclesParDefaut();
 
 class TBoucleConnexionsTcp;
 
+// The porteur of AConnexion, carried by one of a server's other loops (Deportee()).
+IPorteurConnexionTcp& PorteurConnexionDeportee(const TConnexionTcp& AConnexion);
+
 class TBouclesConnexionsTcp final : public IPorteurConnexionTcp
 {
 public:
@@ -129,9 +132,6 @@ private:
   // the next element, as the loop's reactor does with the next readiness.
   void Traiter();
   void Appliquer(const TElement& AElement, const TLot& ALot, TBoucleConnexionsTcp& ASource);
-  // Held here from its hand-over to its loop's last word about it.
-  void Garder(const std::shared_ptr<TConnexionTcp>& AConnexion);
-  void Relacher(TConnexionTcp& AConnexion);
   void DemanderEnvoi();
 
   IBoucleEvenements& FPrincipale;
@@ -143,7 +143,8 @@ private:
   std::size_t FPremierEntrant = 0;
   std::vector<std::pair<std::unique_ptr<TLot>, TBoucleConnexionsTcp*>> FFinis;
   std::size_t FProfondeur = 0;
-  std::vector<std::shared_ptr<TConnexionTcp>> FGardees;
+  // What a burst's lots held was given back: the heap is trimmed at the next tick.
+  bool FMemoireARendre = false;
   // Expires with this object: a batch posted to the server's loop finds it gone.
   std::shared_ptr<int> FVivant = std::make_shared<int>(0);
 };

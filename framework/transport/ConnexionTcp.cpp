@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/TraceSimple.h"
+#include "framework/transport/BouclesConnexionsTcp.h"
 #include "framework/transport/SocketTcp.h"
 #include "platform/core/BoucleAsio.h"
 
@@ -58,6 +60,22 @@ std::shared_ptr<TConnexionTcp> TConnexionTcp::Creer(IBoucleEvenements& ABoucle, 
   return c;
 }
 
+namespace
+{
+// A connection made for another loop, with what that loop keeps of it in the same block
+// (destroyed after the connection, which reads it to the end).
+struct TPlaceDeportTcp
+{
+  TDeportTcp Reserve;
+};
+
+class TConnexionTcpDeportable final : public TPlaceDeportTcp, public TConnexionTcp
+{
+public:
+  using TConnexionTcp::TConnexionTcp;
+};
+}  // namespace
+
 std::shared_ptr<TConnexionTcp> TSocketTcp::Adopter(int ADescripteur, const asio::ip::tcp::endpoint& ADistant,
                                                    TReacteurTcp& AReacteur, IObservateurConnexionTcp& AObservateur,
                                                    bool AInscrire)
@@ -65,7 +83,13 @@ std::shared_ptr<TConnexionTcp> TSocketTcp::Adopter(int ADescripteur, const asio:
   std::shared_ptr<TConnexionTcp> c;
   try
   {
-    c = std::make_shared<TConnexionTcp>(AReacteur, AObservateur);
+    if (AInscrire)
+      c = std::make_shared<TConnexionTcp>(AReacteur, AObservateur);
+    else
+    {
+      c = std::make_shared<TConnexionTcpDeportable>(AReacteur, AObservateur);
+      c->FPlaceDeport = true;
+    }
   }
   catch (...)
   {
@@ -189,17 +213,17 @@ void TConnexionTcp::DemarrerLecture()
 {
   if (FDeport)
   {
-    if (FDeport->Ouverte) FDeport->Porteur->DemarrerLecture(*this);
+    if (FDeport->Ouverte) PorteurConnexionDeportee(*this).DemarrerLecture(*this);
     return;
   }
   if (FOuvert && FDescripteur >= 0) Interet(true, FEcriture);
 }
 
-void TConnexionTcp::Deporter(IPorteurConnexionTcp& APorteur, TBoucleConnexionsTcp& ABoucle)
+void TConnexionTcp::Deporter(TBoucleConnexionsTcp& ABoucle)
 {
-  FDeport = std::make_unique<TDeportTcp>();
-  FDeport->Porteur = &APorteur;
-  FDeport->Boucle = &ABoucle;
+  if (!FPlaceDeport || FDeport || &TBouclesConnexionsTcp::Observateur(ABoucle) != &FObservateur)
+    throw std::logic_error("TConnexionTcp::Deporter : connexion non faite pour cette boucle");
+  FDeport = &static_cast<TConnexionTcpDeportable&>(*this).Reserve;
   FDeport->Numero = FDescripteur;
 }
 
@@ -212,7 +236,7 @@ void TConnexionTcp::Fermer(bool ANotifier)
     if (!FDeport->Ouverte) return;
     auto garde = shared_from_this();
     FDeport->Ouverte = false;
-    FDeport->Porteur->Fermer(*this, ANotifier);
+    PorteurConnexionDeportee(*this).Fermer(*this, ANotifier);
     return;
   }
   FermerIci(ANotifier);
@@ -375,7 +399,7 @@ void TConnexionTcp::Envoyer(std::span<const std::span<const std::uint8_t>> AMorc
 {
   if (FDeport)
   {
-    if (FDeport->Ouverte) FDeport->Porteur->Envoyer(*this, AMorceaux);
+    if (FDeport->Ouverte) PorteurConnexionDeportee(*this).Envoyer(*this, AMorceaux);
     return;
   }
   EnvoyerIci(AMorceaux);
@@ -401,7 +425,7 @@ void TConnexionTcp::EnvoyerFile()
 {
   if (FDeport)
   {
-    if (FDeport->Ouverte) FDeport->Porteur->Vider(*this);
+    if (FDeport->Ouverte) PorteurConnexionDeportee(*this).Vider(*this);
     return;
   }
   EnvoyerFileIci();

@@ -66,40 +66,43 @@ protected:
 // A connection carried by another loop than its endpoint's: its descriptor, queues, reads,
 // writes and the stranger's frame deadlines are the carrying loop's (TBoucleConnexionsTcp,
 // friend); the endpoint's loop keeps the rest (its row, its admission, its open state as
-// the endpoint sees it). Each field below is touched by one of the two loops only.
+// the endpoint sees it). Each field below is written by one of the two loops only; the
+// other reads it only once handed what that loop said last. It lives in the connection's
+// own allocation (TSocketTcp::Adopter, not registered), so a connection on another loop
+// costs hardly more than one on the endpoint's.
+// Its loop is its observer (TBouclesConnexionsTcp::Observateur), and through it the
+// porteur: neither is kept here.
 struct TDeportTcp
 {
-  IPorteurConnexionTcp* Porteur = nullptr;
-  TBoucleConnexionsTcp* Boucle = nullptr;
   int Numero = -1;  // the descriptor's number, for the traces
 
   // The endpoint's loop.
+  std::int32_t IdentLecture = 0;  // the program the current read speaks for
   bool Ouverte = true;
   bool Confiee = false;           // handed to its loop
   bool LecturesRefusees = false;  // what its reads bring is dropped until they start again
   bool FinEntendue = false;       // the loop's last word (closed) heard
-  std::size_t PlaceGarde = 0;     // among those the endpoint's loop holds until then
-  std::int32_t IdentLecture = 0;  // the program the current read speaks for
 
   // The carrying loop.
-  std::size_t PlaceBoucle = 0;
   bool Suspendue = false;  // no reads
   bool Ignoree = false;    // what it reads is dropped undecoded (it has no row)
   bool FinDite = false;    // closed, and said to the endpoint's loop
-  std::int32_t Ident = 0;  // its program, for the name of a malformed frame
   bool Authentifiee = false;
   bool PremiereTrameRecue = false;
-  std::int64_t EcheanceTic = 0;  // in ticks of the carrying loop
-  std::int64_t OctetsRetenus = 0;
-  // A compressed body waits for the server's inflating budget (GonflageDemande bytes);
-  // what the server granted and no body used yet.
+  // A compressed body waits for the server's inflating budget (GonflageDemande bytes).
   bool AttenteGonflage = false;
-  std::int64_t GonflageDemande = 0;
-  std::int64_t CreditGonflage = 0;
   bool AvecErreur = false;
   TErrorEvent Erreur = eeGeneral;
+  std::uint32_t PlaceBoucle = 0;
+  std::int32_t Ident = 0;  // its program, for the name of a malformed frame
   std::int32_t CodeErreur = 0;
-  std::string Motif;  // why the loop closed it (a deadline), for the endpoint's journal
+  // Closed by the loop past a frame deadline of that many seconds (0: not), for the
+  // endpoint's journal; PremiereTrameRecue says which deadline.
+  std::int32_t DelaiDepasseS = 0;
+  std::int64_t EcheanceTic = 0;  // in ticks of the carrying loop
+  std::int64_t OctetsRetenus = 0;
+  std::int64_t GonflageDemande = 0;
+  std::int64_t CreditGonflage = 0;  // what the server granted and no body used yet
 };
 
 class TConnexionTcp : public std::enable_shared_from_this<TConnexionTcp>, public IAbonneReacteurTcp
@@ -120,11 +123,12 @@ public:
   // Closes; ConnexionFermee follows when ANotifier and the connection was open.
   void Fermer(bool ANotifier);
 
-  // Carried by another loop from now on (before the reads begin); the endpoint's loop
-  // then sees it through the calls above, which go to APorteur.
-  void Deporter(IPorteurConnexionTcp& APorteur, TBoucleConnexionsTcp& ABoucle);
+  // Carried by ABoucle from now on (before the reads begin); the endpoint's loop then sees
+  // it through the calls above, which go to that loop's porteur. Only for a connection
+  // adopted without registering, with that loop as its observer (made for it).
+  void Deporter(TBoucleConnexionsTcp& ABoucle);
   bool Deportee() const { return FDeport != nullptr; }
-  TDeportTcp* Deport() const { return FDeport.get(); }
+  TDeportTcp* Deport() const { return FDeport; }
 
   // Queues ATrame behind the bytes already queued; they leave together at the end of
   // the current batch of notifications, in order. A failed send reports an error and
@@ -206,6 +210,7 @@ private:
   bool FLecture = false;
   bool FEcriture = false;
   bool FEnvoiPlanifie = false;
+  bool FPlaceDeport = false;  // room for a TDeportTcp beside it (TSocketTcp::Adopter)
   TBufferDynamique FReception;
   TBufferDynamique FEnvoi;
   TBytes FCorpsRecu;
@@ -216,5 +221,5 @@ private:
   std::string FAdresseLocale, FAdresseDistante;
   std::uint16_t FPortLocal = 0, FPortDistant = 0;
   TAdresseSocketIPv4 FAdresseSocketDistante;
-  std::unique_ptr<TDeportTcp> FDeport;
+  TDeportTcp* FDeport = nullptr;
 };

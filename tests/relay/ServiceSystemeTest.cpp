@@ -2,7 +2,9 @@
 // it was given (RUNTIME_DIRECTORY, STATE_DIRECTORY, LOGS_DIRECTORY) hold its socket, its
 // data and its journals, and a console of the administration group reaches it through the
 // machine's list of relays; the per-user folders stay untouched.
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,12 +48,16 @@ constexpr std::int64_t DELAI_MS = 10000;
 constexpr const char* GROUPE = "kovalin-admin";
 
 // The administration group's id; as root, the group is created when the machine lacks it
-// (and removed at the end). Empty when the test cannot check group ownership.
+// (and removed at the end). Empty when the test cannot check group ownership. The suite runs
+// at one loop and at four side by side: a lock shared by the machine's test processes keeps
+// one from removing the group another's relay is using.
 class GroupeAdministration
 {
 public:
   GroupeAdministration()
   {
+    FVerrou = ::open("/tmp/kovalin-admin-essai.verrou", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (FVerrou >= 0) ::flock(FVerrou, LOCK_EX);
     if (!Chercher() && ::geteuid() == 0 &&
         std::system((std::string("groupadd --system ") + GROUPE + " >/dev/null 2>&1").c_str()) == 0)
       FCree = Chercher();
@@ -59,6 +65,7 @@ public:
   ~GroupeAdministration()
   {
     if (FCree) std::system((std::string("groupdel ") + GROUPE + " >/dev/null 2>&1").c_str());
+    if (FVerrou >= 0) ::close(FVerrou);
   }
   std::optional<gid_t> Id() const { return FId; }
   // The relay can give its files the group: it runs as root or as one of its members.
@@ -78,6 +85,7 @@ private:
     return FId.has_value();
   }
   std::optional<gid_t> FId;
+  int FVerrou = -1;
   bool FCree = false;
 };
 
@@ -158,11 +166,18 @@ TEST_F(ServiceSysteme, DossiersDeSystemdEtConsoleDuGroupeAdministration)
   ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
 
   fs::path socket, liste;
-  ASSERT_TRUE(AttendreQue([&] {
+  // Each file is made, then given to the group: the wait is for the second step too.
+  const auto duGroupe = [&](const fs::path& AChemin) {
+    struct stat e{};
+    return !groupe.Verifiable() || (::stat(AChemin.c_str(), &e) == 0 && e.st_gid == *groupe.Id());
+  };
+  AttendreQue([&] {
     socket = Trouver("run", [](const fs::path& p) { return fs::is_socket(p); });
     liste = Trouver("etat", [](const fs::path& p) { return p.filename() == "ListeServeursAdministrables.xml"; });
-    return !socket.empty() && !liste.empty();
-  })) << "socket under the runtime folder: " << socket << ", list under the state folder: " << liste;
+    return !socket.empty() && !liste.empty() && duGroupe(socket) && duGroupe(liste);
+  });
+  ASSERT_TRUE(!socket.empty() && !liste.empty())
+      << "socket under the runtime folder: " << socket << ", list under the state folder: " << liste;
 
   // The relay's data and settings under the state folder, its journals under the logs
   // folder, its locks beside its socket; nothing in the account's own folders.

@@ -154,7 +154,9 @@ protected:
            "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" +
                std::to_string(APortClients) +
                "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
-               "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
+               "<EcouterIpV6>false</EcouterIpV6><PortUdp>" +
+               std::to_string(outils::PortLibre(SOCK_DGRAM)) +
+               "</PortUdp></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
   }
   // `ponteral -svc`, once it said it is ready (this thread's loop stands still meanwhile).
   Processus LancerRelais()

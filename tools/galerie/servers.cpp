@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -345,6 +346,22 @@ void PagesServeurs()
     QApplication::sendEvent(bouton, &entree);
     QApplication::processEvents();
     Enregistrer("serveurs", nom + "_survole", fond.grab().toImage());
+    if (verrouille) continue;
+    // Unlocked, its delay menu as the keyboard opens it (Shift+F10), 5 min ticked, the
+    // first delay highlighted.
+    verrou->SetDelaiVerrouillage(300);
+    QTimer::singleShot(50, [] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+      {
+        QKeyEvent bas(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(menu, &bas);
+        QApplication::processEvents();
+        Enregistrer("serveurs", "menu_delais_verrouillage", menu->grab().toImage());
+        menu->close();
+      }
+    });
+    QKeyEvent shiftF10(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+    QApplication::sendEvent(bouton, &shiftF10);
   }
 }
 // --- journal: the event journal screen, alone and as the relay's tab ---
@@ -1456,6 +1473,9 @@ public:
 void PagesFenetreRelais()
 {
   using namespace galerie_fenetre_relais;
+  // consoral's product option: the internal menu only where the machine's registry asks for it.
+  const bool menuInterneAvant = OptionsCommunProduits.VerifRegistreMenuKovalin;
+  OptionsCommunProduits.VerifRegistreMenuKovalin = true;
   TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
   auto traitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
   // The console's own lock, so that its button shows its padlock.
@@ -1516,6 +1536,7 @@ void PagesFenetreRelais()
   gestion->Relais = nullptr;
   traitements->Vider();
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+  OptionsCommunProduits.VerifRegistreMenuKovalin = menuInterneAvant;
 }
 }  // namespace
 

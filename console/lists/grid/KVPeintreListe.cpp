@@ -168,6 +168,19 @@ void TPeintreListe::Copier(TCanvas& ACanvas)
   TControleurListe& controleur = G.Controleur();
   for (const auto& dessin : controleur.Surcouches()) dessin(canvas);
   controleur.DessinerCadreRecherche(canvas);
+  if (G.MontreTexteSiVide())
+  {
+    // Under the titles, in the disabled text's colour, as a placeholder.
+    const std::int32_t haut = G.FixedRows() > 0 ? G.CellRect(0, G.FixedRows() - 1, false).Bottom : 0;
+    const std::int32_t marge = ScaleToGivenDPI(8, G.PPI());
+    QPainter& p = canvas.Peintre();
+    p.save();
+    p.setFont(G.font());
+    p.setPen(G.palette().color(QPalette::PlaceholderText));
+    p.drawText(QRect(marge, haut + marge, std::max(0, G.width() - 2 * marge), std::max(0, G.height() - haut - 2 * marge)),
+               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, QString::fromStdString(G.TexteSiVide()));
+    p.restore();
+  }
   const TColor cadre = G.CouleurCadreSaisie();
   if (FRetour == 2)
   {

@@ -272,6 +272,9 @@ public:
   // window; empty when the cell shows all it holds and no screen forces it. The grid
   // asks it when nothing else under the cursor has a hint.
   std::string RemplirHintCellule(TListCoord ACell);
+  // The plain text a title cell's hint shows (empty without title hints): what the
+  // column's header explains, also told to assistive technologies.
+  std::string HintTitre(std::int32_t ACol, std::int32_t ARow);
   // Over the panel's own surface (point in the panel): a drawn control of the fixed
   // areas, a hint zone, a fixed bottom row's or right column's cell. Reshown after
   // 400 ms with a hint, else not (0).

@@ -47,6 +47,16 @@ void TKVCustomSkinListe::BrancherHints()
   Bulle::MarquerTexteCalcule(this);
 }
 
+std::string TKVCustomSkinListe::HintTitre(std::int32_t ACol, std::int32_t ARow)
+{
+  if (!FShowHintTitre) return {};
+  std::string texte;
+  if (FOnHintTitre) texte = FOnHintTitre(this, ACol, ARow);
+  if (texte.empty())
+    if (TAbstractInfoColonne* c = FGrille->ColonneAffichee(ACol)) texte = c->HintCelluleTitre();
+  return texte;
+}
+
 std::string TKVCustomSkinListe::RemplirHintCellule(TListCoord ACell)
 {
   TKovalinListe& g = *FGrille;
@@ -59,11 +69,7 @@ std::string TKVCustomSkinListe::RemplirHintCellule(TListCoord ACell)
     if (g.Options().Contient(goColSizing) && g.testAttribute(Qt::WA_SetCursor) &&
         g.cursor().shape() == Qt::SplitHCursor)
       return g.ConstruireHtmlCellule(LoadResString(KVSkinListe_RS_DblClicColAutoSize), cHintSansCouleurs, 0);
-    if (!FShowHintTitre) return {};
-    std::string texte;
-    if (FOnHintTitre) texte = FOnHintTitre(this, col, row);
-    if (texte.empty())
-      if (TAbstractInfoColonne* c = g.ColonneAffichee(col)) texte = c->HintCelluleTitre();
+    const std::string texte = HintTitre(col, row);
     return texte.empty() ? std::string() : g.ConstruireHtmlCellule(texte, cHintSansCouleurs, 0);
   }
   const std::int32_t ligne = row - g.FixedRows() + 1;

@@ -35,6 +35,8 @@ public:
   {
     if (AGenre == QAccessible::Name && widget()->accessibleName().isEmpty())
       return QString::fromStdString(Controle(widget())->NomAccessible());
+    if (AGenre == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+      if (const std::string d = Controle(widget())->DescriptionAccessible(); !d.empty()) return QString::fromStdString(d);
     return QAccessibleWidget::text(AGenre);
   }
   QAccessible::State state() const override
@@ -119,6 +121,12 @@ public:
     return ALigne < static_cast<int>(d.Table->Lignes.size()) ? dans(d.Table->Lignes[static_cast<std::size_t>(ALigne)], AColonne)
                                                               : std::string();
   }
+  std::string DescriptionEntete(int AColonne) const
+  {
+    const auto& t = Donnees().Table;
+    if (!t || AColonne < 0 || AColonne >= static_cast<int>(t->DescriptionsEntetes.size())) return {};
+    return t->DescriptionsEntetes[static_cast<std::size_t>(AColonne)];
+  }
   // The one registered interface of a row, header or cell, kept for the control's life (Qt
   // owns and frees them).
   QAccessibleInterface* Element(int ALigne, int AColonne) const;
@@ -178,7 +186,10 @@ public:
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text AGenre) const override
   {
-    if (AGenre != QAccessible::Name || !Liste()) return {};
+    if (!Liste()) return {};
+    if (AGenre == QAccessible::Description && FLigne < 0 && FColonne >= 0)
+      return QString::fromStdString(Liste()->DescriptionEntete(FColonne));
+    if (AGenre != QAccessible::Name) return {};
     return QString::fromStdString(Liste()->Texte(FLigne, FColonne));
   }
   void setText(QAccessible::Text, const QString&) override {}

@@ -30,9 +30,13 @@ public:
   struct TTableAccessible
   {
     std::vector<std::string> Entetes;
+    // What each header means, where its text is short (the description of the header).
+    std::vector<std::string> DescriptionsEntetes;
     std::vector<std::vector<std::string>> Lignes;
   };
   virtual std::optional<TTableAccessible> TableAccessible() const { return std::nullopt; }
+  // What the control tells beyond its name and contents now (an empty list saying so).
+  virtual std::string DescriptionAccessible() const { return {}; }
 
 protected:
   ~IControleAccessible() = default;

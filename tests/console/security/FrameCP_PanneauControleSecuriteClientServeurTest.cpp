@@ -4,6 +4,7 @@
 // of the four levels, the default sort column, and the two buttons' events.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QTest>
 
@@ -285,6 +286,40 @@ TEST_F(PanneauSecurite, Heure)
 }
 
 // Only the suspended row's state cell is drawn red.
+// The short titles "Nb. sus." and "État" (whose cells show "S") are explained by their
+// headers: the hint over the title cell, and the description a screen reader reads.
+TEST_F(PanneauSecurite, EntetesCourtsExpliques)
+{
+  Afficher({Poste("10.0.0.1", "", 1, true, 2, 3)});
+  TKovalinListe& g = Panneau.Liste()->Grille();
+  QAccessibleInterface* liste = QAccessible::queryAccessibleInterface(&g);
+  ASSERT_NE(liste, nullptr);
+  const struct
+  {
+    const char* Titre;
+    const char* Explication;
+  } cas[] = {{"Heure", ""},
+             {"IP", "Adresse IP"},
+             {"État", "S : Machine dont l'adresse IP est suspendue, elle n'a momentanément pas accès au serveur"},
+             {"Nb. sus.", "Nombre de suspensions"}};
+  for (int c = 0; c < 4; ++c)
+  {
+    QAccessibleInterface* entete = liste->child(c);
+    ASSERT_NE(entete, nullptr) << c;
+    EXPECT_EQ(entete->role(), QAccessible::ColumnHeader) << c;
+    EXPECT_EQ(entete->text(QAccessible::Name).toStdString(), cas[c].Titre);
+    EXPECT_EQ(entete->text(QAccessible::Description).toStdString(), cas[c].Explication);
+    const std::string bulle = Panneau.Liste()->RemplirHintCellule(TListCoord{c, 0});
+    if (*cas[c].Explication)
+      EXPECT_NE(bulle.find(cas[c].Explication), std::string::npos) << c << ": " << bulle;
+    else
+      EXPECT_EQ(bulle, "");
+  }
+  // The cells carry no header description of their own.
+  EXPECT_EQ(liste->child(4 + 2)->text(QAccessible::Name).toStdString(), "S");
+  EXPECT_EQ(liste->child(4 + 2)->text(QAccessible::Description).toStdString(), "");
+}
+
 TEST_F(PanneauSecurite, CelluleSRouge)
 {
   Panneau.resize(560, 300);

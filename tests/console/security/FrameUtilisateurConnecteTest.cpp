@@ -4,7 +4,10 @@
 // machine names, the hints.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QImage>
+#include <QTest>
 
 #include <algorithm>
 
@@ -373,6 +376,38 @@ TEST_F(FrameUtilisateurConnecte, DeconnexionDePlusieursLignes)
 // The client-information request: the selected rows in order, each with the machine's
 // name before " :", or the whole station text when it has no such name; nothing sent
 // without a selection.
+// With nobody connected the list says so under its titles, in ink a reader sees and in the
+// description a screen reader reads; once a session shows, the text goes.
+TEST_F(FrameUtilisateurConnecte, ListeVideLeDit)
+{
+  Frame->resize(700, 300);
+  Frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame.get()));
+  TKovalinListe& g = Liste().Grille();
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&g);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->text(QAccessible::Description).toStdString(), "") << "sessions shown";
+  Serveur->Lignes.clear();
+  Frame->Actualiser();
+  QApplication::processEvents();
+  EXPECT_EQ(a->text(QAccessible::Description).toStdString(), "Aucun utilisateur n'est connecté.");
+  const QImage image = g.grab().toImage();
+  ASSERT_GT(g.FixedRows(), 0);
+  const int haut = static_cast<int>(std::lround(g.CellRect(0, g.FixedRows() - 1, false).Bottom * image.devicePixelRatio()));
+  const QColor fond = image.pixelColor(image.width() - 3, image.height() - 3);
+  int encre = 0;
+  for (int y = haut + 2; y < std::min(image.height(), haut + 60); ++y)
+    for (int x = 0; x < image.width(); ++x)
+    {
+      const QColor p = image.pixelColor(x, y);
+      if (std::abs(p.red() - fond.red()) + std::abs(p.green() - fond.green()) + std::abs(p.blue() - fond.blue()) > 90) ++encre;
+    }
+  EXPECT_GT(encre, 30) << "no text under the titles";
+  Serveur->Lignes = {Ligne(1, "Alice", GAI_Client)};
+  Frame->Actualiser();
+  EXPECT_EQ(a->text(QAccessible::Description).toStdString(), "");
+}
+
 TEST_F(FrameUtilisateurConnecte, DemandeInfosClients)
 {
   struct Cas

@@ -281,6 +281,42 @@ TEST_F(ConsoleRelais, ModeLocalParLeGestionnaire)
   EXPECT_EQ(Terminaisons, 0);
 }
 
+// A relay run as the machine's service (its folders those the service manager gives) is found in
+// the machine's list; its start announcement goes to a socket of its own runtime folder, where no
+// user's console listens. Restarted while the console watches, it is reached again within 2 s of
+// its readiness all the same, not at the reconnection's next attempt 4 s after the last one.
+TEST_F(ConsoleRelais, RelaisDeLaMachineRedemarreRevuEnDeuxSecondes)
+{
+  EcrireConfiguration();
+  essai::LancementRelais service;
+  service.Environnement = {"STATE_DIRECTORY=" + FRacine + "/service/var-lib", "RUNTIME_DIRECTORY=" + FRacine + "/service/run",
+                           "LOGS_DIRECTORY=" + FRacine + "/service/log"};
+  Ponteral.Lancer(FRacine, service);
+  ASSERT_TRUE(Ponteral.AttendrePret([this] { Tour(); }));
+  Gestion = DemarrerGestion(
+      FRacine, {}, [&](IInstanciateurPointDAttache* APoint, const std::string& AGuid) { return CreerRelais(APoint, AGuid); },
+      Traitements.get(), Attente.get(), Terminaisons);
+  ASSERT_TRUE(Gestion->ModeLocal());
+  ASSERT_EQ(Gestion->GetServeurs().size(), 1u) << "the relay's entry in the machine's list";
+  Relais = dynamic_cast<RelaisAdministre*>(Gestion->GetServeurs()[0]);
+  ASSERT_TRUE(Relais);
+  ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() != nullptr; })) << Relais->DerniereErreur();
+
+  Processus ancien = Ponteral.Dernier();
+  ASSERT_EQ(::kill(ancien.Pid, SIGTERM), 0);
+  ASSERT_EQ(essai::AttendreFin(ancien, DELAI_MS, [this] { Tour(); }), 0);
+  ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() == nullptr; }));
+  // Once the console has tried the stopped relay (its next try is 4 s away), the relay starts.
+  const std::string perte = Relais->DerniereErreur();
+  (void)Attendre([&] { return Relais->DerniereErreur() != perte; }, DELAI_RECONNEXION_SERVEUR_ADMINISTRE_MS + 500);
+  Ponteral.Lancer(FRacine, service);
+  ASSERT_TRUE(Ponteral.AttendrePret([this] { Tour(); }));
+  const auto pret = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() != nullptr; })) << Relais->DerniereErreur();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pret).count();
+  EXPECT_LE(ms, 2000) << "reached again " << ms << " ms after its readiness";
+}
+
 // A listener of another account on the relay's socket path, in a folder anybody may write:
 // the entity refuses it and never takes it for the relay.
 TEST_F(ConsoleRelais, EcouteParUnAutreCompteRefusee)
@@ -1063,10 +1099,11 @@ TEST_F(ConsoleRelais, RechercheUDPTrouveLeRelaisLie)
   }
   const std::string fichier = FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg";
   std::string configuration = Lire(fichier);
-  const std::string sansUdp = "<ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4><EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp>";
-  const std::size_t p = configuration.find(sansUdp);
-  ASSERT_NE(p, std::string::npos);
-  configuration.replace(p, sansUdp.size(),
+  const std::size_t p = configuration.find("<ServeurSignalementUdp>");
+  const std::string fin = "</ServeurSignalementUdp>";
+  const std::size_t q = configuration.find(fin, p);
+  ASSERT_NE(q, std::string::npos);
+  configuration.replace(p, q + fin.size() - p,
                         "<ServeurSignalementUdp><EcouterIpV4>true</EcouterIpV4><JoindreGroupeMulticastV4>false"
                         "</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>" +
                             std::to_string(udp) + "</PortUdp></ServeurSignalementUdp>");

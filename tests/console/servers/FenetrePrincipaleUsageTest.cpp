@@ -21,7 +21,9 @@
 #include "console/forms/TuningBoutonAssistance2022.h"
 #include "console/framework/OptionsConsole.h"
 #include "console/servers/AffichageAS.h"
+#include "console/servers/FicheParametreSecuriteClientServeur.h"
 #include "console/servers/FormePrincipaleAdminServeur.h"
+#include "console/shell/VerrouillageAdministration.h"
 #include "console/shell/interfaces/I_FournisseurActionsAssistance.h"
 #include "console/ui/controls/KVConteneurs.h"
 #include "console/ui/controls/KVImage.h"
@@ -32,6 +34,7 @@
 #include "console/ui/panels/KVSkinPanel.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "platform/gui/CouleursQt.h"
+#include "framework/core/Dates.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Registre.h"
 #include "framework/core/SystemeHote.h"
@@ -55,6 +58,14 @@ public:
     return f;
   }
   QSize Taille{400, 300};
+};
+
+// The relay's security screen, the widest of its screens, as it is built.
+class TEcranSecuriteEssai : public TInstanciateurFrameAS
+{
+public:
+  using TInstanciateurFrameAS::TInstanciateurFrameAS;
+  TKVSkinFrame* Instancier(QWidget* AOwner) override { return new TFicheParametreSecuriteClientServeur(AOwner); }
 };
 
 // Three tabs with the relay's pictures, each with a screen.
@@ -137,7 +148,7 @@ protected:
   {
     TComposantsFormePrincipaleAdminServeur& c = TFormePrincipaleAdminServeur::ComposantsACreer();
     c.TraitementsDifferes = FTraitements;
-    c.Verrouillage = FVerrou;
+    c.Verrouillage = FVerrouFenetre ? FVerrouFenetre : TRef<IVerrouillageAdministrationAuthentification>(FVerrou.get());
     c.GestionServeurs = FGestion;
     c.Information = FConsole;
     auto f = std::make_unique<TFormePrincipaleAdminServeur>();
@@ -193,9 +204,25 @@ protected:
 
   TRef<TGestionTraitementDiffere> FTraitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
   TRef<TVerrouillageEssai> FVerrou = NouveauRef<TVerrouillageEssai>();
+  // The window's lock when set, instead of FVerrou.
+  TRef<IVerrouillageAdministrationAuthentification> FVerrouFenetre;
   TRef<TGestionServeursEssai> FGestion = NouveauRef<TGestionServeursEssai>();
   TRef<IInformationApplication> FConsole = InformationConsole();
   TRef<TServeurOngletsEssai> FServeur;
+};
+// The console's own lock machinery (button, delay menu, watch, no settings file) over one flag.
+class TVerrouMenuEssai : public TCustomVerrouillageAdmin
+{
+public:
+  TVerrouMenuEssai() : TCustomVerrouillageAdmin(nullptr) {}
+  bool EstVerrouille() override { return FVerrou; }
+
+protected:
+  void AppliquerVerrouillage(bool AVerrou, bool) override { FVerrou = AVerrou; }
+  bool EstToutVerrouille() override { return FVerrou; }
+
+private:
+  bool FVerrou = false;
 };
 }  // namespace fenetre_principale_usage_test
 using namespace fenetre_principale_usage_test;
@@ -286,6 +313,59 @@ TEST_F(FenetrePrincipale, F10EtAltLettreVersLesMenus)
   QTest::keyClick(f.get(), Qt::Key_C, Qt::AltModifier);
   ASSERT_NE(ouvert, nullptr) << "Alt+C opened no menu";
   EXPECT_EQ(ouvert, f->CmdConfiguration()->menu());
+}
+
+// The automatic lock's delay from the keyboard alone: F10 to the menu bar, Tab to the lock
+// button, the context-menu key or Shift+F10 opens its delay menu, named for assistive
+// technologies; the arrows and Enter choose a delay, which the watch then counts down.
+TEST_F(FenetrePrincipale, DelaiDeVerrouillageAuClavier)
+{
+  auto verrou = NouveauRef<TVerrouMenuEssai>();
+  FVerrouFenetre = verrou.get();
+  auto f = Montrer();
+  TKVFlatBoutonImage* bouton = f->BtnVerrou();
+  ASSERT_TRUE(bouton->isVisible());
+  struct
+  {
+    Qt::Key Touche;
+    Qt::KeyboardModifiers Modificateurs;
+    int Descentes;
+    const char* Choix;
+    std::int32_t Secondes;
+  } cas[] = {{Qt::Key_F10, Qt::ShiftModifier, 3, "10 min", 600}, {Qt::Key_Menu, Qt::NoModifier, 4, "20 min", 1200}};
+  for (const auto& c : cas)
+  {
+    // The closed menu gave the activation back (the off-screen platform does not).
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    QTest::keyClick(f.get(), Qt::Key_F10);
+    for (int i = 0; i < 40 && QApplication::focusWidget() != bouton; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), bouton) << c.Choix << ": Tab never reached the lock button";
+    std::string etapes;
+    std::string nom;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu || menu != verrou->MenuDelais())
+      {
+        etapes = "no delay menu";
+        if (menu) menu->close();
+        return;
+      }
+      if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(menu)) nom = a->text(QAccessible::Name).toStdString();
+      for (int i = 0; i < c.Descentes; ++i) QTest::keyClick(menu, Qt::Key_Down);
+      if (!menu->activeAction() || menu->activeAction()->text() != QString::fromUtf8(c.Choix))
+        etapes = "on " + (menu->activeAction() ? menu->activeAction()->text().toStdString() : std::string("nothing"));
+      QTest::keyClick(menu, Qt::Key_Return);
+      if (menu->isVisible()) menu->close();
+    });
+    QTest::keyClick(bouton, c.Touche, c.Modificateurs);
+    ASSERT_EQ(etapes, "") << c.Choix;
+    EXPECT_EQ(nom, "Délai de verrouillage automatique");
+    EXPECT_EQ(verrou->GetDelaiVerrouillage(), c.Secondes);
+    EXPECT_TRUE(verrou->Controleur()->EstActif()) << c.Choix;
+    EXPECT_NEAR(verrou->GetEcheanceVerrouillage(), MillisecondesUtcVersDateTime(MaintenantUtcMillisecondes(), false) + c.Secondes / 86400.0, 5 / 86400.0) << c.Choix;
+    for (TKVMenuItem* item : verrou->MenuDelais()->ListeItems()) EXPECT_EQ(item->isChecked(), item->Caption() == c.Choix) << item->Caption();
+  }
 }
 
 // The menu bar's buttons and the tabs are in the Tab chain; Space selects the focused tab,
@@ -438,6 +518,56 @@ TEST_F(FenetrePrincipale, TailleMinimaleSansDefilementLateral)
               largeur > TFormePrincipaleAdminServeur::LARGEUR_ECRAN_MAX)
         << largeur << " in " << f->ScrollBoxContainer()->viewport()->width();
   }
+}
+
+// At the window's least size the security screen's every control can be brought into view
+// with the scroll bars, driven from the keyboard: End on each bar shows the farthest one
+// whole, nothing of the screen cut off beyond what the bars reach.
+TEST_F(FenetrePrincipale, EcranDeSecuriteAtteignableALaTailleMinimale)
+{
+  auto f = Montrer();
+  f->resize(300, 200);
+  QApplication::processEvents();
+  ASSERT_TRUE(serveurs_essai::DeverrouillerEtAttendre(*FServeur));
+  auto* onglet = dynamic_cast<TAffichageAS*>(FServeur->CollectionAffichage()->GetItemFromID("un"));
+  ASSERT_NE(onglet, nullptr);
+  onglet->SetInstanciateur(NouveauRef<TEcranSecuriteEssai>(FServeur.get()).get());
+  f->AfficherEcran(onglet);
+  QApplication::processEvents();
+  QWidget* ecran = f->FrameEcran();
+  ASSERT_NE(dynamic_cast<TFicheParametreSecuriteClientServeur*>(ecran), nullptr);
+  TKVScrollBox* boite = f->ScrollBoxContainer();
+  QWidget* vue = boite->viewport();
+  // The farthest right and lowest controls shown.
+  QWidget* droite = nullptr;
+  QWidget* bas = nullptr;
+  auto bord = [&](QWidget* W) { return QRect(W->mapTo(ecran, QPoint(0, 0)), W->size()); };
+  for (QWidget* w : ecran->findChildren<QWidget*>())
+  {
+    if (!w->isVisibleTo(ecran) || w->isWindow() || w->width() <= 1 || w->height() <= 1) continue;
+    if (!droite || bord(w).right() > bord(droite).right()) droite = w;
+    if (!bas || bord(w).bottom() > bord(bas).bottom()) bas = w;
+  }
+  ASSERT_NE(droite, nullptr);
+  EXPECT_LE(bord(droite).right(), ecran->width() - 1) << droite->objectName().toStdString() << " cut by its screen";
+  EXPECT_LE(bord(bas).bottom(), ecran->height() - 1) << bas->objectName().toStdString() << " cut by its screen";
+  for (QScrollBar* barre : {boite->horizontalScrollBar(), boite->verticalScrollBar()})
+  {
+    barre->setFocus();
+    QTest::keyClick(barre, Qt::Key_End);
+    QApplication::processEvents();
+  }
+  auto dit = [&](QWidget* W, const QRect& R) {
+    return W->objectName().toStdString() + " at " + std::to_string(R.x()) + "," + std::to_string(R.y()) + " " +
+           std::to_string(R.width()) + "x" + std::to_string(R.height()) + " in " + std::to_string(vue->width()) + "x" +
+           std::to_string(vue->height()) + ", window " + std::to_string(f->width()) + "x" + std::to_string(f->height());
+  };
+  const QRect d(droite->mapTo(vue, QPoint(0, 0)), droite->size());
+  EXPECT_LT(d.right(), vue->width()) << dit(droite, d);
+  EXPECT_GE(d.right(), 0) << dit(droite, d);
+  const QRect b(bas->mapTo(vue, QPoint(0, 0)), bas->size());
+  EXPECT_LT(b.bottom(), vue->height()) << dit(bas, b);
+  EXPECT_GE(b.bottom(), 0) << dit(bas, b);
 }
 
 // With more tabs than the least height of the screens holds (the relay's seven, and four

@@ -155,6 +155,25 @@ TEST_F(JournalEvenements, PagesEnchainees)
   }
 }
 
+// The page number sits centred between the arrows from the first display, as after a
+// resize, and stays so when the page changes.
+TEST_F(JournalEvenements, NumeroDePageCentreDesLaPremiereFois)
+{
+  auto source = NouveauRef<TSourceEssai>(std::vector<std::int32_t>{600, 200});
+  auto f = Ouvrir(source.get());
+  const QRect premiere = f->LabelIndex()->geometry();
+  EXPECT_EQ(premiere.height(), f->BtnPrecedent()->height());
+  EXPECT_EQ(premiere.left(), f->BtnPrecedent()->geometry().right() + 1);
+  EXPECT_EQ(premiere.right() + 1, f->BtnSuivant()->geometry().left());
+  f->BtnSuivantClick();
+  EXPECT_EQ(f->LabelIndex()->Caption(), "2");
+  EXPECT_EQ(f->LabelIndex()->geometry(), premiere);
+  f->resize(f->width() + 1, f->height());
+  f->resize(f->width() - 1, f->height());
+  EXPECT_EQ(f->LabelIndex()->geometry(), premiere) << "after a resize";
+  EXPECT_TRUE(f->LabelIndex()->alignment() & Qt::AlignVCenter);
+}
+
 TEST_F(JournalEvenements, PrecedentsGardeLeDebutSuivantRafraichirRevientAPage1)
 {
   auto source = NouveauRef<TSourceEssai>(std::vector<std::int32_t>{200, 200, 200, 200});

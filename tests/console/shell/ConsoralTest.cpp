@@ -1065,13 +1065,18 @@ TEST_F(Consoral, LecteurDEcranInformeDesLePremierEcran)
   for (std::string ligne; std::getline(autres, ligne);)
     if (ligne.find("push button||showing") != std::string::npos) ADD_FAILURE() << "bouton sans nom : " << ligne;
   EXPECT_EQ(arbre.find("Un problème est survenu"), std::string::npos) << arbre;
+  // A fresh home asks for no internal menu: the menu bar shows its two menus, not that one.
+  EXPECT_NE(arbre.find("|Configuration|showing"), std::string::npos) << arbre;
+  EXPECT_EQ(arbre.find("|MenuKovalin|showing"), std::string::npos) << arbre;
   // The journal's tab pressed as a reader presses it: its list is a named table whose title
   // row gives the column headers (and the table's column descriptions), not a row of cells
   // joined in one text.
+  // Until its headers show: the list fills when the relay's answer comes, and a loaded
+  // machine's bus may answer a dump's reading of the table late (its rows read -1).
   (void)essai::AttendreQue(
       [&] {
         arbre = Executer(debut + " 'Journal des opérations' 2>/dev/null");
-        return arbre.find("columns|") != std::string::npos;
+        return arbre.find("columns|") != std::string::npos && arbre.find("table column header|Message|") != std::string::npos;
       },
       30000, 500);
   EXPECT_NE(arbre.find("table|Évènements|showing"), std::string::npos) << arbre;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -308,10 +309,14 @@ TEST(CustomVerrouillageAdmin, DelaiEtMenu)
   EXPECT_FALSE(bouton.GetDown()) << "up while locked";
   EXPECT_EQ(bouton.Picto().FCodeChar, 0xF023u);
   EXPECT_EQ(bouton.PictoDown().FCodeChar, 0xF09Cu);
-  EXPECT_FALSE(bouton.TabStop());
+  EXPECT_TRUE(bouton.TabStop()) << "the keyboard's way to the lock";
 
-  // Locked: a right click opens no menu.
+  // Locked: neither the right click nor the keyboard opens the menu.
   QTest::mouseClick(&bouton, Qt::RightButton);
+  QTest::keyClick(&bouton, Qt::Key_Menu);
+  QTest::keyClick(&bouton, Qt::Key_F10, Qt::ShiftModifier);
+  QContextMenuEvent clavier(QContextMenuEvent::Keyboard, QPoint(1, 1), bouton.mapToGlobal(QPoint(1, 1)));
+  QApplication::sendEvent(&bouton, &clavier);
   EXPECT_EQ(v->MenuDelais(), nullptr);
 
   v->SetVerrouille(false);
@@ -324,6 +329,14 @@ TEST(CustomVerrouillageAdmin, DelaiEtMenu)
   QTimer::singleShot(50, [&] {
     QWidget* menu = QApplication::activePopupWidget();
     ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu, v->MenuDelais());
+    // The heading, out of the arrows' way, then the delays.
+    ASSERT_FALSE(v->MenuDelais()->actions().isEmpty());
+    EXPECT_FALSE(v->MenuDelais()->actions().front()->isEnabled());
+    EXPECT_EQ(v->MenuDelais()->actions().front()->text().toStdString(), "Verrouillage automatique après");
+    // The context-menu key's own event, sent after its key press, opens no second menu.
+    QContextMenuEvent clavier(QContextMenuEvent::Keyboard, QPoint(1, 1), bouton.mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(&bouton, &clavier);
     for (TKVMenuItem* item : v->MenuDelais()->ListeItems())
     {
       libelles.push_back(item->Caption());

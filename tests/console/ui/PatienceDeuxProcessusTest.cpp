@@ -271,12 +271,13 @@ TEST_F(PatienceDeuxProcessus, InterrompreUnAppelSansAttente)
   EXPECT_EQ(issue, "Appel interrompu sur demande de l'utilisateur");
   EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(7000));
   EXPECT_TRUE(essai::AttendreQue(FAttente.get(), [&] { return Fenetres().empty(); }, 2000));
-  // Another call goes through as usual.
+  // Another call goes through as usual, once the peer is done with the interrupted one (it
+  // still sleeps its 8 s: an interruption is the caller's, not the peer's).
   std::string suivant;
   AppelSansAttente(service, &IServiceEssaiDistant::Dormir, 10).Puis([&](TReponseAppel<void, std::int32_t>& R) {
     suivant = R.Reussi() ? "réponse" : R.MessageErreur();
   });
-  EXPECT_TRUE(essai::AttendreQue(FAttente.get(), [&] { return !suivant.empty(); }, 5000));
+  EXPECT_TRUE(essai::AttendreQue(FAttente.get(), [&] { return !suivant.empty(); }, 15000));
   EXPECT_EQ(suivant, "réponse");
   EXPECT_EQ(fins, 1) << "told once";
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,10 @@ public:
     ssize_t n;
     while ((n = ::read(AProcessus.Sortie, tampon, sizeof tampon)) > 0) texte.append(tampon, static_cast<std::size_t>(n));
     ::close(AProcessus.Sortie);
+    // A program that died of a signal says why nowhere else: its last words go in the test's log.
+    if (WIFSIGNALED(statut))
+      std::fprintf(stderr, "[process %d ended by signal %d; what it wrote:]\n%s\n[end]\n", static_cast<int>(AProcessus.Pid),
+                   WTERMSIG(statut), texte.c_str());
     if (ATexte) *ATexte = texte;
     return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
   }

@@ -1,4 +1,4 @@
-// A TCP port free on every address at the time of the call, for tests that start servers.
+// A port free on every address at the time of the call, for tests that start servers.
 #pragma once
 
 #include <arpa/inet.h>
@@ -10,9 +10,11 @@
 
 namespace outils
 {
-inline std::uint16_t PortLibre()
+// SOCK_DGRAM for a relay whose announcement a test switches on: its default port is the one
+// any other relay of the machine holds.
+inline std::uint16_t PortLibre(int AType = SOCK_STREAM)
 {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int s = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   // Every address: a server listening on all of them is refused a port that a client still
