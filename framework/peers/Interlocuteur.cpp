@@ -602,20 +602,7 @@ void TInterlocuteur::ExecuterLocalement(const TGUID& AIdSource, const TGUID&, st
                                         bool AReponse, std::uint8_t&, TBytes& AResultat)
 {
   VerifierBlocages(AIdSource);
-  struct TRestauration
-  {
-    TInterlocuteur& I;
-    TGUID Source;
-    std::int32_t Echange;
-    ~TRestauration()
-    {
-      I.FIdSourceCourante = Source;
-      I.FIdEchangeCourant = Echange;
-    }
-  } restauration{*this, FIdSourceCourante, FIdEchangeCourant};
-  FIdSourceCourante = AIdSource;
-  FIdEchangeCourant = AIdEchange;
-  const TContexteAppel appel{AIdSource, AAutorisations};
+  const TContexteAppel appel{AIdSource, AAutorisations, this};
   if (AAutorisations & AUT_Notification)
   {
     if (FEtat == 2)
@@ -932,9 +919,9 @@ void TInterlocuteur::Desactiver(TGestionnaireInvocateursMultiplesCS* AGestionnai
   ViderProxies();
 }
 
-void TInterlocuteur::VerifierContraintesApplicatives()
+void TInterlocuteur::VerifierContraintesApplicatives(const TGUID& AIdInterlocuteurImage)
 {
-  FAbonnes.PourChacun([&](IAbonneInterlocuteur& A) { A.SurVerificationContraintesApplicatives(FIdSourceCourante); });
+  FAbonnes.PourChacun([&](IAbonneInterlocuteur& A) { A.SurVerificationContraintesApplicatives(AIdInterlocuteurImage); });
 }
 
 TBytes TInterlocuteur::GetDonneesAnnexes(std::int32_t AAutorisations)

@@ -312,6 +312,7 @@ TBytes TProxyGeneriqueServiceInvocable::Invoquer(std::int32_t AIndiceMethode, IC
   {
     TPointerStream flux(AParametres);
     auto f = Formateur(&flux, AContexte);
+    f->SetAppel(&AAppel);
     m->LireRequete(conteneurs.Conteneurs(), f.get(), FFiltre, conteneurs.Adresses());
   }
   TAppel appel{conteneurs.Adresses().data(), static_cast<std::int32_t>(conteneurs.Adresses().size()), &AAppel};

@@ -117,9 +117,10 @@ TXiUtilisateur* TServiceASAuthentification::Utilisateurs() const
 TRef<IInterlocuteur> TServiceASAuthentification::InterlocuteurServant(const TContexteAppel& AAppel, TGUID& ASource) const
 {
   ASource = AAppel.IdSource;
-  if (!ASource.EstNul() && FCollaborateurs.Interlocuteurs)
+  // Only a call a console's endpoint serves has a caller to answer on its channel.
+  if (!ASource.EstNul() && AAppel.Interlocuteur && FCollaborateurs.Interlocuteurs)
     for (const TRef<IInterlocuteur>& i : FCollaborateurs.Interlocuteurs())
-      if (i && i->GetIdSourceCourante() == ASource) return i;
+      if (i.get() == AAppel.Interlocuteur) return i;
   throw Exception(LoadResString(UtilitaireInterlocuteursDistants_RS_IntermediaireIntrouvable));
 }
 
@@ -140,7 +141,7 @@ TBytes TServiceASAuthentification::SecretCanalAppelant(const TContexteAppel& AAp
   TGUID source;
   TRef<IInterlocuteur> i = InterlocuteurServant(AAppel, source);
   TBytes secret;
-  ActiverChiffrementCanalAppelant(i.get(), secret);
+  ActiverChiffrementCanalAppelant(AAppel, secret);
   return secret;
 }
 
@@ -516,9 +517,9 @@ void TServiceASAuthentificationAsync::SeDeloguer(const TContexteAppel& AAppel)
 {
   const TGUID source = AAppel.IdSource;
   TRef<IInterlocuteur> interlocuteur;
-  if (!source.EstNul() && FInterlocuteurs)
+  if (!source.EstNul() && AAppel.Interlocuteur && FInterlocuteurs)
     for (const TRef<IInterlocuteur>& i : FInterlocuteurs())
-      if (i && i->GetIdSourceCourante() == source) interlocuteur = i;
+      if (i.get() == AAppel.Interlocuteur) interlocuteur = i;
   try
   {
     FGestionSessions->FermerSessionsInterlocuteur(source, interlocuteur.get(), {});
@@ -528,5 +529,5 @@ void TServiceASAuthentificationAsync::SeDeloguer(const TContexteAppel& AAppel)
     SignalerExceptionCouranteJournalSysteme("Fermeture des sessions d'une console");
   }
   // Back to the default cipher: the next login draws a new channel secret.
-  if (interlocuteur) TryDesactiverChiffrementCanalAppelant(interlocuteur.get());
+  if (interlocuteur) TryDesactiverChiffrementCanalAppelant(AAppel);
 }

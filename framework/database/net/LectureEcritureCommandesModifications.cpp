@@ -150,10 +150,10 @@ void TLectureEcritureCommandesModifications::LireCommandes(const TBytes& AFluxCo
   // Locked, or a command's effect brought a packet while another is replayed: held.
   if (FMajVerrouillee || FStreamTravail->GetSize() > 0)
   {
-    FBufferCommandes.push_back(TPaquet{AFluxCommandes, false, AAppel});
+    FBufferCommandes.push_back(TPaquet{AFluxCommandes, false, AAppel.SansInterlocuteur()});
     return;
   }
-  FBufferCommandes.push_back(TPaquet{AFluxCommandes, AEstEmetteur, AAppel});
+  FBufferCommandes.push_back(TPaquet{AFluxCommandes, AEstEmetteur, AAppel.SansInterlocuteur()});
   JouerEnAttente(AGestionnaireEvenement, false);
 }
 

@@ -17,6 +17,7 @@
 #include "framework/peers/Interlocuteur.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServicesIntegresInterlocuteur.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/EnveloppeOrdreReseau.h"
 #include "tests/framework/peers/IntermediaireOctets.h"
 
@@ -277,7 +278,8 @@ public:
 };
 KV_SERVICE(IAttenteDistante, IInterface, (Attendre, "ANumero"), (Liberer))
 
-// Work each caller starts here and that another's call completes.
+// Work each caller starts here and that another's call completes: it decides for its caller
+// and gives its caller's channel a key.
 class TAttenteDistante : public TServiceInvocable,
                          public virtual IAttenteDistante,
                          public KV_AVEC_CONTEXTE(IAttenteDistante, Attendre),
@@ -290,7 +292,11 @@ public:
   void DefinirProxies() override { RecenserInterface<IAttenteDistante>(); }
   void Attendre(const TContexteAppel& AAppel, std::int32_t ANumero) override
   {
-    EnCours.push_back([this, AAppel, ANumero] { Decisions.push_back({std::to_string(ANumero), AAppel.IdSource}); });
+    EnCours.push_back([this, AAppel, ANumero] {
+      Decisions.push_back({std::to_string(ANumero), AAppel.IdSource});
+      TBytes cle;
+      if (!TryActiverChiffrementCanalAppelant(AAppel, cle)) Decisions.push_back({"sans canal", AAppel.IdSource});
+    });
   }
   void Liberer(const TContexteAppel& AAppel) override
   {
@@ -303,7 +309,7 @@ public:
 }  // namespace
 
 // Requests of A and of B to C, as C's peers: work A started completes during B's call and
-// is still decided for A.
+// is still decided for A, and A's channel gets its key.
 TEST_F(TroisInterlocuteurs, UnTravailFiniPendantLAppelDUnAutreResteASonAppelant)
 {
   auto attente = CreerServiceInvocable<TAttenteDistante>(&C->GetListeProxies());
@@ -320,9 +326,15 @@ TEST_F(TroisInterlocuteurs, UnTravailFiniPendantLAppelDUnAutreResteASonAppelant)
   using D = std::pair<std::string, TGUID>;
   EXPECT_EQ(attente->Decisions,
             (std::vector<D>{{"liberer", B->GetIdentifiant()}, {"1", A->GetIdentifiant()}, {"2", B->GetIdentifiant()}}));
-  // Called in C's own process: no caller.
+  // Both came by C's one channel: it got a key for each.
+  EXPECT_EQ(XC->Cles.size(), 2u);
+  // Freed by a call of C's own process (no caller): A's work still keys A's channel.
+  Supports<IAttenteDistante>(deA->InterfaceGeneree())->Attendre(3);
   static_cast<IAttenteDistante*>(attente.get())->Liberer();
-  EXPECT_EQ(attente->Decisions.back(), (D{"liberer", TGUID{}}));
+  EXPECT_EQ(std::vector<D>(attente->Decisions.begin() + 3, attente->Decisions.end()),
+            (std::vector<D>{{"liberer", TGUID{}}, {"3", A->GetIdentifiant()}}));
+  ASSERT_EQ(XC->Cles.size(), 3u);
+  EXPECT_EQ(XC->Cles.back().size(), 10u);
 }
 
 TEST_F(TroisInterlocuteurs, FermetureDuCanalRetireLesRoutesEtTermineLesAttentes)

@@ -45,8 +45,7 @@ public:
     FSessions->CreerSessionClientHttp(AJeton, AAppel.IdSource, tube.get(), DemandeModif, AutoriseModif, 0, AUtilisateur,
                                       PL_Kovalin, false, "console");
     TBytes cle;
-    // A console over TCP: its channel is the TCP peer's.
-    if (!TryActiverChiffrementCanalAppelant(tube.get(), cle)) ActiverChiffrementCanalAppelant(FGestion->InterlocuteurTCP(), cle);
+    ActiverChiffrementCanalAppelant(AAppel, cle);
     return cle;
   }
 
