@@ -1123,28 +1123,6 @@ TRef<IServiceFournisseurJournalEvenements> ServiceJournaux(TGestionCacheParametr
   return pair->GetListeProxies().TryService<IServiceFournisseurJournalEvenements>();
 }
 
-// The text the server answered, as a document, to ASuite.
-auto VersDocument(TSuiteDocumentJournal ASuite)
-{
-  return [suite = std::move(ASuite)](auto& AReponse) {
-    if (!AReponse.Reussi())
-    {
-      suite(nullptr, AReponse.Erreur());
-      return;
-    }
-    TRef<IDOMDocument> document;
-    try
-    {
-      document = ChargerDocumentDom(AReponse.Resultat());
-    }
-    catch (...)
-    {
-      suite(nullptr, std::current_exception());
-      return;
-    }
-    suite(document, nullptr);
-  };
-}
 }  // namespace fiche_parametre_securite
 
 void TFicheParametreSecuriteClientServeur::LireDocumentJournal(const std::vector<std::string>& ACategories,
@@ -1157,7 +1135,7 @@ void TFicheParametreSecuriteClientServeur::LireDocumentJournal(const std::vector
     return;
   }
   FCache->AppelerSur(service, &IServiceFournisseurJournalEvenements::GetJournal,
-                     fiche_parametre_securite::VersDocument(std::move(ASuite)), ACategories, AIndiceJournal);
+                     SuiteTexteVersDocument(std::move(ASuite)), ACategories, AIndiceJournal);
 }
 
 void TFicheParametreSecuriteClientServeur::LireDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur,
@@ -1170,7 +1148,7 @@ void TFicheParametreSecuriteClientServeur::LireDocumentExtraction(const std::vec
     return;
   }
   FCache->AppelerSur(service, &IServiceFournisseurJournalEvenements::GetExtractionJournal,
-                     fiche_parametre_securite::VersDocument(std::move(ASuite)), ADescripteur);
+                     SuiteTexteVersDocument(std::move(ASuite)), ADescripteur);
 }
 
 TRef<IDOMDocument> TFicheParametreSecuriteClientServeur::GetDocumentExtraction(

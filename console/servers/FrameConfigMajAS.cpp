@@ -135,24 +135,7 @@ void TFrameConfigMajAS::LireDocumentJournal(const std::vector<std::string>& ACat
   FEntite->Etat()
       .Appeler<TServiceConfigMaj>(TypeSujetServeur::MiseAJour, &TServiceConfigMaj::GetJournal,
                          std::span<const std::string>(ACategories.data(), ACategories.size()), AIndiceJournal)
-      .Puis([suite = std::move(ASuite)](TReponseAppel<std::string, std::span<const std::string>, std::int32_t>& R) {
-        if (!R.Reussi())
-        {
-          suite(nullptr, R.Erreur());
-          return;
-        }
-        TRef<IDOMDocument> document;
-        try
-        {
-          document = ChargerDocumentDom(R.Resultat());
-        }
-        catch (...)
-        {
-          suite(nullptr, std::current_exception());
-          return;
-        }
-        suite(document, nullptr);
-      });
+      .Puis(SuiteTexteVersDocument(std::move(ASuite)));
 }
 
 // --- the search for updates, without waiting ----------------------------------------------

@@ -107,32 +107,6 @@ void TFrameJournalDesEvenementsAS::SurClicEnvoiAutomatique()
       });
 }
 
-namespace frame_journal_evenements_as
-{
-// The text the relay answered, as a document, to ASuite.
-auto VersDocument(TSuiteDocumentJournal ASuite)
-{
-  return [suite = std::move(ASuite)](auto& AReponse) {
-    if (!AReponse.Reussi())
-    {
-      suite(nullptr, AReponse.Erreur());
-      return;
-    }
-    TRef<IDOMDocument> document;
-    try
-    {
-      document = ChargerDocumentDom(AReponse.Resultat());
-    }
-    catch (...)
-    {
-      suite(nullptr, std::current_exception());
-      return;
-    }
-    suite(document, nullptr);
-  };
-}
-}  // namespace frame_journal_evenements_as
-
 void TFrameJournalDesEvenementsAS::LireDocumentJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal,
                                                       TSuiteDocumentJournal ASuite)
 {
@@ -145,7 +119,7 @@ void TFrameJournalDesEvenementsAS::LireDocumentJournal(const std::vector<std::st
   FEntite->Etat()
       .AppelerSur(service, TypeSujetServeur::Journal, &IServiceFournisseurJournalEvenements::GetJournal, ACategories,
                   AIndiceJournal)
-      .Puis(frame_journal_evenements_as::VersDocument(std::move(ASuite)));
+      .Puis(SuiteTexteVersDocument(std::move(ASuite)));
 }
 
 void TFrameJournalDesEvenementsAS::LireDocumentExtraction(const std::vector<TypeChampDescripteur>& ADescripteur,
@@ -159,7 +133,7 @@ void TFrameJournalDesEvenementsAS::LireDocumentExtraction(const std::vector<Type
   }
   FEntite->Etat()
       .AppelerSur(service, TypeSujetServeur::Journal, &IServiceFournisseurJournalEvenements::GetExtractionJournal, ADescripteur)
-      .Puis(frame_journal_evenements_as::VersDocument(std::move(ASuite)));
+      .Puis(SuiteTexteVersDocument(std::move(ASuite)));
 }
 
 TRef<IDOMDocument> TFrameJournalDesEvenementsAS::GetDocumentJournal(const std::vector<std::string>& ACategories,

@@ -28,6 +28,30 @@ KV_RECORD(TypeChampDescripteur, KV_CHAMP(TypeChampDescripteur, tag), KV_CHAMP(Ty
 // What a read without waiting hands on: the document (nil: none) or what failed.
 using TSuiteDocumentJournal = std::function<void(TRef<IDOMDocument> ADocument, std::exception_ptr AErreur)>;
 
+// A peer's answer (whatever has Reussi(), Erreur() and a text Resultat()) read as a
+// document and handed to ASuite; a text that is no document is handed on as the failure.
+inline auto SuiteTexteVersDocument(TSuiteDocumentJournal ASuite)
+{
+  return [suite = std::move(ASuite)](auto& AReponse) {
+    if (!AReponse.Reussi())
+    {
+      suite(nullptr, AReponse.Erreur());
+      return;
+    }
+    TRef<IDOMDocument> document;
+    try
+    {
+      document = ChargerDocumentDom(AReponse.Resultat());
+    }
+    catch (...)
+    {
+      suite(nullptr, std::current_exception());
+      return;
+    }
+    suite(document, nullptr);
+  };
+}
+
 // ACategories empty: every category; AIndiceJournal 0 the current journal, 1, 2… older
 // ones. A source may raise instead of answering.
 class ISourceJournalEvenements : public virtual IInterface
