@@ -10,7 +10,10 @@ KV_RESOURCESTRING(GestionNotificationDeconnexion_RS_SourceRefusee_S,
                   "Notification de déconnexion ignorée : elle ne vient pas du serveur principal (%s).")
 
 // Subscribed to one endpoint's multicast invoker: passes on what that endpoint sent.
-class TGestionNotificationsDeconnexion::TRecepteurVerifie : public TObjetInterfacable, public virtual INotifCSDeconnexion
+class TGestionNotificationsDeconnexion::TRecepteurVerifie : public TObjetInterfacable,
+                                                            public virtual INotifCSDeconnexion,
+                                                            public KV_AVEC_CONTEXTE(INotifCSDeconnexion, SurDeconnexionImminente),
+                                                            public KV_AVEC_CONTEXTE(INotifCSDeconnexion, SurDeconnecteClient)
 {
 public:
   using Heritee = TObjetInterfacable;
@@ -19,20 +22,21 @@ public:
       : TObjetInterfacable(true), FSource(ASource), FRecepteur(ARecepteur), FTrace(ATrace)
   {
   }
-  void SurDeconnexionImminente(TypeModeDeconnexionApplicatif aMode) override
+  void SurDeconnexionImminente(const TContexteAppel& AAppel, TypeModeDeconnexionApplicatif aMode) override
   {
-    if (SourceAdmise()) FRecepteur->SurDeconnexionImminente(aMode);
+    if (SourceAdmise(AAppel)) FRecepteur->SurDeconnexionImminente(aMode);
   }
-  void SurDeconnecteClient(std::int32_t aIdentConnexion, std::int32_t aIdentConnexionServeur, TypeModeDeconnexionApplicatif aMode,
-                           std::int64_t ADelaiAvantReconnexionMs) override
+  void SurDeconnecteClient(const TContexteAppel& AAppel, std::int32_t aIdentConnexion, std::int32_t aIdentConnexionServeur,
+                           TypeModeDeconnexionApplicatif aMode, std::int64_t ADelaiAvantReconnexionMs) override
   {
-    if (SourceAdmise()) FRecepteur->SurDeconnecteClient(aIdentConnexion, aIdentConnexionServeur, aMode, ADelaiAvantReconnexionMs);
+    if (SourceAdmise(AAppel))
+      FRecepteur->SurDeconnecteClient(aIdentConnexion, aIdentConnexionServeur, aMode, ADelaiAvantReconnexionMs);
   }
 
 private:
-  bool SourceAdmise() const
+  bool SourceAdmise(const TContexteAppel& AAppel) const
   {
-    const TGUID source = IdInterlocuteurSourceEchange();
+    const TGUID source = AAppel.IdSource;
     if (source == FSource) return true;
     if (FTrace) FTrace(Format(LoadResString(GestionNotificationDeconnexion_RS_SourceRefusee_S), {source.ToString()}));
     return false;

@@ -27,14 +27,15 @@ class TServicesBaseUtilisateursSimulee : public TServiceInvocable,
                                          public virtual IServiceUtilisateur,
                                          public virtual IServiceAffectationUtilisateur,
                                          public virtual IServiceSignalementNetBaseDistante,
-                                         public virtual IServiceBaseUtilisateursSimulee
+                                         public virtual IServiceBaseUtilisateursSimulee,
+                                         public KV_AVEC_CONTEXTE(IServiceBaseUtilisateursSimulee, DonnerCle)
 {
 public:
   KV_INTERFACES(IServiceServeurDonnees, IServiceUtilisateur, IServiceAffectationUtilisateur, IServiceSignalementNetBaseDistante,
                 IServiceBaseUtilisateursSimulee)
   using Heritee = TServiceInvocable;
-  TServicesBaseUtilisateursSimulee(TListeProxiesServicesInvocables* AListe, IInterlocuteur* APoint, TServeurBaseUtilisateursSimule* AServeur)
-      : TServiceInvocable(AListe), FPoint(APoint), FServeur(AServeur)
+  TServicesBaseUtilisateursSimulee(TListeProxiesServicesInvocables* AListe, TServeurBaseUtilisateursSimule* AServeur)
+      : TServiceInvocable(AListe), FServeur(AServeur)
   {
   }
   void DefinirProxies() override
@@ -46,10 +47,10 @@ public:
     RecenserInterface<IServiceSignalementNetBaseDistante>();
   }
 
-  TBytes DonnerCle() override
+  TBytes DonnerCle(const TContexteAppel& AAppel) override
   {
     TBytes cle;
-    ActiverChiffrementCanalAppelant(FPoint, cle);
+    ActiverChiffrementCanalAppelant(AAppel, cle);
     return cle;
   }
   void Image(std::vector<TypeServeurDonnees>& AServeurs, std::vector<TypeGroupeUtilisateurs>& AGroupes,
@@ -82,7 +83,6 @@ public:
   void SignalerFermeture() override { FServeur->SignalerFermeture(); }
 
 private:
-  IInterlocuteur* FPoint;
   TServeurBaseUtilisateursSimule* FServeur;
 };
 
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
     auto serveur = NouveauRef<TServeurBaseUtilisateursSimule>();
     auto suiveur = NouveauRef<TSuiveurNotifie>(point.get());
     serveur->AjouterSuiveur(suiveur.get());
-    auto services = CreerServiceInvocable<TServicesBaseUtilisateursSimulee>(&point->GetListeProxies(), point.get(), serveur.get());
+    auto services = CreerServiceInvocable<TServicesBaseUtilisateursSimulee>(&point->GetListeProxies(), serveur.get());
     point->Connecter(true);
     std::printf("PRET 1\n");
     std::fflush(stdout);

@@ -32,6 +32,8 @@ class TCustomFormateur : public TObjetInterfacable, public virtual IFormatter
   void SetEncoding(const TEncoding* AEncoding) override { FEncodage = AEncoding; }
   TRef<IContexteSerialisation> GetContexte() override { return FContexte; }
   void SetContexte(IContexteSerialisation* AContexte) override { FContexte = AContexte; }
+  const TContexteAppel* GetAppel() override { return FAppel; }
+  void SetAppel(const TContexteAppel* AAppel) override { FAppel = AAppel; }
 
   // By type information.
   virtual void Write(const void* AValeur, std::uint8_t AOptions, PTypeInfo ATypeInfo);
@@ -68,6 +70,7 @@ protected:
   int FProfondeur = 0;  // objects being read inside one another
   const TEncoding* FEncodage;
   TRef<IContexteSerialisation> FContexte;
+  const TContexteAppel* FAppel = nullptr;
   std::unique_ptr<TMethodesParametreesFormateur> FMethodesParametrees;
 };
 

@@ -16,6 +16,7 @@
 class TStream;
 class TEncoding;
 class IContexteSerialisation;
+struct TContexteAppel;
 class TCustomFormatSerialisation;
 using TypeClasseFormatSerialisation = const TCustomFormatSerialisation*;
 using TBytes = std::vector<std::uint8_t>;
@@ -56,6 +57,10 @@ public:
   virtual void SetEncoding(const TEncoding* AEncoding) = 0;
   virtual TRef<IContexteSerialisation> GetContexte() = 0;
   virtual void SetContexte(IContexteSerialisation* AContexte) = 0;
+  // The served call whose request is being read (nullptr elsewhere): what a parameter of it
+  // refers to its sender by (a callback calls the sender back). Borrowed for the reading.
+  virtual const TContexteAppel* GetAppel() = 0;
+  virtual void SetAppel(const TContexteAppel* AAppel) = 0;
 
   virtual void WriteBoolean(bool AValeur) = 0;
   virtual bool ReadBoolean() = 0;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "framework/core/ContexteAppel.h"
 #include "framework/core/Formatter.h"
 #include "framework/core/Guid.h"
 #include "framework/core/ObjetInterfacable.h"
@@ -28,14 +29,6 @@ public:
   // The number of parts applied.
   virtual std::int32_t Debut(IJournalInvocationsServices* AJournal) = 0;
   virtual void Fin(bool ASucces) = 0;
-};
-
-// A served call's own context, handed down with it (and kept with a call served later):
-// who sent it and with which bits. A nil source is a call raised in this process.
-struct TContexteAppel
-{
-  TGUID IdSource;
-  std::int32_t Autorisations = 0;
 };
 
 class IGestionDonneesAnnexes : public virtual IInterface

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/ContexteAppel.h"
 #include "framework/core/Serialisation.h"
 #include "framework/core/TypeInfo.h"
 
@@ -31,10 +32,13 @@ KV_RESOURCESTRING(InfoServiceInvocable_RS_PasDeSerialisateur_S, "Le paramètre %
 // method's parameters ("Result" first for a function). The values are C++ values of the
 // declared types when the interface is declared in this program, otherwise the values
 // held by the containers of its description's serialisers.
+// A served call also carries its caller's context (none when the call is raised in this
+// process), handed to the bodies that ask for it (KV_AVEC_CONTEXTE).
 struct TAppel
 {
   void* const* Adresses = nullptr;
   std::int32_t Nombre = 0;
+  const TContexteAppel* Contexte = nullptr;
 };
 
 class ISerialisateurParametre;

@@ -165,20 +165,44 @@ void KvInvoquer(I* ACible, R (C::*AMethode)(A...), TAppel& AAppel, std::index_se
     *static_cast<std::remove_cvref_t<R>*>(AAppel.Adresses[0]) = (cible->*AMethode)(KvArgument<A>(AAppel.Adresses[K + d])...);
 }
 
+// The same with the caller's context first, for a body that asks for it.
+template <class R, class C, class... A, std::size_t... K>
+void KvInvoquerAvecContexte(C* ACible, R (C::*AMethode)(const TContexteAppel&, A...), TAppel& AAppel,
+                            std::index_sequence<K...>)
+{
+  constexpr std::size_t d = std::is_void_v<R> ? 0 : 1;
+  if (AAppel.Nombre != static_cast<std::int32_t>(sizeof...(A) + d)) LeverErreurEtendue();
+  if constexpr (std::is_void_v<R>)
+    (ACible->*AMethode)(*AAppel.Contexte, KvArgument<A>(AAppel.Adresses[K])...);
+  else
+    *static_cast<std::remove_cvref_t<R>*>(AAppel.Adresses[0]) =
+        (ACible->*AMethode)(*AAppel.Contexte, KvArgument<A>(AAppel.Adresses[K + d])...);
+}
+
+template <class M, class I>
+void KvInvoquerMethode(I* ACible, TAppel& AAppel)
+{
+  constexpr auto suite = std::make_index_sequence<KvSignature<std::remove_cv_t<decltype(M::Pointeur)>>::NombreParametres>{};
+  // A served call reaches the body's form with the caller when its class declares one.
+  if (AAppel.Contexte)
+    if (auto* c = dynamic_cast<typename M::AvecContexte*>(ACible))
+      return KvInvoquerAvecContexte(c, M::PointeurContexte, AAppel, suite);
+  KvInvoquer(ACible, M::Pointeur, AAppel, suite);
+}
+
 template <class I, class... Ms>
 bool KvDistribuerListe(I* ACible, std::size_t AIndice, TAppel& AAppel, KvListeMethodes<Ms...>)
 {
   std::size_t j = 0;
   bool fait = false;
-  auto essayer = [&](auto AMethode) {
+  auto essayer = [&]<class M>() {
     if (j++ == AIndice)
     {
-      KvInvoquer(ACible, AMethode, AAppel,
-                 std::make_index_sequence<KvSignature<decltype(AMethode)>::NombreParametres>{});
+      KvInvoquerMethode<M>(ACible, AAppel);
       fait = true;
     }
   };
-  (essayer(Ms::Pointeur), ...);
+  (essayer.template operator()<Ms>(), ...);
   return fait;
 }
 
@@ -362,6 +386,17 @@ PTypeInfo KvInfoService(const char* ANom)
     static constexpr const char* Nom = #NOM;                                                        \
     static constexpr auto Pointeur = &Interface::NOM;                                               \
     static constexpr ::TNomParametre Noms[] = {__VA_OPT__(__VA_ARGS__, )::TNomParametre{}};          \
+    template <class S>                                                                              \
+    struct Contexte;                                                                                \
+    template <class R, class C, class... A>                                                         \
+    struct Contexte<R (C::*)(A...)> : public virtual Interface                                      \
+    {                                                                                               \
+      R NOM(A... a) override { return NOM(::TContexteAppel{}, a...); }                              \
+      virtual R NOM(const ::TContexteAppel& AAppel, A... a) = 0;                                    \
+      using TPointeur = R (Contexte::*)(const ::TContexteAppel&, A...);                             \
+    };                                                                                              \
+    using AvecContexte = Contexte<std::remove_cv_t<decltype(Pointeur)>>;                            \
+    static constexpr typename AvecContexte::TPointeur PointeurContexte = &AvecContexte::NOM;        \
     template <class B, std::size_t N, class S>                                                      \
     struct Surcharge;                                                                               \
     template <class B, std::size_t N, class R, class C, class... A>                                 \
@@ -373,6 +408,11 @@ PTypeInfo KvInfoService(const char* ANom)
   };
 #define KV_SRV_NOM(e) KV_SRV_NOM_ e
 #define KV_SRV_NOM_(NOM, ...) , Methode_##NOM
+
+// The base a serving class adds to receive, for method NOM of I, its caller's context: it
+// overrides NOM(const TContexteAppel&, ...) instead of NOM(...). A call served from another
+// peer reaches it with that peer's context; a call made in this process, with none.
+#define KV_AVEC_CONTEXTE(I, NOM) KvDeclService_##I::Methode_##NOM::AvecContexte
 
 // Declares the method table of service interface I (parent PARENT, IInterface at the root).
 #define KV_SERVICE(I, PARENT, ...)                                                                   \

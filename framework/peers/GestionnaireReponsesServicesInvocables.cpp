@@ -26,7 +26,7 @@ bool TGestionnaireReponsesServicesInvocables::AttendDe(std::int32_t AIdEchange, 
 void TGestionnaireReponsesServicesInvocables::TransmettreReponse(std::int32_t AIdEchange, std::int32_t AIndiceMethode,
                                                                  IContexteSerialisation* AContexte,
                                                                  std::span<const std::uint8_t> ADonnees,
-                                                                 std::int32_t AAutorisations)
+                                                                 const TContexteAppel& AAppel)
 {
   auto it = FAbonnes.find(AIdEchange);
   if (it == FAbonnes.end()) return;
@@ -34,12 +34,12 @@ void TGestionnaireReponsesServicesInvocables::TransmettreReponse(std::int32_t AI
   {
     // A callback: the waiter stays registered.
     TRef<IAbonneReponseServiceInvocable> abonne = it->second.Abonne;
-    abonne->TraiterReponse(AIndiceMethode, AContexte, ADonnees, AAutorisations);
+    abonne->TraiterReponse(AIndiceMethode, AContexte, ADonnees, AAppel);
     return;
   }
   TRef<IAbonneReponseServiceInvocable> abonne = std::move(it->second.Abonne);
   FAbonnes.erase(it);
-  abonne->TraiterReponse(AIndiceMethode, AContexte, ADonnees, AAutorisations);
+  abonne->TraiterReponse(AIndiceMethode, AContexte, ADonnees, AAppel);
   abonne->Terminer(false, std::string());
 }
 
@@ -72,7 +72,7 @@ void TGestionnaireReponsesServicesInvocables::Terminer(std::int32_t AIdEchange, 
 // ---------------------------------------------------------------------------
 
 void TAbonneReponseServiceInvocable::TraiterReponse(std::int32_t, IContexteSerialisation*, std::span<const std::uint8_t> ADonnees,
-                                                    std::int32_t)
+                                                    const TContexteAppel&)
 {
   FIssue.Reponse.assign(ADonnees.begin(), ADonnees.end());
 }

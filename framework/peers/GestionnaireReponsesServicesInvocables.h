@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "framework/core/GestionDonneesAnnexes.h"
 #include "framework/core/Guid.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/Serialisation.h"
@@ -22,8 +23,9 @@ class IAbonneReponseServiceInvocable : public virtual IInterface
 {
 public:
   KV_INTERFACE("{8A3F61D2-5C07-4E9B-A41E-6D2B9F3C7E15}")
+  // AAppel: the endpoint that answers or calls back, with the message's bits.
   virtual void TraiterReponse(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte,
-                              std::span<const std::uint8_t> ADonnees, std::int32_t AAutorisations) = 0;
+                              std::span<const std::uint8_t> ADonnees, const TContexteAppel& AAppel) = 0;
   // The exception now belongs to the waiter.
   virtual void TraiterException(std::unique_ptr<Exception> AException) = 0;
   virtual void Terminer(bool AInterrompu, const std::string& AMessage) = 0;
@@ -36,7 +38,7 @@ public:
   // AIdCible: the endpoint the request goes to, the only one whose answers count.
   virtual std::int32_t EnregistrerAbonne(IAbonneReponseServiceInvocable* AAbonne, const TGUID& AIdCible) = 0;
   virtual void TransmettreReponse(std::int32_t AIdEchange, std::int32_t AIndiceMethode, IContexteSerialisation* AContexte,
-                                  std::span<const std::uint8_t> ADonnees, std::int32_t AAutorisations) = 0;
+                                  std::span<const std::uint8_t> ADonnees, const TContexteAppel& AAppel) = 0;
   virtual void TransmettreException(std::int32_t AIdEchange, std::unique_ptr<Exception> AException) = 0;
   // AIdEchange 0: every waiter.
   virtual void Terminer(std::int32_t AIdEchange, bool AInterrompu, const std::string& AMessage) = 0;
@@ -54,7 +56,7 @@ class TGestionnaireReponsesServicesInvocables : public TObjetInterfacable,
 
   std::int32_t EnregistrerAbonne(IAbonneReponseServiceInvocable* AAbonne, const TGUID& AIdCible) override;
   void TransmettreReponse(std::int32_t AIdEchange, std::int32_t AIndiceMethode, IContexteSerialisation* AContexte,
-                          std::span<const std::uint8_t> ADonnees, std::int32_t AAutorisations) override;
+                          std::span<const std::uint8_t> ADonnees, const TContexteAppel& AAppel) override;
   void TransmettreException(std::int32_t AIdEchange, std::unique_ptr<Exception> AException) override;
   void Terminer(std::int32_t AIdEchange, bool AInterrompu, const std::string& AMessage) override;
   bool EstVide() override { return FAbonnes.empty(); }
@@ -86,7 +88,7 @@ class TAbonneReponseServiceInvocable : public TObjetInterfacable, public virtual
   }
 
   void TraiterReponse(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte, std::span<const std::uint8_t> ADonnees,
-                      std::int32_t AAutorisations) override;
+                      const TContexteAppel& AAppel) override;
   void TraiterException(std::unique_ptr<Exception> AException) override;
   void Terminer(bool AInterrompu, const std::string& AMessage) override;
 

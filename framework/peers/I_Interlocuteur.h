@@ -250,8 +250,6 @@ public:
   virtual TGUID GetIdentifiant() = 0;
   virtual TGUID GetIdInterlocuteurOrig() = 0;
   virtual TGUID GetIdDeclarant() = 0;
-  virtual TGUID GetIdSourceCourante() = 0;
-  virtual std::int32_t GetIdEchangeCourant() = 0;
   virtual TGUID GetIdDestinataireNotification() = 0;
   virtual void SetIdDestinataireNotification(const TGUID& AId) = 0;
   virtual const TypeInterlocuteurs& GetInterlocuteursConnectes() = 0;
@@ -286,7 +284,8 @@ public:
   virtual void Desactiver(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS) = 0;
   virtual bool EstActif() = 0;
   virtual void ViderNotificationsEnAttente() = 0;
-  virtual void VerifierContraintesApplicatives() = 0;
+  // Tells the subscribers that AIdInterlocuteurImage (the image that asked) checks its constraints.
+  virtual void VerifierContraintesApplicatives(const TGUID& AIdInterlocuteurImage) = 0;
   virtual TBytes GetDonneesAnnexes(std::int32_t AAutorisations) = 0;
 };
 
@@ -304,10 +303,6 @@ TypeInfoEtapeItineraire CreerEtapeItineraireIntermediaire(IIntermediaire* AInter
 TypeInfoInterlocuteurConnecte CreerInfoInterlocuteurConnecte(const TGUID& AIdentifiant, IInterlocuteur* ACible,
                                                              const TGUID& AIdIsolation, TypeInfoItineraire AItineraire,
                                                              bool AProvisoire);
-
-// The endpoint that sent the request whose service runs now (checked against the channel
-// it came by), the null GUID outside a request.
-inline TGUID IdInterlocuteurSourceEchange() { return ContexteAppelServi().IdSource; }
 
 // Links two routable endpoints of one process (each becomes the other's intermediary),
 // and unlinks them.

@@ -603,20 +603,7 @@ void TInterlocuteur::ExecuterLocalement(const TGUID& AIdSource, const TGUID&, st
                                         bool AReponse, std::uint8_t&, TBytes& AResultat)
 {
   VerifierBlocages(AIdSource);
-  struct TRestauration
-  {
-    TInterlocuteur& I;
-    TGUID Source;
-    std::int32_t Echange;
-    ~TRestauration()
-    {
-      I.FIdSourceCourante = Source;
-      I.FIdEchangeCourant = Echange;
-    }
-  } restauration{*this, FIdSourceCourante, FIdEchangeCourant};
-  FIdSourceCourante = AIdSource;
-  FIdEchangeCourant = AIdEchange;
-  const TContexteAppel appel{AIdSource, AAutorisations};
+  const TContexteAppel appel{AIdSource, AAutorisations, this};
   if (AAutorisations & AUT_Notification)
   {
     if (FEtat == 2)
@@ -632,12 +619,11 @@ void TInterlocuteur::ExecuterLocalement(const TGUID& AIdSource, const TGUID&, st
     // A callback counts only from the endpoint its exchange went to.
     if (!FGestionnaireReponses->AttendDe(AIdEchange, AIdSource))
       return SignalerErreur(Format(LoadResString(Interlocuteur_RS_RoutageImpossibleDepuis_S), {AIdSource.ToString()}));
-    TPorteeAppel portee(appel);
     if (AIndiceMethode == -1)
       FGestionnaireReponses->Terminer(AIdEchange, false, std::string());
     else
       FGestionnaireReponses->TransmettreReponse(AIdEchange, AIndiceMethode, GetContexteSerialisationInterlocuteur().get(),
-                                                AParametres, AAutorisations);
+                                                AParametres, appel);
     return;
   }
   TBytes r = FListeProxies.InvoquerService(AGuidService, AIndiceMethode, AParametres, ADonneesAnnexes,
@@ -706,7 +692,8 @@ void TInterlocuteur::LivrerReponse(const TGUID& AIdSource, std::int32_t AIdEchan
     FGestionnaireReponses->TransmettreException(AIdEchange, std::move(e));
     return;
   }
-  FGestionnaireReponses->TransmettreReponse(AIdEchange, -1, GetContexteSerialisationInterlocuteur().get(), ADonnees, AAutorisations);
+  FGestionnaireReponses->TransmettreReponse(AIdEchange, -1, GetContexteSerialisationInterlocuteur().get(), ADonnees,
+                                            TContexteAppel{AIdSource, AAutorisations});
 }
 
 void TInterlocuteur::EnvoyerCleCanal(const TGUID& AIdSource, const TGUID& AIdCible, const TGUID& AIdInterlocuteur,
@@ -933,9 +920,9 @@ void TInterlocuteur::Desactiver(TGestionnaireInvocateursMultiplesCS* AGestionnai
   ViderProxies();
 }
 
-void TInterlocuteur::VerifierContraintesApplicatives()
+void TInterlocuteur::VerifierContraintesApplicatives(const TGUID& AIdInterlocuteurImage)
 {
-  FAbonnes.PourChacun([&](IAbonneInterlocuteur& A) { A.SurVerificationContraintesApplicatives(FIdSourceCourante); });
+  FAbonnes.PourChacun([&](IAbonneInterlocuteur& A) { A.SurVerificationContraintesApplicatives(AIdInterlocuteurImage); });
 }
 
 TBytes TInterlocuteur::GetDonneesAnnexes(std::int32_t AAutorisations)

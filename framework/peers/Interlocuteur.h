@@ -83,8 +83,6 @@ class TInterlocuteur : public TObjetInterfacable,
   TGUID GetIdentifiant() override { return FIdentifiant; }
   TGUID GetIdInterlocuteurOrig() override { return FIdInterlocuteurOrig; }
   TGUID GetIdDeclarant() override { return FIdDeclarant; }
-  TGUID GetIdSourceCourante() override { return FIdSourceCourante; }
-  std::int32_t GetIdEchangeCourant() override { return FIdEchangeCourant; }
   TGUID GetIdDestinataireNotification() override { return FIdDestinataireNotification; }
   void SetIdDestinataireNotification(const TGUID& AId) override { FIdDestinataireNotification = AId; }
   const TypeInterlocuteurs& GetInterlocuteursConnectes() override { return FInterlocuteursConnectes; }
@@ -116,7 +114,7 @@ class TInterlocuteur : public TObjetInterfacable,
   void Desactiver(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS) override;
   bool EstActif() override { return FEtat == 2; }
   void ViderNotificationsEnAttente() override { FNotificationsEnAttente.clear(); }
-  void VerifierContraintesApplicatives() override;
+  void VerifierContraintesApplicatives(const TGUID& AIdInterlocuteurImage) override;
   TBytes GetDonneesAnnexes(std::int32_t AAutorisations) override;
 
   // Declares to a new intermediary (a channel that opens) every endpoint this one reaches.
@@ -262,7 +260,6 @@ private:
   TGUID FIdentifiant;
   TGUID FIdInterlocuteurOrig;
   TGUID FIdDeclarant;
-  TGUID FIdSourceCourante;
   TGUID FIdDestinataireNotification;
   std::string FDescription;
   std::uint8_t FEtat;
@@ -303,7 +300,6 @@ private:
   std::uint64_t FRoutesParcourues = 0;
   TRef<IGestionnaireReponsesServicesInvocables> FGestionnaireReponses;
   TAbonnesInterlocuteur FAbonnes;
-  std::int32_t FIdEchangeCourant = 0;
   std::vector<TypeBlocageInterlocuteur> FBlocages;
   bool FServicesIntegres = false;
 };

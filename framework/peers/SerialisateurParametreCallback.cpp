@@ -1,5 +1,6 @@
 #include "framework/peers/SerialisateurParametreCallback.h"
 
+#include "framework/core/ContexteAppel.h"
 #include "framework/core/Progression.h"
 #include "framework/peers/GestionnaireReponsesServicesInvocables.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
@@ -115,7 +116,9 @@ void TSerialisateurParametreCallback::LireValeur(TConteneurParametre* AConteneur
   TRef<IInterlocuteur> interlocuteur = InterlocuteurExige(AFormateur);
   TRef<TProxyGeneriqueServiceInvocable> proxy = CreerProxy();
   const std::int32_t autorisations = Description()->GetAutorisationsSpeciales() | AUT_Rappel;
-  const TGUID appelant = interlocuteur->GetIdSourceCourante();
+  // The callback goes back to the sender of the call being read.
+  const TContexteAppel* appel = AFormateur->GetAppel();
+  const TGUID appelant = appel ? appel->IdSource : TGUID{};
   TRef<IFabriqueInvocateursInterlocuteurs> fabrique = FFabrique ? FFabrique : interlocuteur->GetFabriqueInvocateurs();
   TRef<IInvocateurService> invocateur;
   if (fabrique)
@@ -186,11 +189,11 @@ TRef<IInterface> TConvertisseurFabriqueProgression::ConvertirEntrant(IInterface*
 TAbonneReponseCallback::TAbonneReponseCallback(TProxyGeneriqueServiceInvocable* AProxy) : TObjetInterfacable(true), FProxy(AProxy) {}
 
 void TAbonneReponseCallback::TraiterReponse(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte,
-                                            std::span<const std::uint8_t> ADonnees, std::int32_t AAutorisations)
+                                            std::span<const std::uint8_t> ADonnees, const TContexteAppel& AAppel)
 {
   // Kept for the call: the local object may end the exchange from inside it.
   TRef<TProxyGeneriqueServiceInvocable> proxy = FProxy;
-  if (proxy) proxy->Invoquer(AIndiceMethode, AContexte, ADonnees, AAutorisations, nullptr);
+  if (proxy) proxy->Invoquer(AIndiceMethode, AContexte, ADonnees, AAppel, nullptr);
 }
 
 void TAbonneReponseCallback::Terminer(bool AInterrompu, const std::string& AMessage)

@@ -108,7 +108,7 @@ class TAbonneReponseCallback : public TObjetInterfacable, public virtual IAbonne
   explicit TAbonneReponseCallback(TProxyGeneriqueServiceInvocable* AProxy);
 
   void TraiterReponse(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte, std::span<const std::uint8_t> ADonnees,
-                      std::int32_t AAutorisations) override;
+                      const TContexteAppel& AAppel) override;
   void TraiterException(std::unique_ptr<Exception>) override {}
   void Terminer(bool AInterrompu, const std::string& AMessage) override;
 

@@ -297,7 +297,7 @@ void TProxyGeneriqueServiceInvocable::VerifierInvocation(std::int32_t AIndiceMet
 }
 
 TBytes TProxyGeneriqueServiceInvocable::Invoquer(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte,
-                                                 std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations,
+                                                 std::span<const std::uint8_t> AParametres, const TContexteAppel& AAppel,
                                                  IJournalInvocationsServices* AJournal)
 {
   VerifierInvocation(AIndiceMethode);
@@ -305,15 +305,17 @@ TBytes TProxyGeneriqueServiceInvocable::Invoquer(std::int32_t AIndiceMethode, IC
   TInfoMethodeServiceInvocable* declaree = FDescription->GetMethode(AIndiceMethode);
   if (AJournal) AJournal->SurInvocation(FDescription->GetNom(), declaree->Nom());
   const std::int32_t attendues = FDescription->GetAutorisationsSpeciales() | declaree->AutorisationsSpeciales();
-  if (((AAutorisations ^ attendues) & ~MASQUE_AUTORISATIONS_TRANSPORT) != 0) throw Exception(ServiceInvocable_RS_AccesRefuse);
+  if (((AAppel.Autorisations ^ attendues) & ~MASQUE_AUTORISATIONS_TRANSPORT) != 0)
+    throw Exception(ServiceInvocable_RS_AccesRefuse);
 
   TConteneursAppel conteneurs(m, true);
   {
     TPointerStream flux(AParametres);
     auto f = Formateur(&flux, AContexte);
+    f->SetAppel(&AAppel);
     m->LireRequete(conteneurs.Conteneurs(), f.get(), FFiltre, conteneurs.Adresses());
   }
-  TAppel appel{conteneurs.Adresses().data(), static_cast<std::int32_t>(conteneurs.Adresses().size())};
+  TAppel appel{conteneurs.Adresses().data(), static_cast<std::int32_t>(conteneurs.Adresses().size()), &AAppel};
   FConcentrateur->TransmettreAppel(FObjetService.get(), AIndiceMethode, appel);
   TMemoryStream reponse;
   {
@@ -396,7 +398,6 @@ TBytes TListeProxiesServicesInvocables::InvoquerService(const TGUID& AGuidServic
                                                         const TContexteAppel& AAppel)
 {
   const std::int32_t autorisations = AAppel.Autorisations;
-  TPorteeAppel portee(AAppel);
   TRef<IProxyServiceInvocable> proxy = GetProxy(AGuidService);
   if (auto* p = dynamic_cast<TProxyServiceInvocable*>(proxy.get())) p->VerifierInvocation(AIndiceMethode);
   TRef<ITransactionBackendServices> transaction;
@@ -421,7 +422,7 @@ TBytes TListeProxiesServicesInvocables::InvoquerService(const TGUID& AGuidServic
       garde = FGarde->AvantInvocation(proxy.get(), AGuidService, AIndiceMethode, AAppel);
       if (garde) garde->Debut(FJournalInvocations.get());
     }
-    resultat = proxy->Invoquer(AIndiceMethode, AContexteSerialisation, AParametres, autorisations, FJournalInvocations.get());
+    resultat = proxy->Invoquer(AIndiceMethode, AContexteSerialisation, AParametres, AAppel, FJournalInvocations.get());
   }
   catch (const std::exception& E)
   {
@@ -437,20 +438,6 @@ TBytes TListeProxiesServicesInvocables::InvoquerService(const TGUID& AGuidServic
   finir(true);
   return resultat;
 }
-
-// ---------------------------------------------------------------------------
-
-namespace
-{
-const TContexteAppel g_HorsAppel;
-thread_local const TContexteAppel* g_AppelServi = &g_HorsAppel;
-}  // namespace
-
-const TContexteAppel& ContexteAppelServi() { return *g_AppelServi; }
-
-TPorteeAppel::TPorteeAppel(const TContexteAppel& AAppel) : FPrecedent(g_AppelServi) { g_AppelServi = &AAppel; }
-
-TPorteeAppel::~TPorteeAppel() { g_AppelServi = FPrecedent; }
 
 // ---------------------------------------------------------------------------
 

@@ -79,8 +79,10 @@ public:
   virtual bool GetAsynchronePossible() = 0;
   virtual TRef<IInvocateurService> GetInvocateur() = 0;
   virtual void SetInvocateur(IInvocateurService* AInvocateur) = 0;
-  virtual TBytes Invoquer(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte, std::span<const std::uint8_t> AParametres,
-                          std::int32_t AAutorisations, IJournalInvocationsServices* AJournal) = 0;
+  // AAppel: the caller, handed to the body that asks for it.
+  virtual TBytes Invoquer(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte,
+                          std::span<const std::uint8_t> AParametres, const TContexteAppel& AAppel,
+                          IJournalInvocationsServices* AJournal) = 0;
 };
 
 class TProxyServiceInvocable : public TObjetSerialisable, public virtual IProxyServiceInvocable, public virtual IFSPourTrace
@@ -153,7 +155,7 @@ class TProxyGeneriqueServiceInvocable : public TProxyServiceInvocable, public vi
   bool EstNotifiable() override { return FDescription && FDescription->SansSortie(true); }
   void VerifierInvocation(std::int32_t AIndiceMethode) override;
   TBytes Invoquer(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte, std::span<const std::uint8_t> AParametres,
-                  std::int32_t AAutorisations, IJournalInvocationsServices* AJournal) override;
+                  const TContexteAppel& AAppel, IJournalInvocationsServices* AJournal) override;
   // Its own interfaces, then the generated interface for the service GUID.
   bool TryGetInterface(const TGUID& AIID, void** AObj) override;
 
@@ -233,8 +235,8 @@ public:
   IGardeInvocationsServices* GardeInvocations() const { return FGarde.get(); }
   void SetGardeInvocations(IGardeInvocationsServices* A) { FGarde = A; }
 
-  // Serves one request: the answer bytes, or the service's exception. The annex data and
-  // the guard are handed AAppel; the whole service runs under it (ContexteAppelServi).
+  // Serves one request: the answer bytes, or the service's exception. The annex data, the
+  // guard and the body (KV_AVEC_CONTEXTE) are handed AAppel.
   TBytes InvoquerService(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
                          std::span<const std::uint8_t> ADonneesAnnexes, IGestionDonneesAnnexes* AGestionDonneesAnnexes,
                          IContexteSerialisation* AContexteSerialisation, const TContexteAppel& AAppel);
@@ -243,24 +245,6 @@ private:
   std::unordered_map<TGUID, TRef<IProxyServiceInvocable>, THachageGUID> FProxies;
   TRef<IJournalInvocationsServices> FJournalInvocations;
   TRef<IGardeInvocationsServices> FGarde;
-};
-
-// The context of the call whose service body runs now on this thread, empty outside one.
-// A body's parameters are those of the wire, so it reads its caller here; the dispatcher
-// installs the call's own context while it serves that call (an inner call restores the
-// outer one on return). The layers around a body are handed the context itself.
-const TContexteAppel& ContexteAppelServi();
-
-class TPorteeAppel
-{
-public:
-  explicit TPorteeAppel(const TContexteAppel& AAppel);
-  ~TPorteeAppel();
-  TPorteeAppel(const TPorteeAppel&) = delete;
-  TPorteeAppel& operator=(const TPorteeAppel&) = delete;
-
-private:
-  const TContexteAppel* FPrecedent;
 };
 
 // Base of serving objects: DefinirProxies registers its proxies once it is built

@@ -53,8 +53,10 @@ private:
   TypeClasseFormatSerialisation FFiltre;
 };
 
-class TServiceVerificationContraintesApplicatives : public TServiceInvocable,
-                                                    public virtual IServiceVerificationContraintesApplicatives
+class TServiceVerificationContraintesApplicatives
+    : public TServiceInvocable,
+      public virtual IServiceVerificationContraintesApplicatives,
+      public KV_AVEC_CONTEXTE(IServiceVerificationContraintesApplicatives, VerifierContraintesApplicatives)
 {
   KV_CLASSE(TServiceVerificationContraintesApplicatives, TServiceInvocable)
   KV_INTERFACES(IServiceVerificationContraintesApplicatives)
@@ -63,7 +65,11 @@ class TServiceVerificationContraintesApplicatives : public TServiceInvocable,
   {
   }
   void DefinirProxies() override;
-  void VerifierContraintesApplicatives() override { FInterlocuteur->VerifierContraintesApplicatives(); }
+  // The subscribers are told which image checks: the caller of this call.
+  void VerifierContraintesApplicatives(const TContexteAppel& AAppel) override
+  {
+    FInterlocuteur->VerifierContraintesApplicatives(AAppel.IdSource);
+  }
 
 private:
   IInterlocuteur* FInterlocuteur;

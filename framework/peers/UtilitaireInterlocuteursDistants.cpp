@@ -36,10 +36,12 @@ std::optional<TGUID> InterlocuteurAvantDernierCanal(const TypeInfoItineraire& I,
 
 namespace
 {
-bool EnvoyerCleAppelant(IInterlocuteur* A, const TBytes& ACle)
+bool EnvoyerCleAppelant(const TContexteAppel& AAppel, const TBytes& ACle)
 {
+  IInterlocuteur* A = AAppel.Interlocuteur;
+  if (!A || AAppel.IdSource.EstNul()) return false;
   const TGUID moi = A->GetIdentifiant();
-  const TGUID appelant = A->GetIdSourceCourante();
+  const TGUID& appelant = AAppel.IdSource;
   const std::optional<TGUID> porteur = InterlocuteurApresPremierCanal(A->GetItineraire(appelant), moi);
   if (!porteur) return false;
   A->EnvoyerCleCanal(moi, appelant, *porteur, ACle);
@@ -62,24 +64,24 @@ bool EnvoyerCleOrigine(IInterlocuteur* A, const TBytes& ACle)
 }
 }  // namespace
 
-bool TryActiverChiffrementCanalAppelant(IInterlocuteur* AInterlocuteur, TBytes& ACle)
+bool TryActiverChiffrementCanalAppelant(const TContexteAppel& AAppel, TBytes& ACle)
 {
   TBytes cle = TableauAleatoire(10);
-  if (!EnvoyerCleAppelant(AInterlocuteur, cle)) return false;
+  if (!EnvoyerCleAppelant(AAppel, cle)) return false;
   ACle = std::move(cle);
   return true;
 }
 
-void ActiverChiffrementCanalAppelant(IInterlocuteur* AInterlocuteur, TBytes& ACle)
+void ActiverChiffrementCanalAppelant(const TContexteAppel& AAppel, TBytes& ACle)
 {
-  if (!TryActiverChiffrementCanalAppelant(AInterlocuteur, ACle)) LeverIntrouvable();
+  if (!TryActiverChiffrementCanalAppelant(AAppel, ACle)) LeverIntrouvable();
 }
 
-bool TryDesactiverChiffrementCanalAppelant(IInterlocuteur* AInterlocuteur) { return EnvoyerCleAppelant(AInterlocuteur, {}); }
+bool TryDesactiverChiffrementCanalAppelant(const TContexteAppel& AAppel) { return EnvoyerCleAppelant(AAppel, {}); }
 
-void DesactiverChiffrementCanalAppelant(IInterlocuteur* AInterlocuteur)
+void DesactiverChiffrementCanalAppelant(const TContexteAppel& AAppel)
 {
-  if (!TryDesactiverChiffrementCanalAppelant(AInterlocuteur)) LeverIntrouvable();
+  if (!TryDesactiverChiffrementCanalAppelant(AAppel)) LeverIntrouvable();
 }
 
 bool TryActiverChiffrementCanalOrigine(IInterlocuteur* AInterlocuteur, const TBytes& ACle)

@@ -1,5 +1,5 @@
 // What services learn of a remote caller and do with its channel: the channel key of
-// the channel the current caller came by (or of the channel towards the origin, on the
+// the channel a served call came by (or of the channel towards the origin, on the
 // caller's side), the caller's network address and identity document, and the pipe name
 // through which an administrable server announces itself to a local console. What
 // authentication and blacklisting learn of a caller is this process's own knowledge:
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/application/Version.h"
+#include "framework/core/ContexteAppel.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/transport/EnvoiHost.h"
 
@@ -27,11 +28,12 @@ KV_RESOURCESTRING(UtilitaireInterlocuteursDistants_RS_NomTubeInvalide_S, "Nom de
 std::optional<TGUID> InterlocuteurApresPremierCanal(const TypeInfoItineraire& AItineraire, const TGUID& AProprietaire);
 std::optional<TGUID> InterlocuteurAvantDernierCanal(const TypeInfoItineraire& AItineraire, const TGUID& AProprietaire);
 
-// The current caller's channel gets 10 new random key bytes (given in ACle).
-bool TryActiverChiffrementCanalAppelant(IInterlocuteur* AInterlocuteur, TBytes& ACle);
-void ActiverChiffrementCanalAppelant(IInterlocuteur* AInterlocuteur, TBytes& ACle);
-bool TryDesactiverChiffrementCanalAppelant(IInterlocuteur* AInterlocuteur);
-void DesactiverChiffrementCanalAppelant(IInterlocuteur* AInterlocuteur);
+// The channel the call AAppel came by, on the endpoint serving it, gets 10 new random key
+// bytes (given in ACle). A call without a serving endpoint (raised in this process) has none.
+bool TryActiverChiffrementCanalAppelant(const TContexteAppel& AAppel, TBytes& ACle);
+void ActiverChiffrementCanalAppelant(const TContexteAppel& AAppel, TBytes& ACle);
+bool TryDesactiverChiffrementCanalAppelant(const TContexteAppel& AAppel);
+void DesactiverChiffrementCanalAppelant(const TContexteAppel& AAppel);
 // The channel towards this endpoint's origin (the caller's side) gets ACle.
 bool TryActiverChiffrementCanalOrigine(IInterlocuteur* AInterlocuteur, const TBytes& ACle);
 void ActiverChiffrementCanalOrigine(IInterlocuteur* AInterlocuteur, const TBytes& ACle);

@@ -57,12 +57,12 @@ TCallbackPasserelleLogin::~TCallbackPasserelleLogin()
   }
 }
 
-void TCallbackPasserelleLogin::VerifierAppelant()
+void TCallbackPasserelleLogin::VerifierAppelant(const TContexteAppel& AAppel) const
 {
   // A report creates a token and a session: only the main server may make one. The caller
-  // is the source of the exchange served on this thread: the callback runs on the endpoint
-  // that registered it, which is not always the one handed here.
-  if (!FInterlocuteur || FIdServeurPrincipal.EstNul() || IdInterlocuteurSourceEchange() != FIdServeurPrincipal)
+  // is the source of the callback's message: the callback runs on the endpoint that
+  // registered it, which is not always the one handed here.
+  if (!FInterlocuteur || FIdServeurPrincipal.EstNul() || AAppel.IdSource != FIdServeurPrincipal)
     throw Exception(CallbackPasserelleLogin_RS_AppelRefuse);
 }
 
@@ -74,54 +74,58 @@ void TCallbackPasserelleLogin::OublierJeton(const TGUID& AJeton)
   if (FGestionJetons) FGestionJetons->SupprimerJeton(AJeton, nullptr);
 }
 
-void TCallbackPasserelleLogin::SignalerInitialiser(const std::string& ANomCanal, const TGUID& AIdInterlocuteurLogin)
+void TCallbackPasserelleLogin::SignalerInitialiser(const TContexteAppel& AAppel, const std::string& ANomCanal,
+                                                   const TGUID& AIdInterlocuteurLogin)
 {
-  VerifierAppelant();
+  VerifierAppelant(AAppel);
   FManager->GetGestionnaireInvocateurs().GetInvocateur<TEvenementInitialisationLoginServeur>().Invoquer(AIdInterlocuteurLogin,
                                                                                                        ANomCanal);
 }
 
-void TCallbackPasserelleLogin::SignalerReponseIdentificationClient(const std::string& ANomCanal, const TGUID& AIdInterlocuteurLogin,
+void TCallbackPasserelleLogin::SignalerReponseIdentificationClient(const TContexteAppel& AAppel, const std::string& ANomCanal,
+                                                                   const TGUID& AIdInterlocuteurLogin,
                                                                    TypeResultatReponseLogin AReponseIdentification,
                                                                    const std::string& AStrIdentite)
 {
-  VerifierAppelant();
+  VerifierAppelant(AAppel);
   FManager->GetGestionnaireInvocateurs().GetInvocateur<TEvenementReponseIdentificationServeur>().Invoquer(
       ANomCanal, AIdInterlocuteurLogin, true, AStrIdentite, AReponseIdentification);
 }
 
-void TCallbackPasserelleLogin::SignalerReponseAuthentificationClient(const std::string& ANomCanal,
+void TCallbackPasserelleLogin::SignalerReponseAuthentificationClient(const TContexteAppel& AAppel, const std::string& ANomCanal,
                                                                      const TGUID& AIdInterlocuteurLogin,
                                                                      TypeResultatReponseLogin AReponseAuthentification)
 {
-  VerifierAppelant();
+  VerifierAppelant(AAppel);
   FManager->GetGestionnaireInvocateurs().GetInvocateur<TEvenementReponseAuthentificationServeur>().Invoquer(
       ANomCanal, AIdInterlocuteurLogin, true, AReponseAuthentification);
 }
 
-void TCallbackPasserelleLogin::SignalerVerificationCodePIN(const std::string& ANomCanal, const TGUID& AIdInterlocuteurLogin,
-                                                           bool ASucces)
+void TCallbackPasserelleLogin::SignalerVerificationCodePIN(const TContexteAppel& AAppel, const std::string& ANomCanal,
+                                                           const TGUID& AIdInterlocuteurLogin, bool ASucces)
 {
-  VerifierAppelant();
+  VerifierAppelant(AAppel);
   FManager->GetGestionnaireInvocateurs().GetInvocateur<TEvenementVerificationCodePIN>().Invoquer(ANomCanal, AIdInterlocuteurLogin,
                                                                                                 true, ASucces);
 }
 
-void TCallbackPasserelleLogin::SignalerVerificationCodeReinitPIN(const std::string& ANomCanal, const TGUID& AIdInterlocuteurLogin,
-                                                                 bool ASucces)
+void TCallbackPasserelleLogin::SignalerVerificationCodeReinitPIN(const TContexteAppel& AAppel, const std::string& ANomCanal,
+                                                                 const TGUID& AIdInterlocuteurLogin, bool ASucces)
 {
-  VerifierAppelant();
+  VerifierAppelant(AAppel);
   FManager->GetGestionnaireInvocateurs().GetInvocateur<TEvenementVerificationCodeReinitPIN>().Invoquer(
       ANomCanal, AIdInterlocuteurLogin, true, ASucces);
 }
 
-void TCallbackPasserelleLogin::SignalerReponseLoginClient(
-    const TGUID& AIdInterlocuteurLogin, const std::string& ANomPoste, TypeProduitKovalin AGenreProduit,
-    TypeGenreApplicationKovalin AGenreClient, const TypeVersion& AVersion, TypeStatutConnexion AStatutDemande,
-    TypeStatutConnexion AStatutObtenu, bool, std::uint8_t AGenreUtilisateur, std::uint32_t AIdentUtilisateur,
-    TypeProtocoleLogin AProtocoleLogin, TypeModeDeLogin AModeDeLogin, const TGUID& AJetonLogin, bool ARelogin)
+void TCallbackPasserelleLogin::SignalerReponseLoginClient(const TContexteAppel& AAppel, const TGUID& AIdInterlocuteurLogin,
+                                                          const std::string& ANomPoste, TypeProduitKovalin AGenreProduit,
+                                                          TypeGenreApplicationKovalin AGenreClient, const TypeVersion& AVersion,
+                                                          TypeStatutConnexion AStatutDemande, TypeStatutConnexion AStatutObtenu,
+                                                          bool, std::uint8_t AGenreUtilisateur, std::uint32_t AIdentUtilisateur,
+                                                          TypeProtocoleLogin AProtocoleLogin, TypeModeDeLogin AModeDeLogin,
+                                                          const TGUID& AJetonLogin, bool ARelogin)
 {
-  VerifierAppelant();
+  VerifierAppelant(AAppel);
   if (AStatutObtenu != AutoriseModif && AStatutObtenu != AutoriseModifRestreinte && AStatutObtenu != AutoriseConsult) return;
   if (!ARelogin)
   {
@@ -148,9 +152,10 @@ void TCallbackPasserelleLogin::SignalerReponseLoginClient(
       AIdInterlocuteurLogin, AJetonLogin, AGenreUtilisateur, AStatutObtenu, RRL_LoginOk);
 }
 
-void TCallbackPasserelleLogin::SignalerClientDelogue(const TGUID& AIdInterlocuteurLogin, const std::vector<TGUID>& ASessionsAFermer)
+void TCallbackPasserelleLogin::SignalerClientDelogue(const TContexteAppel& AAppel, const TGUID& AIdInterlocuteurLogin,
+                                                     const std::vector<TGUID>& ASessionsAFermer)
 {
-  VerifierAppelant();
+  VerifierAppelant(AAppel);
   const TGUID session = ASessionsAFermer.empty() ? TGUID{} : ASessionsAFermer.front();
   FManager->GetGestionnaireInvocateurs().GetInvocateur<TEvenementAnnulationLoginServeur>().Invoquer(session, AIdInterlocuteurLogin);
   for (const TGUID& id : ASessionsAFermer)

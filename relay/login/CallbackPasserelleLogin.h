@@ -29,6 +29,13 @@ KV_RESOURCESTRING(CallbackPasserelleLogin_RS_AppelRefuse,
 
 class TCallbackPasserelleLogin : public TObjetInterfacable,
                                  public virtual ICallbackPasserelleLogin,
+                                 public KV_AVEC_CONTEXTE(ICallbackPasserelleLogin, SignalerInitialiser),
+                                 public KV_AVEC_CONTEXTE(ICallbackPasserelleLogin, SignalerReponseIdentificationClient),
+                                 public KV_AVEC_CONTEXTE(ICallbackPasserelleLogin, SignalerReponseAuthentificationClient),
+                                 public KV_AVEC_CONTEXTE(ICallbackPasserelleLogin, SignalerVerificationCodePIN),
+                                 public KV_AVEC_CONTEXTE(ICallbackPasserelleLogin, SignalerVerificationCodeReinitPIN),
+                                 public KV_AVEC_CONTEXTE(ICallbackPasserelleLogin, SignalerReponseLoginClient),
+                                 public KV_AVEC_CONTEXTE(ICallbackPasserelleLogin, SignalerClientDelogue),
                                  public virtual ICallbackServiceAsynchrone
 {
   KV_CLASSE(TCallbackPasserelleLogin, TObjetInterfacable)
@@ -42,21 +49,28 @@ class TCallbackPasserelleLogin : public TObjetInterfacable,
                            INotifieurChangementSession* ANotifieurSessions);
   ~TCallbackPasserelleLogin() override;
 
-  // ICallbackPasserelleLogin
-  void SignalerInitialiser(const std::string& ANomCanal, const TGUID& AIdInterlocuteurLogin) override;
-  void SignalerReponseIdentificationClient(const std::string& ANomCanal, const TGUID& AIdInterlocuteurLogin,
-                                           TypeResultatReponseLogin AReponseIdentification, const std::string& AStrIdentite) override;
-  void SignalerReponseAuthentificationClient(const std::string& ANomCanal, const TGUID& AIdInterlocuteurLogin,
+  // ICallbackPasserelleLogin, served with its caller: only the main server is heard.
+  void SignalerInitialiser(const TContexteAppel& AAppel, const std::string& ANomCanal,
+                           const TGUID& AIdInterlocuteurLogin) override;
+  void SignalerReponseIdentificationClient(const TContexteAppel& AAppel, const std::string& ANomCanal,
+                                           const TGUID& AIdInterlocuteurLogin, TypeResultatReponseLogin AReponseIdentification,
+                                           const std::string& AStrIdentite) override;
+  void SignalerReponseAuthentificationClient(const TContexteAppel& AAppel, const std::string& ANomCanal,
+                                             const TGUID& AIdInterlocuteurLogin,
                                              TypeResultatReponseLogin AReponseAuthentification) override;
-  void SignalerVerificationCodePIN(const std::string& ANomCanal, const TGUID& AIdInterlocuteurLogin, bool ASucces) override;
-  void SignalerVerificationCodeReinitPIN(const std::string& ANomCanal, const TGUID& AIdInterlocuteurLogin, bool ASucces) override;
-  void SignalerReponseLoginClient(const TGUID& AIdInterlocuteurLogin, const std::string& ANomPoste, TypeProduitKovalin AGenreProduit,
-                                  TypeGenreApplicationKovalin AGenreClient, const TypeVersion& AVersion,
-                                  TypeStatutConnexion AStatutDemande, TypeStatutConnexion AStatutObtenu, bool ARetrogradeEnConsult,
-                                  std::uint8_t AGenreUtilisateur, std::uint32_t AIdentUtilisateur, TypeProtocoleLogin AProtocoleLogin,
+  void SignalerVerificationCodePIN(const TContexteAppel& AAppel, const std::string& ANomCanal, const TGUID& AIdInterlocuteurLogin,
+                                   bool ASucces) override;
+  void SignalerVerificationCodeReinitPIN(const TContexteAppel& AAppel, const std::string& ANomCanal,
+                                         const TGUID& AIdInterlocuteurLogin, bool ASucces) override;
+  void SignalerReponseLoginClient(const TContexteAppel& AAppel, const TGUID& AIdInterlocuteurLogin, const std::string& ANomPoste,
+                                  TypeProduitKovalin AGenreProduit, TypeGenreApplicationKovalin AGenreClient,
+                                  const TypeVersion& AVersion, TypeStatutConnexion AStatutDemande,
+                                  TypeStatutConnexion AStatutObtenu, bool ARetrogradeEnConsult, std::uint8_t AGenreUtilisateur,
+                                  std::uint32_t AIdentUtilisateur, TypeProtocoleLogin AProtocoleLogin,
                                   TypeModeDeLogin AModeDeLogin, const TGUID& AJetonLogin, bool ARelogin) override;
   // The event carries the only session, the null GUID for none, the first of several.
-  void SignalerClientDelogue(const TGUID& AIdInterlocuteurLogin, const std::vector<TGUID>& ASessionsAFermer) override;
+  void SignalerClientDelogue(const TContexteAppel& AAppel, const TGUID& AIdInterlocuteurLogin,
+                             const std::vector<TGUID>& ASessionsAFermer) override;
   // ICallbackServiceAsynchrone: the main server let the callback go.
   void Liberer(bool AInterrompu, const std::string& AMessage) override;
 
@@ -65,7 +79,7 @@ class TCallbackPasserelleLogin : public TObjetInterfacable,
 
 private:
   class TAbonneSessions;
-  void VerifierAppelant();
+  void VerifierAppelant(const TContexteAppel& AAppel) const;
   void OublierJeton(const TGUID& AJeton);
 
   TRef<IManagerGestionnairesLoginClient> FManager;

@@ -114,19 +114,20 @@ TXiUtilisateur* TServiceASAuthentification::Utilisateurs() const
   return base ? base->Utilisateurs() : nullptr;
 }
 
-TRef<IInterlocuteur> TServiceASAuthentification::InterlocuteurServant(TGUID& ASource) const
+TRef<IInterlocuteur> TServiceASAuthentification::InterlocuteurServant(const TContexteAppel& AAppel, TGUID& ASource) const
 {
-  ASource = IdInterlocuteurSourceEchange();
-  if (!ASource.EstNul() && FCollaborateurs.Interlocuteurs)
+  ASource = AAppel.IdSource;
+  // Only a call a console's endpoint serves has a caller to answer on its channel.
+  if (!ASource.EstNul() && AAppel.Interlocuteur && FCollaborateurs.Interlocuteurs)
     for (const TRef<IInterlocuteur>& i : FCollaborateurs.Interlocuteurs())
-      if (i && i->GetIdSourceCourante() == ASource) return i;
+      if (i.get() == AAppel.Interlocuteur) return i;
   throw Exception(LoadResString(UtilitaireInterlocuteursDistants_RS_IntermediaireIntrouvable));
 }
 
-void TServiceASAuthentification::BloquerAppelant()
+void TServiceASAuthentification::BloquerAppelant(const TContexteAppel& AAppel)
 {
   TGUID source;
-  TRef<IInterlocuteur> i = InterlocuteurServant(source);
+  TRef<IInterlocuteur> i = InterlocuteurServant(AAppel, source);
   i->BloquerSource(source, 0, LoadResString(ImplServiceASAuthentification_RS_ErreurProtocole));
 }
 
@@ -135,12 +136,12 @@ void TServiceASAuthentification::SignalerResultat(const TGUID& AIdBlacklistage, 
   if (FCollaborateurs.Blacklistage) FCollaborateurs.Blacklistage->SignalerResultat(AIdBlacklistage, AReussite, ACompte);
 }
 
-TBytes TServiceASAuthentification::SecretCanalAppelant()
+TBytes TServiceASAuthentification::SecretCanalAppelant(const TContexteAppel& AAppel)
 {
   TGUID source;
-  TRef<IInterlocuteur> i = InterlocuteurServant(source);
+  TRef<IInterlocuteur> i = InterlocuteurServant(AAppel, source);
   TBytes secret;
-  ActiverChiffrementCanalAppelant(i.get(), secret);
+  ActiverChiffrementCanalAppelant(AAppel, secret);
   return secret;
 }
 
@@ -181,10 +182,11 @@ bool TServiceASAuthentification::DecoderDonneesOpaques(const TBytes& ADonnees, T
   return true;
 }
 
-bool TServiceASAuthentification::LireBlocAppelant(const TBytes& ADonnees, TypeEtatLoginConsole& AEtat)
+bool TServiceASAuthentification::LireBlocAppelant(const TContexteAppel& AAppel, const TBytes& ADonnees,
+                                                  TypeEtatLoginConsole& AEtat)
 {
   TypeAlea alea{};
-  if (DecoderDonneesOpaques(ADonnees, AEtat, alea) && AEtat.IdInterlocuteur == IdInterlocuteurSourceEchange())
+  if (DecoderDonneesOpaques(ADonnees, AEtat, alea) && AEtat.IdInterlocuteur == AAppel.IdSource)
   {
     // Good for one step: a block used again, or one its endpoint replaced since, is misuse.
     const auto vivant = FBlocsVivants.find(AEtat.IdInterlocuteur);
@@ -192,7 +194,7 @@ bool TServiceASAuthentification::LireBlocAppelant(const TBytes& ADonnees, TypeEt
     if (vivant != FBlocsVivants.end()) FBlocsVivants.erase(vivant);
     if (courant) return true;
   }
-  BloquerAppelant();
+  BloquerAppelant(AAppel);
   return false;
 }
 
@@ -203,10 +205,10 @@ bool TServiceASAuthentification::AppelantLocal(const TypeInfoItineraire& AItiner
   return NomCanalDistant(AItineraire, nom) && AppelantLocalDeNomCanal(nom, AUid, pid);
 }
 
-std::string TServiceASAuthentification::SourceEchecsAppelant()
+std::string TServiceASAuthentification::SourceEchecsAppelant(const TContexteAppel& AAppel)
 {
   TGUID source;
-  TRef<IInterlocuteur> i = InterlocuteurServant(source);
+  TRef<IInterlocuteur> i = InterlocuteurServant(AAppel, source);
   const TypeInfoItineraire itineraire = i->GetItineraire(source);
   std::uint32_t uid = 0;
   if (AppelantLocal(itineraire, uid)) return {};
@@ -221,16 +223,17 @@ void TServiceASAuthentification::VerifierBaseChargee() const
     throw Exception(LoadResString(ImplServiceASAuthentification_RS_BaseEnChargement));
 }
 
-TBytes TServiceASAuthentification::PreparerDonneesOpaques(std::uint32_t ANumeroUtilisateur, bool AAuthentifie)
+TBytes TServiceASAuthentification::PreparerDonneesOpaques(const TContexteAppel& AAppel, std::uint32_t ANumeroUtilisateur,
+                                                          bool AAuthentifie)
 {
   TGUID source;
-  TRef<IInterlocuteur> interlocuteur = InterlocuteurServant(source);
+  TRef<IInterlocuteur> interlocuteur = InterlocuteurServant(AAppel, source);
   const TypeInfoItineraire itineraire = interlocuteur->GetItineraire(source);
   const TRef<IDOMDocument> document = InfoProtectionDistanteDItineraire(itineraire);
   TGUID idBlacklistage;
   if (!TUtilitaireInfoProtection::TryGetIDBlackListage(document.get(), idBlacklistage))
   {
-    BloquerAppelant();
+    BloquerAppelant(AAppel);
     return {};
   }
   // On the local socket the caller is its user as the kernel names it, whatever document
@@ -255,13 +258,14 @@ TBytes TServiceASAuthentification::PreparerDonneesOpaques(std::uint32_t ANumeroU
   return EmettreDonneesOpaques({0, source, idBlacklistage, ANumeroUtilisateur, AAuthentifie});
 }
 
-TBytes TServiceASAuthentification::InitialiserLogin()
+TBytes TServiceASAuthentification::InitialiserLogin(const TContexteAppel& AAppel)
 {
   VerifierBaseChargee();
-  return PreparerDonneesOpaques(0, false);
+  return PreparerDonneesOpaques(AAppel, 0, false);
 }
 
-TBytes TServiceASAuthentification::AuthentificationNecessaire(bool ACasHeberge, TBytes& ADonneesOpaques)
+TBytes TServiceASAuthentification::AuthentificationNecessaire(const TContexteAppel& AAppel, bool ACasHeberge,
+                                                              TBytes& ADonneesOpaques)
 {
   ADonneesOpaques.clear();
   // No hosted unlock: a caller saying it is hosted would get a super-administrator's
@@ -275,7 +279,7 @@ TBytes TServiceASAuthentification::AuthentificationNecessaire(bool ACasHeberge, 
   if (!actifs.empty()) return {};
   // A base without password is opened only to a console of this machine.
   TGUID source;
-  TRef<IInterlocuteur> interlocuteur = InterlocuteurServant(source);
+  TRef<IInterlocuteur> interlocuteur = InterlocuteurServant(AAppel, source);
   if ((interlocuteur->GetFonctions() & FCollaborateurs.FonctionsBaseOuverte) == 0) return {};
   TypeReponseAuthentificationASUtilisateur reponse;
   const std::uint32_t numero = FCollaborateurs.CreationPremierSuperAdministrateur ? NUMERO_PREMIER_SUPER_ADMINISTRATEUR
@@ -284,22 +288,23 @@ TBytes TServiceASAuthentification::AuthentificationNecessaire(bool ACasHeberge, 
   reponse.NecessiteCreationSuperAdministrateur =
       FCollaborateurs.CreationPremierSuperAdministrateur && numero == NUMERO_PREMIER_SUPER_ADMINISTRATEUR;
   // The road without password: its block goes to SeLoguer as a checked one.
-  const TBytes bloc = PreparerDonneesOpaques(numero, true);
+  const TBytes bloc = PreparerDonneesOpaques(AAppel, numero, true);
   if (bloc.empty()) return {};
-  reponse.SecretChiffrement = SecretCanalAppelant();
+  reponse.SecretChiffrement = SecretCanalAppelant(AAppel);
   ADonneesOpaques = bloc;
   return FChiffreurReponse->Chiffrer(ReponseAuthentificationEnBytes(reponse));
 }
 
-TypeReponseIdentificationUtilisateur TServiceASAuthentification::IdentifierUtilisateur(TBytes& ADonneesOpaquesLogin,
+TypeReponseIdentificationUtilisateur TServiceASAuthentification::IdentifierUtilisateur(const TContexteAppel& AAppel,
+                                                                                       TBytes& ADonneesOpaquesLogin,
                                                                                        const TBytes& AReponseDefiIdentification)
 {
   TypeReponseIdentificationUtilisateur r;
   TypeEtatLoginConsole etat;
-  if (!LireBlocAppelant(ADonneesOpaquesLogin, etat)) return r;
+  if (!LireBlocAppelant(AAppel, ADonneesOpaquesLogin, etat)) return r;
   if (etat.NumeroUtilisateur != 0 || etat.Authentifie)
   {
-    BloquerAppelant();
+    BloquerAppelant(AAppel);
     return r;
   }
   // Every block starts alike, so the answer's first cipher block is the login's mark: the
@@ -356,15 +361,16 @@ TypeReponseIdentificationUtilisateur TServiceASAuthentification::IdentifierUtili
   return r;
 }
 
-TBytes TServiceASAuthentification::AuthentifierUtilisateur(TBytes& ADonneesOpaquesLogin, const TBytes& AReponseDefiAuthentification)
+TBytes TServiceASAuthentification::AuthentifierUtilisateur(const TContexteAppel& AAppel, TBytes& ADonneesOpaquesLogin,
+                                                           const TBytes& AReponseDefiAuthentification)
 {
   TypeEtatLoginConsole etat;
-  if (!LireBlocAppelant(ADonneesOpaquesLogin, etat)) return {};
+  if (!LireBlocAppelant(AAppel, ADonneesOpaquesLogin, etat)) return {};
   if (etat.NumeroUtilisateur == 0) return {};
   // A checked block goes to SeLoguer, never back here.
   if (etat.Authentifie)
   {
-    BloquerAppelant();
+    BloquerAppelant(AAppel);
     return {};
   }
   TBytes resultat;
@@ -372,7 +378,7 @@ TBytes TServiceASAuthentification::AuthentifierUtilisateur(TBytes& ADonneesOpaqu
   TypeUtilisateur u;
   if (utilisateurs && utilisateurs->LireUtilisateur(etat.NumeroUtilisateur, u))
   {
-    const std::string sourceEchecs = SourceEchecsAppelant();
+    const std::string sourceEchecs = SourceEchecsAppelant(AAppel);
     if (!FEchecsComptes.Autoriser(u.Ident, sourceEchecs))
     {
       // This source waits on the account: no password is checked, the caller's attempt still counts.
@@ -387,7 +393,7 @@ TBytes TServiceASAuthentification::AuthentifierUtilisateur(TBytes& ADonneesOpaqu
     {
       TypeReponseAuthentificationASUtilisateur reponse;
       reponse.IdentUtilisateur = u.Ident;
-      reponse.SecretChiffrement = SecretCanalAppelant();
+      reponse.SecretChiffrement = SecretCanalAppelant(AAppel);
       resultat = defi->Chiffrer(ReponseAuthentificationEnBytes(reponse));
       etat.Authentifie = true;
       ADonneesOpaquesLogin = EmettreDonneesOpaques(etat);
@@ -400,12 +406,13 @@ TBytes TServiceASAuthentification::AuthentifierUtilisateur(TBytes& ADonneesOpaqu
   return resultat;
 }
 
-bool TServiceASAuthentification::SeLoguer(const TBytes& ADonneesOpaquesLogin, TGUID& AJetonObtenu, std::string& AMessageRefus)
+bool TServiceASAuthentification::SeLoguer(const TContexteAppel& AAppel, const TBytes& ADonneesOpaquesLogin, TGUID& AJetonObtenu,
+                                          std::string& AMessageRefus)
 {
   AJetonObtenu = TGUID{};
   AMessageRefus.clear();
   TypeEtatLoginConsole etat;
-  if (!LireBlocAppelant(ADonneesOpaquesLogin, etat)) return false;
+  if (!LireBlocAppelant(AAppel, ADonneesOpaquesLogin, etat)) return false;
   std::uint32_t ident = etat.NumeroUtilisateur;
   if (ident == 0 || !etat.Authentifie)
   {
@@ -435,13 +442,13 @@ bool TServiceASAuthentification::SeLoguer(const TBytes& ADonneesOpaquesLogin, TG
     }
     ident = u.Ident;
   }
-  return OuvrirSessionConsole(ident, AJetonObtenu);
+  return OuvrirSessionConsole(AAppel, ident, AJetonObtenu);
 }
 
-bool TServiceASAuthentification::OuvrirSessionConsole(std::uint32_t AIdent, TGUID& AJeton)
+bool TServiceASAuthentification::OuvrirSessionConsole(const TContexteAppel& AAppel, std::uint32_t AIdent, TGUID& AJeton)
 {
   TGUID source;
-  TRef<IInterlocuteur> interlocuteur = InterlocuteurServant(source);
+  TRef<IInterlocuteur> interlocuteur = InterlocuteurServant(AAppel, source);
   TypeOptionsLancementExecutable options;
   TRef<IInformationApplication> appli =
       TUtilitaireInfoProtection::LireInfoApp(InfoProtectionDistanteDItineraire(interlocuteur->GetItineraire(source)).get(), options);
@@ -506,13 +513,13 @@ void TServiceASAuthentificationAsync::DefinirProxies()
   RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get(), TYPES_CLIENT_AUTHENTIFICATION, true).get());
 }
 
-void TServiceASAuthentificationAsync::SeDeloguer()
+void TServiceASAuthentificationAsync::SeDeloguer(const TContexteAppel& AAppel)
 {
-  const TGUID source = IdInterlocuteurSourceEchange();
+  const TGUID source = AAppel.IdSource;
   TRef<IInterlocuteur> interlocuteur;
-  if (!source.EstNul() && FInterlocuteurs)
+  if (!source.EstNul() && AAppel.Interlocuteur && FInterlocuteurs)
     for (const TRef<IInterlocuteur>& i : FInterlocuteurs())
-      if (i && i->GetIdSourceCourante() == source) interlocuteur = i;
+      if (i.get() == AAppel.Interlocuteur) interlocuteur = i;
   try
   {
     FGestionSessions->FermerSessionsInterlocuteur(source, interlocuteur.get(), {});
@@ -522,5 +529,5 @@ void TServiceASAuthentificationAsync::SeDeloguer()
     SignalerExceptionCouranteJournalSysteme("Fermeture des sessions d'une console");
   }
   // Back to the default cipher: the next login draws a new channel secret.
-  if (interlocuteur) TryDesactiverChiffrementCanalAppelant(interlocuteur.get());
+  if (interlocuteur) TryDesactiverChiffrementCanalAppelant(AAppel);
 }

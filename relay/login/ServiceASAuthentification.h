@@ -93,7 +93,13 @@ struct TypeEtatLoginConsole
   bool Authentifie = false;
 };
 
-class TServiceASAuthentification : public TServiceInvocable, public virtual IServiceASAuthentification
+class TServiceASAuthentification : public TServiceInvocable,
+                                   public virtual IServiceASAuthentification,
+                                   public KV_AVEC_CONTEXTE(IServiceASAuthentification, AuthentificationNecessaire),
+                                   public KV_AVEC_CONTEXTE(IServiceASAuthentification, InitialiserLogin),
+                                   public KV_AVEC_CONTEXTE(IServiceASAuthentification, IdentifierUtilisateur),
+                                   public KV_AVEC_CONTEXTE(IServiceASAuthentification, AuthentifierUtilisateur),
+                                   public KV_AVEC_CONTEXTE(IServiceASAuthentification, SeLoguer)
 {
   KV_CLASSE(TServiceASAuthentification, TServiceInvocable)
   KV_INTERFACES(IServiceASAuthentification)
@@ -101,13 +107,15 @@ class TServiceASAuthentification : public TServiceInvocable, public virtual ISer
   ~TServiceASAuthentification() override;
   void DefinirProxies() override;
 
-  // IServiceASAuthentification
-  TBytes AuthentificationNecessaire(bool ACasHeberge, TBytes& ADonneesOpaques) override;
-  TBytes InitialiserLogin() override;
-  TypeReponseIdentificationUtilisateur IdentifierUtilisateur(TBytes& ADonneesOpaquesLogin,
+  // IServiceASAuthentification; each step answers the endpoint that calls it.
+  TBytes AuthentificationNecessaire(const TContexteAppel& AAppel, bool ACasHeberge, TBytes& ADonneesOpaques) override;
+  TBytes InitialiserLogin(const TContexteAppel& AAppel) override;
+  TypeReponseIdentificationUtilisateur IdentifierUtilisateur(const TContexteAppel& AAppel, TBytes& ADonneesOpaquesLogin,
                                                              const TBytes& AReponseDefiIdentification) override;
-  TBytes AuthentifierUtilisateur(TBytes& ADonneesOpaquesLogin, const TBytes& AReponseDefiAuthentification) override;
-  bool SeLoguer(const TBytes& ADonneesOpaquesLogin, TGUID& AJetonObtenu, std::string& AMessageRefus) override;
+  TBytes AuthentifierUtilisateur(const TContexteAppel& AAppel, TBytes& ADonneesOpaquesLogin,
+                                 const TBytes& AReponseDefiAuthentification) override;
+  bool SeLoguer(const TContexteAppel& AAppel, const TBytes& ADonneesOpaquesLogin, TGUID& AJetonObtenu,
+                std::string& AMessageRefus) override;
   TypeModeDeverrouillageSpecialHebergement GetModeDeverrouillageSpecialHebergement() override;
   TypeEtatBaseUtilisateurPrete BaseUtilisateursPrete() override;
 
@@ -124,27 +132,27 @@ private:
   };
 
   std::int64_t Maintenant() const;
-  // The endpoint serving the current request; raises outside one.
-  TRef<IInterlocuteur> InterlocuteurServant(TGUID& ASource) const;
+  // The endpoint serving AAppel; raises for a call made in this process.
+  TRef<IInterlocuteur> InterlocuteurServant(const TContexteAppel& AAppel, TGUID& ASource) const;
   // Raises while the base is awaited from the main server.
   void VerifierBaseChargee() const;
-  TBytes PreparerDonneesOpaques(std::uint32_t ANumeroUtilisateur, bool AAuthentifie);
+  TBytes PreparerDonneesOpaques(const TContexteAppel& AAppel, std::uint32_t ANumeroUtilisateur, bool AAuthentifie);
   // The block of AEtat, which becomes its endpoint's live one.
   TBytes EmettreDonneesOpaques(const TypeEtatLoginConsole& AEtat);
   bool DecoderDonneesOpaques(const TBytes& ADonnees, TypeEtatLoginConsole& AEtat, TypeAlea& AAlea);
   // Valid, unexpired, from the calling endpoint and its live block, which it uses up;
   // otherwise that endpoint is blocked.
-  bool LireBlocAppelant(const TBytes& ADonnees, TypeEtatLoginConsole& AEtat);
-  void BloquerAppelant();
+  bool LireBlocAppelant(const TContexteAppel& AAppel, const TBytes& ADonnees, TypeEtatLoginConsole& AEtat);
+  void BloquerAppelant(const TContexteAppel& AAppel);
   // ACompte: the account's login when the attempt named a known one.
   void SignalerResultat(const TGUID& AIdBlacklistage, bool AReussite, const std::string& ACompte = {});
   // Whether the current request came by the local socket (its process as the kernel names it).
   bool AppelantLocal(const TypeInfoItineraire& AItineraire, std::uint32_t& AUid) const;
-  // The current request's source as the accounts' failures count it: empty for the local
+  // AAppel's source as the accounts' failures count it: empty for the local
   // socket, else its remote address (TEchecsComptesAdmin::SourceDAdresse).
-  std::string SourceEchecsAppelant();
-  TBytes SecretCanalAppelant();
-  bool OuvrirSessionConsole(std::uint32_t AIdent, TGUID& AJeton);
+  std::string SourceEchecsAppelant(const TContexteAppel& AAppel);
+  TBytes SecretCanalAppelant(const TContexteAppel& AAppel);
+  bool OuvrirSessionConsole(const TContexteAppel& AAppel, std::uint32_t AIdent, TGUID& AJeton);
   TXiUtilisateur* Utilisateurs() const;
 
   TypeCollaborateursAuthentificationConsole FCollaborateurs;
@@ -157,7 +165,9 @@ private:
   TEchecsComptesAdmin FEchecsComptes;
 };
 
-class TServiceASAuthentificationAsync : public TServiceInvocable, public virtual IServiceASAuthentificationAsync
+class TServiceASAuthentificationAsync : public TServiceInvocable,
+                                        public virtual IServiceASAuthentificationAsync,
+                                        public KV_AVEC_CONTEXTE(IServiceASAuthentificationAsync, SeDeloguer)
 {
   KV_CLASSE(TServiceASAuthentificationAsync, TServiceInvocable)
   KV_INTERFACES(IServiceASAuthentificationAsync)
@@ -165,7 +175,7 @@ class TServiceASAuthentificationAsync : public TServiceInvocable, public virtual
                                   std::function<std::vector<TRef<IInterlocuteur>>()> AInterlocuteurs,
                                   IGestionSessionsUtilisateurs* AGestionSessions);
   void DefinirProxies() override;
-  void SeDeloguer() override;
+  void SeDeloguer(const TContexteAppel& AAppel) override;
 
 private:
   std::function<std::vector<TRef<IInterlocuteur>>()> FInterlocuteurs;

@@ -391,8 +391,6 @@ TImplSystemeFichierADistance::TImplSystemeFichierADistance(IPersistanceParametre
 {
 }
 
-TGUID TImplSystemeFichierADistance::Appelant() { return IdInterlocuteurSourceEchange(); }
-
 TImplSystemeFichierADistance::TypeRoutage TImplSystemeFichierADistance::Router(const std::string& ACible) const
 {
   if (FNomPropre.empty() && !ACible.empty()) return TypeRoutage::Relayer;
@@ -400,7 +398,8 @@ TImplSystemeFichierADistance::TypeRoutage TImplSystemeFichierADistance::Router(c
   return TypeRoutage::Ignorer;
 }
 
-void TImplSystemeFichierADistance::Servir(const std::string& ACible, const TGUID& AIdentifiantAppel, const TReponse& APasser,
+void TImplSystemeFichierADistance::Servir(const TContexteAppel& AAppel, const std::string& ACible, const TGUID& AIdentifiantAppel,
+                                          const TReponse& APasser,
                                           const std::function<TReponse(const TGUID& AAppelant)>& ATravail)
 {
   switch (Router(ACible))
@@ -411,7 +410,7 @@ void TImplSystemeFichierADistance::Servir(const std::string& ACible, const TGUID
     case TypeRoutage::Ignorer: return;
     case TypeRoutage::Local: break;
   }
-  const TGUID appelant = Appelant();
+  const TGUID appelant = AAppel.IdSource;
   TReponse reponse;
   try
   {
@@ -465,10 +464,11 @@ void TImplSystemeFichierADistance::Lancer(const TGUID& AAppelant, std::uint8_t A
 // is used (the worker, for the long ones): what is found is acted on through its
 // descriptor and the descriptor of its folder, never looked up again by its name.
 
-void TImplSystemeFichierADistance::GetInfosServeurAsync(const std::string& ACible, const TGUID& AIdentifiantAppel)
+void TImplSystemeFichierADistance::GetInfosServeurAsync(const TContexteAppel& AAppel, const std::string& ACible,
+                                                        const TGUID& AIdentifiantAppel)
 {
   Servir(
-      ACible, AIdentifiantAppel, [&](auto& N) { N.GetInfosServeurAsync(ACible, AIdentifiantAppel); },
+      AAppel, ACible, AIdentifiantAppel, [&](auto& N) { N.GetInfosServeurAsync(ACible, AIdentifiantAppel); },
       [&](const TGUID&) -> TReponse {
         const std::string domaine = DomaineDns();
         const std::string machine = NomMachine() + (domaine.empty() ? std::string() : "." + domaine);
@@ -483,22 +483,23 @@ void TImplSystemeFichierADistance::GetInfosServeurAsync(const std::string& ACibl
       });
 }
 
-void TImplSystemeFichierADistance::GetPartageMemorisesAsync(const std::string& ACible, const TGUID& AIdentifiantAppel)
+void TImplSystemeFichierADistance::GetPartageMemorisesAsync(const TContexteAppel& AAppel, const std::string& ACible,
+                                                            const TGUID& AIdentifiantAppel)
 {
   Servir(
-      ACible, AIdentifiantAppel, [&](auto& N) { N.GetPartageMemorisesAsync(ACible, AIdentifiantAppel); },
+      AAppel, ACible, AIdentifiantAppel, [&](auto& N) { N.GetPartageMemorisesAsync(ACible, AIdentifiantAppel); },
       [&](const TGUID&) -> TReponse {
         const TDisqueOuPartageDynArray partages = LirePartages();
         return [=](IServiceNotifSystemeFichierADistance& N) { N.SurReponsePartageMemorisesAsync(AIdentifiantAppel, partages); };
       });
 }
 
-void TImplSystemeFichierADistance::EstUnCheminAccessibleAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
-                                                              const std::string& AChemin, bool ACheminEstUnFichier,
-                                                              bool AVerifierDroitEcrire)
+void TImplSystemeFichierADistance::EstUnCheminAccessibleAsync(const TContexteAppel& AAppel, const std::string& ACible,
+                                                              const TGUID& AIdentifiantAppel, const std::string& AChemin,
+                                                              bool ACheminEstUnFichier, bool AVerifierDroitEcrire)
 {
   Servir(
-      ACible, AIdentifiantAppel,
+      AAppel, ACible, AIdentifiantAppel,
       [&](auto& N) { N.EstUnCheminAccessibleAsync(ACible, AIdentifiantAppel, AChemin, ACheminEstUnFichier, AVerifierDroitEcrire); },
       [&](const TGUID& AAppelant) -> TReponse {
         std::optional<TypeChemin> chemin;
@@ -524,11 +525,13 @@ void TImplSystemeFichierADistance::EstUnCheminAccessibleAsync(const std::string&
       });
 }
 
-void TImplSystemeFichierADistance::TesterDroitEcritureFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
+void TImplSystemeFichierADistance::TesterDroitEcritureFichierAsync(const TContexteAppel& AAppel, const std::string& ACible,
+                                                                   const TGUID& AIdentifiantAppel,
                                                                    const std::string& ACheminComplet)
 {
   Servir(
-      ACible, AIdentifiantAppel, [&](auto& N) { N.TesterDroitEcritureFichierAsync(ACible, AIdentifiantAppel, ACheminComplet); },
+      AAppel, ACible, AIdentifiantAppel,
+      [&](auto& N) { N.TesterDroitEcritureFichierAsync(ACible, AIdentifiantAppel, ACheminComplet); },
       [&](const TGUID& AAppelant) -> TReponse {
         Lancer(AAppelant, tsfDroitEcriture, AIdentifiantAppel,
                [racine = FRacine, chemin = FRacine.Analyser(ACheminComplet)](TServiceSystemeFichiers& T) {
@@ -563,11 +566,12 @@ void TImplSystemeFichierADistance::TesterDroitEcritureFichierAsync(const std::st
       });
 }
 
-void TImplSystemeFichierADistance::GetRepertoiresFilsAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
-                                                           const std::string& ARepertoirePere, bool AFichiersCaches)
+void TImplSystemeFichierADistance::GetRepertoiresFilsAsync(const TContexteAppel& AAppel, const std::string& ACible,
+                                                           const TGUID& AIdentifiantAppel, const std::string& ARepertoirePere,
+                                                           bool AFichiersCaches)
 {
   Servir(
-      ACible, AIdentifiantAppel,
+      AAppel, ACible, AIdentifiantAppel,
       [&](auto& N) { N.GetRepertoiresFilsAsync(ACible, AIdentifiantAppel, ARepertoirePere, AFichiersCaches); },
       [&](const TGUID& AAppelant) -> TReponse {
         Lancer(AAppelant, tsfRepertoiresFils, AIdentifiantAppel,
@@ -587,12 +591,13 @@ void TImplSystemeFichierADistance::GetRepertoiresFilsAsync(const std::string& AC
       });
 }
 
-void TImplSystemeFichierADistance::GetRepertoiresEtFichiersAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
+void TImplSystemeFichierADistance::GetRepertoiresEtFichiersAsync(const TContexteAppel& AAppel, const std::string& ACible,
+                                                                 const TGUID& AIdentifiantAppel,
                                                                  const std::string& ARepertoirePere,
                                                                  const std::vector<std::string>& AFiltres, bool AFichiersCaches)
 {
   Servir(
-      ACible, AIdentifiantAppel,
+      AAppel, ACible, AIdentifiantAppel,
       [&](auto& N) { N.GetRepertoiresEtFichiersAsync(ACible, AIdentifiantAppel, ARepertoirePere, AFiltres, AFichiersCaches); },
       [&](const TGUID& AAppelant) -> TReponse {
         std::vector<std::string> masques;
@@ -625,11 +630,13 @@ void TImplSystemeFichierADistance::GetRepertoiresEtFichiersAsync(const std::stri
       });
 }
 
-void TImplSystemeFichierADistance::CreerDossierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
-                                                     const std::string& ADossierPere, const std::string& ANouveauRepertoire)
+void TImplSystemeFichierADistance::CreerDossierAsync(const TContexteAppel& AAppel, const std::string& ACible,
+                                                     const TGUID& AIdentifiantAppel, const std::string& ADossierPere,
+                                                     const std::string& ANouveauRepertoire)
 {
   Servir(
-      ACible, AIdentifiantAppel, [&](auto& N) { N.CreerDossierAsync(ACible, AIdentifiantAppel, ADossierPere, ANouveauRepertoire); },
+      AAppel, ACible, AIdentifiantAppel,
+      [&](auto& N) { N.CreerDossierAsync(ACible, AIdentifiantAppel, ADossierPere, ANouveauRepertoire); },
       [&](const TGUID&) -> TReponse {
         const TypeChemin chemin = FRacine.AnalyserJoint(ADossierPere, ANouveauRepertoire);
         if (!FRacine.CreerDossiers(chemin.Parties)) throw TRacineSystemeFichiers::Erreur(errno, chemin.Complet);
@@ -637,12 +644,12 @@ void TImplSystemeFichierADistance::CreerDossierAsync(const std::string& ACible, 
       });
 }
 
-void TImplSystemeFichierADistance::RenommerDossierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
-                                                        const std::string& ADossierPere, const std::string& AAncienNom,
-                                                        const std::string& ANouveauNom)
+void TImplSystemeFichierADistance::RenommerDossierAsync(const TContexteAppel& AAppel, const std::string& ACible,
+                                                        const TGUID& AIdentifiantAppel, const std::string& ADossierPere,
+                                                        const std::string& AAncienNom, const std::string& ANouveauNom)
 {
   Servir(
-      ACible, AIdentifiantAppel,
+      AAppel, ACible, AIdentifiantAppel,
       [&](auto& N) { N.RenommerDossierAsync(ACible, AIdentifiantAppel, ADossierPere, AAncienNom, ANouveauNom); },
       [&](const TGUID&) -> TReponse {
         const TypeChemin ancien = FRacine.AnalyserJoint(ADossierPere, AAncienNom);
@@ -697,34 +704,34 @@ void TImplSystemeFichierADistance::ModifierPartage(const std::string& APartage, 
   if (!FPersistance->EcrireFichier()) throw Exception(MessageErreurSysteme(errno ? errno : EIO));
 }
 
-
-void TImplSystemeFichierADistance::DeclarerPartageAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
-                                                        const std::string& APartage)
+void TImplSystemeFichierADistance::DeclarerPartageAsync(const TContexteAppel& AAppel, const std::string& ACible,
+                                                        const TGUID& AIdentifiantAppel, const std::string& APartage)
 {
   Servir(
-      ACible, AIdentifiantAppel, [&](auto& N) { N.DeclarerPartageAsync(ACible, AIdentifiantAppel, APartage); },
+      AAppel, ACible, AIdentifiantAppel, [&](auto& N) { N.DeclarerPartageAsync(ACible, AIdentifiantAppel, APartage); },
       [&](const TGUID&) -> TReponse {
         ModifierPartage(APartage, true);
         return [&](IServiceNotifSystemeFichierADistance& N) { N.SurReponseDeclarerPartageAsync(AIdentifiantAppel); };
       });
 }
 
-void TImplSystemeFichierADistance::SupprimerDeclarationPartageAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
-                                                                    const std::string& APartage)
+void TImplSystemeFichierADistance::SupprimerDeclarationPartageAsync(const TContexteAppel& AAppel, const std::string& ACible,
+                                                                    const TGUID& AIdentifiantAppel, const std::string& APartage)
 {
   Servir(
-      ACible, AIdentifiantAppel, [&](auto& N) { N.SupprimerDeclarationPartageAsync(ACible, AIdentifiantAppel, APartage); },
+      AAppel, ACible, AIdentifiantAppel,
+      [&](auto& N) { N.SupprimerDeclarationPartageAsync(ACible, AIdentifiantAppel, APartage); },
       [&](const TGUID&) -> TReponse {
         ModifierPartage(APartage, false);
         return [&](IServiceNotifSystemeFichierADistance& N) { N.SurReponseSupprimerDeclarationPartageAsync(AIdentifiantAppel); };
       });
 }
 
-void TImplSystemeFichierADistance::RecupererContenuFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
-                                                                const std::string& AChemin)
+void TImplSystemeFichierADistance::RecupererContenuFichierAsync(const TContexteAppel& AAppel, const std::string& ACible,
+                                                                const TGUID& AIdentifiantAppel, const std::string& AChemin)
 {
   Servir(
-      ACible, AIdentifiantAppel, [&](auto& N) { N.RecupererContenuFichierAsync(ACible, AIdentifiantAppel, AChemin); },
+      AAppel, ACible, AIdentifiantAppel, [&](auto& N) { N.RecupererContenuFichierAsync(ACible, AIdentifiantAppel, AChemin); },
       [&](const TGUID& AAppelant) -> TReponse {
         const std::int64_t maximum = FParametres.TailleMaximale;
         const TypeChemin chemin = FRacine.Analyser(AChemin);
@@ -760,11 +767,13 @@ void TImplSystemeFichierADistance::RecupererContenuFichierAsync(const std::strin
       });
 }
 
-void TImplSystemeFichierADistance::EnregistrerContenuFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
-                                                                  const std::string& AChemin, const TBytes& AContenu)
+void TImplSystemeFichierADistance::EnregistrerContenuFichierAsync(const TContexteAppel& AAppel, const std::string& ACible,
+                                                                  const TGUID& AIdentifiantAppel, const std::string& AChemin,
+                                                                  const TBytes& AContenu)
 {
   Servir(
-      ACible, AIdentifiantAppel, [&](auto& N) { N.EnregistrerContenuFichierAsync(ACible, AIdentifiantAppel, AChemin, AContenu); },
+      AAppel, ACible, AIdentifiantAppel,
+      [&](auto& N) { N.EnregistrerContenuFichierAsync(ACible, AIdentifiantAppel, AChemin, AContenu); },
       [&](const TGUID& AAppelant) -> TReponse {
         if (static_cast<std::int64_t>(AContenu.size()) > FParametres.TailleMaximale)
           throw Exception(Format(LoadResString(SystemeFichierADistance_RS_TropGros_S), {std::to_string(FParametres.TailleMaximale)}));

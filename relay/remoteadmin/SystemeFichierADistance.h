@@ -211,49 +211,66 @@ private:
   TGUID FAppelant;
 };
 
-class TImplSystemeFichierADistance : public TObjetInterfacable, public virtual IServiceNotifSystemeFichierADistance
+class TImplSystemeFichierADistance
+    : public TObjetInterfacable,
+      public virtual IServiceNotifSystemeFichierADistance,
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetInfosServeurAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetPartageMemorisesAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, EstUnCheminAccessibleAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, TesterDroitEcritureFichierAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetRepertoiresFilsAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetRepertoiresEtFichiersAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, CreerDossierAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, RenommerDossierAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, DeclarerPartageAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, SupprimerDeclarationPartageAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, RecupererContenuFichierAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, EnregistrerContenuFichierAsync)
 {
   KV_CLASSE(TImplSystemeFichierADistance, TObjetInterfacable)
   KV_INTERFACES(IServiceNotifSystemeFichierADistance)
   TImplSystemeFichierADistance(IPersistanceParametresApplicatif* APersistance, const std::string& ANomPropre,
                                bool ARelayerReponses, TypeParametresSystemeFichiers AParametres);
 
-  void GetInfosServeurAsync(const std::string& ACible, const TGUID& AIdentifiantAppel) override;
+  void GetInfosServeurAsync(const TContexteAppel& AAppel, const std::string& ACible, const TGUID& AIdentifiantAppel) override;
   void SurReponseInfosServeurAsync(const TGUID& AIdentifiantAppel, const std::string& ANomUtilisateur,
                                    const std::string& ANomDomaine, const std::string& ANomMachineServeur,
                                    const TDisqueOuPartageDynArray& ADisquesLocaux,
                                    const TDisqueOuPartageDynArray& APartagesMemorises) override;
-  void GetPartageMemorisesAsync(const std::string& ACible, const TGUID& AIdentifiantAppel) override;
+  void GetPartageMemorisesAsync(const TContexteAppel& AAppel, const std::string& ACible, const TGUID& AIdentifiantAppel) override;
   void SurReponsePartageMemorisesAsync(const TGUID& AIdentifiantAppel, const TDisqueOuPartageDynArray& A) override;
-  void EstUnCheminAccessibleAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& AChemin,
-                                  bool ACheminEstUnFichier, bool AVerifierDroitEcrire) override;
+  void EstUnCheminAccessibleAsync(const TContexteAppel& AAppel, const std::string& ACible, const TGUID& AIdentifiantAppel,
+                                  const std::string& AChemin, bool ACheminEstUnFichier, bool AVerifierDroitEcrire) override;
   void SurReponseEstUnCheminAccessibleAsync(const TGUID& AIdentifiantAppel, bool ACheminAccessible) override;
-  void TesterDroitEcritureFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
+  void TesterDroitEcritureFichierAsync(const TContexteAppel& AAppel, const std::string& ACible, const TGUID& AIdentifiantAppel,
                                        const std::string& ACheminComplet) override;
   void SurReponseTestDroitEcritureFichierAsync(const TGUID& AIdentifiantAppel, bool ADroitEcritureOK,
                                                const std::string& ATexteErreur) override;
-  void GetRepertoiresFilsAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& ARepertoirePere,
-                               bool AFichiersCaches) override;
+  void GetRepertoiresFilsAsync(const TContexteAppel& AAppel, const std::string& ACible, const TGUID& AIdentifiantAppel,
+                               const std::string& ARepertoirePere, bool AFichiersCaches) override;
   void SurReponseRepertoiresFilsAsync(const TGUID& AIdentifiantAppel, const std::vector<std::string>& ARepertoiresFils) override;
-  void GetRepertoiresEtFichiersAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
+  void GetRepertoiresEtFichiersAsync(const TContexteAppel& AAppel, const std::string& ACible, const TGUID& AIdentifiantAppel,
                                      const std::string& ARepertoirePere, const std::vector<std::string>& AFiltres,
                                      bool AFichiersCaches) override;
   void SurReponseRepertoiresEtFichiersAsync(const TGUID& AIdentifiantAppel, const TFichierOuRepertoireDynArray& A) override;
-  void CreerDossierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& ADossierPere,
-                         const std::string& ANouveauRepertoire) override;
+  void CreerDossierAsync(const TContexteAppel& AAppel, const std::string& ACible, const TGUID& AIdentifiantAppel,
+                         const std::string& ADossierPere, const std::string& ANouveauRepertoire) override;
   void SurReponseCreerDossierAsync(const TGUID& AIdentifiantAppel) override;
-  void RenommerDossierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& ADossierPere,
-                            const std::string& AAncienNom, const std::string& ANouveauNom) override;
+  void RenommerDossierAsync(const TContexteAppel& AAppel, const std::string& ACible, const TGUID& AIdentifiantAppel,
+                            const std::string& ADossierPere, const std::string& AAncienNom,
+                            const std::string& ANouveauNom) override;
   void SurReponseRenommerDossierAsync(const TGUID& AIdentifiantAppel) override;
-  void DeclarerPartageAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& APartage) override;
+  void DeclarerPartageAsync(const TContexteAppel& AAppel, const std::string& ACible, const TGUID& AIdentifiantAppel,
+                            const std::string& APartage) override;
   void SurReponseDeclarerPartageAsync(const TGUID& AIdentifiantAppel) override;
-  void SupprimerDeclarationPartageAsync(const std::string& ACible, const TGUID& AIdentifiantAppel,
+  void SupprimerDeclarationPartageAsync(const TContexteAppel& AAppel, const std::string& ACible, const TGUID& AIdentifiantAppel,
                                         const std::string& APartage) override;
   void SurReponseSupprimerDeclarationPartageAsync(const TGUID& AIdentifiantAppel) override;
-  void RecupererContenuFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& AChemin) override;
+  void RecupererContenuFichierAsync(const TContexteAppel& AAppel, const std::string& ACible, const TGUID& AIdentifiantAppel,
+                                    const std::string& AChemin) override;
   void SurReponseRecupererContenuFichierAsync(const TGUID& AIdentifiantAppel, const TBytes& AContenu) override;
-  void EnregistrerContenuFichierAsync(const std::string& ACible, const TGUID& AIdentifiantAppel, const std::string& AChemin,
-                                      const TBytes& AContenu) override;
+  void EnregistrerContenuFichierAsync(const TContexteAppel& AAppel, const std::string& ACible, const TGUID& AIdentifiantAppel,
+                                      const std::string& AChemin, const TBytes& AContenu) override;
   void SurReponseEnregistrerContenuFichierAsync(const TGUID& AIdentifiantAppel, bool AEstEnregistre) override;
   void SurException(const TGUID& AIdentifiantAppel, const std::string& AMessage) override;
 
@@ -273,15 +290,13 @@ private:
   friend class TServiceSystemeFichiers;
   enum class TypeRoutage { Local, Relayer, Ignorer };
   TypeRoutage Router(const std::string& ACible) const;
-  // One request, by its target: passed on (APasser, on the notifier), ignored, or carried
+  // One request of AAppel's caller, by its target: passed on (APasser, on the notifier), ignored, or carried
   // out here. Carried out, ATravail gives the caller's answer (none when a long treatment
   // answers later); an error it raises is answered as SurException.
-  void Servir(const std::string& ACible, const TGUID& AIdentifiantAppel, const TReponse& APasser,
+  void Servir(const TContexteAppel& AAppel, const std::string& ACible, const TGUID& AIdentifiantAppel, const TReponse& APasser,
               const std::function<TReponse(const TGUID& AAppelant)>& ATravail);
   // An answer from elsewhere: passed on when this side relays answers.
   void RelayerReponse(const TReponse& AReponse);
-  // The caller of the request being served.
-  static TGUID Appelant();
   void RepondreException(const TGUID& AAppelant, const TGUID& AIdentifiantAppel, const std::string& AMessage);
   // A long treatment, refused at once beyond the bound.
   void Lancer(const TGUID& AAppelant, std::uint8_t AGenre, const TGUID& AIdentifiantAppel,
@@ -316,8 +331,21 @@ private:
 };
 
 // Published on the administration channel; the channel's check covers every call.
-class TServiceSystemeFichiersADistanceAsync : public TServiceInvocableAvecSession,
-                                              public virtual IServiceNotifSystemeFichierADistance
+class TServiceSystemeFichiersADistanceAsync
+    : public TServiceInvocableAvecSession,
+      public virtual IServiceNotifSystemeFichierADistance,
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetInfosServeurAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetPartageMemorisesAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, EstUnCheminAccessibleAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, TesterDroitEcritureFichierAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetRepertoiresFilsAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetRepertoiresEtFichiersAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, CreerDossierAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, RenommerDossierAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, DeclarerPartageAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, SupprimerDeclarationPartageAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, RecupererContenuFichierAsync),
+      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, EnregistrerContenuFichierAsync)
 {
   KV_CLASSE(TServiceSystemeFichiersADistanceAsync, TServiceInvocableAvecSession)
   KV_INTERFACES(IServiceNotifSystemeFichierADistance)
@@ -329,42 +357,50 @@ class TServiceSystemeFichiersADistanceAsync : public TServiceInvocableAvecSessio
 
 #define KV_SF_DELEGUER(NOM, SIG, ARGS) \
   void NOM SIG override { FImpl->NOM ARGS; }
-  KV_SF_DELEGUER(GetInfosServeurAsync, (const std::string& C, const TGUID& I), (C, I))
+#define KV_SF_SANS_PARENTHESES(...) __VA_ARGS__
+  // A request goes on with its caller.
+#define KV_SF_DELEGUER_REQUETE(NOM, SIG, ARGS) \
+  void NOM(const TContexteAppel& AAppel, KV_SF_SANS_PARENTHESES SIG) override { FImpl->NOM(AAppel, KV_SF_SANS_PARENTHESES ARGS); }
+  KV_SF_DELEGUER_REQUETE(GetInfosServeurAsync, (const std::string& C, const TGUID& I), (C, I))
   KV_SF_DELEGUER(SurReponseInfosServeurAsync,
                  (const TGUID& I, const std::string& U, const std::string& D, const std::string& M,
                   const TDisqueOuPartageDynArray& L, const TDisqueOuPartageDynArray& P),
                  (I, U, D, M, L, P))
-  KV_SF_DELEGUER(GetPartageMemorisesAsync, (const std::string& C, const TGUID& I), (C, I))
+  KV_SF_DELEGUER_REQUETE(GetPartageMemorisesAsync, (const std::string& C, const TGUID& I), (C, I))
   KV_SF_DELEGUER(SurReponsePartageMemorisesAsync, (const TGUID& I, const TDisqueOuPartageDynArray& A), (I, A))
-  KV_SF_DELEGUER(EstUnCheminAccessibleAsync, (const std::string& C, const TGUID& I, const std::string& P, bool F, bool E),
-                 (C, I, P, F, E))
+  KV_SF_DELEGUER_REQUETE(EstUnCheminAccessibleAsync, (const std::string& C, const TGUID& I, const std::string& P, bool F, bool E),
+                         (C, I, P, F, E))
   KV_SF_DELEGUER(SurReponseEstUnCheminAccessibleAsync, (const TGUID& I, bool A), (I, A))
-  KV_SF_DELEGUER(TesterDroitEcritureFichierAsync, (const std::string& C, const TGUID& I, const std::string& P), (C, I, P))
+  KV_SF_DELEGUER_REQUETE(TesterDroitEcritureFichierAsync, (const std::string& C, const TGUID& I, const std::string& P), (C, I, P))
   KV_SF_DELEGUER(SurReponseTestDroitEcritureFichierAsync, (const TGUID& I, bool A, const std::string& T), (I, A, T))
-  KV_SF_DELEGUER(GetRepertoiresFilsAsync, (const std::string& C, const TGUID& I, const std::string& P, bool H), (C, I, P, H))
+  KV_SF_DELEGUER_REQUETE(GetRepertoiresFilsAsync, (const std::string& C, const TGUID& I, const std::string& P, bool H),
+                         (C, I, P, H))
   KV_SF_DELEGUER(SurReponseRepertoiresFilsAsync, (const TGUID& I, const std::vector<std::string>& A), (I, A))
-  KV_SF_DELEGUER(GetRepertoiresEtFichiersAsync,
-                 (const std::string& C, const TGUID& I, const std::string& P, const std::vector<std::string>& F, bool H),
-                 (C, I, P, F, H))
+  KV_SF_DELEGUER_REQUETE(GetRepertoiresEtFichiersAsync,
+                         (const std::string& C, const TGUID& I, const std::string& P, const std::vector<std::string>& F, bool H),
+                         (C, I, P, F, H))
   KV_SF_DELEGUER(SurReponseRepertoiresEtFichiersAsync, (const TGUID& I, const TFichierOuRepertoireDynArray& A), (I, A))
-  KV_SF_DELEGUER(CreerDossierAsync, (const std::string& C, const TGUID& I, const std::string& P, const std::string& N),
-                 (C, I, P, N))
+  KV_SF_DELEGUER_REQUETE(CreerDossierAsync, (const std::string& C, const TGUID& I, const std::string& P, const std::string& N),
+                         (C, I, P, N))
   KV_SF_DELEGUER(SurReponseCreerDossierAsync, (const TGUID& I), (I))
-  KV_SF_DELEGUER(RenommerDossierAsync,
-                 (const std::string& C, const TGUID& I, const std::string& P, const std::string& A, const std::string& N),
-                 (C, I, P, A, N))
+  KV_SF_DELEGUER_REQUETE(RenommerDossierAsync,
+                         (const std::string& C, const TGUID& I, const std::string& P, const std::string& A, const std::string& N),
+                         (C, I, P, A, N))
   KV_SF_DELEGUER(SurReponseRenommerDossierAsync, (const TGUID& I), (I))
-  KV_SF_DELEGUER(DeclarerPartageAsync, (const std::string& C, const TGUID& I, const std::string& P), (C, I, P))
+  KV_SF_DELEGUER_REQUETE(DeclarerPartageAsync, (const std::string& C, const TGUID& I, const std::string& P), (C, I, P))
   KV_SF_DELEGUER(SurReponseDeclarerPartageAsync, (const TGUID& I), (I))
-  KV_SF_DELEGUER(SupprimerDeclarationPartageAsync, (const std::string& C, const TGUID& I, const std::string& P), (C, I, P))
+  KV_SF_DELEGUER_REQUETE(SupprimerDeclarationPartageAsync, (const std::string& C, const TGUID& I, const std::string& P),
+                         (C, I, P))
   KV_SF_DELEGUER(SurReponseSupprimerDeclarationPartageAsync, (const TGUID& I), (I))
-  KV_SF_DELEGUER(RecupererContenuFichierAsync, (const std::string& C, const TGUID& I, const std::string& P), (C, I, P))
+  KV_SF_DELEGUER_REQUETE(RecupererContenuFichierAsync, (const std::string& C, const TGUID& I, const std::string& P), (C, I, P))
   KV_SF_DELEGUER(SurReponseRecupererContenuFichierAsync, (const TGUID& I, const TBytes& A), (I, A))
-  KV_SF_DELEGUER(EnregistrerContenuFichierAsync, (const std::string& C, const TGUID& I, const std::string& P, const TBytes& A),
-                 (C, I, P, A))
+  KV_SF_DELEGUER_REQUETE(EnregistrerContenuFichierAsync,
+                         (const std::string& C, const TGUID& I, const std::string& P, const TBytes& A), (C, I, P, A))
   KV_SF_DELEGUER(SurReponseEnregistrerContenuFichierAsync, (const TGUID& I, bool A), (I, A))
   KV_SF_DELEGUER(SurException, (const TGUID& I, const std::string& M), (I, M))
 #undef KV_SF_DELEGUER
+#undef KV_SF_DELEGUER_REQUETE
+#undef KV_SF_SANS_PARENTHESES
 
 private:
   TRef<TImplSystemeFichierADistance> FImpl;

@@ -69,14 +69,14 @@ void TCommandeNotification::Delivrer(IContexteServicesBase& AContexte)
   const auto autorisations = static_cast<std::int32_t>(FAutorisations);
   if (autorisations & AUT_Notification)
   {
-    // Replayed from the commands of the call being served: as from that call's sender.
+    // Replayed from the commands of a call: as from that call's sender.
     TGestionnaireInvocateursMultiplesCS* gestionnaire = AContexte.GestionnaireEvenements();
     if (!gestionnaire) return;
     try
     {
       gestionnaire->InvoquerService(FIdService, static_cast<std::int32_t>(FIndiceMethode), FParametres, FDonneesAnnexes,
                                     AContexte.GestionDonneesAnnexes(), AContexte.ContexteSerialisation(),
-                                    {ContexteAppelServi().IdSource, autorisations});
+                                    {FAppel.IdSource, autorisations});
     }
     catch (const EProxyNonRecense_GraveNePasIgnorer&)
     {
@@ -93,7 +93,7 @@ void TCommandeNotification::Delivrer(IContexteServicesBase& AContexte)
       reponses->Terminer(static_cast<std::int32_t>(FIdEchange), false, {});
     else
       reponses->TransmettreReponse(static_cast<std::int32_t>(FIdEchange), static_cast<std::int32_t>(FIndiceMethode),
-                                   AContexte.ContexteSerialisation(), FParametres, autorisations);
+                                   AContexte.ContexteSerialisation(), FParametres, {FAppel.IdSource, autorisations});
   }
 }
 

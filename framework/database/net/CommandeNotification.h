@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/core/ContexteAppel.h"
 #include "framework/core/Guid.h"
 #include "framework/database/net/Commandes.h"
 
@@ -41,8 +42,10 @@ class TCommandeNotification : public TCommandeModification, public virtual IComm
   void SerialiserFichierCommandes(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
   // Byte blocks and the recipients' count are checked against the bytes left.
   void DeserialiserFichierCommandes(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
-  // Delivered only when the local endpoint is a recipient.
+  // Delivered only when the local endpoint is a recipient, as from the sender of the call
+  // whose packet carried it (SetAppel; none when the packet was raised in this process).
   void Delivrer(IContexteServicesBase& AContexte);
+  void SetAppel(const TContexteAppel& AAppel) { FAppel = AAppel; }
 
   const TGUID& IdService() const { return FIdService; }
   std::uint32_t IndiceMethode() const { return FIndiceMethode; }
@@ -60,4 +63,5 @@ private:
   std::uint32_t FAutorisations = 0;
   std::vector<TGUID> FDestinataires;
   std::uint32_t FIdEchange = 0;
+  TContexteAppel FAppel;  // does not travel
 };

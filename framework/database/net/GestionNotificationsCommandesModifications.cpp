@@ -26,21 +26,22 @@ TGestionNotificationsCommandesModifications::~TGestionNotificationsCommandesModi
       static_cast<INotifieurCSCommandesModifications*>(this));
 }
 
-void TGestionNotificationsCommandesModifications::SurNotificationCommandes(const TBytes& AFluxCommandes,
-                                                                          const TGUID& AIdProxiesSource)
+void TGestionNotificationsCommandesModifications::SurNotificationCommandes(const TContexteAppel& AAppel,
+                                                                           const TBytes& AFluxCommandes,
+                                                                           const TGUID& AIdProxiesSource)
 {
   TLectureEcritureCommandesModifications* journal = FBase.Journal();
   if (!journal || AFluxCommandes.empty()) return;
-  if (!SourceAdmise(IdInterlocuteurSourceEchange()))
+  if (!SourceAdmise(AAppel.IdSource))
   {
     TRef<IJournalException> j;
     if (TryGetJournalException(j))
-      j->Enregistrer("Notification de commandes",
-                     Format(LoadResString(GestionNotificationsCommandesModifications_RS_SourceRefusee_S),
-                            {IdInterlocuteurSourceEchange().ToString()}));
+      j->Enregistrer(
+          "Notification de commandes",
+          Format(LoadResString(GestionNotificationsCommandesModifications_RS_SourceRefusee_S), {AAppel.IdSource.ToString()}));
     return;
   }
-  journal->LireCommandes(AFluxCommandes, &FBase.GestionnaireEvenements(), AIdProxiesSource == FBase.IdInterlocuteur());
+  journal->LireCommandes(AFluxCommandes, &FBase.GestionnaireEvenements(), AIdProxiesSource == FBase.IdInterlocuteur(), AAppel);
 }
 
 bool TGestionNotificationsCommandesModifications::SourceAdmise(const TGUID& ASource) const

@@ -19,7 +19,10 @@ public:
 };
 KV_SERVICE(INotifieurCSCommandesModifications, IInterface, (SurNotificationCommandes, "AFluxCommandes", "AIdProxiesSource"))
 
-class TGestionNotificationsCommandesModifications : public TObjetInterfacable, public virtual INotifieurCSCommandesModifications
+class TGestionNotificationsCommandesModifications
+    : public TObjetInterfacable,
+      public virtual INotifieurCSCommandesModifications,
+      public KV_AVEC_CONTEXTE(INotifieurCSCommandesModifications, SurNotificationCommandes)
 {
   KV_CLASSE(TGestionNotificationsCommandesModifications, TObjetInterfacable)
   KV_INTERFACES(INotifieurCSCommandesModifications)
@@ -31,7 +34,8 @@ class TGestionNotificationsCommandesModifications : public TObjetInterfacable, p
   // the stream comes back from the base's own endpoint. A stream that a peer notifies
   // is applied only when that peer is the publication endpoint the copy is bound to;
   // others are journaled and dropped, or any peer could rewrite the copy.
-  void SurNotificationCommandes(const TBytes& AFluxCommandes, const TGUID& AIdProxiesSource) override;
+  void SurNotificationCommandes(const TContexteAppel& AAppel, const TBytes& AFluxCommandes,
+                                const TGUID& AIdProxiesSource) override;
 
 private:
   bool SourceAdmise(const TGUID& ASource) const;

@@ -58,7 +58,7 @@ TRef<IInterlocuteur> TCustomInstanciateurBase::TrouverInterlocuteurPublication(T
 {
   auto* moi = dynamic_cast<TInterlocuteur*>(InterlocuteurInstanciateur());
   IInterlocuteur* propre = ABase->Interlocuteur();
-  const TGUID origine = ABase->IdOrigine().EstNul() ? IdInterlocuteurSourceEchange() : ABase->IdOrigine();
+  const TGUID& origine = ABase->IdOrigine();
   const auto routeOrigine = (moi && propre && !origine.EstNul()) ? moi->Route(origine) : std::nullopt;
   if (routeOrigine)
     for (const auto& c : moi->GetInterlocuteursConnectes())

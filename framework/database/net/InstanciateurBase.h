@@ -97,8 +97,8 @@ class TCustomInstanciateurBase : public TObjetInterfacable,
   // The endpoint through which publication endpoints are found and declared.
   virtual IInterlocuteur* InterlocuteurInstanciateur() = 0;
   // The publication endpoint of a copy: among the endpoints connected to the
-  // instantiator's, the first on the route the copy came by (that of its origin, else
-  // of the exchange being served) whose functions meet its endpoint's. A declared mask
+  // instantiator's, the first on the route the copy came by (that of its origin, which
+  // whoever reads the copy records, DefinirIdOrigine) whose functions meet its endpoint's. A declared mask
   // alone never chooses: any peer may declare any functions. None: "Interlocuteur non
   // trouvé.".
   TRef<IInterlocuteur> TrouverInterlocuteurPublication(TNetBase* ABase);

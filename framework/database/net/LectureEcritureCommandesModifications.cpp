@@ -4,6 +4,7 @@
 #include "framework/core/Format.h"
 #include "framework/core/JournalException.h"
 #include "framework/database/ExceptionsNet.h"
+#include "framework/database/net/CommandeNotification.h"
 #include "framework/database/net/Commandes.h"
 #include "framework/database/net/NetDatabaseFormatter.h"
 
@@ -87,6 +88,7 @@ void TLectureEcritureCommandesModifications::JouerPaquet(const TPaquet& APaquet,
     if (resultat && resultat->EstErreur()) throw EExceptionLectureStream(resultat);
     if (!commande) continue;
     if (ASauter && Supports<ICommandeNotification>(static_cast<IInterface*>(commande.get()))) continue;
+    if (auto* notification = dynamic_cast<TCommandeNotification*>(commande.get())) notification->SetAppel(APaquet.Appel);
     // A change the copy cannot apply leaves it out of step with its source.
     TRef<IResultat> erreur = commande->Appliquer();
     if (erreur && erreur->EstErreur()) throw EExceptionNet(erreur);
@@ -143,15 +145,15 @@ void TLectureEcritureCommandesModifications::JouerEnAttente(TGestionnaireInvocat
 
 void TLectureEcritureCommandesModifications::LireCommandes(const TBytes& AFluxCommandes,
                                                            TGestionnaireInvocateursMultiples* AGestionnaireEvenement,
-                                                           bool AEstEmetteur)
+                                                           bool AEstEmetteur, const TContexteAppel& AAppel)
 {
   // Locked, or a command's effect brought a packet while another is replayed: held.
   if (FMajVerrouillee || FStreamTravail->GetSize() > 0)
   {
-    FBufferCommandes.push_back(TPaquet{AFluxCommandes, false});
+    FBufferCommandes.push_back(TPaquet{AFluxCommandes, false, AAppel.SansInterlocuteur()});
     return;
   }
-  FBufferCommandes.push_back(TPaquet{AFluxCommandes, AEstEmetteur});
+  FBufferCommandes.push_back(TPaquet{AFluxCommandes, AEstEmetteur, AAppel.SansInterlocuteur()});
   JouerEnAttente(AGestionnaireEvenement, false);
 }
 

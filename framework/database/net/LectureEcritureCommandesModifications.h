@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 
+#include "framework/core/ContexteAppel.h"
 #include "framework/core/Flux.h"
 #include "framework/database/net/I_NetBase.h"
 
@@ -32,8 +33,10 @@ public:
   void VerrouillerMAJ() { FMajVerrouillee = true; }
   // Replays what was held, notification commands dropped, then unlocks.
   void DeverrouillerMAJ(TGestionnaireInvocateursMultiples* AGestionnaireEvenement);
-  void LireCommandes(const TBytes& AFluxCommandes, TGestionnaireInvocateursMultiples* AGestionnaireEvenement,
-                     bool AEstEmetteur);
+  // AAppel: the call that brought the packet; its notification commands are replayed as
+  // from that call's sender, even when the packet is held and played later.
+  void LireCommandes(const TBytes& AFluxCommandes, TGestionnaireInvocateursMultiples* AGestionnaireEvenement, bool AEstEmetteur,
+                     const TContexteAppel& AAppel);
   // Packets refused because of a transaction, then the held ones.
   void ExecuterCommandesNonTraiteesCarTransaction(TGestionnaireInvocateursMultiples* AGestionnaireEvenement);
 
@@ -45,6 +48,7 @@ private:
   {
     TBytes Octets;
     bool EstEmetteur = false;
+    TContexteAppel Appel;
   };
   void JouerPaquet(const TPaquet& APaquet, TGestionnaireInvocateursMultiples* AGestionnaire, bool ASauter);
   // The transaction-refused packets, then the held ones (notifications dropped from

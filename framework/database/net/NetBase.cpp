@@ -394,5 +394,6 @@ void TNetBase::DeverrouillerMAJ()
 
 void TNetBase::RecevoirCommandes(const TBytes& AFluxCommandes, bool AEstEmetteur)
 {
-  if (FJournal && !AFluxCommandes.empty()) FJournal->LireCommandes(AFluxCommandes, FGestionnaireEvenements.get(), AEstEmetteur);
+  if (FJournal && !AFluxCommandes.empty())
+    FJournal->LireCommandes(AFluxCommandes, FGestionnaireEvenements.get(), AEstEmetteur, TContexteAppel{});
 }

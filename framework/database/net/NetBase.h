@@ -296,7 +296,7 @@ class TNetBase : public TObjetInterfacable,
   TLectureEcritureCommandesModifications* Journal() const { return FJournal.get(); }
   void VerrouillerMAJ();
   void DeverrouillerMAJ();
-  // A packet of commands received from the base this one copies.
+  // A packet of commands received from the base this one copies, raised in this process.
   void RecevoirCommandes(const TBytes& AFluxCommandes, bool AEstEmetteur);
 
   ISessionDeTravail* Session() const { return FSession.get(); }

@@ -532,13 +532,15 @@ const std::string TUBE_DOUBLURE = "\\\\.\\pipe\\Kovalin\\Doublure\\Administratio
 // What a server answers at login: a silent road under the console's default answer key
 // (the channel then under a key of its own), or a password road whose proven answer is
 // enciphered under a key that is not the account's.
-class AuthentificationDoublure : public TServiceInvocable, public virtual IServiceASAuthentification
+class AuthentificationDoublure : public TServiceInvocable,
+                                 public virtual IServiceASAuthentification,
+                                 public KV_AVEC_CONTEXTE(IServiceASAuthentification, AuthentificationNecessaire)
 {
 public:
   KV_INTERFACES(IServiceASAuthentification)
   using Heritee = TServiceInvocable;
-  AuthentificationDoublure(TListeProxiesServicesInvocables* AListe, TInterlocuteurServiceCommunication* APair, bool ACleFausse)
-      : TServiceInvocable(AListe), FPair(APair), FCleFausse(ACleFausse)
+  AuthentificationDoublure(TListeProxiesServicesInvocables* AListe, bool ACleFausse)
+      : TServiceInvocable(AListe), FCleFausse(ACleFausse)
   {
   }
   void DefinirProxies() override
@@ -551,12 +553,12 @@ public:
       d->TrouverMethode(m)->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
     RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get()).get());
   }
-  TBytes AuthentificationNecessaire(bool, TBytes& ADonneesOpaques) override
+  TBytes AuthentificationNecessaire(const TContexteAppel& AAppel, bool, TBytes& ADonneesOpaques) override
   {
     if (FCleFausse) return {};
     TypeReponseAuthentificationASUtilisateur r;
     r.IdentUtilisateur = 0xFFFFFFFE;
-    ActiverChiffrementCanalAppelant(FPair, r.SecretChiffrement);
+    ActiverChiffrementCanalAppelant(AAppel, r.SecretChiffrement);
     ADonneesOpaques = {1, 2, 3};
     const TBytes cle(std::begin(cCleReponseAuthentificationParDefaut), std::end(cCleReponseAuthentificationParDefaut));
     return CreerChiffreurAesCbc(cle)->Chiffrer(ReponseAuthentificationEnBytes(r));
@@ -588,7 +590,6 @@ public:
   int Logins = 0;
 
 private:
-  TInterlocuteurServiceCommunication* FPair;  // outlives the service
   bool FCleFausse;
 };
 
@@ -622,7 +623,7 @@ protected:
     auto point = NouveauRef<TPointDAttacheServeurTubesNommes>(TUBE_DOUBLURE, 0x40080003u, 0u, 255u, 65536u, 65536u, 50u, "");
     Connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), Attente.get(), nullptr, 14);
     Pair = NouveauRef<TInterlocuteurServiceCommunication>(0x100, Connecteur.get(), nullptr, true, TKVFactoryGUID::NouveauGUID());
-    Service = CreerServiceInvocable<AuthentificationDoublure>(&Pair->GetListeProxies(), Pair.get(), ACleFausse);
+    Service = CreerServiceInvocable<AuthentificationDoublure>(&Pair->GetListeProxies(), ACleFausse);
     // The server's notifications, as the relay declares them.
     TRef<IInvocateurService> invocateur = CreerInvocateurNotificationInterlocuteur(Pair.get(), 0x100);
     DeclarerProxiesNotification<TImplNotifieurCSMessagesServeur>(Pair->GetGestionnaireCS(), invocateur.get());

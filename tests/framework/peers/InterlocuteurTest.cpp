@@ -2,9 +2,11 @@
 // intermediaries that carry each message as bytes, as two processes would.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/AttenteBloquante.h"
@@ -15,6 +17,7 @@
 #include "framework/peers/Interlocuteur.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServicesIntegresInterlocuteur.h"
+#include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/EnveloppeOrdreReseau.h"
 #include "tests/framework/peers/IntermediaireOctets.h"
 
@@ -235,14 +238,16 @@ TEST_F(TroisInterlocuteurs, NotificationRejoueeLueCommeDeSonEmetteur)
   DeclarerProxiesNotification<TImplNotifieurCSMessagesServeur>(C->GetGestionnaireCS(),
                                                                CreerInvocateurNotificationInterlocuteur(C.get(), 7).get());
   TGestionnaireInvocateursMultiplesCS global;
-  struct TEcoute : public TObjetInterfacable, public virtual INotificationMessagesServeur
+  struct TEcoute : public TObjetInterfacable,
+                   public virtual INotificationMessagesServeur,
+                   public KV_AVEC_CONTEXTE(INotificationMessagesServeur, SurAjoutMessage)
   {
     KV_INTERFACES(INotificationMessagesServeur)
     using Heritee = TObjetInterfacable;
     TEcoute() : TObjetInterfacable(true) {}
-    void SurAjoutMessage(const std::string& M, const std::string&, bool) override
+    void SurAjoutMessage(const TContexteAppel& AAppel, const std::string& M, const std::string&, bool) override
     {
-      Sources.push_back(M + " " + IdInterlocuteurSourceEchange().ToString());
+      Sources.push_back(M + " " + AAppel.IdSource.ToString());
     }
     std::vector<std::string> Sources;
   };
@@ -257,8 +262,79 @@ TEST_F(TroisInterlocuteurs, NotificationRejoueeLueCommeDeSonEmetteur)
   notifier("apres");
   const std::string c = C->GetIdentifiant().ToString();
   EXPECT_EQ(ecoute->Sources, (std::vector<std::string>{"avant " + c, "apres " + c}));
-  EXPECT_TRUE(IdInterlocuteurSourceEchange().EstNul()) << "outside a call";
+  static_cast<INotificationMessagesServeur*>(ecoute.get())->SurAjoutMessage("local", "t", false);
+  EXPECT_EQ(ecoute->Sources.back(), "local " + TGUID().ToString()) << "called in this process: no sender";
   image->Desactiver(&global);
+}
+
+namespace
+{
+class IAttenteDistante : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{5C2A8E17-94D3-4B6F-8A01-D7E3B9C4F268}")
+  virtual void Attendre(std::int32_t ANumero) = 0;
+  virtual void Liberer() = 0;
+};
+KV_SERVICE(IAttenteDistante, IInterface, (Attendre, "ANumero"), (Liberer))
+
+// Work each caller starts here and that another's call completes: it decides for its caller
+// and gives its caller's channel a key.
+class TAttenteDistante : public TServiceInvocable,
+                         public virtual IAttenteDistante,
+                         public KV_AVEC_CONTEXTE(IAttenteDistante, Attendre),
+                         public KV_AVEC_CONTEXTE(IAttenteDistante, Liberer)
+{
+public:
+  KV_INTERFACES(IAttenteDistante)
+  using Heritee = TServiceInvocable;
+  using TServiceInvocable::TServiceInvocable;
+  void DefinirProxies() override { RecenserInterface<IAttenteDistante>(); }
+  void Attendre(const TContexteAppel& AAppel, std::int32_t ANumero) override
+  {
+    EnCours.push_back([this, AAppel, ANumero] {
+      Decisions.push_back({std::to_string(ANumero), AAppel.IdSource});
+      TBytes cle;
+      if (!TryActiverChiffrementCanalAppelant(AAppel, cle)) Decisions.push_back({"sans canal", AAppel.IdSource});
+    });
+  }
+  void Liberer(const TContexteAppel& AAppel) override
+  {
+    Decisions.push_back({"liberer", AAppel.IdSource});
+    for (auto& f : std::exchange(EnCours, {})) f();
+  }
+  std::vector<std::function<void()>> EnCours;
+  std::vector<std::pair<std::string, TGUID>> Decisions;
+};
+}  // namespace
+
+// Requests of A and of B to C, as C's peers: work A started completes during B's call and
+// is still decided for A, and A's channel gets its key.
+TEST_F(TroisInterlocuteurs, UnTravailFiniPendantLAppelDUnAutreResteASonAppelant)
+{
+  auto attente = CreerServiceInvocable<TAttenteDistante>(&C->GetListeProxies());
+  auto depuis = [&](IInterlocuteur* ADepuis) {
+    auto proxy = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionService(TypeInfo<IAttenteDistante>()).get());
+    proxy->SetInvocateur(InvocateurVers(ADepuis, C->GetIdentifiant()).get());
+    return proxy;
+  };
+  auto deA = depuis(A.get()), deB = depuis(B.get());
+  Supports<IAttenteDistante>(deA->InterfaceGeneree())->Attendre(1);
+  Supports<IAttenteDistante>(deB->InterfaceGeneree())->Attendre(2);
+  EXPECT_TRUE(attente->Decisions.empty());
+  Supports<IAttenteDistante>(deB->InterfaceGeneree())->Liberer();
+  using D = std::pair<std::string, TGUID>;
+  EXPECT_EQ(attente->Decisions,
+            (std::vector<D>{{"liberer", B->GetIdentifiant()}, {"1", A->GetIdentifiant()}, {"2", B->GetIdentifiant()}}));
+  // Both came by C's one channel: it got a key for each.
+  EXPECT_EQ(XC->Cles.size(), 2u);
+  // Freed by a call of C's own process (no caller): A's work still keys A's channel.
+  Supports<IAttenteDistante>(deA->InterfaceGeneree())->Attendre(3);
+  static_cast<IAttenteDistante*>(attente.get())->Liberer();
+  EXPECT_EQ(std::vector<D>(attente->Decisions.begin() + 3, attente->Decisions.end()),
+            (std::vector<D>{{"liberer", TGUID{}}, {"3", A->GetIdentifiant()}}));
+  ASSERT_EQ(XC->Cles.size(), 3u);
+  EXPECT_EQ(XC->Cles.back().size(), 10u);
 }
 
 TEST_F(TroisInterlocuteurs, FermetureDuCanalRetireLesRoutesEtTermineLesAttentes)
@@ -787,15 +863,15 @@ TEST(GestionnaireReponses, NumerotationEtLivraisons)
   EXPECT_EQ(g->EnregistrerAbonne(a1.get(), cible), std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(g->EnregistrerAbonne(a2.get(), cible), 1) << "wraps to 1, never 0";
   // Unknown identifier: dropped.
-  g->TransmettreReponse(77, -1, nullptr, TBytes{1}, 0);
+  g->TransmettreReponse(77, -1, nullptr, TBytes{1}, {});
   // A callback keeps the waiter; the final answer ends it; a second one finds nothing.
-  g->TransmettreReponse(1, 4, nullptr, TBytes{1}, 0);
+  g->TransmettreReponse(1, 4, nullptr, TBytes{1}, {});
   EXPECT_FALSE(a2->Termine());
   EXPECT_TRUE(g->AttendDe(1, cible));
-  g->TransmettreReponse(1, -1, nullptr, TBytes{2}, 0);
+  g->TransmettreReponse(1, -1, nullptr, TBytes{2}, {});
   EXPECT_TRUE(a2->Termine());
   EXPECT_FALSE(g->AttendDe(1, cible));
-  g->TransmettreReponse(1, -1, nullptr, TBytes{3}, 0);
+  g->TransmettreReponse(1, -1, nullptr, TBytes{3}, {});
   ASSERT_TRUE(n2->Recue);
   EXPECT_EQ(n2->Issue.Reponse, TBytes{2}) << "handed on once";
   g->Terminer(0, true, "fin");
@@ -821,7 +897,8 @@ TEST_F(TroisInterlocuteurs, RappelDansLEchangeDeLAppelant)
     KV_INTERFACES(IAbonneReponseServiceInvocable)
     using Heritee = TObjetInterfacable;
     TAttenteRappels() : TObjetInterfacable(true) {}
-    void TraiterReponse(std::int32_t AIndice, IContexteSerialisation*, std::span<const std::uint8_t> D, std::int32_t) override
+    void TraiterReponse(std::int32_t AIndice, IContexteSerialisation*, std::span<const std::uint8_t> D,
+                        const TContexteAppel&) override
     {
       Indices.push_back(AIndice);
       Donnees.assign(D.begin(), D.end());

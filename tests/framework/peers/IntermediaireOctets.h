@@ -28,7 +28,7 @@ public:
     TRef<IInterlocuteur> loin = FLoin;
     loin->Transmettre(FEnFace, lu.IdSource, lu.IdCible, lu.IdEchange, lu.Autorisations, lu.Donnees);
   }
-  void SetCleCanal(const TBytes&) override {}
+  void SetCleCanal(const TBytes& ACle) override { Cles.push_back(ACle); }
   void Deconnecter() override {}
   // AEnFace: the far side's intermediary, the one the far endpoint sees messages come by.
   void Relier(IInterlocuteur* ALoin, IIntermediaire* AEnFace)
@@ -39,6 +39,7 @@ public:
   void Delier() { FLoin = nullptr; }
   int Messages = 0;
   std::vector<std::int32_t> Flags;
+  std::vector<TBytes> Cles;  // the keys this side was given
   std::vector<TBytes> Corps;
   bool Coupe = false;
 

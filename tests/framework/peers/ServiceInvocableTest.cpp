@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -136,7 +137,6 @@ struct TBanc
 };
 
 TBytes Octets(std::initializer_list<std::uint8_t> A) { return TBytes(A); }
-TGUID IdSourceServie() { return ContexteAppelServi().IdSource; }
 }  // namespace
 
 TEST(ServiceInvocable, OrdreDesOctetsEntrantsSortantsEtResultat)
@@ -293,7 +293,8 @@ public:
 TEST(ServiceInvocable, ChaqueDecisionLitLAppelantDeSonPropreAppel)
 {
   // Call X's body serves call Y on the same thread before it decides: the annex data,
-  // the guard and each body read the caller of their own call, and none remains after.
+  // the guard and each body read the caller of their own call; the body called in this
+  // process, outside any served call, has none.
   const TGUID x = TGUID::Parse("{0000000A-0000-0000-0000-000000000001}");
   const TGUID y = TGUID::Parse("{0000000B-0000-0000-0000-000000000002}");
   std::vector<std::string> journal;
@@ -325,13 +326,13 @@ TEST(ServiceInvocable, ChaqueDecisionLitLAppelantDeSonPropreAppel)
       return nullptr;
     }
   };
-  struct TEcoute : public TObjetInterfacable, public virtual IEcouteCS
+  struct TEcoute : public TObjetInterfacable, public virtual IEcouteCS, public KV_AVEC_CONTEXTE(IEcouteCS, Signaler)
   {
     KV_INTERFACES(IEcouteCS)
     using Heritee = TObjetInterfacable;
-    std::function<void(std::int32_t)> Corps;
+    std::function<void(const TContexteAppel&, std::int32_t)> Corps;
     TEcoute() : TObjetInterfacable(true) {}
-    void Signaler(std::int32_t AValeur) override { Corps(AValeur); }
+    void Signaler(const TContexteAppel& AAppel, std::int32_t AValeur) override { Corps(AAppel, AValeur); }
   };
   const auto noter = [&](const std::string& AQui, const TGUID& AId) { journal.push_back(AQui + " " + nom(AId)); };
   auto garde = NouveauRef<TGarde>();
@@ -339,10 +340,10 @@ TEST(ServiceInvocable, ChaqueDecisionLitLAppelantDeSonPropreAppel)
   auto annexes = NouveauRef<TAnnexes>();
   annexes->Noter = noter;
   auto ecoute = NouveauRef<TEcoute>();
-  ecoute->Corps = [&](std::int32_t AValeur) {
-    noter("corps", IdSourceServie());
+  ecoute->Corps = [&](const TContexteAppel& AAppel, std::int32_t AValeur) {
+    noter("corps", AAppel.IdSource);
     if (AValeur == 1) liste.InvoquerService(IEcouteCS::IID, 3, Octets({2, 0, 0, 0}), {}, annexes.get(), nullptr, {y, 0});
-    noter("corps", IdSourceServie());
+    noter("corps", AAppel.IdSource);
   };
   TRef<IProxyServiceInvocable> p = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionService(TypeInfo<IEcouteCS>()).get());
   p->SetObjetService(static_cast<IEcouteCS*>(ecoute.get()));
@@ -351,7 +352,65 @@ TEST(ServiceInvocable, ChaqueDecisionLitLAppelantDeSonPropreAppel)
   liste.InvoquerService(IEcouteCS::IID, 3, Octets({1, 0, 0, 0}), {}, annexes.get(), nullptr, {x, 0});
   EXPECT_EQ(journal, (std::vector<std::string>{"annexes X", "garde X", "corps X", "annexes Y", "garde Y", "corps Y", "corps Y",
                                                "corps X"}));
-  EXPECT_EQ(nom(IdSourceServie()), "nul");
+  journal.clear();
+  static_cast<IEcouteCS*>(ecoute.get())->Signaler(3);
+  EXPECT_EQ(journal, (std::vector<std::string>{"corps nul", "corps nul"}));
+}
+
+namespace
+{
+class IAttenteCS : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{3E9D1A64-2B7C-4F05-9A18-C6E4D2B07F91}")
+  virtual void Attendre(std::int32_t ANumero) = 0;
+  virtual void Liberer() = 0;
+};
+KV_SERVICE(IAttenteCS, IInterface, (Attendre, "ANumero"), (Liberer))
+}  // namespace
+
+TEST(ServiceInvocable, UneDecisionDiffereeGardeLAppelantDeSonAppel)
+{
+  // X and Z each start work that completes later; Y's call, served in between, is the
+  // one during which both complete. Each decision is taken for the caller that asked.
+  const TGUID x = TGUID::Parse("{0000000A-0000-0000-0000-000000000001}");
+  const TGUID y = TGUID::Parse("{0000000B-0000-0000-0000-000000000002}");
+  const TGUID z = TGUID::Parse("{0000000C-0000-0000-0000-000000000003}");
+  auto nom = [&](const TGUID& AId) { return AId == x ? "X" : AId == y ? "Y" : AId == z ? "Z" : "nul"; };
+  struct TAttente : public TObjetInterfacable,
+                    public virtual IAttenteCS,
+                    public KV_AVEC_CONTEXTE(IAttenteCS, Attendre),
+                    public KV_AVEC_CONTEXTE(IAttenteCS, Liberer)
+  {
+    KV_INTERFACES(IAttenteCS)
+    using Heritee = TObjetInterfacable;
+    TAttente() : TObjetInterfacable(true) {}
+    std::function<void(std::string, const TGUID&)> Decider;
+    std::vector<std::function<void()>> EnCours;
+    void Attendre(const TContexteAppel& AAppel, std::int32_t ANumero) override
+    {
+      EnCours.push_back([this, AAppel, ANumero] { Decider(std::to_string(ANumero), AAppel.IdSource); });
+    }
+    void Liberer(const TContexteAppel& AAppel) override
+    {
+      Decider("liberer", AAppel.IdSource);
+      for (auto& f : std::exchange(EnCours, {})) f();
+    }
+  };
+  std::vector<std::string> decisions;
+  auto service = NouveauRef<TAttente>();
+  service->Decider = [&](std::string AQuoi, const TGUID& AId) { decisions.push_back(AQuoi + " " + nom(AId)); };
+  TListeProxiesServicesInvocables liste;
+  TRef<IProxyServiceInvocable> p = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionService(TypeInfo<IAttenteCS>()).get());
+  p->SetObjetService(static_cast<IAttenteCS*>(service.get()));
+  liste.AjouterProxy(p.get());
+  const std::int32_t attendre = IndiceMethodeService<IAttenteCS>(&IAttenteCS::Attendre);
+  const std::int32_t liberer = IndiceMethodeService<IAttenteCS>(&IAttenteCS::Liberer);
+  liste.InvoquerService(IAttenteCS::IID, attendre, Octets({1, 0, 0, 0}), {}, nullptr, nullptr, {x, 0});
+  liste.InvoquerService(IAttenteCS::IID, attendre, Octets({2, 0, 0, 0}), {}, nullptr, nullptr, {z, 0});
+  EXPECT_TRUE(decisions.empty());
+  liste.InvoquerService(IAttenteCS::IID, liberer, {}, {}, nullptr, nullptr, {y, 0});
+  EXPECT_EQ(decisions, (std::vector<std::string>{"liberer Y", "1 X", "2 Z"}));
 }
 
 TEST(GestionnaireInvocateursMultiplesCS, LesDeuxAssociations)

@@ -238,7 +238,7 @@ TEST_F(Passerelle, UnSignalementVenantDAilleursNeChangeRien)
   ServiceAutre->Callback->SignalerInitialiser("canal", cProgramme);
   // Nor from inside the relay, outside any call of the main server.
   EXPECT_THROW(Login(Callback.get(), cJeton, AutoriseModif), Exception);
-  EXPECT_THROW(Callback->SignalerClientDelogue(cProgramme, {}), Exception);
+  EXPECT_THROW(static_cast<ICallbackPasserelleLogin*>(Callback.get())->SignalerClientDelogue(cProgramme, {}), Exception);
   EXPECT_FALSE(Jetons->JetonExiste(cJeton));
   EXPECT_EQ(NbClients(), 0u);
   EXPECT_TRUE(Journal.empty());

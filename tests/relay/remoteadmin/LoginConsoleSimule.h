@@ -22,7 +22,9 @@ public:
 };
 KV_SERVICE(IServiceLoginEssai, IInterface, (SeLoguerEssai, "AUtilisateur", KvSortie("AJeton")))
 
-class TServiceLoginEssai : public TServiceInvocable, public virtual IServiceLoginEssai
+class TServiceLoginEssai : public TServiceInvocable,
+                           public virtual IServiceLoginEssai,
+                           public KV_AVEC_CONTEXTE(IServiceLoginEssai, SeLoguerEssai)
 {
 public:
   KV_INTERFACES(IServiceLoginEssai)
@@ -36,15 +38,14 @@ public:
   {
     RecenserInterface<IServiceLoginEssai>()->TrouverMethode("SeLoguerEssai")->SetAutorisationsSpeciales(0x100);
   }
-  TBytes SeLoguerEssai(std::uint32_t AUtilisateur, TGUID& AJeton) override
+  TBytes SeLoguerEssai(const TContexteAppel& AAppel, std::uint32_t AUtilisateur, TGUID& AJeton) override
   {
     AJeton = TKVFactoryGUID::NouveauGUID();
     TRef<IInterlocuteur> tube = FGestion->GetInterlocuteur();
-    FSessions->CreerSessionClientHttp(AJeton, IdInterlocuteurSourceEchange(), tube.get(), DemandeModif, AutoriseModif, 0,
-                                      AUtilisateur, PL_Kovalin, false, "console");
+    FSessions->CreerSessionClientHttp(AJeton, AAppel.IdSource, tube.get(), DemandeModif, AutoriseModif, 0, AUtilisateur,
+                                      PL_Kovalin, false, "console");
     TBytes cle;
-    // A console over TCP: its channel is the TCP peer's.
-    if (!TryActiverChiffrementCanalAppelant(tube.get(), cle)) ActiverChiffrementCanalAppelant(FGestion->InterlocuteurTCP(), cle);
+    ActiverChiffrementCanalAppelant(AAppel, cle);
     return cle;
   }
 

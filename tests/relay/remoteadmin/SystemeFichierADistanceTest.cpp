@@ -305,17 +305,18 @@ TEST_F(RacineSystemeFichiers, TraitementsSimultanesBornes)
   p.Racine = Chemin("racine");
   p.TraitementsSimultanes = 1;
   auto sf = NouveauRef<TSystemeFichiersEcoute>(p);
+  IServiceNotifSystemeFichierADistance& service = *sf;
   const TGUID premier = TKVFactoryGUID::NouveauGUID(), second = TKVFactoryGUID::NouveauGUID(),
               troisieme = TKVFactoryGUID::NouveauGUID();
-  sf->GetRepertoiresFilsAsync("", premier, "", false);
-  sf->GetRepertoiresFilsAsync("", second, "", false);
+  service.GetRepertoiresFilsAsync("", premier, "", false);
+  service.GetRepertoiresFilsAsync("", second, "", false);
   ASSERT_EQ(sf->Ecoute->Recus.count(second), 1u);
   EXPECT_EQ(sf->Ecoute->Recus[second].Operation, "SurException");
   const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!sf->Ecoute->Recus.count(premier) && std::chrono::steady_clock::now() < fin) TServicesApplication::Invoquer(dsiIdle);
   ASSERT_EQ(sf->Ecoute->Recus[premier].Operation, "SurReponseRepertoiresFilsAsync");
   EXPECT_EQ(sf->TraitementsEnCours(), 0);
-  sf->GetRepertoiresFilsAsync("", troisieme, "", false);
+  service.GetRepertoiresFilsAsync("", troisieme, "", false);
   while (!sf->Ecoute->Recus.count(troisieme) && std::chrono::steady_clock::now() < fin) TServicesApplication::Invoquer(dsiIdle);
   EXPECT_EQ(sf->Ecoute->Recus[troisieme].Operation, "SurReponseRepertoiresFilsAsync");
 }

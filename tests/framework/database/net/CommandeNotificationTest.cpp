@@ -19,7 +19,7 @@ class TReponsesTemoin : public TInterfacedObject, public virtual IGestionnaireRe
   KV_INTERFACES(IGestionnaireReponsesServicesInvocables)
   std::int32_t EnregistrerAbonne(IAbonneReponseServiceInvocable*, const TGUID&) override { return 0; }
   void TransmettreReponse(std::int32_t AIdEchange, std::int32_t AIndiceMethode, IContexteSerialisation*,
-                          std::span<const std::uint8_t> ADonnees, std::int32_t) override
+                          std::span<const std::uint8_t> ADonnees, const TContexteAppel&) override
   {
     Journal.push_back("reponse " + std::to_string(AIdEchange) + " " + std::to_string(AIndiceMethode) + " " +
                       std::to_string(ADonnees.size()));

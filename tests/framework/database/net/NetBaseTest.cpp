@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/Guid.h"
 #include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/BaseXi.h"
+#include "framework/database/net/CommandeNotification.h"
 #include "framework/database/net/Commandes.h"
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/database/net/Convertisseurs.h"
@@ -21,6 +23,8 @@
 #include "framework/database/net/NetDatabaseFormatter.h"
 #include "framework/database/net/NetResultat.h"
 #include "framework/database/net/NetSessionDeTravail.h"
+#include "framework/database/net/ParametresBase.h"
+#include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "tests/framework/database/net/TablesCS.h"
 
 using namespace tcs;
@@ -254,6 +258,8 @@ public:
   std::vector<std::string> Etats;
   TNetDonneeTemoin* Temoin = nullptr;
   int Enregistrements = 0;
+  bool AvecNotifications = false;
+  TNetDonneeNotification* Notifications = nullptr;
 
 protected:
   void EnregistrerNetDonneesCorps() override
@@ -272,6 +278,10 @@ protected:
     auto temoin = TPossede<TCustomNetDonnee>(Nouveau<TNetDonneeTemoin>(base, "temoin"));
     Temoin = static_cast<TNetDonneeTemoin*>(temoin.get());
     EnregistrerNetDonnee(std::move(temoin));
+    if (!AvecNotifications) return;
+    auto notifications = TPossede<TCustomNetDonnee>(Nouveau<TNetDonneeNotification>(base));
+    Notifications = static_cast<TNetDonneeNotification*>(notifications.get());
+    EnregistrerNetDonnee(std::move(notifications));
   }
 };
 
@@ -365,11 +375,13 @@ struct TMontage
   std::vector<TypeEvenementNetBase> Evenements;
   TPossede<TNetBaseEssai> Base;
 
-  explicit TMontage(std::uint8_t AOptions = 0, std::int32_t AGenre = 0, TNetFormatterClass AFormat = &s_formatPaquets)
+  explicit TMontage(std::uint8_t AOptions = 0, std::int32_t AGenre = 0, TNetFormatterClass AFormat = &s_formatPaquets,
+                    bool ANotifications = false)
   {
     Instanciateur->Format = AFormat;
     BaseXi.Construire();
     Base.reset(Nouveau<TNetBaseEssai>(AGenre, &BaseXi, AOptions, Instanciateur, Personnalisation));
+    Base->AvecNotifications = ANotifications;
     Base->Initialiser();
     Base->GestionnaireEvenements().GetInvocateur<TEvenementNetBase>().Abonner(
         [this](TNetBase*, TypeEvenementNetBase E) { Evenements.push_back(E); });
@@ -808,6 +820,78 @@ TEST(JournalCommandes, PaquetRefuseParUneTransactionRejoueEnPremier)
   m.Base->Journal()->ExecuterCommandesNonTraiteesCarTransaction(&m.Base->GestionnaireEvenements());
   EXPECT_EQ(m.Temoin().Recus, (std::vector<std::string>{"t3"}));
   EXPECT_EQ(m.Base->Journal()->NombrePaquetsEnAttente(), 0u);
+}
+
+namespace
+{
+class IEcouteCopie : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{8D4B2F60-1E7A-4C93-B5D8-06A9F3E1C274}")
+  virtual void Signaler(std::int32_t AValeur) = 0;
+};
+KV_SERVICE(IEcouteCopie, IInterface, (Signaler, "AValeur"))
+
+class TEcouteCopie : public TObjetInterfacable, public virtual IEcouteCopie, public KV_AVEC_CONTEXTE(IEcouteCopie, Signaler)
+{
+public:
+  KV_INTERFACES(IEcouteCopie)
+  using Heritee = TObjetInterfacable;
+  TEcouteCopie() : TObjetInterfacable(true) {}
+  void Signaler(const TContexteAppel& AAppel, std::int32_t AValeur) override { Vus.push_back({AValeur, AAppel.IdSource}); }
+  std::vector<std::pair<std::int32_t, TGUID>> Vus;
+};
+
+// The copy's side of its notification commands: its endpoint and its subscribers.
+class TServicesCopie : public TInterfacedObject, public virtual IContexteServicesBase
+{
+  KV_CLASSE(TServicesCopie, TInterfacedObject)
+  KV_INTERFACES(IContexteServicesBase)
+  TGUID IdInterlocuteurLocal() override { return Local; }
+  TGestionnaireInvocateursMultiplesCS* GestionnaireEvenements() override { return &Evenements; }
+  IGestionnaireReponsesServicesInvocables* GestionnaireReponses() override { return nullptr; }
+  IGestionDonneesAnnexes* GestionDonneesAnnexes() override { return nullptr; }
+  IContexteSerialisation* ContexteSerialisation() override { return nullptr; }
+  TGUID Local = TKVFactoryGUID::NouveauGUID();
+  TGestionnaireInvocateursMultiplesCS Evenements;
+};
+}  // namespace
+
+KV_CLASSE_IMPL(TServicesCopie)
+
+// X's packet is refused while a transaction is open and replayed when Y's packet comes:
+// the notification it carries is still served as X's.
+TEST(JournalCommandes, NotificationDUnPaquetRetenuRejoueeCommeDeSonAppel)
+{
+  TMontage m(0, 0, &s_formatPaquets, true);
+  ASSERT_TRUE(m.Base->Notifications);
+  auto services = NouveauRef<TServicesCopie>();
+  m.Base->Notifications->DefinirContexteServices(services.get());
+  TRef<IProxyServiceInvocable> entrant =
+      NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionService(TypeInfo<IEcouteCopie>()).get());
+  services->Evenements.AjouterProxy(entrant.get(), apiProxyDelencheInvocateur);
+  auto ecoute = NouveauRef<TEcouteCopie>();
+  services->Evenements.InvocateurInterface(TypeInfo<IEcouteCopie>())->Abonner(static_cast<IEcouteCopie*>(ecoute.get()), false);
+  bool enTransaction = true;
+  m.Temoin().Action = [&](const std::string&) -> TRef<IResultat> {
+    if (enTransaction) throw EExceptionTraitementCommandeSousTransaction("transaction ouverte");
+    return {};
+  };
+  auto paquet = [&](const std::string& ATexte, std::uint8_t AValeur) {
+    return m.Paquet({NouveauRef<TCommandeTexte>(m.Temoin(), ATexte),
+                     NouveauRef<TCommandeNotification>(*m.Base->Notifications, IEcouteCopie::IID, 3, TBytes{AValeur, 0, 0, 0},
+                                                       TBytes{}, static_cast<std::uint32_t>(AUT_Notification),
+                                                       std::vector<TGUID>{services->Local}, 0)});
+  };
+  const TGUID x = TKVFactoryGUID::NouveauGUID(), y = TKVFactoryGUID::NouveauGUID();
+  TLectureEcritureCommandesModifications* journal = m.Base->Journal();
+  journal->LireCommandes(paquet("t1", 1), &m.Base->GestionnaireEvenements(), false, {x, 0});
+  EXPECT_TRUE(ecoute->Vus.empty());
+  enTransaction = false;
+  journal->LireCommandes(paquet("t2", 2), &m.Base->GestionnaireEvenements(), false, {y, 0});
+  using V = std::pair<std::int32_t, TGUID>;
+  EXPECT_EQ(ecoute->Vus, (std::vector<V>{{1, x}, {2, y}}));
+  services->Evenements.ViderListeProxies();
 }
 
 TEST(JournalCommandes, CommandesDeTableRejouees)

@@ -24,15 +24,14 @@
 
 namespace
 {
-class TServiceEssaiDistant : public TServiceInvocable, public virtual IServiceEssaiDistant
+class TServiceEssaiDistant : public TServiceInvocable,
+                             public virtual IServiceEssaiDistant,
+                             public KV_AVEC_CONTEXTE(IServiceEssaiDistant, DonnerCle)
 {
 public:
   KV_INTERFACES(IServiceEssaiDistant)
   using Heritee = TServiceInvocable;
-  TServiceEssaiDistant(TListeProxiesServicesInvocables* AListe, IInterlocuteur* AInterlocuteur)
-      : TServiceInvocable(AListe), FInterlocuteur(AInterlocuteur)
-  {
-  }
+  using TServiceInvocable::TServiceInvocable;
   // Only the key and the sleep go under the default cipher; the rest needs the channel's key.
   void DefinirProxies() override
   {
@@ -40,10 +39,10 @@ public:
     for (const char* m : {"DonnerCle", "Dormir"}) d->TrouverMethode(m)->SetAutorisationsSpeciales(AUT_ChiffrementParDefaut);
     RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get()).get());
   }
-  TBytes DonnerCle() override
+  TBytes DonnerCle(const TContexteAppel& AAppel) override
   {
     TBytes cle;
-    ActiverChiffrementCanalAppelant(FInterlocuteur, cle);
+    ActiverChiffrementCanalAppelant(AAppel, cle);
     return cle;
   }
   std::int32_t Doubler(std::int32_t A) override { return 2 * A; }
@@ -74,7 +73,6 @@ public:
   void Lacher() override { FGarde = nullptr; }
 
 private:
-  IInterlocuteur* FInterlocuteur;
   TRef<ICallbackEssai> FGarde;
 };
 
@@ -110,7 +108,7 @@ int main(int argc, char** argv)
     auto connecteur = NouveauRef<TConnecteurServiceCommunication>(points[k].first, attente.get(), fabrique.get(), 14);
     serveurs[k] = NouveauRef<TInterlocuteurServiceCommunication>(points[k].second, connecteur.get(), nullptr, true,
                                                                  TKVFactoryGUID::NouveauGUID());
-    services[k] = CreerServiceInvocable<TServiceEssaiDistant>(&serveurs[k]->GetListeProxies(), serveurs[k].get());
+    services[k] = CreerServiceInvocable<TServiceEssaiDistant>(&serveurs[k]->GetListeProxies());
     serveurs[k]->Connecter(true);
   }
   std::printf("PRET %u\n", static_cast<unsigned>(ntohs(CommeIPv4(tcp->AdresseEcoute()).sin_port)));

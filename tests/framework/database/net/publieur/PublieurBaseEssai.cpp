@@ -40,17 +40,17 @@ void Notifier(IInterlocuteur* APar, const TBytes& APaquet)
       .SurNotificationCommandes(APaquet, APar->GetIdentifiant());
 }
 
-class TServicePublieurEssai : public TServiceInvocable, public virtual IServicePublieurEssai
+class TServicePublieurEssai : public TServiceInvocable,
+                              public virtual IServicePublieurEssai,
+                              public KV_AVEC_CONTEXTE(IServicePublieurEssai, DonnerCle)
 {
 public:
   KV_INTERFACES(IServicePublieurEssai)
   using Heritee = TServiceInvocable;
-  // Served by APropre, whose callers' channels get keys.
-  TServicePublieurEssai(TListeProxiesServicesInvocables* AListe, IInterlocuteur* APropre, IInterlocuteur* APublie,
+  TServicePublieurEssai(TListeProxiesServicesInvocables* AListe, IInterlocuteur* APublie,
                         IInterlocuteur* AIntrus, pbe::TInstanciateurEcole* AInstanciateur, TPaireBase* ABase,
                         cb::TServiceCopie* ACopie, pbe::TModeExclusifEssai* AExclusif)
       : TServiceInvocable(AListe),
-        FPropre(APropre),
         FPublie(APublie),
         FIntrus(AIntrus),
         FInstanciateur(AInstanciateur),
@@ -66,10 +66,10 @@ public:
     d->TrouverMethode("DefinirModeExclusif")->SetAutorisationsSpeciales(AUT_AutoriseServeurExclusif | AUT_AutoriseClientExclusif);
     RecenserProxy(NouveauRef<TProxyGeneriqueServiceInvocable>(d.get()).get());
   }
-  TBytes DonnerCle() override
+  TBytes DonnerCle(const TContexteAppel& AAppel) override
   {
     TBytes cle;
-    ActiverChiffrementCanalAppelant(FPropre, cle);
+    ActiverChiffrementCanalAppelant(AAppel, cle);
     return cle;
   }
   void FabriquerFlux(const TRef<ICallbackFinFabricationFlux>& ACallback) override
@@ -125,7 +125,6 @@ private:
     g.Nom = ANom;
     return pbe::Groupes(*FBase)->CreerArticle(g);
   }
-  IInterlocuteur* FPropre;
   IInterlocuteur* FPublie;
   IInterlocuteur* FIntrus;
   pbe::TInstanciateurEcole* FInstanciateur;
@@ -207,10 +206,10 @@ int main(int argc, char** argv)
     TSingletonDictionnaireExtensions::AjouterExtension(IFournisseurModeConsultation::IID, consultation.get());
     auto modes = NouveauRef<pbe::TAppelsModes>();
     intrus->SetGestionDonneesAnnexes(NouveauRef<TGestionDonneesAnnexesNetBase>(modes.get()).get());
-    auto service = CreerServiceInvocable<TServicePublieurEssai>(&publie->GetListeProxies(), publie.get(), publie.get(),
+    auto service = CreerServiceInvocable<TServicePublieurEssai>(&publie->GetListeProxies(), publie.get(),
                                                                 intrus.get(), instanciateur.get(), &base, serviceCopie.get(),
                                                                 modes->Exclusif.get());
-    auto serviceIntrus = CreerServiceInvocable<TServicePublieurEssai>(&intrus->GetListeProxies(), intrus.get(), publie.get(),
+    auto serviceIntrus = CreerServiceInvocable<TServicePublieurEssai>(&intrus->GetListeProxies(), publie.get(),
                                                                       intrus.get(), instanciateur.get(), &base,
                                                                       serviceCopie.get(), modes->Exclusif.get());
     publie->Connecter(true);
