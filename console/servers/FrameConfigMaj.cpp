@@ -18,6 +18,7 @@
 #include "console/ui/html/KVGroupBox.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/ui/panels/KVSkinPanel.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
 #include "console/widgets/SaisieDuree.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_MessageSimple.h"
@@ -26,14 +27,20 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
 #include "framework/core/I_Attente.h"
+#include "platform/gui/Couleurs.h"
 #include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 
 namespace frame_config_maj
 {
-constexpr TColor COULEUR_ROUGE = 0x0000FF;
-constexpr TColor COULEUR_ORANGE = 0x00A5FF;
-constexpr TColor COULEUR_VERTE = 0x008000;
-constexpr TColor COULEUR_LIEN = 0xCC6600;
+// The rows' width before they are laid out across the screen.
+constexpr std::int32_t LARGEUR_RANGEE = 420;
+
+// The state line's shades, each mode its own: pure red, orange and the mid green read under
+// 4.5:1 on the light grey, the link's blue under it on black.
+TColor Nuance(std::uint32_t AClair, std::uint32_t ASombre) { return CouleurHex(EstModeSombre() ? ASombre : AClair); }
+TColor Rouge() { return Nuance(0xC00018, 0xF58B91); }
+TColor Orange() { return Nuance(0x8F4700, 0xFF7F50); }
+TColor Verte() { return Nuance(0x006B00, 0xC0DCC0); }
 
 // The panel edit has no click of its own.
 class TFiltreClic : public QObject
@@ -131,14 +138,13 @@ void TFrameConfigMaj::KVSkinFrameCreate()
   FLabelConnecte = label("LabelConnecte");
   FHlAction = label("hlAction");
   FHlAction->SetStyleCursor(true);
-  ColorerLabel(FHlAction, COULEUR_LIEN);
   FHlAction->setCursor(Qt::PointingHandCursor);
   FHlAction->installEventFilter(new TFiltreClic(FHlAction, [this] { HlActionClick(); }));
 
   FGbMajAutomatique = new TKVCheckBoxGroupBox(this);
   FGbMajAutomatique->SetName("gbMajAutomatique");
   FGbMajAutomatique->SetCaption(LoadResString(FrameConfigMaj_RS_ActiverMajAutomatique));
-  FGbMajAutomatique->resize(ScaleToDPI(420), ScaleToDPI(74));
+  FGbMajAutomatique->resize(ScaleToDPI(LARGEUR_RANGEE), ScaleToDPI(74));
   FGbMajAutomatique->SetOnCBClick([this](TObject*) { SurModifMajAutomatique(); });
   auto radio = [this](const char* ANom, const TResourceString& ACaption, std::int32_t ATop) {
     auto* r = new TKVRadioButton(FGbMajAutomatique);
@@ -154,7 +160,7 @@ void TFrameConfigMaj::KVSkinFrameCreate()
 
   FPanelMajHeureFixe = new TKVCustomSkinPanel(this);
   FPanelMajHeureFixe->SetName("PanelMajHeureFixe");
-  FPanelMajHeureFixe->resize(ScaleToDPI(420), ScaleToDPI(28));
+  FPanelMajHeureFixe->resize(ScaleToDPI(LARGEUR_RANGEE), ScaleToDPI(28));
   FCbMajHeureFixe = caseACocher(FPanelMajHeureFixe, "cbMajHeureFixe", FrameConfigMaj_RS_MajHeureFixe);
   FCbMajHeureFixe->move(ScaleToDPI(8), ScaleToDPI(4));
 
@@ -170,7 +176,7 @@ void TFrameConfigMaj::KVSkinFrameCreate()
 
   FPanelBoutons = new TKVCustomSkinPanel(this);
   FPanelBoutons->SetName("PanelBoutons");
-  FPanelBoutons->resize(ScaleToDPI(420), ScaleToDPI(34));
+  FPanelBoutons->resize(ScaleToDPI(LARGEUR_RANGEE), ScaleToDPI(34));
   auto bouton = [this](const char* ANom, const TResourceString& ACaption, std::int32_t ALeft) {
     auto* b = new TKVButton(FPanelBoutons);
     b->SetName(ANom);
@@ -195,7 +201,7 @@ void TFrameConfigMaj::KVSkinFramePostInitSkinData()
   FEdHeureMaj->setParent(controle->parentWidget());
   FEdHeureMaj->move(controle->geometry().right() + 1 + 5, controle->y() + (controle->height() - FEdHeureMaj->height()) / 2);
   FEdHeureMaj->show();
-  ColorerLabel(FLabelMeilleureVersion, COULEUR_ROUGE);
+  Colorer();
 }
 
 void TFrameConfigMaj::Initialiser(IClientSvcMaj* AClient)
@@ -212,7 +218,7 @@ void TFrameConfigMaj::Initialiser(IClientSvcMaj* AClient)
   FBtnJournal->move(FBtnRechercherMaj->geometry().right() + ScaleToDPI(9), FBtnJournal->y());
 
   std::string texte;
-  TColor couleur = COULEUR_ROUGE;
+  FNuanceEtat = TNuanceEtat::Erreur;
   if (FServiceMaj.EstArrete && FServiceMaj.EstArrete())
   {
     texte = LoadResString(FrameConfigMaj_RS_ServiceArrete);
@@ -224,12 +230,12 @@ void TFrameConfigMaj::Initialiser(IClientSvcMaj* AClient)
     if (!FClient->ServiceTelechargementAccessible())
     {
       texte = Format(LoadResString(FrameConfigMaj_RS_ConnecteSansInternet_S), {FNomApplication});
-      couleur = COULEUR_ORANGE;
+      FNuanceEtat = TNuanceEtat::Reserve;
     }
     else if (FModeComplet)
     {
       texte = Format(LoadResString(FrameConfigMaj_RS_Connecte_S), {FNomApplication});
-      couleur = COULEUR_VERTE;
+      FNuanceEtat = TNuanceEtat::Bon;
     }
   }
   else
@@ -239,7 +245,7 @@ void TFrameConfigMaj::Initialiser(IClientSvcMaj* AClient)
     FBtnJournal->setEnabled(false);
   }
   FLabelConnecte->SetCaption(texte);
-  ColorerLabel(FLabelConnecte, couleur);
+  Colorer();
   FLabelConnecte->setVisible(!texte.empty());
 
   AfficherParametres(FClient ? FClient->GetParam() : TypeParamClientSvcMaj{});
@@ -249,8 +255,20 @@ void TFrameConfigMaj::Initialiser(IClientSvcMaj* AClient)
     FBtnJournal->move(FBtnRechercherMaj->x(), FBtnJournal->y());
   }
   AfficherMeilleureVersion();
+  // Its natural size, before a window shows it and lays it out.
+  if (!isVisible()) resize(LargeurNaturelle(), height());
   Disposer();
-  resize(width(), FLabelMeilleureVersion->geometry().bottom() + 1);
+  if (!isVisible()) resize(width(), FLabelMeilleureVersion->geometry().bottom() + 1);
+}
+
+std::int32_t TFrameConfigMaj::LargeurNaturelle() const
+{
+  // Its widest line: the window that shows it scrolls sideways only when narrower.
+  std::int32_t large = std::max(ScaleToDPI(LARGEUR_RANGEE), FBtnJournal->geometry().right() + 1);
+  for (TKVLabel* l : {FLabelConnecte, FHlAction, FLabelMeilleureVersion})
+    if (!l->isHidden())
+      large = std::max(large, QFontMetrics(l->font()).horizontalAdvance(QString::fromStdString(l->Caption())));
+  return large + 2 * ScaleToDPI(8);
 }
 
 void TFrameConfigMaj::Disposer()
@@ -395,6 +413,21 @@ void TFrameConfigMaj::AfficherMeilleureVersion()
       texte = Format(LoadResString(FrameConfigMaj_RS_MajPlusRecente_S), {info->LibelleVersionDe(meilleure, 4, 0)});
   }
   FLabelMeilleureVersion->SetCaption(texte);
+}
+
+void TFrameConfigMaj::Colorer()
+{
+  const TColor etat = FNuanceEtat == TNuanceEtat::Bon ? Verte() : FNuanceEtat == TNuanceEtat::Reserve ? Orange() : Rouge();
+  ColorerLabel(FLabelConnecte, etat);
+  ColorerLabel(FHlAction, CouleurLien());
+  ColorerLabel(FLabelMeilleureVersion, Rouge());
+}
+
+void TFrameConfigMaj::showEvent(QShowEvent* AEvenement)
+{
+  TKVSkinFrame::showEvent(AEvenement);
+  // Polished on their first show, the labels took the style's palette: their colours again.
+  Colorer();
 }
 
 void TFrameConfigMaj::BtnJournalClick()

@@ -91,6 +91,7 @@ protected:
   // Drops the client (a host that is the client's own low-level client, before it goes).
   void LibererClient() { FClient = nullptr; }
   void resizeEvent(QResizeEvent* AEvenement) override;
+  void showEvent(QShowEvent* AEvenement) override;
   void SurModifMajAutomatique();
   void EdHeureMajClick();
   void BtnRechercherMajClick();
@@ -110,6 +111,8 @@ private:
   void AfficherParametres(const TypeParamClientSvcMaj& AParam);
   void ActualiserEtats();
   void Disposer();
+  std::int32_t LargeurNaturelle() const;
+  void Colorer();
 
   TRef<IClientSvcMaj> FClient;
   std::string FNomApplication;
@@ -120,6 +123,13 @@ private:
   bool FAffichageEnCours = false;
   TypeServiceMaj FServiceMaj;
 
+  // The state line's shade, kept to colour it again.
+  enum class TNuanceEtat
+  {
+    Erreur,
+    Reserve,
+    Bon
+  } FNuanceEtat = TNuanceEtat::Erreur;
   TKVLabel* FLabelConnecte = nullptr;
   TKVLabel* FLabelMeilleureVersion = nullptr;
   TKVLabel* FHlAction = nullptr;

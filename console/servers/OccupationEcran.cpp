@@ -51,7 +51,8 @@ void TOccupationEcran::Appliquer()
   bool occupe = false;
   if (FEtat)
     for (TypeSujetServeur s : FSujets) occupe = occupe || FEtat->EstOccupe(s);
-  if (occupe == isVisible()) return;
+  // Shown or not, whether the screen is: a cover set while the screen is hidden still follows it.
+  if (occupe == !isHidden()) return;
   if (occupe)
   {
     setGeometry(FEcran->rect());
@@ -75,8 +76,8 @@ void TOccupationEcran::Appliquer()
 
 bool TOccupationEcran::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
-  if (AObjet == FEcran && AEvenement->type() == QEvent::Resize && isVisible()) setGeometry(FEcran->rect());
-  if (AObjet == FEcran && AEvenement->type() == QEvent::ChildAdded && isVisible()) raise();
+  if (AObjet == FEcran && AEvenement->type() == QEvent::Resize && !isHidden()) setGeometry(FEcran->rect());
+  if (AObjet == FEcran && AEvenement->type() == QEvent::ChildAdded && !isHidden()) raise();
   return QWidget::eventFilter(AObjet, AEvenement);
 }
 

@@ -737,8 +737,8 @@ class ClientMajGalerie : public TObjetInterfacable, public virtual IClientBasNiv
 public:
   KV_INTERFACES(IClientBasNiveauSvcMaj)
   using Heritee = TObjetInterfacable;
-  ClientMajGalerie(TypeParamClientSvcMaj AParam, bool AConnecte, TypeVersion AMeilleure)
-      : TObjetInterfacable(true), FParam(AParam), FConnecte(AConnecte), FMeilleure(std::move(AMeilleure))
+  ClientMajGalerie(TypeParamClientSvcMaj AParam, bool AConnecte, TypeVersion AMeilleure, bool AInternet)
+      : TObjetInterfacable(true), FParam(AParam), FConnecte(AConnecte), FMeilleure(std::move(AMeilleure)), FInternet(AInternet)
   {
   }
   TRef<IInformationApplication> GetInformationApplication() override
@@ -760,7 +760,7 @@ public:
   void TelechargerVersion(const TypeVersion&) override {}
   std::int32_t NombreAutresClientsDeMemeExecutable() override { return 0; }
   void InstallerVersion(const TypeVersion&) override {}
-  bool ServiceTelechargementAccessible() override { return true; }
+  bool ServiceTelechargementAccessible() override { return FInternet; }
   bool DroitDEcrireDans(const std::string&) override { return true; }
   std::string GetJournal(const std::vector<std::string>&, std::int32_t) override { return {}; }
   bool InstallerVersionAEchoue(const TypeVersion&, std::int32_t) override { return false; }
@@ -780,6 +780,7 @@ private:
   TypeParamClientSvcMaj FParam;
   bool FConnecte;
   TypeVersion FMeilleure;
+  bool FInternet;
 };
 }  // namespace galerie_relais_onglets
 
@@ -810,6 +811,7 @@ void PagesOngletsRelaisUtilisateursEtMaj()
     bool Arrete, Connecte;
     TypeParamClientSvcMaj Param;
     TypeVersion Meilleure;
+    bool Internet = true;
   };
   TypeParamClientSvcMaj heureFixe;
   heureFixe.OptionsMaj = TypeOptionsSvcMaj{osmMajAutomatique, osmMajHeureFixe, osmDerniereVersion};
@@ -817,12 +819,13 @@ void PagesOngletsRelaisUtilisateursEtMaj()
   heureFixe.MajDemarrage = true;
   for (const Cas& c : {Cas{"mise_a_jour_heure_fixe", false, true, heureFixe, TypeVersion{5, 1, 3, 0}},
                        Cas{"mise_a_jour_non_connecte", false, false, TypeParamClientSvcMaj{}, TypeVersion{}},
-                       Cas{"mise_a_jour_service_arrete", true, true, heureFixe, TypeVersion{}}})
+                       Cas{"mise_a_jour_service_arrete", true, true, heureFixe, TypeVersion{}},
+                       Cas{"mise_a_jour_sans_internet", false, true, heureFixe, TypeVersion{}, false}})
   {
     TFrameConfigMaj::DefinirServiceMajParDefaut({[&] { return c.Arrete; }, [] {}});
     TFrameConfigMaj cadre(nullptr);
     cadre.resize(560, 200);
-    TRef<IClientSvcMaj> client(NouveauRef<TClientSvcMajGraphique>(NouveauRef<ClientMajGalerie>(c.Param, c.Connecte, c.Meilleure).get()).get());
+    TRef<IClientSvcMaj> client(NouveauRef<TClientSvcMajGraphique>(NouveauRef<ClientMajGalerie>(c.Param, c.Connecte, c.Meilleure, c.Internet).get()).get());
     cadre.Initialiser(client.get());
     Enregistrer("relais", c.Nom, Capturer(cadre));
   }

@@ -5,18 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QScrollBar>
 #include <QTest>
 
 #include <stdexcept>
 
+#include "console/servers/EtatServeurAdministre.h"
+#include "console/servers/FormePrincipaleAdminServeur.h"
 #include "console/servers/FrameConfigMajAS.h"
 #include "framework/errors/TraitementDiffere.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
+#include "console/ui/draw/KVDPI.h"
 #include "console/ui/html/KVGroupBox.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "tests/console/servers/ServeurAdministreEssai.h"
+#include "console/ui/skin/ImplGestionSkin.h"
+#include "framework/core/OptionsKovalin.h"
+#include "platform/gui/Couleurs.h"
+#include "platform/gui/CouleursQt.h"
+#include "platform/gui/Theme.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace config_maj_test
@@ -208,16 +218,16 @@ TEST_F(ConfigMaj, EtatDuServiceEtConnexion)
     TColor Couleur;
     bool Lien, Boutons;
   } cas[] = {
-      {"arrêté", true, true, true, Qt::NoModifier, "Le service de mise à jour est arrêté.", 0x0000FF, true, true},
-      {"arrêté non connecté", true, false, true, Qt::NoModifier, "Le service de mise à jour est arrêté.", 0x0000FF, true, true},
+      {"arrêté", true, true, true, Qt::NoModifier, "Le service de mise à jour est arrêté.", CouleurHex(0xC00018), true, true},
+      {"arrêté non connecté", true, false, true, Qt::NoModifier, "Le service de mise à jour est arrêté.", CouleurHex(0xC00018), true, true},
       {"non connecté", false, false, true, Qt::NoModifier, "Zororo MIRELTO ne parvient pas à accéder au service de mise à jour.",
-       0x0000FF, false, false},
+       CouleurHex(0xC00018), false, false},
       {"sans internet", false, true, false, Qt::NoModifier,
-       "Zororo MIRELTO est connecté au service de mise à jour, mais ce dernier ne parvient pas à accéder à internet.", 0x00A5FF,
+       "Zororo MIRELTO est connecté au service de mise à jour, mais ce dernier ne parvient pas à accéder à internet.", CouleurHex(0x8F4700),
        false, true},
       {"connecté", false, true, true, Qt::NoModifier, "", 0, false, true},
       {"connecté, mode complet", false, true, true, Qt::ShiftModifier | Qt::ControlModifier,
-       "Zororo MIRELTO est connecté au service de mise à jour.", 0x008000, false, true},
+       "Zororo MIRELTO est connecté au service de mise à jour.", CouleurHex(0x006B00), false, true},
   };
   for (const Cas& c : cas)
   {
@@ -239,6 +249,7 @@ TEST_F(ConfigMaj, EtatDuServiceEtConnexion)
     EXPECT_EQ(f->BtnJournal()->isEnabled(), c.Boutons);
     EXPECT_EQ(f->LabelMeilleureVersion()->Caption(),
               "Il existe une mise à jour plus récente : MIRELTO 2003.1.3.0, nous vous recommandons de l'installer.");
+    EXPECT_EQ(f->LabelMeilleureVersion()->Font().Color(), CouleurHex(0xC00018));
   }
   // The start link starts the service, then shows the screen again.
   ServiceArrete = true;
@@ -246,6 +257,84 @@ TEST_F(ConfigMaj, EtatDuServiceEtConnexion)
   QTest::mouseClick(f->HlAction(), Qt::LeftButton);
   EXPECT_EQ(Demarrages, 1);
   EXPECT_FALSE(f->HlAction()->isVisibleTo(f.get()));
+}
+
+// The screen's own width is its widest line's, whatever its owner's: the window scrolls
+// sideways only when narrower than that (it showed a bar with nothing beyond it).
+TEST_F(ConfigMaj, LargeurNaturelleSelonSesLignes)
+{
+  Fenetre.resize(1280, 800);
+  Relais().Meilleure = TypeVersion{5, 1, 3, 0};
+  std::unique_ptr<TFrameConfigMajAS> f = Ouvrir();
+  ASSERT_NE(f, nullptr);
+  const QFontMetrics m(f->LabelMeilleureVersion()->font());
+  const int ligne = m.horizontalAdvance(QString::fromStdString(f->LabelMeilleureVersion()->Caption()));
+  EXPECT_GE(f->width(), ligne);
+  EXPECT_LE(f->width(), ligne + ScaleToDPI(40));
+  EXPECT_LE(f->width(), ScaleToDPI(TFormePrincipaleAdminServeur::LARGEUR_ECRAN_MAX));
+}
+
+// A screen busy before the window shows it, then given the window's size: its busy cover
+// follows it and no scroll bar shows (the cover kept the size of the screen's first
+// geometry, and the screen scrolled over it).
+TEST_F(ConfigMaj, OccupeAvantDEtreMontreCouvreSaTaille)
+{
+  const std::shared_ptr<void> occupe = Entite->TGestionServeurAdministre::Etat().Occuper(TypeSujetServeur::MiseAJour);
+  std::unique_ptr<TFrameConfigMajAS> f = Ouvrir();
+  ASSERT_NE(f, nullptr);
+  // As the window places a screen: its own size first, then into the window's panel.
+  f->resize(1024, 676);
+  auto* panneau = new QWidget(&Fenetre);
+  panneau->setGeometry(0, 0, 600, 300);
+  panneau->show();
+  f->setParent(panneau);
+  f->setGeometry(panneau->rect());
+  f->show();
+  QApplication::processEvents();
+  auto* couverture = f->findChild<QWidget*>("OccupationEcran", Qt::FindDirectChildrenOnly);
+  ASSERT_NE(couverture, nullptr);
+  EXPECT_TRUE(couverture->isVisible());
+  EXPECT_EQ(couverture->geometry(), f->rect());
+  for (auto* barre : f->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+    EXPECT_FALSE(barre->isVisible()) << barre->orientation();
+}
+
+// In the dark theme, the screen shown in a window: the state line and the newer-version line
+// draw in their own shades, readable on black (the labels' first show gave them the style's
+// palette, white on black, and the warning looked like any text).
+TEST_F(ConfigMaj, NuancesGardeesALaPremiereApparitionEnModeSombre)
+{
+  const auto avant = OptionsLibrairies.GestionThemesVCL;
+  const QPalette paletteAvant = QApplication::palette();
+  OptionsLibrairies.GestionThemesVCL.themeactif = true;
+  OptionsLibrairies.GestionThemesVCL.chargementdepuisfichier = false;
+  OptionsLibrairies.GestionThemesVCL.ModeSombre = true;
+  InstallerThemeSelonOptions();
+  ASSERT_FALSE(Theme::ThemeActif().empty());
+  ServiceArrete = true;
+  Relais().Meilleure = TypeVersion{5, 1, 3, 0};
+  {
+    std::unique_ptr<TFrameConfigMajAS> f = Ouvrir();
+    ASSERT_NE(f, nullptr);
+    // Into a skinned panel, as the window does.
+    auto* panneau = new TKVCustomSkinPanel(&Fenetre);
+    panneau->setGeometry(0, 0, 600, 300);
+    panneau->show();
+    f->setParent(panneau);
+    f->setGeometry(panneau->rect());
+    f->show();
+    QApplication::processEvents();
+    for (TKVLabel* l : {f->LabelConnecte(), f->LabelMeilleureVersion(), f->HlAction()})
+    {
+      SCOPED_TRACE(l->Caption());
+      EXPECT_EQ(l->palette().color(QPalette::WindowText), EnQColor(l->Font().Color()));
+    }
+    EXPECT_EQ(f->LabelConnecte()->Font().Color(), CouleurHex(0xF58B91));
+    EXPECT_EQ(f->LabelMeilleureVersion()->Font().Color(), CouleurHex(0xF58B91));
+  }
+  OptionsLibrairies.GestionThemesVCL = avant;
+  Theme::Reinitialiser();
+  QApplication::setPalette(paletteAvant);
 }
 
 // Without a best version (outside the latest-version mode) the search button hides and

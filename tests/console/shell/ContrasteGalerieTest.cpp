@@ -51,6 +51,11 @@ const TypeSondeGalerie SONDES[] = {
     {"formes/patience_jauge", 74, 27, 304, 26, tsControle, "the wait box's moving train on the gauge"},
     {"legendes/cases_a_cocher", 26, 80, 100, 16, tsTexte, "a disabled check box's caption"},
     {"legendes/cases_a_cocher", 26, 32, 130, 16, tsTexte, "a check box's caption"},
+    {"relais/mise_a_jour_service_arrete", 8, 6, 170, 14, tsTexte, "the update service's stopped state"},
+    {"relais/mise_a_jour_service_arrete", 8, 30, 160, 14, tsTexte, "the link that starts the update service"},
+    {"relais/mise_a_jour_sans_internet", 8, 6, 300, 14, tsTexte, "the update service reached, the download service not"},
+    {"relais/mise_a_jour_heure_fixe", 8, 98, 400, 14, tsTexte, "a newer version known"},
+    {"fenetre_relais/mise_a_jour", 200, 228, 480, 14, tsTexte, "a newer version known, in the window"},
 };
 
 std::string Dossier()
