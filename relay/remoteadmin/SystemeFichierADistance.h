@@ -211,21 +211,26 @@ private:
   TGUID FAppelant;
 };
 
+// Both servings of the interface get each request's caller: one list, so that a request
+// added cannot be served without it on one side.
+#define KV_REQUETES_SYSTEME_FICHIER_AVEC_CONTEXTE \
+  public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetInfosServeurAsync), \
+  public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetPartageMemorisesAsync), \
+  public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, EstUnCheminAccessibleAsync), \
+  public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, TesterDroitEcritureFichierAsync), \
+  public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetRepertoiresFilsAsync), \
+  public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetRepertoiresEtFichiersAsync), \
+  public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, CreerDossierAsync), \
+  public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, RenommerDossierAsync), \
+  public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, DeclarerPartageAsync), \
+  public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, SupprimerDeclarationPartageAsync), \
+  public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, RecupererContenuFichierAsync), \
+  public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, EnregistrerContenuFichierAsync)
+
 class TImplSystemeFichierADistance
     : public TObjetInterfacable,
       public virtual IServiceNotifSystemeFichierADistance,
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetInfosServeurAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetPartageMemorisesAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, EstUnCheminAccessibleAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, TesterDroitEcritureFichierAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetRepertoiresFilsAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetRepertoiresEtFichiersAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, CreerDossierAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, RenommerDossierAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, DeclarerPartageAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, SupprimerDeclarationPartageAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, RecupererContenuFichierAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, EnregistrerContenuFichierAsync)
+      KV_REQUETES_SYSTEME_FICHIER_AVEC_CONTEXTE
 {
   KV_CLASSE(TImplSystemeFichierADistance, TObjetInterfacable)
   KV_INTERFACES(IServiceNotifSystemeFichierADistance)
@@ -334,18 +339,7 @@ private:
 class TServiceSystemeFichiersADistanceAsync
     : public TServiceInvocableAvecSession,
       public virtual IServiceNotifSystemeFichierADistance,
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetInfosServeurAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetPartageMemorisesAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, EstUnCheminAccessibleAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, TesterDroitEcritureFichierAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetRepertoiresFilsAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, GetRepertoiresEtFichiersAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, CreerDossierAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, RenommerDossierAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, DeclarerPartageAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, SupprimerDeclarationPartageAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, RecupererContenuFichierAsync),
-      public KV_AVEC_CONTEXTE(IServiceNotifSystemeFichierADistance, EnregistrerContenuFichierAsync)
+      KV_REQUETES_SYSTEME_FICHIER_AVEC_CONTEXTE
 {
   KV_CLASSE(TServiceSystemeFichiersADistanceAsync, TServiceInvocableAvecSession)
   KV_INTERFACES(IServiceNotifSystemeFichierADistance)
