@@ -116,7 +116,7 @@ echo "cœurs   bancs $banc1 et $banc2, relais $relais1 et $relais2 (échangés �
 echo "début   $(date -u '+%F %T') UTC, charge $(cut -d' ' -f1-3 /proc/loadavg)"
 for i in $(seq "$tours"); do
   for c in 00 01 10 11; do
-    for essai in 1 2; do
+    for _ in 1 2; do
       if ((i % 2)); then
         lancer build "$c" "$i" "$banc1" "$relais1" & p1=$!
         lancer avant "$c" "$i" "$banc2" "$relais2" & p2=$!
