@@ -797,7 +797,9 @@ void TKVFlatBoutonImage::changeEvent(QEvent* AEvenement)
   QWidget::changeEvent(AEvenement);
   if (AEvenement->type() == QEvent::EnabledChange)
   {
-    FStates = static_cast<TypeEtatsBouton>(1u << (isEnabled() ? ebNormal : ebDisabled));
+    // A toggle keeps its position: down is a state, not a passing look.
+    const TypeEtatsBouton enfonce = FStates & static_cast<TypeEtatsBouton>(1u << ebDown);
+    FStates = static_cast<TypeEtatsBouton>((1u << (isEnabled() ? ebNormal : ebDisabled)) | enfonce);
     StateChanged(isEnabled() ? ebNormal : ebDisabled, true);
     UpdateDrawState();
   }

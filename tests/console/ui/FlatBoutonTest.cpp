@@ -117,6 +117,24 @@ TEST(FlatBouton, GroupesEtEnfoncement)
   EXPECT_EQ(clics, 1);
 }
 
+// A toggle stays down while its window is disabled for a wait (the console's lock button
+// showed locked after every screen that waited for the relay, the console being open).
+TEST(FlatBouton, EnfonceResteEnfonceQuandDesactivePuisReactive)
+{
+  TFormeBoutons f;
+  auto* b = f.Bouton(10, 1);
+  b->SetAllowAllUp(true);
+  QTest::mouseClick(b, Qt::LeftButton);
+  ASSERT_TRUE(b->GetDown());
+  f.Forme.setEnabled(false);
+  EXPECT_TRUE(b->GetDown());
+  f.Forme.setEnabled(true);
+  EXPECT_TRUE(b->GetDown());
+  // And still a toggle: a click puts it up.
+  QTest::mouseClick(b, Qt::LeftButton);
+  EXPECT_FALSE(b->GetDown());
+}
+
 TEST(FlatBouton, EtatsDeDessin)
 {
   TFormeBoutons f;
@@ -129,12 +147,13 @@ TEST(FlatBouton, EtatsDeDessin)
   QEvent sortie(QEvent::Leave);
   QApplication::sendEvent(b, &sortie);
   EXPECT_EQ(b->DrawState(), FBITI_Down);
+  // Disabled, it draws disabled and stays down.
   b->setEnabled(false);
   EXPECT_EQ(b->DrawState(), FBITI_Disabled);
-  EXPECT_EQ(b->States(), 1u << ebDisabled);
+  EXPECT_EQ(b->States(), (1u << ebDisabled) | (1u << ebDown));
   b->setEnabled(true);
-  EXPECT_EQ(b->States(), 1u << ebNormal);
-  EXPECT_EQ(b->DrawState(), FBITI_Normal);
+  EXPECT_EQ(b->States(), (1u << ebNormal) | (1u << ebDown));
+  EXPECT_EQ(b->DrawState(), FBITI_Down);
 }
 
 TEST(FlatBouton, RepetitionAuTroisiemeTick)
