@@ -130,6 +130,19 @@ protected:
     return std::unique_ptr<TFrameConfigMajAS>(f);
   }
   TConfigMajRelaisEssai& Relais() { return *Entite->Service; }
+  // As the window shows a screen: made at its own size, then put into a panel of the window,
+  // sized to it and shown.
+  template <class TPanneau>
+  void PlacerCommeLaFenetre(QWidget& AEcran)
+  {
+    auto* panneau = new TPanneau(&Fenetre);
+    panneau->setGeometry(0, 0, 600, 300);
+    panneau->show();
+    AEcran.setParent(panneau);
+    AEcran.setGeometry(panneau->rect());
+    AEcran.show();
+    QApplication::processEvents();
+  }
 
   QWidget Fenetre;
   TRef<TVerrouillageEssai> Verrou = NouveauRef<TVerrouillageEssai>();
@@ -282,15 +295,8 @@ TEST_F(ConfigMaj, OccupeAvantDEtreMontreCouvreSaTaille)
   const std::shared_ptr<void> occupe = Entite->TGestionServeurAdministre::Etat().Occuper(TypeSujetServeur::MiseAJour);
   std::unique_ptr<TFrameConfigMajAS> f = Ouvrir();
   ASSERT_NE(f, nullptr);
-  // As the window places a screen: its own size first, then into the window's panel.
   f->resize(1024, 676);
-  auto* panneau = new QWidget(&Fenetre);
-  panneau->setGeometry(0, 0, 600, 300);
-  panneau->show();
-  f->setParent(panneau);
-  f->setGeometry(panneau->rect());
-  f->show();
-  QApplication::processEvents();
+  PlacerCommeLaFenetre<QWidget>(*f);
   auto* couverture = f->findChild<QWidget*>("OccupationEcran", Qt::FindDirectChildrenOnly);
   ASSERT_NE(couverture, nullptr);
   EXPECT_TRUE(couverture->isVisible());
@@ -316,14 +322,7 @@ TEST_F(ConfigMaj, NuancesGardeesALaPremiereApparitionEnModeSombre)
   {
     std::unique_ptr<TFrameConfigMajAS> f = Ouvrir();
     ASSERT_NE(f, nullptr);
-    // Into a skinned panel, as the window does.
-    auto* panneau = new TKVCustomSkinPanel(&Fenetre);
-    panneau->setGeometry(0, 0, 600, 300);
-    panneau->show();
-    f->setParent(panneau);
-    f->setGeometry(panneau->rect());
-    f->show();
-    QApplication::processEvents();
+    PlacerCommeLaFenetre<TKVCustomSkinPanel>(*f);
     for (TKVLabel* l : {f->LabelConnecte(), f->LabelMeilleureVersion(), f->HlAction()})
     {
       SCOPED_TRACE(l->Caption());
