@@ -4,14 +4,16 @@
 #   direct  — the clients against the bare echo endpoint;
 #   haproxy — the same echo behind HAProxy (mode tcp, nbthread K, a config written here);
 #   relais  — ponteral -svc with the main-server simulator answering;
-#   relais1 — with --boucles above 1, the same relay on one loop.
+#   relais1 — with --boucles above 1, the same relay on one loop;
+#   relais1b — with --temoin, that one-loop relay once more, as its own case: the spread
+#              between two identical cases, to read the K / 1 ratios against.
 # Each case runs --runs times per connection count, the cases taking turns; the medians
 # of throughput, p50/p99, CPU seconds per 100,000 round trips and system calls per round
 # trip of each server-side process are printed, then the ratios relay / HAProxy (and relay
 # at K loops / relay at one).
 #
 #   bench/comparer_proxy.sh [--build DIR] [--connexions "1 8 64 512"] [--runs 3] [--duree 5]
-#                           [--boucles K] [--coeurs LISTE] [--eveil latence|boucle|aucun]
+#                           [--boucles K] [--coeurs LISTE] [--eveil latence|boucle|aucun] [--temoin]
 #
 # --boucles K (1): HAProxy's nbthread and the relay's loops (BouclesConnexions): both run
 #   K threads that serve connections.
@@ -42,6 +44,7 @@ duree=5
 boucles=1
 coeurs=""
 eveil=latence
+temoin=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -51,6 +54,7 @@ while [ $# -gt 0 ]; do
     --boucles) boucles=$2; shift 2 ;;
     --coeurs) coeurs=$2; shift 2 ;;
     --eveil) eveil=$2; shift 2 ;;
+    --temoin) temoin=1; shift ;;
     *) echo "option inconnue : $1" >&2; exit 2 ;;
   esac
 done
@@ -222,6 +226,7 @@ cas=(direct relais)
 # With several loops, the relay on one loop as well, in the same interleaved runs: what the
 # loops bring is read against the relay itself.
 [ "$boucles" -gt 1 ] && cas+=(relais1)
+[ "$temoin" = 1 ] && cas+=(relais1b)
 for c in $connexions; do
   for r in $(seq "$runs"); do
     for k in "${cas[@]}"; do
@@ -229,7 +234,7 @@ for c in $connexions; do
         direct) args=(--cas direct) ;;
         haproxy) args=(--cas proxy --port-echo "$port_echo" --proxy "$port_proxy" --pid-proxy "$pid_haproxy") ;;
         relais) args=(--cas relais "${options_relais[@]}") ;;
-        relais1) args=(--cas relais --boucles 1) ;;
+        relais1 | relais1b) args=(--cas relais --boucles 1) ;;
       esac
       if sortie=$("$outil" "${args[@]}" --connexions "$c" --taille 1024 --duree "$duree" "${appels[@]}" 2>&1); then
         ligne=$(printf '%s\n' "$sortie" | grep '^RESULTAT ' | head -1)
@@ -253,6 +258,13 @@ function mediane(cle,   n, i, j, t, v) {
   for (i = 2; i <= n; i++) { t = v[i]; for (j = i - 1; j >= 1 && v[j] > t; j--) v[j + 1] = v[j]; v[j + 1] = t }
   return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
 }
+function etendue(cle,   n, i, bas, haut) {
+  n = nb[cle]
+  if (n == 0) return "-"
+  bas = haut = val[cle, 1]
+  for (i = 2; i <= n; i++) { if (val[cle, i] < bas) bas = val[cle, i]; if (val[cle, i] > haut) haut = val[cle, i] }
+  return sprintf("%.0f–%.0f", bas, haut)
+}
 function f(x, format) { return x == "-" ? "-" : sprintf(format, x) }
 function rapport(a, b, format) { return (a == "-" || b == "-" || b == 0) ? "-" : sprintf(format, a / b) }
 {
@@ -274,8 +286,8 @@ END {
   printf "Médianes (CPU : secondes par 100 000 allers-retours ; appels : appels système par aller-retour)\n"
   printf "%-8s %5s %9s %9s %9s %10s %10s %10s %10s\n", "cas", "conn.", "a-r/s", "p50 µs", "p99 µs", "CPU proc.", "CPU écho", "appels", "appels"
   printf "%-8s %5s %9s %9s %9s %10s %10s %10s %10s\n", "", "", "", "", "", "", "", "proc.", "écho"
-  split("direct haproxy relais relais1", ks, " ")
-  for (i = 1; i <= nc; i++) for (j = 1; j <= 4; j++) {
+  split("direct haproxy relais relais1 relais1b", ks, " ")
+  for (i = 1; i <= nc; i++) for (j = 1; j <= 5; j++) {
     k = ks[j]; c = cs[i]; b = k SUBSEP c SUBSEP
     if (nb[b "debit"] == 0) continue
     printf "%-8s %5s %9s %9s %9s %10s %10s %10s %10s\n", k, c, f(mediane(b "debit"), "%.0f"), f(mediane(b "p50"), "%.0f"),
@@ -302,5 +314,17 @@ END {
     printf "%5s %8s %8s %8s %18s\n", c, rapport(mediane(a "debit"), mediane(u "debit"), "%.2f"),
       rapport(mediane(a "p50"), mediane(u "p50"), "%.2f"), rapport(mediane(a "p99"), mediane(u "p99"), "%.2f"),
       f(mediane(a "cpu_processus"), "%.2f") " / " f(mediane(u "cpu_processus"), "%.2f")
+  }
+  # The control: one loop against one loop, and the lowest and highest run of each case, so that
+  # a K / 1 ratio is read against what two identical cases differ by.
+  premiere = 1
+  for (i = 1; i <= nc; i++) {
+    c = cs[i]; u = "relais1" SUBSEP c SUBSEP; t = "relais1b" SUBSEP c SUBSEP; a = "relais" SUBSEP c SUBSEP
+    if (nb[t "debit"] == 0 || nb[u "debit"] == 0) continue
+    if (premiere) printf "\nTémoin : relais à une boucle / le même (médianes), et les essais de chacun (a-r/s, du plus bas au plus haut)\n%5s %8s %8s %8s %20s %20s %20s\n", "conn.", "débit", "p50", "p99", "relais (K)", "relais1", "relais1b"
+    premiere = 0
+    printf "%5s %8s %8s %8s %20s %20s %20s\n", c, rapport(mediane(t "debit"), mediane(u "debit"), "%.2f"),
+      rapport(mediane(t "p50"), mediane(u "p50"), "%.2f"), rapport(mediane(t "p99"), mediane(u "p99"), "%.2f"),
+      etendue(a "debit"), etendue(u "debit"), etendue(t "debit")
   }
 }' "$resultats"

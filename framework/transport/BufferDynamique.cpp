@@ -100,15 +100,18 @@ bool TBufferDynamique::Get(TBytes& AOctets, std::int64_t ACount)
 
 void TBufferDynamique::OublierLus()
 {
-  if (FPremier == 0) return;
+  if (FPremier == FOublies) return;
   // The last block read whole is kept, emptied, for the next copy, when it is small.
   if (TBytes& lu = FBlocs[FPremier - 1]; lu.capacity() <= TAILLE_BLOC_GARDE && lu.capacity() > FLibre.capacity())
   {
     lu.clear();
     FLibre.swap(lu);
   }
+  for (std::size_t i = FOublies; i < FPremier; ++i) TBytes().swap(FBlocs[i]);
+  FOublies = FPremier;
+  if (2 * FPremier < FBlocs.size()) return;
   FBlocs.erase(FBlocs.begin(), FBlocs.begin() + static_cast<std::ptrdiff_t>(FPremier));
-  FPremier = 0;
+  FPremier = FOublies = 0;
 }
 
 void TBufferDynamique::Sauver()
@@ -138,7 +141,7 @@ void TBufferDynamique::Clear()
 {
   FBlocs.clear();
   TBytes().swap(FLibre);
-  FPremier = 0;
+  FPremier = FOublies = 0;
   FSrc = 0;
   FNonLus = 0;
   FSauve = false;

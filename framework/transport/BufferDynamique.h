@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <vector>
 
@@ -56,9 +55,14 @@ private:
   static constexpr std::size_t TAILLE_BLOC_GARDE = 16384;
   void OublierLus();
 
-  std::deque<TBytes> FBlocs;  // FBlocs[0] is the oldest block kept
+  // FBlocs[0] is the oldest block kept. A vector, not a deque: an empty deque holds a map
+  // and a node (about 570 bytes), and every connection has two queues, most of them empty.
+  // The blocks read are given back at once; their slots leave the front only once they
+  // are half the vector, so a deep queue read block by block moves each slot once.
+  std::vector<TBytes> FBlocs;
   TBytes FLibre;              // a block read whole, emptied, its memory kept
   std::size_t FPremier = 0;   // block that holds the read position
+  std::size_t FOublies = 0;   // the slots before it already given back
   std::size_t FSrc = 0;       // read position inside it
   bool FSauve = false;
   std::size_t FSauvePremier = 0;

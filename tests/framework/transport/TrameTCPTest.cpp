@@ -420,6 +420,85 @@ TEST(BufferDynamique, BlocReutiliseNeRendQueLesNouveauxOctets)
   EXPECT_TRUE(std::equal(a.begin(), a.end(), lus.begin()));
   EXPECT_TRUE(std::equal(b.begin(), b.end(), lus.begin() + 8000));
 }
+// A deep queue read a little at a time, with reads undone, more bytes queued behind and
+// part of it sent on a socket: every byte comes out once, in order, against a plain string
+// kept beside it (the blocks read leave the front of the queue in bulk, not one by one).
+TEST(BufferDynamique, DeepQueueReadPiecemealKeepsOrder)
+{
+  int paire[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, paire), 0);
+  TBufferDynamique f;
+  std::string attendu;
+  std::size_t suivant = 0;  // next byte of attendu to come out
+  std::uint32_t graine = 12345;
+  auto hasard = [&](std::uint32_t n) {
+    graine = graine * 1103515245u + 12345u;
+    return (graine >> 8) % n;
+  };
+  std::uint8_t compteur = 0;
+  auto ajouter = [&](std::size_t taille) {
+    TBytes bloc(taille);
+    for (auto& o : bloc) o = compteur++;
+    attendu.append(bloc.begin(), bloc.end());
+    if (hasard(2) == 0)
+      f.Put(std::move(bloc));
+    else
+      ASSERT_TRUE(f.Put(bloc.data(), static_cast<std::int64_t>(taille)));
+  };
+  auto lire = [&](std::size_t taille) {
+    std::string lu(taille, '\0');
+    ASSERT_TRUE(f.Get(lu.data(), static_cast<std::int64_t>(taille)));
+    ASSERT_EQ(lu, attendu.substr(suivant, taille)) << suivant;
+    suivant += taille;
+  };
+  for (int i = 0; i < 300; ++i) ajouter(1 + hasard(i % 7 == 0 ? 9000 : 300));
+  for (int tour = 0; tour < 2000 && suivant < attendu.size(); ++tour)
+  {
+    const std::size_t reste = attendu.size() - suivant;
+    const std::size_t n = std::min<std::size_t>(reste, 1 + hasard(700));
+    switch (hasard(5))
+    {
+      case 0:
+      {
+        // A read undone, then done again.
+        f.Sauver();
+        const std::size_t avant = suivant;
+        lire(n);
+        f.Restaurer();
+        suivant = avant;
+        ASSERT_EQ(f.GetSize(), static_cast<std::int64_t>(attendu.size() - suivant));
+        lire(n);
+        break;
+      }
+      case 1:
+        ajouter(1 + hasard(5000));
+        break;
+      case 2:
+      {
+        // What the socket takes leaves the queue.
+        ASSERT_TRUE(f.EcrireSocket(paire[0]));
+        char recu[65536];
+        std::size_t pris = attendu.size() - suivant - static_cast<std::size_t>(f.GetSize());
+        while (pris > 0)
+        {
+          const ssize_t r = ::recv(paire[1], recu, std::min(pris, sizeof recu), 0);
+          ASSERT_GT(r, 0);
+          ASSERT_EQ(std::string(recu, static_cast<std::size_t>(r)), attendu.substr(suivant, static_cast<std::size_t>(r)));
+          suivant += static_cast<std::size_t>(r);
+          pris -= static_cast<std::size_t>(r);
+        }
+        break;
+      }
+      default: lire(n);
+    }
+    ASSERT_EQ(f.GetSize(), static_cast<std::int64_t>(attendu.size() - suivant));
+  }
+  EXPECT_EQ(suivant, attendu.size());
+  EXPECT_TRUE(f.EstVide());
+  ::close(paire[0]);
+  ::close(paire[1]);
+}
+
 // The network order's frame, by hand: the 48 bytes before the payload said apart give the
 // same frame as the encoder, byte for byte, whatever the payload's size.
 TEST(TrameTCP, NetworkOrderHeaderThenPayloadIsTheFrame)
