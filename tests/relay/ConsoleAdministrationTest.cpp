@@ -169,6 +169,19 @@ protected:
     const std::string chemin = CheminDe(ANom);
     return chemin.empty() ? std::string() : Lire(chemin);
   }
+  // Every journal of the relay, each under its name: what a failed wait shows.
+  std::string Journaux()
+  {
+    std::string r;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+      if (e.is_regular_file() && e.path().extension() == ".log")
+      {
+        const std::string texte = Lire(e.path());
+        r += "== " + e.path().lexically_relative(FRacine).string() + "\n" +
+             (texte.size() > 8000 ? "…" + texte.substr(texte.size() - 8000) : texte) + "\n";
+      }
+    return r;
+  }
   std::string Tube() const { return FRelaisSousEssai.Tube(); }
   TConsoleEssai& Console(std::unique_ptr<TConsoleEssai> AConsole)
   {
@@ -718,7 +731,10 @@ TEST_F(ConsoleAdministration, ErreursRapporteesEtArretRefuseAvecUnClientConnecte
     for (const TGUID& g : Simulateur.DeclaresRecus())
       if (g == client.FIdInterlocuteur) return true;
     return false;
-  }));
+  })) << "where the program's declaration stopped: its ident " << client.IdentDirect() << ", open " << client.Ouvert()
+      << ", declared to by the relay " << client.Declare() << "; the main server's link open " << Simulateur.LienOuvert()
+      << ", declarations received " << Simulateur.NbDeclaresRecus() << "\n"
+      << Journaux();
   TLoginRelayeSimule loginClient;
   loginClient.IdInterlocuteur = client.FIdInterlocuteur;
   loginClient.IdentUtilisateur = durand;
