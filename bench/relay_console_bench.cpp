@@ -26,7 +26,7 @@
 #include "framework/security/UtilitaireInfoProtection.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "platform/core/BoucleEvenements.h"
-#include "tests/framework/transport/PortLibre.h"
+#include "tools/PortLibre.h"
 #include "tests/relay/login/PosteConsoleEssai.h"
 #include "tests/support/RelaisSousEssai.h"
 #include "tools/ConsoleEssai.h"

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "framework/transport/I_KvClientServeur.h"
+#include "tools/PortLibre.h"
 
 namespace
 {
@@ -156,18 +157,4 @@ int EcouterTcp(const std::string& AAdresse, std::uint16_t& APort)
   return s;
 }
 
-std::uint16_t PortLibre(int AType)
-{
-  const int s = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  // Every address, as the relay binds it: a port the clients of earlier tests still hold
-  // on their own source address (127.0.0.3, in TIME_WAIT for a minute) is free on
-  // loopback alone, and the relay would be refused it.
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  socklen_t l = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
+std::uint16_t PortLibre(int AType) { return outils::PortLibre(AType); }

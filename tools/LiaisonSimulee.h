@@ -43,6 +43,6 @@ private:
 // Listening socket on an address (port 0: the system's choice, read back).
 int EcouterTcp(const std::string& AAdresse, std::uint16_t& APort);
 
-// A port free on every address at the time of the call (SOCK_STREAM or SOCK_DGRAM), as
-// the system chooses it for a bound socket.
+// A port free on every address at the time of the call (SOCK_STREAM or SOCK_DGRAM), kept
+// from the other test programs (tools/PortLibre.h).
 std::uint16_t PortLibre(int AType);

@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tools/PortLibre.h"
+
 namespace fs = std::filesystem;
 
 namespace
@@ -199,18 +201,7 @@ std::string RaisonServeursMailIndisponibles()
   return {};
 }
 
-std::uint16_t PortLibreEssai()
-{
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t l = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
+std::uint16_t PortLibreEssai() { return outils::PortLibre(SOCK_STREAM); }
 
 TServeurPostfixEssai::TServeurPostfixEssai()
 {

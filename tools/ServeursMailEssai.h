@@ -22,7 +22,7 @@ struct TCourrierLivreEssai
 // Empty when the servers can run here; otherwise the reason (for a skipped test).
 std::string RaisonServeursMailIndisponibles();
 
-// A free loopback TCP port (bound and released: another process may take it meanwhile).
+// A free TCP port, kept from the other test programs (tools/PortLibre.h).
 std::uint16_t PortLibreEssai();
 
 // Postfix on loopback ports (STARTTLS offered, implicit TLS, no STARTTLS, and STARTTLS and

@@ -5,13 +5,15 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
-#include "tests/framework/transport/PortLibre.h"
+#include "tools/PortLibre.h"
 #include "tools/LiaisonSimulee.h"
 
 namespace port_libre_test
@@ -74,5 +76,49 @@ TEST(PortLibre, UnPortUdpDonneSeLieSurToutesLesAdresses)
 TEST(PortLibre, LePortDesEssaisDeTransportSeLieSurToutesLesAdresses)
 {
   VerifierPortsDonnes(SOCK_STREAM, [] { return outils::PortLibre(); });
+}
+// Two test programs at once, each given ports for servers it starts a moment later: none
+// given to both. The child forked here draws from the same random state as its parent, so
+// without the reservation they would be given the very same ports.
+TEST(PortLibre, DeuxProgrammesDEssaiNeSontJamaisDonnesLeMemePort)
+{
+  (void)outils::PortLibre();  // the random state made before the fork
+  for (const int type : {SOCK_STREAM, SOCK_DGRAM})
+  {
+    constexpr int cNombre = 40;
+    int tube[2];
+    ASSERT_EQ(::pipe(tube), 0);
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0)
+    {
+      ::close(tube[0]);
+      std::uint16_t ports[cNombre];
+      for (auto& p : ports) p = outils::PortLibre(type);
+      const bool ecrit = ::write(tube[1], ports, sizeof ports) == static_cast<ssize_t>(sizeof ports);
+      ::_exit(ecrit ? 0 : 1);
+    }
+    ::close(tube[1]);
+    std::vector<std::uint16_t> miens;
+    for (int i = 0; i < cNombre; ++i) miens.push_back(outils::PortLibre(type));
+    std::vector<std::uint16_t> siens(cNombre);
+    std::size_t lus = 0;
+    while (lus < siens.size() * sizeof(std::uint16_t))
+    {
+      const ssize_t n = ::read(tube[0], reinterpret_cast<char*>(siens.data()) + lus, siens.size() * sizeof(std::uint16_t) - lus);
+      if (n <= 0) break;
+      lus += static_cast<std::size_t>(n);
+    }
+    ::close(tube[0]);
+    int etat = 0;
+    ASSERT_EQ(::waitpid(enfant, &etat, 0), enfant);
+    ASSERT_TRUE(WIFEXITED(etat) && WEXITSTATUS(etat) == 0);
+    ASSERT_EQ(lus, siens.size() * sizeof(std::uint16_t));
+    std::sort(miens.begin(), miens.end());
+    std::sort(siens.begin(), siens.end());
+    std::vector<std::uint16_t> communs;
+    std::set_intersection(miens.begin(), miens.end(), siens.begin(), siens.end(), std::back_inserter(communs));
+    EXPECT_TRUE(communs.empty()) << communs.size() << " ports given to both programs (type " << type << ")";
+  }
 }
 }  // namespace port_libre_test

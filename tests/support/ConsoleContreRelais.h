@@ -32,7 +32,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
 #include "tests/framework/application/EnvironnementIsole.h"
-#include "tests/framework/transport/PortLibre.h"
+#include "tools/PortLibre.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/support/RelaisSousEssai.h"
 

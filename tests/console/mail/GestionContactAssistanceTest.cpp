@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../framework/transport/OutilsTest.h"
-#include "../../framework/transport/PortLibre.h"
+#include "tools/PortLibre.h"
 #include "console/mail/GestionContactAssistance.h"
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/Flux.h"

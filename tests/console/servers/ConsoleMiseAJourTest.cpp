@@ -21,7 +21,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/support/RelaisSousEssai.h"
-#include "tests/framework/transport/PortLibre.h"
+#include "tools/PortLibre.h"
 #include "tools/PointAdministrationSimule.h"
 #include "tools/ServiceMiseAJourSimule.h"
 

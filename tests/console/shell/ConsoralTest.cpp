@@ -24,7 +24,7 @@
 #include "tests/console/ServeurXvfb.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
-#include "tests/framework/transport/PortLibre.h"
+#include "tools/PortLibre.h"
 #include "tests/support/RelaisSousEssai.h"
 #include "tests/support/Attendre.h"
 

@@ -29,7 +29,7 @@
 #include "framework/transport/CertificatPfx.h"
 #include "framework/transport/ContexteSecuriteTLS.h"
 #include "tests/framework/transport/OutilsTest.h"
-#include "tests/framework/transport/PortLibre.h"
+#include "tools/PortLibre.h"
 #include "tests/support/Attendre.h"
 
 // The helpers of this file in a namespace of their own: it shares its unit with its neighbours.

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "OutilsTest.h"
-#include "tests/framework/transport/PortLibre.h"
+#include "tools/PortLibre.h"
 #include "tests/support/Attendre.h"
 
 namespace outils

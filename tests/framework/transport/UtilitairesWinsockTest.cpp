@@ -15,7 +15,7 @@
 #include "framework/transport/Type_CommIp.h"
 #include "framework/transport/UtilitairesIpHlpApi.h"
 #include "framework/transport/UtilitairesWinsock.h"
-#include "tests/framework/transport/PortLibre.h"
+#include "tools/PortLibre.h"
 #include "tests/support/Attendre.h"
 
 TEST(UtilitairesWinsock, TexteEnAdresseEtRetour)

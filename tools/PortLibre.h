@@ -2,13 +2,17 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <random>
+#include <string>
 
 namespace outils
 {
@@ -26,6 +30,32 @@ inline bool PortBindable(std::uint16_t APort, int AType)
   const bool libre = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::close(s);
   return libre;
+}
+
+// A port given stays free only until its server binds it, a second or more later: a test
+// program running beside this one could be given the same port in between, and its
+// clients would then reach this test's server. Each port given is noted in a file of the
+// user's, which the other test programs skip for a quarter of an hour.
+inline bool ReserverPort(std::uint16_t APort, int AType)
+{
+  constexpr std::time_t cDureeReservationS = 15 * 60;
+  const std::string dossier = "/tmp/kv-ports-essai-" + std::to_string(::geteuid());
+  ::mkdir(dossier.c_str(), 0700);
+  const std::string chemin = dossier + (AType == SOCK_DGRAM ? "/udp-" : "/tcp-") + std::to_string(APort);
+  for (int essai = 0; essai < 2; ++essai)
+  {
+    const int f = ::open(chemin.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (f >= 0)
+    {
+      ::close(f);
+      return true;
+    }
+    struct stat e{};
+    if (::stat(chemin.c_str(), &e) != 0) continue;
+    if (std::time(nullptr) - e.st_mtime < cDureeReservationS) return false;
+    ::unlink(chemin.c_str());  // an old reservation, of a test long ended
+  }
+  return false;
 }
 
 // SOCK_DGRAM for a relay whose announcement a test switches on: its default port is the one
@@ -50,18 +80,22 @@ inline std::uint16_t PortLibre(int AType = SOCK_STREAM)
     for (int essai = 0; essai < 200; ++essai)
     {
       const auto port = static_cast<std::uint16_t>(tirage(alea));
-      if (PortBindable(port, AType)) return port;
+      if (PortBindable(port, AType) && ReserverPort(port, AType)) return port;
     }
   }
   // No room below that range: the kernel's choice.
-  const int s = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  socklen_t l = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  ::close(s);
-  return ntohs(a.sin_port);
+  for (int essai = 0;; ++essai)
+  {
+    const int s = ::socket(AF_INET, AType | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t l = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+    ::close(s);
+    const std::uint16_t port = ntohs(a.sin_port);
+    if (essai >= 50 || ReserverPort(port, AType)) return port;
+  }
 }
 }  // namespace outils
