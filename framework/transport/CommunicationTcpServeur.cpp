@@ -989,14 +989,23 @@ bool TCommunicationTcpServeur::IdentLecture(TConnexionTcp& AConnexion, std::int3
 bool TCommunicationTcpServeur::LectureAutorisee(std::int32_t AIdentConnexion)
 {
   if (!FControleurBlacklistage) return true;
-  // The name goes through a kept string: no allocation per read, and the verdict may
-  // change the rows under it.
-  if (const TypeClientIP* c = LigneDIdent(AIdentConnexion); c && !c->NomCanal.empty())
-    FNomCanalLecture.assign(c->NomCanal);
-  else
-    FNomCanalLecture = GetInfoConnexionDepuisIdent(AIdentConnexion);
   std::int64_t duree = 0;
-  if (FControleurBlacklistage->BlacklistageSurLectureDonnees(FNomCanalLecture, duree)) return true;
+  // A row that names its channel keeps the checker's mark of it: a read's verdict does not
+  // look the channel up by its name. The row's name and mark are read before the verdict,
+  // which may change the rows.
+  std::uint32_t numero = 0;
+  if (FTableClientConnecte) FTableClientConnecte->LigneDIdent(AIdentConnexion, &numero);
+  if (TypeClientIP* c = numero ? FTableClientConnecte->ArticleHorsCles(numero) : nullptr; c && !c->NomCanal.empty())
+  {
+    if (FControleurBlacklistage->BlacklistageSurLectureDonneesCanalGarde(c->NomCanal, c->JetonBlacklistage, duree))
+      return true;
+  }
+  else
+  {
+    // The name goes through a kept string: no allocation per read.
+    FNomCanalLecture = GetInfoConnexionDepuisIdent(AIdentConnexion);
+    if (FControleurBlacklistage->BlacklistageSurLectureDonnees(FNomCanalLecture, duree)) return true;
+  }
   DeconnecterClientAvecRaison(AIdentConnexion, MDA_AdresseIpBlacklistee, duree);
   return false;
 }
