@@ -781,7 +781,7 @@ bool TCommunicationTcpServeur::ConnexionDonnees(TConnexionTcp& AConnexion, TBuff
       AFile.Clear();
       return true;
     }
-    if (!LectureAutorisee(ident)) return false;
+    if (!LectureAutorisee(AConnexion, ident)) return false;
   }
   catch (const std::exception& e)
   {
@@ -986,16 +986,21 @@ bool TCommunicationTcpServeur::IdentLecture(TConnexionTcp& AConnexion, std::int3
   return true;
 }
 
-bool TCommunicationTcpServeur::LectureAutorisee(std::int32_t AIdentConnexion)
+bool TCommunicationTcpServeur::LectureAutorisee(TConnexionTcp& AConnexion, std::int32_t AIdentConnexion)
 {
   if (!FControleurBlacklistage) return true;
   std::int64_t duree = 0;
   // A row that names its channel keeps the checker's mark of it: a read's verdict does not
   // look the channel up by its name. The row's name and mark are read before the verdict,
-  // which may change the rows.
-  std::uint32_t numero = 0;
-  if (FTableClientConnecte) FTableClientConnecte->LigneDIdent(AIdentConnexion, &numero);
-  if (TypeClientIP* c = numero ? FTableClientConnecte->ArticleHorsCles(numero) : nullptr; c && !c->NomCanal.empty())
+  // which may change the rows. The connection's own row is reached without a search.
+  TypeClientIP* c = LigneDeConnexion(AConnexion);
+  if (c && c->IdentConnexion != AIdentConnexion)
+  {
+    std::uint32_t numero = 0;
+    FTableClientConnecte->LigneDIdent(AIdentConnexion, &numero);
+    c = numero ? FTableClientConnecte->ArticleHorsCles(numero) : nullptr;
+  }
+  if (c && !c->NomCanal.empty())
   {
     if (FControleurBlacklistage->BlacklistageSurLectureDonneesCanalGarde(c->NomCanal, c->JetonBlacklistage, duree))
       return true;
@@ -1206,7 +1211,7 @@ IServeurBouclesTcp::TLecture TCommunicationTcpServeur::LectureDeportee(TConnexio
     std::int32_t ident = 0;
     if (!IdentLecture(AConnexion, ident)) return TLecture::Ignoree;
     AConnexion.Deport()->IdentLecture = ident;
-    return LectureAutorisee(ident) ? TLecture::Acceptee : TLecture::Refusee;
+    return LectureAutorisee(AConnexion, ident) ? TLecture::Acceptee : TLecture::Refusee;
   }
   catch (const std::exception& e)
   {

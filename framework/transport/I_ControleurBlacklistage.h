@@ -24,9 +24,10 @@ public:
   // When data arrives on the channel ANomCanal; false refuses it, and the program is told
   // to wait ADureeRefusMs before it comes back.
   virtual bool BlacklistageSurLectureDonnees(const std::string& ANomCanal, std::int64_t& ADureeRefusMs) = 0;
-  // The same verdict for a connection that keeps AJeton between its reads: the channel is
-  // found by ANomCanal only when AJeton no longer marks it (the first read, or channels
-  // forgotten since). Both are read before the verdict is given, never after it.
+  // The same verdict for a connection that keeps AJeton between its reads (its own, never
+  // copied from another connection's): the channel is found by ANomCanal only when AJeton
+  // no longer holds (the first read, or channels forgotten since). Both are read before the
+  // verdict is given, never after it.
   virtual bool BlacklistageSurLectureDonneesCanalGarde(std::string_view ANomCanal, TJetonCanalBlacklistage& AJeton,
                                                        std::int64_t& ADureeRefusMs)
   {

@@ -485,10 +485,10 @@ void TBlackListageServeurTCP::SurLectureDonnees(std::string_view ANomCanal, TJet
                                                 std::int64_t& ADureeRefusMs)
 {
   if (!AAcceptee) return;
-  // A mark holds while no channel was forgotten since it was made, and only for its own
-  // name: a row copied from another's keeps a mark that is not its channel's.
+  // A mark holds while no channel was forgotten since it was made (the record it names may
+  // be gone); its name is not compared again, a connection's mark being its own.
   auto* info = static_cast<TypeInfoCanal*>(const_cast<void*>(AJeton.Canal));
-  if (!info || AJeton.Version != FVersionCanaux || info->NomCanal != ANomCanal)
+  if (!info || AJeton.Version != FVersionCanaux)
   {
     AJeton = {};
     if (!TrouverOuCreerInfoCanal(std::string(ANomCanal), true, info))

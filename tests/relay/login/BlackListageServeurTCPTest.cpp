@@ -194,8 +194,8 @@ TEST_F(SuiviCanaux, MachineSuspendueParSesIdentifications)
 }
 
 // The mark a connection keeps of its channel judges as the name does: by the machine
-// identified after the mark was made, by a new record once the channel was forgotten (not
-// by the forgotten one's memory), and a mark made for another channel is not taken for it.
+// identified after the mark was made, and by a new record once the channel was forgotten
+// (not by the forgotten one's memory, which a sanitizer build would also catch).
 TEST_F(SuiviCanaux, MarqueGardeeDuCanalJugeeCommeSonNom)
 {
   const std::string canal = Ouvrir("10.0.0.11", 50005);
@@ -206,7 +206,6 @@ TEST_F(SuiviCanaux, MarqueGardeeDuCanalJugeeCommeSonNom)
   for (int i = 0; i < 3; ++i) Identification(canal, false);
   EXPECT_FALSE(Lire(canal, jeton)) << "the machine named since the mark was made";
   EXPECT_EQ(FDelai, 59000);
-  TJetonCanalBlacklistage autre = jeton;
 
   // Forgotten, then read again: a new record of the address alone, not suspended.
   FSuivi->SurDeconnexionServeur(canal);
@@ -216,15 +215,13 @@ TEST_F(SuiviCanaux, MarqueGardeeDuCanalJugeeCommeSonNom)
   ASSERT_TRUE(FSuivi->TrouverInfoCanal(canal, info));
   EXPECT_EQ(info.IdBlacklistage, "");
 
-  // A suspended machine's mark, given with another channel's name: that channel is judged.
+  // Another connection's channel forgotten: this mark is found again, and judges the same.
   const std::string voisin = Ouvrir("10.0.0.12", 50006);
-  ASSERT_TRUE(FSuivi->IdentifierMachineCanal(Document("PC-12").get(), voisin));
-  for (int i = 0; i < 3; ++i) Identification(voisin, false);
-  jeton = {};
-  EXPECT_FALSE(Lire(voisin, jeton));
-  autre = jeton;
-  EXPECT_TRUE(Lire(canal, autre));
-  EXPECT_FALSE(Lire(voisin, jeton)) << "its own mark still judges it";
+  ASSERT_TRUE(FSuivi->IdentifierMachineCanal(Document("PC-11").get(), canal));
+  for (int i = 0; i < 3; ++i) Identification(canal, false);
+  FSuivi->SurDeconnexionServeur(voisin);
+  EXPECT_FALSE(Lire(canal, jeton));
+  EXPECT_EQ(FDelai, 59000);
 }
 
 TEST_F(SuiviCanaux, EvenementsDeLoginComptesSeulementEnConnexionDirecte)
