@@ -1055,7 +1055,9 @@ void TCommunicationTcpServeur::EnvoyerDonneesBrutes(std::int32_t AIdentConnexion
 {
   TConnexionTcp* connexion = nullptr;
   if (!ConnexionDEnvoi(AIdentConnexion, connexion) || !connexion) return;
-  // Held through the write: a queue over its limit closes the connection there.
+  // Held through the write: a queue over its limit closes the connection there. One that
+  // another loop carries is not (TCommunicationTcp::EnvoyerOrdreReseau).
+  if (connexion->Deportee()) return EcrireTrame(*connexion, std::move(ATrame));
   auto garde = connexion->shared_from_this();
   EcrireTrame(*garde, std::move(ATrame));
 }
