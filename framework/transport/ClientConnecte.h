@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "framework/database/Xi.h"
+#include "framework/transport/I_ControleurBlacklistage.h"
 #include "framework/transport/TrameTCP.h"
 
 class TConnexionTcp;
@@ -26,6 +27,8 @@ struct TypeClientIP
   std::int32_t IdentConnexionParent = 0;
   std::int32_t IdentConnexionServeur = 0;
   std::string NomCanal;
+  // The blacklisting's mark of that channel, kept from one read's verdict to the next.
+  TJetonCanalBlacklistage JetonBlacklistage;
   // Its queues are those of its connection (SocketClient).
   std::int32_t CompteurActivite = 0;
 };

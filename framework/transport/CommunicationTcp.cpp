@@ -158,8 +158,16 @@ void TCommunicationTcp::EnvoyerOrdreReseau(std::int32_t AIdentConnexion, std::in
   if (!ConnexionDEnvoi(AIdentConnexion, connexion)) return;
   const auto entete = EnteteTrameOrdreReseau(AIdentConnexion, AAutorisations, AEntete.size() + ADonnees.size());
   if (!connexion) return;
-  auto garde = connexion->shared_from_this();
   const std::span<const std::uint8_t> morceaux[] = {entete, AEntete, ADonnees};
+  // A connection this loop writes is held through the write, where a queue over its limit
+  // closes it. One another loop carries only has the frame copied for that loop, which
+  // applies the limit: no reference taken, whose count that loop's reads also write.
+  if (connexion->Deportee())
+  {
+    EcrireTrame(*connexion, morceaux);
+    return;
+  }
+  auto garde = connexion->shared_from_this();
   EcrireTrame(*garde, morceaux);
 }
 

@@ -781,7 +781,7 @@ bool TCommunicationTcpServeur::ConnexionDonnees(TConnexionTcp& AConnexion, TBuff
       AFile.Clear();
       return true;
     }
-    if (!LectureAutorisee(ident)) return false;
+    if (!LectureAutorisee(AConnexion, ident)) return false;
   }
   catch (const std::exception& e)
   {
@@ -986,17 +986,31 @@ bool TCommunicationTcpServeur::IdentLecture(TConnexionTcp& AConnexion, std::int3
   return true;
 }
 
-bool TCommunicationTcpServeur::LectureAutorisee(std::int32_t AIdentConnexion)
+bool TCommunicationTcpServeur::LectureAutorisee(TConnexionTcp& AConnexion, std::int32_t AIdentConnexion)
 {
   if (!FControleurBlacklistage) return true;
-  // The name goes through a kept string: no allocation per read, and the verdict may
-  // change the rows under it.
-  if (const TypeClientIP* c = LigneDIdent(AIdentConnexion); c && !c->NomCanal.empty())
-    FNomCanalLecture.assign(c->NomCanal);
-  else
-    FNomCanalLecture = GetInfoConnexionDepuisIdent(AIdentConnexion);
   std::int64_t duree = 0;
-  if (FControleurBlacklistage->BlacklistageSurLectureDonnees(FNomCanalLecture, duree)) return true;
+  // A row that names its channel keeps the checker's mark of it: a read's verdict does not
+  // look the channel up by its name. The row's name and mark are read before the verdict,
+  // which may change the rows. The connection's own row is reached without a search.
+  TypeClientIP* c = LigneDeConnexion(AConnexion);
+  if (c && c->IdentConnexion != AIdentConnexion)
+  {
+    std::uint32_t numero = 0;
+    FTableClientConnecte->LigneDIdent(AIdentConnexion, &numero);
+    c = numero ? FTableClientConnecte->ArticleHorsCles(numero) : nullptr;
+  }
+  if (c && !c->NomCanal.empty())
+  {
+    if (FControleurBlacklistage->BlacklistageSurLectureDonneesCanalGarde(c->NomCanal, c->JetonBlacklistage, duree))
+      return true;
+  }
+  else
+  {
+    // The name goes through a kept string: no allocation per read.
+    FNomCanalLecture = GetInfoConnexionDepuisIdent(AIdentConnexion);
+    if (FControleurBlacklistage->BlacklistageSurLectureDonnees(FNomCanalLecture, duree)) return true;
+  }
   DeconnecterClientAvecRaison(AIdentConnexion, MDA_AdresseIpBlacklistee, duree);
   return false;
 }
@@ -1041,7 +1055,9 @@ void TCommunicationTcpServeur::EnvoyerDonneesBrutes(std::int32_t AIdentConnexion
 {
   TConnexionTcp* connexion = nullptr;
   if (!ConnexionDEnvoi(AIdentConnexion, connexion) || !connexion) return;
-  // Held through the write: a queue over its limit closes the connection there.
+  // Held through the write: a queue over its limit closes the connection there. One that
+  // another loop carries is not (TCommunicationTcp::EnvoyerOrdreReseau).
+  if (connexion->Deportee()) return EcrireTrame(*connexion, std::move(ATrame));
   auto garde = connexion->shared_from_this();
   EcrireTrame(*garde, std::move(ATrame));
 }
@@ -1197,7 +1213,7 @@ IServeurBouclesTcp::TLecture TCommunicationTcpServeur::LectureDeportee(TConnexio
     std::int32_t ident = 0;
     if (!IdentLecture(AConnexion, ident)) return TLecture::Ignoree;
     AConnexion.Deport()->IdentLecture = ident;
-    return LectureAutorisee(ident) ? TLecture::Acceptee : TLecture::Refusee;
+    return LectureAutorisee(AConnexion, ident) ? TLecture::Acceptee : TLecture::Refusee;
   }
   catch (const std::exception& e)
   {

@@ -152,7 +152,8 @@ protected:
   // The identifier received bytes speak under: the connection's row, found by its
   // number, whose activity is refreshed. False: nobody takes them (no row).
   virtual bool IdentLecture(TConnexionTcp& AConnexion, std::int32_t& AIdent);
-  bool LectureAutorisee(std::int32_t AIdentConnexion);
+  // The blacklisting's verdict on a read of AConnexion for AIdentConnexion; false refuses it.
+  bool LectureAutorisee(TConnexionTcp& AConnexion, std::int32_t AIdentConnexion);
   void TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException) override;
   void FermerSocket(TConnexionTcp* AConnexion) override;
   // The description a malformed frame names; built only when one is raised.

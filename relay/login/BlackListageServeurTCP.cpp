@@ -1,5 +1,6 @@
 #include "relay/login/BlackListageServeurTCP.h"
 
+#include <atomic>
 #include <unordered_map>
 
 #include "framework/core/GestionnaireInvocateursMultiples.h"
@@ -87,6 +88,13 @@ private:
   {
     bool acceptee = true;
     if (FSuivi) FSuivi->SurLectureDonnees(ANomCanal, acceptee, ADureeRefusMs);
+    return acceptee;
+  }
+  bool BlacklistageSurLectureDonneesCanalGarde(std::string_view ANomCanal, TJetonCanalBlacklistage& AJeton,
+                                               std::int64_t& ADureeRefusMs) override
+  {
+    bool acceptee = true;
+    if (FSuivi) FSuivi->SurLectureDonnees(ANomCanal, AJeton, acceptee, ADureeRefusMs);
     return acceptee;
   }
 
@@ -183,6 +191,7 @@ TBlackListageServeurTCP::TBlackListageServeurTCP(IInformationApplication* AInfor
     : TObjetInterfacable(true), FInformationApplication(AInformationApplication),
       FGestionnaireEvenementsLogin(AGestionnaireEvenementsLogin)
 {
+  ChangerVersionCanaux();
   FBlackListageClientServeur = std::make_unique<TBlackListageClientServeur>(AServeursControles, AClientsControles,
                                                                             ARepertoireJournaux, std::move(AEssai.Horloge));
   FLimitation = std::make_unique<TLimitationDemandeDePresence>();
@@ -431,7 +440,15 @@ bool TBlackListageServeurTCP::TrouverOuCreerInfoCanal(const std::string& ANomCan
   std::string adresse;
   if (!AdresseDistanteDeNomCanal(ANomCanal, adresse)) return false;
   AInfo = &FCanaux.emplace(ANomCanal, TypeInfoCanal{ANomCanal, adresse, std::string(), APointsARecuperer}).first->second;
+  AInfo->Adresse.FromString(AInfo->AdresseIp);
   return true;
+}
+
+void TBlackListageServeurTCP::ChangerVersionCanaux()
+{
+  // Across the process: a mark made under another follower never matches this one's.
+  static std::atomic<std::uint64_t> versions{0};
+  FVersionCanaux = ++versions;
 }
 
 void TBlackListageServeurTCP::SurOuvertureCanal(const std::string& AAdresseIp, bool& AAcceptee)
@@ -459,13 +476,29 @@ void TBlackListageServeurTCP::SurLectureDonnees(const std::string& ANomCanal, bo
 {
   TypeInfoCanal* info = nullptr;
   if (AAcceptee && TrouverOuCreerInfoCanal(ANomCanal, true, info))
-  {
-    // Read into a kept address: a verdict per read allocates nothing.
-    FAdresseLecture.FromString(info->AdresseIp);
-    AAcceptee = FBlackListageClientServeur->AutoriserEvenement(FAdresseLecture, info->IdBlacklistage, ADureeRefusMs);
-  }
+    AAcceptee = FBlackListageClientServeur->AutoriserEvenement(info->Adresse, info->IdBlacklistage, ADureeRefusMs);
   else
     AAcceptee = false;
+}
+
+void TBlackListageServeurTCP::SurLectureDonnees(std::string_view ANomCanal, TJetonCanalBlacklistage& AJeton, bool& AAcceptee,
+                                                std::int64_t& ADureeRefusMs)
+{
+  if (!AAcceptee) return;
+  // A mark holds while no channel was forgotten since it was made (the record it names may
+  // be gone); its name is not compared again, a connection's mark being its own.
+  auto* info = static_cast<TypeInfoCanal*>(const_cast<void*>(AJeton.Canal));
+  if (!info || AJeton.Version != FVersionCanaux)
+  {
+    AJeton = {};
+    if (!TrouverOuCreerInfoCanal(std::string(ANomCanal), true, info))
+    {
+      AAcceptee = false;
+      return;
+    }
+    AJeton = {info, FVersionCanaux};
+  }
+  AAcceptee = FBlackListageClientServeur->AutoriserEvenement(info->Adresse, info->IdBlacklistage, ADureeRefusMs);
 }
 
 void TBlackListageServeurTCP::SurMauvaisFormatEchangeDonnees(const std::string& ANomCanal, const std::string& ARaison)
@@ -476,7 +509,10 @@ void TBlackListageServeurTCP::SurMauvaisFormatEchangeDonnees(const std::string& 
                                                             ARaison);
 }
 
-void TBlackListageServeurTCP::SurDeconnexionServeur(const std::string& ANomCanal) { FCanaux.erase(ANomCanal); }
+void TBlackListageServeurTCP::SurDeconnexionServeur(const std::string& ANomCanal)
+{
+  if (FCanaux.erase(ANomCanal) != 0) ChangerVersionCanaux();
+}
 
 void TBlackListageServeurTCP::CompterEtapeLogin(const std::string& ANomCanal, bool AConnexionDirecte,
                                                 const std::string& AEtape, bool AEchec, const std::string& ARaison)

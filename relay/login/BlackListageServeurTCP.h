@@ -9,11 +9,13 @@
 #include <unordered_map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/peers/I_Interlocuteur.h"
+#include "framework/transport/I_ControleurBlacklistage.h"
 #include "framework/transport/Type_ResultatReponseLogin.h"
 #include "relay/security/BlackListageClientServeur.h"
 
@@ -65,6 +67,8 @@ struct TypeInfoCanal
   std::string AdresseIp;
   std::string IdBlacklistage;
   bool PointsARecuperer = false;
+  // AdresseIp read once, for the verdicts on its reads.
+  TypeAdresseIP Adresse;
 };
 
 class TBlackListageServeurTCP : public TObjetInterfacable, public virtual IBlackListageServeurTCP
@@ -116,6 +120,9 @@ class TBlackListageServeurTCP : public TObjetInterfacable, public virtual IBlack
   // The TCP server's events.
   void SurOuvertureCanal(const std::string& AAdresseIp, bool& AAcceptee);
   void SurLectureDonnees(const std::string& ANomCanal, bool& AAcceptee, std::int64_t& ADureeRefusMs);
+  // The same, by the mark the connection keeps of its channel (set here when it no longer holds).
+  void SurLectureDonnees(std::string_view ANomCanal, TJetonCanalBlacklistage& AJeton, bool& AAcceptee,
+                         std::int64_t& ADureeRefusMs);
   void SurMauvaisFormatEchangeDonnees(const std::string& ANomCanal, const std::string& ARaison);
   void SurDeconnexionServeur(const std::string& ANomCanal);
   // The login gateway's events.
@@ -155,9 +162,13 @@ private:
   TypeAbonnementsBlacklistage FAbonnements;
   // Found by name at every read: hashed, so the look-up does not grow with the connections.
   std::unordered_map<std::string, TypeInfoCanal> FCanaux;
+  // Changes whenever a channel is forgotten: a connection's mark of its channel holds only
+  // with the version it was made under (unique in the process, so another follower's
+  // marks never hold here).
+  std::uint64_t FVersionCanaux = 0;
+  void ChangerVersionCanaux();
   std::vector<std::uint64_t> FAbonnementsLogin;
   // The accepted connection's address, read into the same value each time (no allocation).
   TypeAdresseIP FAdresseOuverture;
-  TypeAdresseIP FAdresseLecture;  // a read's, for its verdict
   bool FOuvertureEnCours = false;
 };

@@ -87,6 +87,14 @@ protected:
     FSuivi->SurLectureDonnees(ACanal, acceptee, FDelai);
     return acceptee;
   }
+  // The same read by the mark a connection keeps of its channel.
+  bool Lire(const std::string& ACanal, TJetonCanalBlacklistage& AJeton)
+  {
+    bool acceptee = true;
+    FDelai = -1;
+    FSuivi->SurLectureDonnees(std::string_view(ACanal), AJeton, acceptee, FDelai);
+    return acceptee;
+  }
   void Identification(const std::string& ACanal, bool AReussite, bool ADirecte = true)
   {
     FEvenementsLogin.GetInvocateur<TEvenementReponseIdentificationServeur>().Invoquer(
@@ -183,6 +191,37 @@ TEST_F(SuiviCanaux, MachineSuspendueParSesIdentifications)
   EXPECT_FALSE(FSuivi->TrouverInfoCanal(canal, info));
   Identification(canal, false);
   EXPECT_EQ(Entite("10.0.0.7", "PC-7 / eleve").PointBlackList, 200u);
+}
+
+// The mark a connection keeps of its channel judges as the name does: by the machine
+// identified after the mark was made, and by a new record once the channel was forgotten
+// (not by the forgotten one's memory, which a sanitizer build would also catch).
+TEST_F(SuiviCanaux, MarqueGardeeDuCanalJugeeCommeSonNom)
+{
+  const std::string canal = Ouvrir("10.0.0.11", 50005);
+  TJetonCanalBlacklistage jeton;
+  EXPECT_TRUE(Lire(canal, jeton));
+  ASSERT_NE(jeton.Canal, nullptr);
+  ASSERT_TRUE(FSuivi->IdentifierMachineCanal(Document("PC-11").get(), canal));
+  for (int i = 0; i < 3; ++i) Identification(canal, false);
+  EXPECT_FALSE(Lire(canal, jeton)) << "the machine named since the mark was made";
+  EXPECT_EQ(FDelai, 59000);
+
+  // Forgotten, then read again: a new record of the address alone, not suspended.
+  FSuivi->SurDeconnexionServeur(canal);
+  EXPECT_TRUE(Lire(canal, jeton));
+  EXPECT_TRUE(Lire(canal)) << "as the name judges it";
+  TypeInfoCanal info;
+  ASSERT_TRUE(FSuivi->TrouverInfoCanal(canal, info));
+  EXPECT_EQ(info.IdBlacklistage, "");
+
+  // Another connection's channel forgotten: this mark is found again, and judges the same.
+  const std::string voisin = Ouvrir("10.0.0.12", 50006);
+  ASSERT_TRUE(FSuivi->IdentifierMachineCanal(Document("PC-11").get(), canal));
+  for (int i = 0; i < 3; ++i) Identification(canal, false);
+  FSuivi->SurDeconnexionServeur(voisin);
+  EXPECT_FALSE(Lire(canal, jeton));
+  EXPECT_EQ(FDelai, 59000);
 }
 
 TEST_F(SuiviCanaux, EvenementsDeLoginComptesSeulementEnConnexionDirecte)
