@@ -4,15 +4,18 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace outils
 {
@@ -36,26 +39,65 @@ inline bool PortBindable(std::uint16_t APort, int AType)
 // program running beside this one could be given the same port in between, and its
 // clients would then reach this test's server. Each port given is noted in a file of the
 // user's, which the other test programs skip for a quarter of an hour.
+inline constexpr std::time_t cDureeReservationPortS = 15 * 60;
+
+inline std::string DossierReservationsPorts()
+{
+  return "/tmp/kv-ports-essai-" + std::to_string(::geteuid());
+}
+
+inline std::string CheminReservationPort(std::uint16_t APort, int AType)
+{
+  return DossierReservationsPorts() + (AType == SOCK_DGRAM ? "/udp-" : "/tcp-") + std::to_string(APort);
+}
+
 inline bool ReserverPort(std::uint16_t APort, int AType)
 {
-  constexpr std::time_t cDureeReservationS = 15 * 60;
-  const std::string dossier = "/tmp/kv-ports-essai-" + std::to_string(::geteuid());
+  const std::string dossier = DossierReservationsPorts();
   ::mkdir(dossier.c_str(), 0700);
-  const std::string chemin = dossier + (AType == SOCK_DGRAM ? "/udp-" : "/tcp-") + std::to_string(APort);
-  for (int essai = 0; essai < 2; ++essai)
+  // Taking over an old note is a stat, an unlink and a create: two programs doing it at once
+  // could each unlink the other's fresh note and both take the port. One at a time, then.
+  const int verrou = ::open((dossier + "/verrou").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (verrou < 0) return false;
+  while (::flock(verrou, LOCK_EX) != 0)
+    if (errno != EINTR)
+    {
+      ::close(verrou);
+      return false;
+    }
+  const std::string chemin = CheminReservationPort(APort, AType);
+  bool reserve = false;
+  for (int essai = 0; essai < 2 && !reserve; ++essai)
   {
     const int f = ::open(chemin.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (f >= 0)
     {
       ::close(f);
-      return true;
+      reserve = true;
+      break;
     }
     struct stat e{};
     if (::stat(chemin.c_str(), &e) != 0) continue;
-    if (std::time(nullptr) - e.st_mtime < cDureeReservationS) return false;
+    if (std::time(nullptr) - e.st_mtime < cDureeReservationPortS) break;
     ::unlink(chemin.c_str());  // an old reservation, of a test long ended
   }
-  return false;
+  ::close(verrou);  // releases the lock
+  return reserve;
+}
+
+// Where PortLibre draws its ports from: below the kernel's range for outgoing connections.
+// Empty (first >= second) when there is no room there.
+inline std::pair<int, int> PlagePortsEssai()
+{
+  int bas = 32768, haut = 60999;
+  if (std::FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r"))
+  {
+    if (std::fscanf(f, "%d %d", &bas, &haut) != 2) bas = 32768;
+    std::fclose(f);
+  }
+  const int debut = bas - 1024 > 10000 ? 10000 : 1024;
+  if (bas - debut < 1000) return {0, 0};
+  return {debut, bas};
 }
 
 // SOCK_DGRAM for a relay whose announcement a test switches on: its default port is the one
@@ -66,17 +108,10 @@ inline bool ReserverPort(std::uint16_t APort, int AType)
 // pick and the server's bind (seen: "l'application test_relay utilise ce port").
 inline std::uint16_t PortLibre(int AType = SOCK_STREAM)
 {
-  int bas = 32768, haut = 60999;
-  if (std::FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r"))
-  {
-    if (std::fscanf(f, "%d %d", &bas, &haut) != 2) bas = 32768;
-    std::fclose(f);
-  }
-  const int debut = bas - 1024 > 10000 ? 10000 : 1024;
-  if (bas - debut >= 1000)
+  if (const auto [debut, fin] = PlagePortsEssai(); debut < fin)
   {
     thread_local std::mt19937 alea{std::random_device{}()};
-    std::uniform_int_distribution<int> tirage(debut, bas - 1);
+    std::uniform_int_distribution<int> tirage(debut, fin - 1);
     for (int essai = 0; essai < 200; ++essai)
     {
       const auto port = static_cast<std::uint16_t>(tirage(alea));

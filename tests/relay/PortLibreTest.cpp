@@ -4,12 +4,16 @@
 // is free on 127.0.0.1 but refused to the relay's wildcard bind.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -77,14 +81,33 @@ TEST(PortLibre, LePortDesEssaisDeTransportSeLieSurToutesLesAdresses)
 {
   VerifierPortsDonnes(SOCK_STREAM, [] { return outils::PortLibre(); });
 }
+// An old note on every port of the range that has none, as a long test run leaves them.
+void VieillirLesPortsLibres(int AType)
+{
+  const auto [debut, fin] = outils::PlagePortsEssai();
+  const timespec vieux[2] = {{std::time(nullptr) - 2 * outils::cDureeReservationPortS, 0},
+                             {std::time(nullptr) - 2 * outils::cDureeReservationPortS, 0}};
+  ::mkdir(outils::DossierReservationsPorts().c_str(), 0700);
+  for (int port = debut; port < fin; ++port)
+  {
+    const std::string chemin = outils::CheminReservationPort(static_cast<std::uint16_t>(port), AType);
+    const int f = ::open(chemin.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (f < 0) continue;
+    ::futimens(f, vieux);
+    ::close(f);
+  }
+}
+
 // Two test programs at once, each given ports for servers it starts a moment later: none
 // given to both. The child forked here draws from the same random state as its parent, so
-// without the reservation they would be given the very same ports.
+// without the reservation they would be given the very same ports; and with the old notes a
+// long run leaves, both take a note over at the same moment.
 TEST(PortLibre, DeuxProgrammesDEssaiNeSontJamaisDonnesLeMemePort)
 {
   (void)outils::PortLibre();  // the random state made before the fork
   for (const int type : {SOCK_STREAM, SOCK_DGRAM})
   {
+    VieillirLesPortsLibres(type);
     constexpr int cNombre = 40;
     int tube[2];
     ASSERT_EQ(::pipe(tube), 0);
