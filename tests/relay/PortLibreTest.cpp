@@ -61,6 +61,8 @@ void VerifierPortsDonnes(int AType, const std::function<std::uint16_t()>& APort)
       ++refuses;
     else
       ::close(s);
+    // No server will take it: free for the other test programs again.
+    ::unlink(outils::CheminReservationPort(port, AType).c_str());
   }
   for (const int s : tenus) ::close(s);
   EXPECT_EQ(refuses, 0) << "ports given that the relay could not bind";
