@@ -18,6 +18,9 @@
 
 #include <dlfcn.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <emf2svg.h>
 #include <uemf_safe.h>
 #include <libwmf/api.h>
@@ -34,6 +37,26 @@
 #undef U16_2_S32
 
 #include "framework/core/OctetsLE.h"
+
+// libwmf draws each character from FT_Load_Char(..., FT_LOAD_RENDER) without looking at its
+// error: when the rasterizer overflows (a glyph a thousand pixels wide, turned a tenth of a
+// degree), FreeType leaves the bitmap's size set and its buffer null, and libwmf reads it.
+// Defined here, in the program, this one comes before FreeType's for every library; after an
+// error the glyph is left empty, which a caller that checks the error never reads anyway.
+extern "C" FT_Error FT_Load_Char(FT_Face AFace, FT_ULong ACode, FT_Int32 AOptions)
+{
+  using TLoadChar = FT_Error (*)(FT_Face, FT_ULong, FT_Int32);
+  static const auto freetype = reinterpret_cast<TLoadChar>(dlsym(RTLD_NEXT, "FT_Load_Char"));
+  if (!freetype) return FT_Err_Unimplemented_Feature;
+  const FT_Error erreur = freetype(AFace, ACode, AOptions);
+  if (erreur != FT_Err_Ok && AFace && AFace->glyph)
+  {
+    AFace->glyph->bitmap.rows = 0;
+    AFace->glyph->bitmap.width = 0;
+    AFace->glyph->bitmap.buffer = nullptr;
+  }
+  return erreur;
+}
 
 namespace
 {

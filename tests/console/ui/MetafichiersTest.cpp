@@ -406,10 +406,11 @@ TEST(Metafichier, ObjetSupprimeEncoreChoisi)
 
 // The fuzzer's fonts 118 times wider than high and 1,552 times higher than wide: libwmf's
 // glyphs for them have no pixels and it read them from address zero. Such a text is left out;
-// the picture is drawn.
+// the picture is drawn. A font 6.4 times wider than high turned a tenth of a degree: FreeType
+// cannot render its glyph and says so, and libwmf read it all the same.
 TEST(Metafichier, TexteDePoliceDisproportionneeLaisseDeCote)
 {
-  for (const char* nom : {"wmf-police-large", "wmf-police-etroite"})
+  for (const char* nom : {"wmf-police-large", "wmf-police-etroite", "wmf-police-large-tournee"})
   {
     TMetafichier m;
     m.LoadFromBytes(Corpus(nom));
