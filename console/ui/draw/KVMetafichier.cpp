@@ -42,7 +42,8 @@
 // error: when the rasterizer overflows (a glyph a thousand pixels wide, turned a tenth of a
 // degree), FreeType leaves the bitmap's size set and its buffer null, and libwmf reads it.
 // Defined here, in the program, this one comes before FreeType's for every library; after an
-// error the glyph is left empty, which a caller that checks the error never reads anyway.
+// error the glyph has no rows and no columns, which a caller that checks the error never reads
+// anyway. The buffer stays as FreeType left it: the slot frees it.
 extern "C" FT_Error FT_Load_Char(FT_Face AFace, FT_ULong ACode, FT_Int32 AOptions)
 {
   using TLoadChar = FT_Error (*)(FT_Face, FT_ULong, FT_Int32);
@@ -53,7 +54,6 @@ extern "C" FT_Error FT_Load_Char(FT_Face AFace, FT_ULong ACode, FT_Int32 AOption
   {
     AFace->glyph->bitmap.rows = 0;
     AFace->glyph->bitmap.width = 0;
-    AFace->glyph->bitmap.buffer = nullptr;
   }
   return erreur;
 }
