@@ -3,7 +3,8 @@
 # one in flight per connection, through tools/charge_relais in three cases:
 #   direct  — the clients against the bare echo endpoint;
 #   haproxy — the same echo behind HAProxy (mode tcp, nbthread K, a config written here);
-#   relais  — ponteral -svc with the main-server simulator answering;
+#   relais  — ponteral -svc, its link to the echo front of charge_relais that answers the
+#             load's echo calls before the main-server simulator (tools/FrontalEcho.h);
 #   relais1 — with --boucles above 1, the same relay on one loop;
 #   relais1b — with --temoin, that one-loop relay once more, as its own case: the spread
 #              between two identical cases, to read the K / 1 ratios against.
@@ -304,6 +305,17 @@ END {
       f(mediane(a "cpu_processus"), "%.2f") " / " f(mediane(h "cpu_processus"), "%.2f"),
       f(mediane(a "appels_processus"), "%.2f") " / " f(mediane(h "appels_processus"), "%.2f"),
       rapport(mediane(h "debit"), mediane(d "debit"), "%.2f")
+  }
+  # Where the relay spends: its own loop, the loops that carry connections (all, the busiest),
+  # and the thread that answers the link; in shares of a core over the window.
+  premiere = 1
+  for (i = 1; i <= nc; i++) for (j = 3; j <= 5; j++) {
+    k = ks[j]; c = cs[i]; b = k SUBSEP c SUBSEP
+    if (nb[b "coeur_principale"] == 0) continue
+    if (premiere) printf "\nFils du relais (médianes, en cœurs) : sa boucle, les boucles qui portent des connexions (toutes, la plus chargée), le fil qui répond à la liaison\n%-8s %5s %10s %10s %10s %10s\n", "cas", "conn.", "principale", "portées", "max", "écho"
+    premiere = 0
+    printf "%-8s %5s %10s %10s %10s %10s\n", k, c, f(mediane(b "coeur_principale"), "%.2f"), f(mediane(b "coeur_portees"), "%.2f"),
+      f(mediane(b "coeur_portee_max"), "%.2f"), f(mediane(b "coeur_echo"), "%.2f")
   }
   premiere = 1
   for (i = 1; i <= nc; i++) {

@@ -32,6 +32,24 @@ double SecondesCpuProcessus(pid_t APid)
   return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+std::vector<TFilCpu> SecondesCpuFils(pid_t APid)
+{
+  std::vector<TFilCpu> fils;
+  std::error_code ec;
+  const std::string racine = "/proc/" + std::to_string(APid) + "/task";
+  for (const auto& e : std::filesystem::directory_iterator(racine, ec))
+  {
+    TFilCpu f;
+    f.Ident = static_cast<pid_t>(std::atol(e.path().filename().c_str()));
+    std::ifstream nom(e.path() / "comm"), temps(e.path() / "schedstat");
+    unsigned long long ns = 0;
+    if (!std::getline(nom, f.Nom) || !(temps >> ns)) continue;
+    f.Secondes = static_cast<double>(ns) * 1e-9;
+    fils.push_back(std::move(f));
+  }
+  return fils;
+}
+
 long RssKio(pid_t APid)
 {
   std::ifstream f("/proc/" + std::to_string(APid) + "/status");

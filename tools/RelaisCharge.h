@@ -7,11 +7,21 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/ProcessusEnfant.h"
 
 // utime + stime of a process (all its threads), from /proc; -1 when unreadable.
 double SecondesCpuProcessus(pid_t APid);
+// The run time of each thread of a process (scheduler's nanoseconds, /proc/<pid>/task/*/schedstat),
+// by thread identifier, with its name; empty when unreadable.
+struct TFilCpu
+{
+  pid_t Ident = 0;
+  std::string Nom;
+  double Secondes = 0;
+};
+std::vector<TFilCpu> SecondesCpuFils(pid_t APid);
 // VmRSS of a process in KiB; -1 when unreadable.
 long RssKio(pid_t APid);
 // Whether something accepts on the loopback port.

@@ -13,11 +13,16 @@
 //   charge_relais [--connexions N] [--inactifs N] [--trames M] [--taille OCTETS] [--duree S]
 //                 [--ponteral CHEMIN] [--controle-activite] [--seulement-relais]
 //                 [--cas relais|direct|proxy] [--port-echo P] [--proxy P --pid-proxy PID]
-//                 [--appels-systeme] [--boucles K] [--part-principale N]
+//                 [--appels-systeme] [--boucles K] [--part-principale N] [--simulateur-seul]
 //
 // --boucles K: the relay's loops for its client programs (its setting BouclesConnexions;
 // 0, the default, leaves the relay's own: one per core it may use); --part-principale N:
 // the connections its own loop keeps (ConnexionsBouclePrincipale; by default the relay's).
+// The relay's link goes to an echo front (tools/FrontalEcho.h) that answers the load's echo
+// calls itself and passes the rest to the simulator, so that the simulator's one thread, which
+// deciphers every call, does not set the pace; --simulateur-seul links the relay to the
+// simulator itself. Each thread of the relay is measured over the window: its share of a core
+// and its CPU per 100,000 round trips.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -53,6 +58,7 @@
 #include "tools/ClientsInactifs.h"
 #include "tools/CompteurAppels.h"
 #include "tools/CompteRelaisSimule.h"
+#include "tools/FrontalEcho.h"
 #include "tools/LiaisonSimulee.h"
 #include "tools/PairSimule.h"
 #include "tools/RelaisCharge.h"
@@ -85,6 +91,7 @@ struct TParametres
   bool Appels = false;  // count system calls with perf
   int Boucles = 0;      // the relay's loops (0: its default)
   int PartPrincipale = -1;  // the connections its own loop keeps (negative: its default)
+  bool SimulateurSeul = false;  // the relay's link to the simulator, without the echo front
 };
 
 // CPU seconds consumed so far; negative where it does not apply.
@@ -93,6 +100,7 @@ struct TCpu
   double Processus = -1;  // the relay or the proxy process, all its threads
   double Echo = -1;       // the thread that answers the orders
   double Outil = -1;      // this process, all its threads (the clients, the echo thread)
+  std::vector<TFilCpu> Fils;  // the relay's threads
 };
 using TReleveCpu = std::function<TCpu()>;
 
@@ -114,6 +122,8 @@ struct TMesure
   double SecondesMiseEnRoute = 0;
   int ClientsEnEchec = 0;
   double AppelsProcessus = -1, AppelsEcho = -1;  // system calls over the window
+  std::vector<TFilCpu> Fils;  // the relay's threads over the window (those that ran)
+  pid_t Pid = 0;              // the server-side process measured (its main thread has its number)
   bool Ok = false;
 };
 
@@ -289,6 +299,7 @@ TMesure Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost, c
   const TBytes clair = CorpsRequete(IEchoSimule::IID, INDICE_ECHO_SIMULE, ParametresEcho(TBytes(AP.Taille, 0x5A)));
   const TBytes chiffre = ChiffreurCanalParDefaut()->Chiffrer(clair);
   TMesure r;
+  r.Pid = AAppels.Processus;
   TDepart depart(AP.Connexions);
   std::atomic<int> echecs{0};  // clients
   bool echec = false;
@@ -351,6 +362,13 @@ TMesure Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost, c
   auto ecart = [](double AAvant, double AApres) { return AAvant >= 0 && AApres >= 0 ? AApres - AAvant : -1; };
   r.Cpu.Processus = ecart(cpuAvant.Processus, cpuApres.Processus);
   r.Cpu.Echo = ecart(cpuAvant.Echo, cpuApres.Echo);
+  for (const TFilCpu& f : cpuApres.Fils)
+  {
+    auto avant = std::find_if(cpuAvant.Fils.begin(), cpuAvant.Fils.end(), [&](const TFilCpu& A) { return A.Ident == f.Ident; });
+    TFilCpu d = f;
+    if (avant != cpuAvant.Fils.end()) d.Secondes -= avant->Secondes;
+    if (d.Secondes > 0) r.Fils.push_back(std::move(d));
+  }
   // The tool's clients: this process but the thread that echoes.
   if (const double outil = ecart(cpuAvant.Outil, cpuApres.Outil); outil >= 0 && r.Cpu.Echo >= 0) r.CpuClients = outil - r.Cpu.Echo;
   if (const double outil = ecart(cpuDebut.Outil, cpuAvant.Outil), echo = ecart(cpuDebut.Echo, cpuAvant.Echo); outil >= 0 && echo >= 0)
@@ -438,6 +456,7 @@ int main(int argc, char** argv)
   p.Appels = Drapeau(argc, argv, "--appels-systeme");
   p.Boucles = static_cast<int>(std::clamp(Argument(argc, argv, "--boucles", 0), 0L, 256L));
   p.PartPrincipale = static_cast<int>(std::clamp(Argument(argc, argv, "--part-principale", -1), -1L, 100000L));
+  p.SimulateurSeul = Drapeau(argc, argv, "--simulateur-seul");
   std::string chemin = KV_PONTERAL;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--ponteral") == 0) chemin = argv[i + 1];
@@ -488,12 +507,22 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "simulateur: écoute impossible\n");
       return 1;
     }
+    TFrontalEcho frontal(simulateur.FIdInterlocuteur, simulateur.Port());
+    if (!p.SimulateurSeul && !frontal.Demarrer())
+    {
+      std::fprintf(stderr, "frontal d'écho: écoute impossible\n");
+      return 1;
+    }
+    const std::uint16_t portLiaison = p.SimulateurSeul ? simulateur.Port() : frontal.Port();
+    // The thread that answers the load: the front's, or the simulator's without it.
+    const auto cpuEcho = [&] { return p.SimulateurSeul ? simulateur.SecondesCpu() : frontal.SecondesCpu(); };
+    const int filEcho = p.SimulateurSeul ? simulateur.IdentFilSysteme() : frontal.IdentFilSysteme();
     const std::uint16_t portTcp = PortLibre(SOCK_STREAM);
     TRelais r;
     TClientsInactifs inactifs;
     // The simulator's waits read the idle clients' counts too: their changes wake them.
     inactifs.SurChangement = [&] { simulateur.Signaler(); };
-    if (!r.Lancer(chemin, portTcp, NoeudParametresServiceNT("127.0.0.1", simulateur.Port(), compte), p.ControleActivite,
+    if (!r.Lancer(chemin, portTcp, NoeudParametresServiceNT("127.0.0.1", portLiaison, compte), p.ControleActivite,
                   p.Boucles, p.PartPrincipale))
     {
       std::fprintf(stderr, "relais: lancement impossible\n");
@@ -520,7 +549,7 @@ int main(int argc, char** argv)
         // Ready: identifiers received, host record sent and seen by the main server.
         const auto t0 = Horloge::now();
         const double cpu0 = SecondesCpuProcessus(pid);
-        const double outil0 = SecondesCpuOutil() - simulateur.SecondesCpu();
+        const double outil0 = SecondesCpuOutil() - simulateur.SecondesCpu() - frontal.SecondesCpu();
         const std::size_t hostsAvant = simulateur.NbHostsClients();
         if (!inactifs.Ouvrir(portTcp, p.Inactifs)) miseEnPlaceOk = false;
         const auto prets = [&] {
@@ -532,7 +561,7 @@ int main(int argc, char** argv)
         if (inactifs.Perdus() > 0) miseEnPlaceOk = false;
         secondesOuverture = std::chrono::duration<double>(Horloge::now() - t0).count();
         if (const double cpu1 = SecondesCpuProcessus(pid); cpu0 >= 0 && cpu1 >= 0) cpuOuverture = cpu1 - cpu0;
-        cpuOutilOuverture = SecondesCpuOutil() - simulateur.SecondesCpu() - outil0;
+        cpuOutilOuverture = SecondesCpuOutil() - simulateur.SecondesCpu() - frontal.SecondesCpu() - outil0;
         // The server host record each one is given back comes through the relay last.
         simulateur.AttendreQue([&] { return inactifs.HostsServeur() >= p.Inactifs; }, 10000);
         if (!miseEnPlaceOk)
@@ -543,8 +572,8 @@ int main(int argc, char** argv)
       }
       if (miseEnPlaceOk)
         relais = Mesurer(p, portTcp, true,
-                         [&] { return TCpu{SecondesCpuProcessus(pid), simulateur.SecondesCpu(), SecondesCpuOutil()}; },
-                         {pid, simulateur.IdentFilSysteme()});
+                         [&] { return TCpu{SecondesCpuProcessus(pid), cpuEcho(), SecondesCpuOutil(), SecondesCpuFils(pid)}; },
+                         {pid, filEcho});
       rssFin = RssKio(pid);
       inactifsFin = p.Inactifs > 0 ? inactifs.Identifies() - inactifs.Perdus() : 0;
       heartbeats = inactifs.Heartbeats();
@@ -556,6 +585,7 @@ int main(int argc, char** argv)
     statutRelais = r.Arreter(10000 + 10 * p.Inactifs);
     secondesArret = std::chrono::duration<double>(Horloge::now() - t0).count();
     inactifs.Fermer();
+    frontal.Arreter();
     simulateur.Arreter();
   }
 
@@ -605,11 +635,40 @@ int main(int argc, char** argv)
     std::printf("%-24s %11zu %9.0f %9.1f %9.1f %8.2f %11s %11s %10s %10s\n", ANom, AR.Latences.size(), debit(AR),
                 Centile(AR.Latences, 0.50), Centile(AR.Latences, 0.99), AR.Secondes, cpuP.c_str(), cpuE.c_str(),
                 appP.c_str(), appE.c_str());
-    // One line for scripts: CPU seconds per 100,000 round trips, system calls per round trip.
+    // The relay's threads: its own loop (the main thread), the loops that carry connections,
+    // the others; each one's share of a core over the window.
+    std::string fils;
+    if (!AR.Fils.empty())
+    {
+      double principale = 0, portees = 0, porteeMax = 0, autres = 0;
+      for (const TFilCpu& f : AR.Fils)
+      {
+        const double coeur = f.Secondes / AR.Secondes;
+        std::printf("  fil %-16s %7d : %.2f cœur, %s s par 100 000 allers-retours\n", f.Nom.c_str(), f.Ident, coeur,
+                    parAllerRetour(f.Secondes, 100000.0, AR).c_str());
+        if (f.Ident == AR.Pid)
+          principale = coeur;
+        else if (f.Nom.rfind("connexions-", 0) == 0)
+        {
+          portees += coeur;
+          porteeMax = std::max(porteeMax, coeur);
+        }
+        else
+          autres += coeur;
+      }
+      char t[160];
+      std::snprintf(t, sizeof t, " coeur_principale=%.3f coeur_portees=%.3f coeur_portee_max=%.3f coeur_autres=%.3f", principale,
+                    portees, porteeMax, autres);
+      fils = t;
+    }
+    const std::string coeurEcho = AR.Cpu.Echo >= 0 ? std::to_string(AR.Cpu.Echo / AR.Secondes) : std::string("-");
+    // One line for scripts: CPU seconds per 100,000 round trips, system calls per round trip,
+    // shares of a core.
     std::printf("RESULTAT cas=%s connexions=%d allers_retours=%zu debit=%.1f p50=%.1f p99=%.1f cpu_processus=%s "
-                "cpu_echo=%s appels_processus=%s appels_echo=%s cpu_clients=%s\n",
+                "cpu_echo=%s appels_processus=%s appels_echo=%s cpu_clients=%s coeur_echo=%s%s\n",
                 ACle, p.Connexions, AR.Latences.size(), debit(AR), Centile(AR.Latences, 0.50),
-                Centile(AR.Latences, 0.99), cpuP.c_str(), cpuE.c_str(), appP.c_str(), appE.c_str(), cpuC.c_str());
+                Centile(AR.Latences, 0.99), cpuP.c_str(), cpuE.c_str(), appP.c_str(), appE.c_str(), cpuC.c_str(),
+                coeurEcho.c_str(), fils.c_str());
   };
   // The tool's own share: its clients must not take the cores the server side needs.
   auto outil = [&](const char* ANom, const TMesure& AR) {
