@@ -27,9 +27,18 @@ std::shared_ptr<void> TEtatServeurAdministre::Discretion()
 void TEtatServeurAdministre::Oublier()
 {
   FVivant = std::make_shared<int>(0);
+  std::array<bool, NOMBRE_SUJETS_SERVEUR> occupes{};
+  for (std::size_t i = 0; i < FSujets.size(); ++i) occupes[i] = FSujets[i].Occupe;
   FSujets = {};
   FAppels = 0;
   FDiscretions = 0;
+  // Out of the state before they go: what they held may reach back here.
+  std::map<std::uint64_t, std::shared_ptr<void>> completions = std::move(FCompletions);
+  FCompletions.clear();
+  completions.clear();
+  // The screens of a part that was busy are free again.
+  for (std::size_t i = 0; i < occupes.size(); ++i)
+    if (occupes[i]) FAbonnes.Notifier([i](IAbonneEtatServeurAdministre& A) { A.SurOccupation(static_cast<TypeSujetServeur>(i)); });
 }
 
 bool TEtatServeurAdministre::TryGetService(const TGUID& AGuid, TRef<IInterface>& AService) const

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -67,8 +68,11 @@ public:
   TListeAbonnesInterface<IAbonneEtatServeurAdministre>& Abonnes() { return FAbonnes; }
   // ASujet's data changed.
   void Signaler(TypeSujetServeur ASujet);
-  // The entity goes: the completions and tokens still out are dropped, nothing is busy.
+  // The entity stops or goes: the completions still out are dropped with what they hold,
+  // their tokens count no more, nothing is busy.
   void Oublier();
+  // The completions of calls still pending.
+  std::size_t CompletionsEnAttente() const { return FCompletions.size(); }
   // The server offers the service of AGuid now.
   bool ServiceOffert(const TGUID& AGuid) const
   {
@@ -99,12 +103,20 @@ public:
     {
       std::shared_ptr<void> jeton = FEtat.Compter(FSujet, FEtat.FDiscretions > 0, true);
       std::weak_ptr<void> vivant = FEtat.FVivant;
-      auto suite = [etat = &FEtat, jeton, vivant, c = std::move(ACompletion)](TReponse& AReponse) mutable {
+      // The state holds the completion, the pending call only a weak reference to it: what
+      // the completion captured goes when the state forgets its calls, not when the peer
+      // lets the exchange go.
+      auto completion = std::make_shared<std::function<void(TReponse&)>>(std::move(ACompletion));
+      const std::uint64_t cle = FEtat.Retenir(completion);
+      auto suite = [etat = &FEtat, jeton, vivant, cle, faible = std::weak_ptr(completion)](TReponse& AReponse) mutable {
         // Dropped when the entity went meanwhile; the token goes after the completion, so
         // a call it chains keeps the part busy.
         if (vivant.expired()) return;
+        std::shared_ptr<std::function<void(TReponse&)>> c = faible.lock();
+        if (!c) return;
+        etat->Lacher(cle);
         if (!AReponse.Reussi()) etat->NoterEchec(AReponse.MessageErreur());
-        if (c) c(AReponse);
+        if (*c) (*c)(AReponse);
         jeton.reset();
       };
       if (!FService)
@@ -147,6 +159,13 @@ private:
     return TryGetService(I::IID, s) ? Supports<I>(s.get()) : TRef<I>();
   }
   bool TryGetService(const TGUID& AGuid, TRef<IInterface>& AService) const;
+  // A pending call's completion, held until it runs or the state forgets its calls.
+  std::uint64_t Retenir(std::shared_ptr<void> ACompletion)
+  {
+    FCompletions.emplace(++FDerniereCompletion, std::move(ACompletion));
+    return FDerniereCompletion;
+  }
+  void Lacher(std::uint64_t ACle) { FCompletions.erase(ACle); }
   // One more call or piece of work on ASujet; the token's end takes it back.
   std::shared_ptr<void> Compter(TypeSujetServeur ASujet, bool ADiscret, bool AAppel);
   void Rendre(std::size_t ASujet, bool ADiscret, std::int64_t ADebut, bool AAppel);
@@ -175,6 +194,8 @@ private:
   std::uint64_t FEchecs = 0;
   std::string FDerniereErreur;
   std::uint64_t FMinuterie = 0;
+  std::map<std::uint64_t, std::shared_ptr<void>> FCompletions;
+  std::uint64_t FDerniereCompletion = 0;
   // Expires with the state: the completions and tokens still out find it gone.
   std::shared_ptr<void> FVivant = std::make_shared<int>(0);
 };

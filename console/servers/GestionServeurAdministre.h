@@ -185,6 +185,9 @@ class TGestionServeurAdministre : public TEntiteAdministrable, public virtual IG
   virtual bool ServiceDisponible(const TGUID& AGuid) = 0;
   virtual bool TryGetService(const TGUID& AGuid, TRef<IInterface>& AService) = 0;
   virtual TRef<IInterlocuteur> GetInterlocuteurServeur(std::int32_t AAttributs) = 0;
+  // The entity leaves the console (removed, or the console stops): its pending calls are
+  // cancelled, their completions dropped with what they hold, before anything of it goes.
+  virtual void AnnulerAppels() { OublierAppels(); }
 
 protected:
   // Updates the cached state and tells AbonnesGestion when it changed.

@@ -32,6 +32,7 @@
 #include "framework/security/SessionsUtilisateurs.h"
 #include "framework/security/UtilitaireInfoProtection.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
+#include "framework/transport/EncapsulationMessage.h"
 #include "framework/transport/PointDAttacheClientSocket.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "framework/transport/VerificationTubeLocal.h"
@@ -197,18 +198,19 @@ TTraitementDiffereGestionAuthentificationSpecialHebergement::TTraitementDiffereG
 
 void TTraitementDiffereGestionAuthentificationSpecialHebergement::ExecuterSurEntite()
 {
-  TRef<TGestionServeurAdministreSignale> gestion(static_cast<TGestionServeurAdministreSignale*>(Entite()));
+  auto* gestion = static_cast<TGestionServeurAdministreSignale*>(Entite());
   if (!gestion->Etat().ServiceOffert(IServiceASAuthentification::IID))
   {
     gestion->SetModeDeverrouillageSpecial(MDSH_Aucun);
     return;
   }
-  // Dropped with the entity; a failure is the mode without special unlock.
+  // Dropped with the entity, which it does not keep; a failure is the mode without special
+  // unlock.
   gestion->Etat()
       .Appeler<IServiceASAuthentification>(TypeSujetServeur::Entite,
                                            &IServiceASAuthentification::GetModeDeverrouillageSpecialHebergement)
-      .Puis([gestion](TReponseAppel<TypeModeDeverrouillageSpecialHebergement>& R) {
-        gestion->SetModeDeverrouillageSpecial(R.Reussi() ? R.Resultat() : MDSH_Aucun);
+      .Puis([gestion, presence = gestion->Presence()](TReponseAppel<TypeModeDeverrouillageSpecialHebergement>& R) {
+        if (!presence.expired()) gestion->SetModeDeverrouillageSpecial(R.Reussi() ? R.Resultat() : MDSH_Aucun);
       });
 }
 
@@ -226,10 +228,10 @@ void TGestionOptionsDynamiques::ChargerOptionsServeur(std::shared_ptr<TGestionOp
 {
   using TService = IServiceASOptionsDynamiquesServeur;
   TGestionServeurAdministre* serveur = AOptions->FGestionServeurAdministre;
-  TRef<TGestionServeurAdministre> garde(serveur);
   serveur->Etat()
       .Appeler<TService>(TypeSujetServeur::Entite, &TService::GetFluxXML)
-      .Puis([AOptions, garde](TReponseAppel<std::string>& R) {
+      .Puis([AOptions, presence = serveur->Presence()](TReponseAppel<std::string>& R) {
+        if (presence.expired()) return;
         try
         {
           R.Lever();
@@ -458,6 +460,12 @@ TRef<IInterlocuteur> TGestionServeurAdministreSignale::GetInterlocuteurServeur(s
   if (!FInterlocuteurServeur) return nullptr;
   if ((FInterlocuteurServeur->GetFonctions() & AAttributs) != 0) return FInterlocuteurServeur;
   return TryGetInterlocuteurConnecte(FInterlocuteurServeur.get(), AAttributs);
+}
+
+void TGestionServeurAdministreSignale::AnnulerAppels()
+{
+  TGestionServeurAdministre::AnnulerAppels();
+  if (FPatience) FPatience->Interrompre(LoadResString(Canaux_RS_EnvoiAnnule));
 }
 
 void TGestionServeurAdministreSignale::Verrouiller(bool AVerrouiller)

@@ -274,6 +274,8 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
   bool TryGetService(const TGUID& AGuid, TRef<IInterface>& AService) override;
   using TGestionServeurAdministre::TryGetService;
   TRef<IInterlocuteur> GetInterlocuteurServeur(std::int32_t AAttributs) override;
+  // The completions dropped, then every exchange still waiting ended.
+  void AnnulerAppels() override;
 
   // 0 install, 1 start, 2 stop.
   virtual std::string GetLibelleActionServiceWindows(std::uint8_t AEtat) = 0;

@@ -164,6 +164,8 @@ void TGestionServeursAdministres::Retirer(const std::string& AIdentifiant)
   // Out of the collection before it goes: its destruction may reach back here.
   TRef<TGestionServeurAdministreSignale> serveur = std::move(it->Serveur);
   FServeurs.erase(it);
+  // Nothing still pending keeps it beyond this point.
+  serveur->AnnulerAppels();
   if (FGuetSockets) FGuetSockets->Oublier(AIdentifiant);
 }
 

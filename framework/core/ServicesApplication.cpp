@@ -175,8 +175,16 @@ void TServicesApplication::Arreter()
   {
     const TListeServices cliche = l;
     for (const auto& s : cliche) s->SetActif(false);
-    l.clear();
   }
+  // One at a time, out of its list first: a service's release may free others (an owner
+  // that goes with its last reference), which then leave their lists themselves.
+  for (auto& l : ListesServices())
+    while (!l.empty())
+    {
+      TRef<IServiceKovalin> s = std::move(l.back());
+      l.pop_back();
+      s = nullptr;
+    }
 }
 
 void TServicesApplication::Finaliser()

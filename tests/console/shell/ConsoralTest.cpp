@@ -21,6 +21,7 @@
 #include "console/framework/InformationApplicationConsole.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/SystemeHote.h"
+#include "tests/console/MandataireCanal.h"
 #include "tests/console/ServeurXvfb.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
@@ -529,6 +530,53 @@ TEST_F(Consoral, RelaisDistantRedemarreRejointParLaReconnexion)
   ::kill(p.Pid, SIGTERM);
   std::string sortie;
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+// A remote console whose relay stops answering: a peer between them passes the relay's first
+// messages, then keeps every later one back (or passes each twice); SIGTERM while the
+// console's calls wait for answers that never come (or came twice) ends it with status 0.
+TEST_F(Consoral, SigtermAvecDesReponsesEnAttente)
+{
+  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
+  essai::RelaisSousEssai relais(FLances);
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret()) << "le relais n'a pas démarré";
+  const std::string parametres = relais.CheminParametres();
+  ASSERT_FALSE(parametres.empty());
+  ::kill(relais.Dernier().Pid, SIGTERM);
+  ASSERT_TRUE(essai::AttendreQue([&] { return ::waitpid(relais.Dernier().Pid, nullptr, WNOHANG) == relais.Dernier().Pid; },
+                                 30000, 20));
+  const std::uint16_t port = outils::PortLibre();
+  Ecrire(parametres, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\">"
+                     "<NOM>Relais</NOM><DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE>"
+                     "<PORTTCP>" + std::to_string(port) + "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"
+                     "</PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret());
+  struct
+  {
+    const char* Nom;
+    int Passes;
+    essai::MandataireCanal::Apres Apres;
+    int Attendus;  // the console's calls sent after the last answer passed
+  } cas[] = {{"5 messages, puis plus rien", 5, essai::MandataireCanal::Apres::Retenir, 9},
+             {"2 messages, puis plus rien", 2, essai::MandataireCanal::Apres::Retenir, 2},
+             {"5 messages, puis chacun deux fois", 5, essai::MandataireCanal::Apres::Doubler, 9}};
+  for (const auto& c : cas)
+  {
+    essai::MandataireCanal mandataire(port, c.Passes, c.Apres);
+    ASSERT_NE(mandataire.Port(), 0) << c.Nom;
+    Processus p = Lancer({"-AdminDistance", "-AdresseServeur", "127.0.0.1", "-PortServeur", std::to_string(mandataire.Port())},
+                         HORS_ECRAN);
+    ASSERT_TRUE(AttendreGestionSigterm(p.Pid)) << c.Nom;
+    // The calls of the console's first reads sent after the last answer that passed: they
+    // wait (the start's reads of an entity that is let in, or of its login).
+    ASSERT_TRUE(essai::AttendreQue([&] { return mandataire.Retenus() > 0 && mandataire.EnvoyesSansReponse() >= c.Attendus; }, 30000, 20))
+        << c.Nom << " : " << mandataire.Passes() << " passés, " << mandataire.Retenus() << " après";
+    ::kill(p.Pid, SIGTERM);
+    std::string sortie;
+    EXPECT_EQ(Attendre(p, &sortie), 0) << c.Nom << "\n" << sortie;
+  }
 }
 
 // Without a terminal (a new session: setsid), a hang-up is ignored; SIGTERM still closes.

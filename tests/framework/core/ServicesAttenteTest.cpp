@@ -58,6 +58,35 @@ public:
   KV_INTERFACES(IServiceKovalin, IServiceKovalinSurReveil)
 };
 
+// Not counted, as a service its owner frees itself; counts its destructions.
+class TServiceNonCompte : public TObjetInterfacable, public virtual IServiceKovalin
+{
+public:
+  using Heritee = TObjetInterfacable;
+  KV_INTERFACES(IServiceKovalin)
+  explicit TServiceNonCompte(int& ALiberes) : TObjetInterfacable(false), FLiberes(ALiberes) {}
+  ~TServiceNonCompte() override { ++FLiberes; }
+  bool GetActif() override { return true; }
+  void SetActif(bool) override {}
+  bool Executer() override { return true; }
+
+private:
+  int& FLiberes;
+};
+
+// Freed, it takes its companion out of the lists and frees it, as an owner does when its
+// last reference goes.
+class TServiceProprietaire : public TServiceEssai
+{
+public:
+  TServiceNonCompte* Compagnon = nullptr;
+  ~TServiceProprietaire() override
+  {
+    TServicesApplication::Enlever(Compagnon);
+    delete Compagnon;
+  }
+};
+
 class ServicesApplication : public ::testing::Test
 {
 protected:
@@ -142,6 +171,28 @@ TEST_F(ServicesApplication, InactifIgnoreEtArreterDesactive)
   TServicesApplication::Arreter();
   EXPECT_FALSE(s->GetActif());
   EXPECT_FALSE(TServicesApplication::Enlever(s.get()));
+}
+
+// The lists held the owner's last reference: its release, during the stop, takes its
+// companion out of the list being emptied and frees it; each goes once, nothing is left.
+TEST_F(ServicesApplication, ArreterLibereUnProprietaireQuiRetireSonCompagnon)
+{
+  int liberes = 0;
+  for (bool compagnonDApres : {true, false})
+  {
+    liberes = 0;
+    {
+      TRef<TServiceProprietaire> proprietaire(Nouveau<TServiceProprietaire>());
+      proprietaire->Compagnon = new TServiceNonCompte(liberes);
+      if (!compagnonDApres) TServicesApplication::Ajouter(proprietaire->Compagnon, dsiIdle, psiIndifferent, true);
+      TServicesApplication::Ajouter(proprietaire.get(), dsiIdle, psiIndifferent, true);
+      if (compagnonDApres) TServicesApplication::Ajouter(proprietaire->Compagnon, dsiIdle, psiIndifferent, true);
+      for (int i = 0; i < 3; ++i) TServicesApplication::Ajouter(Nouveau<TServiceEssai>(), dsiIdle, psiIndifferent, true);
+    }
+    TServicesApplication::Arreter();
+    EXPECT_EQ(liberes, 1) << compagnonDApres;
+    EXPECT_FALSE(TServicesApplication::AuMoinsUnService()) << compagnonDApres;
+  }
 }
 
 TEST_F(ServicesApplication, AttenteExecuteLesServicesEtRevientQuandUnAutreThreadReveille)
