@@ -135,8 +135,8 @@ public:
   // Fills AList with the runs between two document points.
   void SelectRange(TPoint AStart, TPoint AEnd, TListTxtInfo& AList);
   static void AddSelectedRun(TListTxtInfo& AList, const TRect& ARect, const std::string& AText);
-  // Opens a link target: only addresses with a scheme reach OuvrirUrl, which opens http,
-  // https and mailto; anchors, relative targets and refused schemes stay closed.
+  // Opens a link target through OuvrirUrl, under the rule of every clicked link (http,
+  // https and mailto); anchors, relative targets and other schemes stay closed, journalled.
   void OpenURL(const std::string& AUrl);
 
   // The popup items shown and enabled as the menu is about to open.

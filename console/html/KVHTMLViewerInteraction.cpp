@@ -70,18 +70,6 @@ std::string DepuisMemo(const QString& ATexte)
   t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
   return t.toStdString();
 }
-
-// The scheme of an address ("https"), empty for an anchor or a relative target.
-std::string Schema(const std::string& AAdresse)
-{
-  std::size_t i = 0;
-  auto lettre = [](char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); };
-  if (AAdresse.empty() || !lettre(AAdresse[0])) return {};
-  while (i < AAdresse.size() && (lettre(AAdresse[i]) || (AAdresse[i] >= '0' && AAdresse[i] <= '9') ||
-                                 AAdresse[i] == '+' || AAdresse[i] == '-' || AAdresse[i] == '.'))
-    ++i;
-  return i < AAdresse.size() && AAdresse[i] == ':' ? AAdresse.substr(0, i) : std::string();
-}
 }  // namespace
 
 // ---------------------------------------------------------------- the zone
@@ -628,13 +616,11 @@ void TKVCustomHTMLViewer::ViewerMouseUp(Qt::MouseButton AButton, TShiftState ASh
 
 void TKVCustomHTMLViewer::OpenURL(const std::string& AUrl)
 {
-  const std::string adresse = Rogne(AUrl);
-  // An anchor or a relative target has no page here; the opener would take it for a
-  // host name or a local file.
-  if (Schema(adresse).empty()) return;
+  // An anchor or a relative target has no page here: the rule of every clicked link
+  // refuses it, as it refuses the schemes other than http, https and mailto.
   try
   {
-    OuvrirUrl(adresse);
+    OuvrirUrl(AUrl);
   }
   catch (...)
   {

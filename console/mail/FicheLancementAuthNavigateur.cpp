@@ -79,16 +79,6 @@ bool EstAscii(const std::string& ATexte)
 {
   return std::all_of(ATexte.begin(), ATexte.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
 }
-
-bool EstAdresseWeb(const std::string& AAdresse)
-{
-  auto commence = [&](std::string_view APrefixe) {
-    return AAdresse.size() >= APrefixe.size() &&
-           std::equal(APrefixe.begin(), APrefixe.end(), AAdresse.begin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-  };
-  return commence("http://") || commence("https://");
-}
 }  // namespace
 
 void ExecuterRequeteSousAttente(TRequeteHttp& ARequete, IAttente* AAttente, const TBytes& ACorps,
@@ -426,18 +416,12 @@ void TFicheLancementAuthNavigateur::Interroger()
 
 void TFicheLancementAuthNavigateur::btnNavigateurClick()
 {
-  // A web address goes to the desktop's opener, whose failure we need to tell; anything
-  // else is refused by the routine that opens addresses from data.
+  // The address goes to the desktop's opener, whose failure we need to tell, once the rule
+  // of clicked links lets it through.
   bool ouverte = false;
   try
   {
-    if (EstAdresseWeb(FAdresse))
-      ouverte = OuvrirAvecShell(FAdresse, "open");
-    else
-    {
-      OuvrirUrl(FAdresse);
-      ouverte = true;
-    }
+    ouverte = OuvrirAvecShell(VerifierLienCliquable(FAdresse), "open");
   }
   catch (const std::exception&)
   {

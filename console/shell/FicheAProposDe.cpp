@@ -264,6 +264,7 @@ void TFicheAProposDe::RemplirContact()
   FLargeurContenu = std::max(FLargeurContenu, FCommentaires->width());
 
   const TypeInfosKovalin infos = InfosContact();
+  FAdresseWeb = infos.SiteWEB;
   placer(FSociete, infos.Nom, hauteurLigne);
   placer(FLabelAdresse1, infos.Adresse1, 2 * hauteurLigne);
   placer(FLabelAdresse2, infos.Adresse2, 3 * hauteurLigne);
@@ -404,9 +405,9 @@ void TFicheAProposDe::KeyDown(int& AKey, Qt::KeyboardModifiers AShift)
   TKVSkinForm::KeyDown(AKey, AShift);
 }
 
-void TFicheAProposDe::LabelWebClick(TKVLabel* ASender)
+void TFicheAProposDe::LabelWebClick(TKVLabel*)
 {
-  OuvrirUrl(ASender->Caption());
+  OuvrirUrl(FAdresseWeb);
 }
 
 void TFicheAProposDe::LabelMailClick(TKVLabel* ASender)

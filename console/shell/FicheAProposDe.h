@@ -119,6 +119,9 @@ private:
   TKVLabel* FLabelAdresse1;
   TKVLabel* FLabelAdresse2;
   TLigne FLignes[5];
+  // The web address as the contact record gives it: the label shows it shortened, which
+  // names no scheme, and a click opens this one.
+  std::string FAdresseWeb;
   QWidget* FPanelFermer;
   TKVButton* FBtnFermer;
   std::int32_t FLargeurImageBandeau = 0;  // the picture's, scaled; 0 without one

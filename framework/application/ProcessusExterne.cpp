@@ -261,23 +261,6 @@ TSchemasInternes& SchemasInternes()
   static TSchemasInternes s_schemas;
   return s_schemas;
 }
-
-// The scheme of an address ("http" of "http://x"), lower-cased; empty when there is none
-// ("localhost:8080" names a host and a port, not a scheme).
-std::string SchemeAdresse(const std::string& AAdresse)
-{
-  std::size_t i = 0;
-  auto lettre = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (AAdresse.empty() || !lettre(AAdresse[0])) return {};
-  while (i < AAdresse.size() && (lettre(AAdresse[i]) || (AAdresse[i] >= '0' && AAdresse[i] <= '9') ||
-                                 AAdresse[i] == '+' || AAdresse[i] == '-' || AAdresse[i] == '.'))
-    ++i;
-  if (i >= AAdresse.size() || AAdresse[i] != ':') return {};
-  if (i + 1 < AAdresse.size() && AAdresse[i + 1] >= '0' && AAdresse[i + 1] <= '9') return {};
-  std::string r = AAdresse.substr(0, i);
-  for (char& c : r) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return r;
-}
 }  // namespace
 
 void DefinirProgrammeOuverture(const std::string& AProgramme)
@@ -310,24 +293,12 @@ bool OuvrirAvecShell(const std::string& ADocument, const std::string&)
 
 void OuvrirUrl(const std::string& AAdresse)
 {
-  std::size_t debut = 0, fin = AAdresse.size();
-  while (debut < fin && static_cast<unsigned char>(AAdresse[debut]) <= 32) ++debut;
-  while (fin > debut && static_cast<unsigned char>(AAdresse[fin - 1]) <= 32) --fin;
-  if (debut == fin) return;
-  const std::string adresse = AAdresse.substr(debut, fin - debut);
-  const std::string scheme = SchemeAdresse(adresse);
-  if (scheme.empty())
-  {
-    // Handed over as it is, a text without scheme would be read as a local file.
-    if (adresse[0] == '/' || adresse[0] == '.' || adresse[0] == '~' || adresse[0] == '\\')
-      throw Exception(ProcessusExterne_RS_AdresseRefusee_S, {adresse});
-    OuvrirAvecShell("http://" + adresse, {});
-    return;
-  }
+  const std::string adresse = RognerLien(AAdresse);
+  if (adresse.empty()) return;
   std::function<void(const std::string&)> interne;
   {
     std::lock_guard v(SchemasInternes().Verrou);
-    auto it = SchemasInternes().Gestions.find(scheme);
+    auto it = SchemasInternes().Gestions.find(SchemaLien(adresse));
     if (it != SchemasInternes().Gestions.end()) interne = it->second;
   }
   if (interne)
@@ -335,9 +306,7 @@ void OuvrirUrl(const std::string& AAdresse)
     interne(adresse);
     return;
   }
-  if (scheme != "http" && scheme != "https" && scheme != "mailto")
-    throw Exception(ProcessusExterne_RS_AdresseRefusee_S, {adresse});
-  if (!OuvrirAvecShell(adresse, {})) OuvrirAvecShell("http://" + adresse, {});
+  OuvrirAvecShell(VerifierLienCliquable(adresse), {});
 }
 
 void EnregistrerSchemaInterne(const std::string& ASchema, std::function<void(const std::string& AAdresse)> AGestion)

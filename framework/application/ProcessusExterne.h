@@ -1,7 +1,7 @@
 // Launching another program, and waiting for its end with a time-out. Arguments
 // always travel as an argument vector (posix_spawn), never through a shell. Documents
-// and addresses open through the desktop's opener (xdg-open), addresses limited to http,
-// https and mailto besides the schemes the program handles itself.
+// and addresses open through the desktop's opener (xdg-open), addresses under the rule of
+// LienCliquable besides the schemes the program handles itself.
 #pragma once
 
 #include <sys/types.h>
@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/application/LienCliquable.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/ObjetInterfacable.h"
 
 KV_RESOURCESTRING(ProcessusExterne_RS_ErreurShellExecuteEx_SDS, "Impossible de lancer %0:s (%1:d - %2:s).")
-KV_RESOURCESTRING(ProcessusExterne_RS_AdresseRefusee_S,
-                  "L'adresse « %s » n'est pas ouverte : seules les adresses http, https et mailto peuvent l'être.")
 
 // The exit code of a process killed for outliving its time.
 inline constexpr std::uint32_t CodeSortieDelaiDepasse = 1460;
@@ -111,12 +110,11 @@ std::string ProgrammeOuverture();
 // true when the opener ends with status 0. An opener still running after 10 s has
 // handed the document over: true.
 bool OuvrirAvecShell(const std::string& ADocument, const std::string& AVerbe);
-// Opens an address in the user's browser. A blank address does nothing. Only http,
-// https and mailto addresses are opened, since addresses come from data: another
-// scheme, or a local path, raises Exception "L'adresse « %s » n'est pas ouverte…". An
-// address without scheme is opened with "http://" in front; one whose opening fails is
-// tried once more with "http://" in front. An address of a scheme that the program
-// registered (EnregistrerSchemaInterne) goes to its handler instead.
+// Opens an address in the user's browser. A blank address does nothing. An address of a
+// scheme that the program registered (EnregistrerSchemaInterne) goes to its handler;
+// any other goes to the opener under the rule of VerifierLienCliquable (http, https and
+// mailto only), which raises Exception "L'adresse « %s » n'est pas ouverte…" for the
+// rest, a text without a scheme included, before the opener is called.
 void OuvrirUrl(const std::string& AAdresse);
 // Addresses of ASchema (lower case, without ":") that the program handles itself, such as
 // a page of the desktop's settings a message links to; an empty handler withdraws it.

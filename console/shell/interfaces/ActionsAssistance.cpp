@@ -25,8 +25,9 @@ TActionQuestion::TActionQuestion(std::string ACaption, TKVPngImage* AImgAssistan
 
 void OuvrirAdresseAssistance(const std::string& AAdresse)
 {
-  // The desktop's opener, never the address run as a program.
-  if (!OuvrirAvecShell(AAdresse, "open"))
+  // The desktop's opener, never the address run as a program, and only for an address the
+  // rule of clicked links lets through.
+  if (!OuvrirAvecShell(VerifierLienCliquable(AAdresse), "open"))
     throw Exception(ProcessusExterne_RS_ErreurShellExecuteEx_SDS, {AAdresse, 0, ProgrammeOuverture()});
 }
 

@@ -11,8 +11,9 @@
 
 class TKVPngImage;
 
-// Opens a page in the browser; raises the launcher's error "Impossible de lancer …"
-// when the desktop's opener fails.
+// Opens a page in the browser; raises "L'adresse « … » n'est pas ouverte…" for an address
+// the rule of clicked links refuses, the launcher's error "Impossible de lancer …" when the
+// desktop's opener fails.
 void OuvrirAdresseAssistance(const std::string& AAdresse);
 
 enum TypeGenreVisibiliteActionAssistance : std::uint8_t { GVAA_Invisible, GVAA_VisibleDisabled, GVAA_Visible };

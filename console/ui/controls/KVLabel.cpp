@@ -5,9 +5,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 
-#include <algorithm>
-#include <cctype>
-
 #include "console/framework/InfosKovalin.h"
 #include "console/ui/draw/KVBulle.h"
 #include "console/ui/menus/KVCurseurs.h"
@@ -206,24 +203,12 @@ TLabelLienPolitiqueMdP::TLabelLienPolitiqueMdP(QWidget* AParent, IInformationApp
   setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-namespace
-{
-// A web or mail address: the only kinds the link hands to the desktop (a path given to the
-// shell's launch would be run when it is a program).
-bool EstAdresseOuvrable(const std::string& AUrl)
-{
-  std::string debut = AUrl.substr(0, 8);
-  std::transform(debut.begin(), debut.end(), debut.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return debut.rfind("http://", 0) == 0 || debut.rfind("https://", 0) == 0 || debut.rfind("mailto:", 0) == 0;
-}
-}  // namespace
-
 void TLabelLienPolitiqueMdP::Ouvrir()
 {
-  if (!EstAdresseOuvrable(FUrl)) throw Exception(ProcessusExterne_RS_AdresseRefusee_S, {FUrl});
   // The desktop's opener is launched with the address (the shell's launch would take an
-  // address that is no file for a program to run).
-  LancerProcessus(ProgrammeOuverture(), std::vector<std::string>{FUrl}, {}, "open", true, 1, true, window(), nullptr);
+  // address that is no file for a program to run), once the rule of clicked links lets it.
+  LancerProcessus(ProgrammeOuverture(), std::vector<std::string>{VerifierLienCliquable(FUrl)}, {}, "open", true, 1,
+                  true, window(), nullptr);
 }
 
 void TLabelLienPolitiqueMdP::mouseReleaseEvent(QMouseEvent* AEvent)

@@ -24,6 +24,7 @@
 #include "console/ui/menus/KVPopupMenu.h"
 #include "framework/application/ProcessusExterne.h"
 #include "framework/core/OptionsKovalin.h"
+#include "tests/console/LiensCliquesEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -675,6 +676,22 @@ TEST(VisionneuseHTML, LiensOuvertsSeulementParOuvrirUrl)
   QTest::qWait(50);
   f.Cliquer(f.Mot("sécurisé"));
   EXPECT_EQ(ouvreur.Lu(), "https://exemple.test/page\n");
+}
+
+// Every link of the table, clicked in the viewer: only web and mail addresses reach the
+// opener, as they stand.
+TEST(VisionneuseHTML, TableDesLiensCliques)
+{
+  using namespace liens_cliques_essai;
+  VisioOuvreur ouvreur;
+  VisioFenetre f(500, 300);
+  for (const TLienClique& l : LiensCliques)
+  {
+    f.V->SetHTML("<p>" + HtmlLien(l.Cible) + "</p>");
+    f.Cliquer(f.Mot("lienlienlien"));
+    QTest::qWait(20);
+  }
+  EXPECT_EQ(ouvreur.Lu(), JournalAttendu());
 }
 
 TEST(VisionneuseHTML, SoulignementDuLienSurvoleEffaceApresLeDepart)

@@ -25,6 +25,7 @@
 #include "console/html/KVDrawHTML.h"
 #include "console/lists/KVSkinListe.h"
 #include "tests/console/AttenteQt.h"
+#include "tests/console/LiensCliquesEssai.h"
 #include "tests/console/lists/ListesExemples.h"
 #include "framework/application/ProcessusExterne.h"
 
@@ -432,6 +433,32 @@ TEST(GrilleSouris, LienDUneCelluleHtml)
   }
   EXPECT_EQ(vus.size(), 2u);
   EXPECT_EQ(ouvreur.Lu(), "https://ecole.example/h\n");
+}
+
+// Every link of the table, clicked in an HTML cell: only web and mail addresses reach the
+// opener, as they stand.
+TEST(GrilleSouris, TableDesLiensCliquesDansUneCellule)
+{
+  using namespace liens_cliques_essai;
+  TOuvreurEnregistreur ouvreur;
+  ASSERT_FALSE(ouvreur.Dossier.empty());
+  for (const TLienClique& l : LiensCliques)
+  {
+    THtmlDocument doc;
+    doc.SetHTMLString(HtmlLien(l.Cible));
+    TListeSouris liste(0, ColonnesHtml(doc, 160));
+    const TRect r = liste.G().CellRect(1, 8, true);
+    const QPoint p(r.Left + liste.G().Echelle(12), (r.Top + r.Bottom) / 2);
+    ASSERT_NE(liste.G().Controleur().LienEn(p.x(), p.y()), nullptr) << l.Cible;
+    // The pointer comes over the link (each list's window is where the last one was, so
+    // QTest's move, from the same place, would send nothing).
+    QMouseEvent survol(QEvent::MouseMove, p, liste.G().mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&liste.G(), &survol);
+    liste.Presser(p);
+    liste.Relacher(p);
+    EXPECT_EQ(liste.MouseUps, 1) << l.Cible;
+  }
+  EXPECT_EQ(ouvreur.Lu(), JournalAttendu());
 }
 
 TEST(GrilleSouris, NoeudsHtmlSousLePointeurHorsDesLiens)

@@ -199,7 +199,9 @@ TEST_F(AProposDe, LiensVersLOuvreur)
   auto f = Fiche(FRANCE, Contact("a", "b"));
   QTest::mouseClick(f->LabelWeb(), Qt::LeftButton, {}, QPoint(3, 3));
   QTest::mouseClick(f->LabelEMail(), Qt::LeftButton, {}, QPoint(3, 3));
-  EXPECT_EQ(Lire(Chemin("journal")), "http://www.exemple.fr\nmailto:sav@exemple.fr\n");
+  // The web label shows the address shortened, without its scheme; a click opens it as the
+  // contact record gives it.
+  EXPECT_EQ(Lire(Chemin("journal")), "HTTP://WWW.exemple.fr\nmailto:sav@exemple.fr\n");
 }
 
 TEST_F(AProposDe, FermerEtEchap)

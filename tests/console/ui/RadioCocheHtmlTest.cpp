@@ -22,6 +22,7 @@
 #include "framework/core/OptionsKovalin.h"
 #include "platform/gui/CouleursQt.h"
 #include "platform/gui/Theme.h"
+#include "tests/console/LiensCliquesEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -181,6 +182,30 @@ TEST(RadioCocheHtml, LienDeLaLegende)
   EXPECT_EQ(ouvreur.Journal(), "https://exemple.fr/conditions\n");
   EXPECT_EQ(coche.State(), cbUnchecked);
   EXPECT_EQ(clics, 2);
+}
+
+// Every link of the table, clicked in a caption: only web and mail addresses reach the
+// opener, as they stand; the others leave the box unchanged.
+TEST(RadioCocheHtml, TableDesLiensCliques)
+{
+  using namespace liens_cliques_essai;
+  OuvreurLegende ouvreur;
+  QWidget forme;
+  forme.resize(400, 100);
+  TKVCheckBox coche(&forme);
+  coche.move(10, 10);
+  coche.SetHTMLCaption(true);
+  MontrerFormeLegendes(forme);
+  for (const TLienClique& l : LiensCliques)
+  {
+    coche.SetCaption("Voir " + HtmlLien(l.Cible));
+    forme.grab();
+    const QPoint lien = CentreLien(coche.Html());
+    ASSERT_GE(lien.x(), 0) << l.Cible;
+    QTest::mouseClick(&coche, Qt::LeftButton, {}, lien);
+    EXPECT_EQ(coche.State(), cbUnchecked) << l.Cible;
+  }
+  EXPECT_EQ(ouvreur.Journal(), JournalAttendu());
 }
 
 // Checking a radio button unchecks the others of its parent and group only.

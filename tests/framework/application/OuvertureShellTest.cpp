@@ -53,10 +53,9 @@ TEST_F(OuvreurFactice, OuvrirUrl)
       {" \t\r\n\x01", ""},
       {"https://www.exemple.fr/page?a=1", "https://www.exemple.fr/page?a=1\n"},
       {"  mailto:contact@exemple.fr ", "mailto:contact@exemple.fr\n"},
-      {"www.exemple.fr", "http://www.exemple.fr\n"},
-      {"localhost:8080/x", "http://localhost:8080/x\n"},
-      // A failing address is tried once more with "http://" in front, and no more.
-      {"https://echec.exemple.fr", "https://echec.exemple.fr\nhttp://https://echec.exemple.fr\n"},
+      {"HTTP://www.exemple.fr", "HTTP://www.exemple.fr\n"},
+      // A failing address is not tried again under another form ("http://https://…").
+      {"https://echec.exemple.fr", "https://echec.exemple.fr\n"},
   };
   for (const auto& c : cas)
   {
@@ -68,8 +67,10 @@ TEST_F(OuvreurFactice, OuvrirUrl)
 
 TEST_F(OuvreurFactice, OuvrirUrlRefuseLesAutresSchemasEtLesChemins)
 {
+  // Without a scheme, an address is not given "http://" either: the opener never sees it.
   for (const char* adresse : {"file:///etc/passwd", "/etc/passwd", "./script.sh", "~/.bashrc", "javascript:alert(1)",
-                              "FILE:///etc/passwd", "smb://serveur/partage"})
+                              "FILE:///etc/passwd", "smb://serveur/partage", "www.exemple.fr", "localhost:8080/x",
+                              "#ancre", "aide/page.html"})
   {
     try
     {
