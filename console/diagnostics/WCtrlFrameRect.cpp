@@ -209,6 +209,10 @@ void TWCtrlFrameRect::Dessiner(QWidget* AControle, TDrawingType AKind)
       const std::int32_t w0 = canvas.TextWidth("0");
       if (AKind == dtMargins && kv)
       {
+        // Margins whose recorded control size is no longer the control's: the whole overlay.
+        const TMargins& m = kv->Margins();
+        if (avecMarges && (m.ControlWidth != AControle->width() || m.ControlHeight != AControle->height()))
+          Contourner(canvas, Rect(0, 0, o.Width(), o.Height()), CouleurRouge(false));
         const TPadding& p = kv->Padding();
         if (p.Left != 0 || p.Top != 0 || p.Right != 0 || p.Bottom != 0)
           Contourner(canvas, Rect(c.Left + p.Left, c.Top + p.Top, c.Right - p.Right, c.Bottom - p.Bottom), clGreen);

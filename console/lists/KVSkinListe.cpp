@@ -628,6 +628,8 @@ void TKovalinListe::DebuterSaisieCellule(TListCoord ACell)
 {
   FEnSaisie = true;
   FCelluleSaisie = ACell;
+  FRectSaisie = GetRectSaisieCellule(ACell.X, ACell.Y, 0);
+  if (FOnEditCustomRect) FOnEditCustomRect(ACell.X, ACell.Y, FRectSaisie);
   EffacerSurvol();
   Invalider();
 }

@@ -283,10 +283,17 @@ class TKovalinListe : public QWidget,
   virtual void Zoomer(std::int32_t ADelta);
   void AnnulerZoom();
   std::int32_t TaillePoliceListe() const { return FTaillePoliceBase + FNiveauZoom - 1; }
-  // An input is open on a cell: wheel scrolling and zoom are ignored.
+  // An input is open on a cell: wheel scrolling and zoom are ignored. Its input rectangle
+  // is the cell's (GetRectSaisieCellule), which the container may change
+  // (SetOnEditCustomRect); the input frame is drawn around it.
   void DebuterSaisieCellule(TListCoord ACell);
   void TerminerSaisieCellule();
   bool EnSaisie() const { return FEnSaisie; }
+  const TRect& RectSaisie() const { return FRectSaisie; }
+  void SetOnEditCustomRect(std::function<void(std::int32_t ACol, std::int32_t ARow, TRect& ARect)> AEvenement)
+  {
+    FOnEditCustomRect = std::move(AEvenement);
+  }
   // Set while the list belongs to a multi-list export group: no zoom then.
   void SetDansGroupeExport(bool AValeur) { FDansGroupeExport = AValeur; }
 
@@ -770,7 +777,7 @@ class TKovalinListe : public QWidget,
   void SetSurAccederAuPremier(std::function<void(TListCoord ACell)> AEvenement) { FSurAccederAuPremier = std::move(AEvenement); }
   void SetSurAvancer(std::function<void(TListCoord ACell)> AEvenement) { FSurAvancer = std::move(AEvenement); }
   void SetSurRestaurerPointeurs(std::function<void()> AEvenement) { FSurRestaurerPointeurs = std::move(AEvenement); }
-  void SetOnBoutonCumulHint(TFuncBoutonHint AEvenement) { FOnBoutonCumulHint = std::move(AEvenement); }
+  void SetOnBoutonCumulHint(TFuncBoutonHint AEvenement) { FPeintre.SetOnBoutonCumulHint(std::move(AEvenement)); }
   // The owner's hint of a title, cell or fixed cell.
   void SetSurHintCellule(std::function<std::string(TListCoord ACell)> AEvenement) { FPeintre.SetSurHintCellule(std::move(AEvenement)); }
 
@@ -1073,9 +1080,10 @@ private:
   bool FGriserSiInactif = true;
   bool FSeparateurMoinsUn = false;
   TListCoord FCelluleSaisie{-1, -1};
+  TRect FRectSaisie{};
+  std::function<void(std::int32_t, std::int32_t, TRect&)> FOnEditCustomRect;
   std::function<void()> FSurSauverPointeurs, FSurRestaurerPointeurs;
   std::function<void(TListCoord)> FSurAccederAuPremier, FSurAvancer;
-  TFuncBoutonHint FOnBoutonCumulHint;
   // Overlays: drawn in this order over the copied picture, until the next refresh.
   void MontrerSurcouche(std::function<void(TCanvas&)> ADessin);
   void MontrerHint(QHelpEvent* AEvenement);

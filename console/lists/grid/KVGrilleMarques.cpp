@@ -78,7 +78,7 @@ void TKovalinListe::DessinerCadreSaisie(TCanvas& ACanvas)
 {
   if (!FEnSaisie || FCelluleSaisie.X < 0 || FCelluleSaisie.Y < 0 || CanvasSansHandle()) return;
   const std::int32_t e = ScaleToGivenDPI(2, PPI());
-  const TRect c = CellRect(FCelluleSaisie.X, FCelluleSaisie.Y, true);
+  const TRect& c = FRectSaisie;
   TRect r = Agrandi(c, e, e);
   const bool creation = FORBOptions.Contient(AvecCreation) && FCelluleSaisie.Y == FFixedRows - 1;
   if (creation || FCelluleSaisie.Y <= FFixedRows) r.Top = c.Top;

@@ -981,6 +981,16 @@ std::string TPeintreListe::TexteHint(TPoint P)
   if (hint.empty())
     if (TDrawControl* d = G.GetControleDessineEn(P.X, P.Y, 0x0F, true))
       hint = G.ConstruireHtmlCellule(d->GetHintText(P.X, P.Y), TColorsArray{clNone, clNone, clNone}, 0);
+  // A grouping button of a grouped line above the deepest level: the owner's hint of it.
+  if (hint.empty() && FOnBoutonCumulHint && cellule.X >= 0 && cellule.Y >= G.FixedRows())
+  {
+    TypeInfoCumul cumul;
+    TypeInfosCell infos;
+    TypeBoutonCumul bouton = bcPlus;
+    if (G.GetInfoCumul(cellule.X, cellule.Y, cumul, infos) && cumul.FLevel < cumul.FLevelMax &&
+        G.BoutonCumulEn(cumul, P.X, bouton) >= 0)
+      hint = FOnBoutonCumulHint(cumul.NumeroArticle, bouton);
+  }
   if (hint.empty() && FSurHintCellule && cellule.X >= 0) hint = FSurHintCellule(cellule);
   if (EspionPeinture() && cellule.X >= 0)
   {

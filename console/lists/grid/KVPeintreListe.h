@@ -132,6 +132,8 @@ public:
     FOnDrawCell = std::move(AEvenement);
   }
   void SetSurHintCellule(std::function<std::string(TListCoord ACell)> AEvenement) { FSurHintCellule = std::move(AEvenement); }
+  // The owner's hint of a grouping button, asked with the line's number and the button.
+  void SetOnBoutonCumulHint(TFuncBoutonHint AEvenement) { FOnBoutonCumulHint = std::move(AEvenement); }
 
 private:
   TKovalinListe& G;
@@ -176,4 +178,5 @@ private:
   TDessinDeplacementColonne FSurDessinDeplacementColonne;
   std::function<void(std::int32_t, std::int32_t, const TRect&, TListORBDrawState)> FOnDrawCell;
   std::function<std::string(TListCoord)> FSurHintCellule;
+  TFuncBoutonHint FOnBoutonCumulHint;
 };

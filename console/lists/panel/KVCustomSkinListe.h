@@ -612,7 +612,6 @@ protected:
   TChaineEvent FOnDragTitle;
   TDragCreateEvent FOnDragCreate;
   TProcBoutonClick FOnBoutonCumulClick;
-  TFuncBoutonHint FOnBoutonCumulHint;
   TNotifyEvent FOnClick, FOnDblClick;
   TMovedEvent FOnColumnMoved;
   TNotifyEvent FOnColWidthsChanged;

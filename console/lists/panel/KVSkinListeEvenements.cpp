@@ -235,6 +235,9 @@ void TKVCustomSkinListe::BrancherRelaisGrille()
                                  TypeSelectRectDrawing AEtape, TRect& ARect) {
     if (FOnSelectCustomRect) FOnSelectCustomRect(this, ACol, ARow, AGenre, AEtape, ARect);
   });
+  g.SetOnEditCustomRect([this](std::int32_t ACol, std::int32_t ARow, TRect& ARect) {
+    if (FOnEditCustomRect) FOnEditCustomRect(this, ACol, ARow, ARect);
+  });
   // Mouse (the press before the grid's handling comes through DoBeforeMouseDown).
   g.SetOnMouseDown([this](Qt::MouseButton ABouton, TKovalinListe::TEtatTouches AShift, std::int32_t X, std::int32_t Y) {
     if (FOnMouseDown) FOnMouseDown(this, ABouton, AShift, X, Y);
@@ -306,7 +309,6 @@ void TKVCustomSkinListe::SetOnHtmlNodeMouseUp(TListeHitTestEvent AEvenement)
 
 void TKVCustomSkinListe::SetOnBoutonCumulHint(TFuncBoutonHint AEvenement)
 {
-  FOnBoutonCumulHint = AEvenement;
   FGrille->SetOnBoutonCumulHint(std::move(AEvenement));
 }
 

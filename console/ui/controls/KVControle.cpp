@@ -239,7 +239,10 @@ void TKVControle::SetAlignWithMargins(bool AValeur)
 
 void TKVControle::SetMargins(const TMargins& AMarges)
 {
+  const TMargins avant = FMarges;
   FMarges = AMarges;
+  FMarges.ControlWidth = avant.ControlWidth;
+  FMarges.ControlHeight = avant.ControlHeight;
   RealignerParent();
 }
 
@@ -385,8 +388,13 @@ void TKVControle::AlignerControles(QWidget* AParent)
       c->FPlaceParParent = true;
       c->SetBounds(r.Left, r.Top, std::max(r.Width(), 0), std::max(r.Height(), 0));
       c->FPlaceParParent = false;
-      // The space taken is the control's size after its constraints.
+      // The space taken is the control's size after its constraints; the margins keep it.
       const QRect g = c->FWidget->geometry();
+      if (c->FAvecMarges)
+      {
+        c->FMarges.ControlWidth = g.width();
+        c->FMarges.ControlHeight = g.height();
+      }
       switch (genre)
       {
         case alTop: reste.Top = g.top() + g.height() + m.Bottom; break;

@@ -31,6 +31,9 @@ using TAnchors = std::uint8_t;
 struct TMargins
 {
   std::int32_t Left = 3, Top = 3, Right = 3, Bottom = 3;
+  // The control's size when the alignment last placed it within these margins (0 before):
+  // a control resized since then has margins out of date.
+  std::int32_t ControlWidth = 0, ControlHeight = 0;
   friend bool operator==(const TMargins&, const TMargins&) = default;
 };
 
@@ -111,6 +114,7 @@ class TKVControle : public TObjetInterfacable
   bool AlignWithMargins() const { return FAvecMarges; }
   void SetAlignWithMargins(bool AValeur);
   const TMargins& Margins() const { return FMarges; }
+  // The sides only: the recorded control size stays the alignment's.
   void SetMargins(const TMargins& AMarges);
   // Space kept inside this control around the controls aligned in it.
   const TPadding& Padding() const { return FPadding; }

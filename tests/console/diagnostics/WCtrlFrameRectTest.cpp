@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFrame>
 #include <QTest>
 
@@ -7,8 +8,11 @@
 
 #include "console/diagnostics/ArbreControlesF11.h"
 #include "console/diagnostics/WCtrlFrameRect.h"
+#include "console/ui/controls/KVControle.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/panels/KVSkinPanel.h"
+#include "console/ui/skin/TypeJeuCouleur.h"
+#include "platform/gui/CouleursQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace wctrl_frame_rect_test
@@ -115,6 +119,45 @@ TEST_F(Overlay, TrouverLesControlesIdentiquesDeLaFiche)
 
   Calque.Dessiner(seul, TWCtrlFrameRect::dtFindTVControls);
   EXPECT_EQ(Calque.TexteTrouves(), "2 TKVCustomSkinPanel trouvé(s)");
+}
+
+// Margins record the size the alignment gave their control: once the control is resized
+// behind the alignment's back, the whole margins overlay is outlined in red, and no longer
+// after the next alignment.
+TEST_F(Overlay, MargesDontLaTailleNoteeEstPerimee)
+{
+  auto* conteneur = new TKVSkinPanel(Fenetre.get());
+  conteneur->setGeometry(10, 10, 200, 120);
+  auto* aligne = new TKVSkinPanel(conteneur);
+  TKVControle* kv = TKVControle::De(aligne);
+  kv->SetAlignWithMargins(true);
+  kv->SetMargins(TMargins{6, 6, 6, 6});
+  aligne->resize(50, 30);
+  kv->SetAlign(alTop);
+  Fenetre->show();
+  QApplication::processEvents();
+  ASSERT_EQ(aligne->width(), 200 - 12);
+  EXPECT_EQ(kv->Margins().ControlWidth, aligne->width());
+  EXPECT_EQ(kv->Margins().ControlHeight, aligne->height());
+  const QRgb rouge = 0xFF000000 | EnQColor(CouleurRouge(false)).rgb();
+  const auto rougeEnHaut = [&] {
+    std::int32_t n = 0;
+    for (int x = 0; x < Calque.Bitmap().width(); ++x) n += Calque.Bitmap().pixel(x, 0) == rouge;
+    return n;
+  };
+  Calque.Dessiner(aligne, TWCtrlFrameRect::dtMargins);
+  EXPECT_EQ(Calque_(), Ecran(aligne, QRect(-6, -6, aligne->width() + 12, aligne->height() + 12)));
+  EXPECT_EQ(rougeEnHaut(), 0);
+
+  aligne->resize(aligne->width() - 40, aligne->height());
+  Calque.Dessiner(aligne, TWCtrlFrameRect::dtMargins);
+  EXPECT_GT(rougeEnHaut(), Calque.Bitmap().width() / 3);
+
+  // Setting the margins' sides keeps the recorded size; the next alignment records anew.
+  kv->SetMargins(TMargins{6, 6, 6, 6});
+  EXPECT_EQ(kv->Margins().ControlWidth, aligne->width());
+  Calque.Dessiner(aligne, TWCtrlFrameRect::dtMargins);
+  EXPECT_EQ(rougeEnHaut(), 0);
 }
 
 TEST(TextesDrawingType, SixTextesDansLOrdre)

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <map>
+#include <vector>
 
 #include "console/lists/KVSkinListe.h"
 #include "console/ui/draw/KVDPI.h"
@@ -253,6 +254,39 @@ TEST(GroupesCumul, LigneDeGroupePeinteSurToutLeRang)
   for (std::int32_t x = g.FinBoutonsCumul(c) + 2; x < c2.Right; ++x)
     for (std::int32_t y = c0.Top; y < c0.Bottom; ++y) texte += image.Pixel(x, y) != bande;
   EXPECT_GT(texte, 0) << "le texte du groupe après ses boutons";
+}
+
+// The hint of a cumul button is the owner's, asked with the group's line number and the
+// button; elsewhere on the group line, and on a detail line, the owner is not asked.
+TEST(GroupesCumul, BulleDUnBoutonDeCumulParLeProprietaire)
+{
+  TypeInfoCumul groupe = GroupeCumul(1, 2, dcLigne);
+  groupe.FEstDeploye = true;
+  groupe.Texte = "Sixième";
+  groupe.BoutonsCumul = {bcPlus, bcPlus};
+  TListeGroupee l(groupe);
+  TKovalinListe& g = l.G();
+  std::uint32_t numeroGroupe = 0;
+  for (const auto& [numero, cumul] : l.Table.Groupes)
+    if (cumul.FLevel == 1) numeroGroupe = numero;
+  std::vector<std::uint32_t> demandes;
+  l.Liste.SetOnBoutonCumulHint([&](std::uint32_t ANumero, TypeBoutonCumul ABouton) {
+    demandes.push_back(ANumero);
+    return ABouton == bcPlus ? std::string("Total du groupe") : std::string();
+  });
+  const auto milieu = [&](std::int32_t ARow) {
+    const TRect r = g.CellRect(0, ARow, true);
+    return (r.Top + r.Bottom) / 2;
+  };
+  const std::int32_t pas = g.Cumul().LargeurBoutonCumul() + g.Echelle(3);
+  const std::int32_t cumul1 = g.PositionBoutonCumul(groupe, bcPlus) + g.Cumul().LargeurBoutonCumul() / 2;
+  EXPECT_EQ(g.TexteHint(TPoint{cumul1, milieu(1)}), "Total du groupe");
+  EXPECT_EQ(g.TexteHint(TPoint{cumul1 + pas, milieu(1)}), "Total du groupe");
+  EXPECT_EQ(demandes, (std::vector<std::uint32_t>{numeroGroupe, numeroGroupe}));
+  demandes.clear();
+  EXPECT_NE(g.TexteHint(TPoint{g.FinBoutonsCumul(groupe) + 30, milieu(1)}), "Total du groupe");
+  EXPECT_NE(g.TexteHint(TPoint{cumul1, milieu(2)}), "Total du groupe");
+  EXPECT_TRUE(demandes.empty());
 }
 
 // The deploy and cumul buttons of a group line under the pointer: drawn hot over the

@@ -269,4 +269,33 @@ TEST(PeintreListe, CopieSansCycleEtRetourDUneSeuleCopie)
   l.Image();
   EXPECT_EQ(g.NombreCyclesPeinture(), cycles + 1);
 }
+
+// The input frame goes around the input rectangle the container gives: asked with the
+// edited cell, it may move the frame away from the cell's own edges.
+TEST(PeintreListe, CadreDeSaisieSurLeRectangleDuConteneur)
+{
+  TListeCouleurs l;
+  TKovalinListe& g = *l.Grille;
+  const std::int32_t col = l.Colonne("texte"), row = l.Rangee(3);
+  const TRect cellule = g.CellRect(col, row, true);
+  std::vector<TListCoord> demandes;
+  const std::int32_t decalage = g.Echelle(40);
+  l.Liste->SetOnEditCustomRect([&](TKVCustomSkinListe* ASender, std::int32_t ACol, std::int32_t ARow, TRect& ARect) {
+    EXPECT_EQ(ASender, l.Liste);
+    demandes.push_back(TListCoord{ACol, ARow});
+    ARect.Right += decalage;
+  });
+  g.DebuterSaisieCellule(TListCoord{col, row});
+  ASSERT_EQ(demandes.size(), 1u);
+  EXPECT_EQ(demandes[0], (TListCoord{col, row}));
+  EXPECT_EQ(g.RectSaisie().Right, cellule.Right + decalage);
+  const QImage image = l.Image();
+  const QColor cadre = Q(g.CouleurCadreSaisie());
+  const std::int32_t milieu = (cellule.Top + cellule.Bottom) / 2;
+  // The frame's right side is past the cell's, by as much as the container moved it.
+  EXPECT_EQ(exemples::PixelLogique(image, cellule.Right + decalage + 1, milieu), cadre);
+  EXPECT_NE(exemples::PixelLogique(image, cellule.Right + 1, milieu), cadre);
+  EXPECT_EQ(exemples::PixelLogique(image, cellule.Left - 1, milieu), cadre);
+  g.TerminerSaisieCellule();
+}
 }  // namespace peintre_liste
