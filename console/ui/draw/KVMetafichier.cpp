@@ -14,14 +14,12 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
-#include <QSvgRenderer>
 
 #include <dlfcn.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <emf2svg.h>
 #include <uemf_safe.h>
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
@@ -36,6 +34,7 @@
 #undef U16_2_S16
 #undef U16_2_S32
 
+#include "console/ui/draw/KVLecteurEmf.h"
 #include "framework/core/OctetsLE.h"
 
 // libwmf draws each character from FT_Load_Char(..., FT_LOAD_RENDER) without looking at its
@@ -76,13 +75,12 @@ constexpr double PixelsParPouce = 96.0;
   throw EInvalidGraphic(KVMetafichier_RS_Illisible_S, {ARaison});
 }
 
-// libemf2svg and libuemf, opened for this unit alone and never into the process's global
-// scope: libuemf exports a wmf_free of its own, which would otherwise stand in for libwmf's
-// (libwmf calls its own through the dynamic linker) as soon as it came first in the load
-// order. Opened once, at the first EMF, and kept to the end of the process.
+// libuemf, opened for this unit alone and never into the process's global scope: it exports a
+// wmf_free of its own, which would otherwise stand in for libwmf's (libwmf calls its own
+// through the dynamic linker) as soon as it came first in the load order. Opened once, at the
+// first EMF, and kept to the end of the process.
 struct TBibliothequesEmf
 {
-  decltype(&::emf2svg) Convertir = nullptr;
   decltype(&::U_emf_record_safe) EnregistrementSur = nullptr;
   std::string Erreur;
 };
@@ -98,13 +96,11 @@ const TBibliothequesEmf& BibliothequesEmf()
       if (!b && r.Erreur.empty()) r.Erreur = dlerror();
       return b;
     };
-    // The names the Debian packages libemf2svg1 and libuemf0 install.
-    void* bibEmf2svg = ouvrir("libemf2svg.so.1");
+    // The name the Debian package libuemf0 installs.
     void* bibUemf = ouvrir("libuemf.so.0");
-    if (bibEmf2svg) r.Convertir = reinterpret_cast<decltype(&::emf2svg)>(dlsym(bibEmf2svg, "emf2svg"));
     if (bibUemf)
       r.EnregistrementSur = reinterpret_cast<decltype(&::U_emf_record_safe)>(dlsym(bibUemf, "U_emf_record_safe"));
-    if ((!r.Convertir || !r.EnregistrementSur) && r.Erreur.empty()) r.Erreur = "emf2svg ou U_emf_record_safe absent";
+    if (!r.EnregistrementSur && r.Erreur.empty()) r.Erreur = "U_emf_record_safe absent";
     return r;
   }();
   return bibliotheques;
@@ -116,10 +112,15 @@ void CompterEnregistrement(std::int32_t& ANombre)
     throw EInvalidGraphic(KVMetafichier_RS_TropDEnregistrements_D, {MetafichierEnregistrementsMax});
 }
 
-void VerifierTaille(std::int64_t ALargeur, std::int64_t AHauteur)
+// A size past MetafichierCoteMax on a side, brought within it at the same proportions.
+void BornerTaille(std::int32_t& ALargeur, std::int32_t& AHauteur)
 {
-  if (ALargeur > MetafichierCoteMax || AHauteur > MetafichierCoteMax)
-    throw EInvalidGraphic(KVMetafichier_RS_TropGrand_DDD, {ALargeur, AHauteur, MetafichierCoteMax});
+  const std::int32_t cote = std::max(ALargeur, AHauteur);
+  if (cote <= MetafichierCoteMax) return;
+  const double k = static_cast<double>(MetafichierCoteMax) / cote;
+  const auto reduire = [k](std::int32_t A) { return A > 0 ? std::max(1, static_cast<std::int32_t>(std::lround(A * k))) : 0; };
+  ALargeur = std::min(reduire(ALargeur), MetafichierCoteMax);
+  AHauteur = std::min(reduire(AHauteur), MetafichierCoteMax);
 }
 
 std::int32_t Pixels(double AValeur) { return static_cast<std::int32_t>(std::max(0.0, std::round(AValeur))); }
@@ -255,6 +256,16 @@ std::uint32_t ParcourirWmf(std::span<const std::uint8_t> AOctets, std::size_t AP
   }
 }
 
+// Whether the EMF header's record holds its fields up to AFin (100: the pixel format, 108: the
+// micrometres), which only follow the fixed part where the description does not lie.
+bool EnTeteEmfEtendu(std::span<const std::uint8_t> AOctets, std::uint32_t AFin)
+{
+  const std::uint32_t taille = LireU32LE(AOctets.data() + 4);
+  if (taille < AFin || AOctets.size() < AFin) return false;
+  const std::uint8_t* e = AOctets.data();
+  return LireU32LE(e + 60) == 0 || LireU32LE(e + 64) >= AFin;
+}
+
 // Records of an EMF: each one 8 bytes at least, a multiple of 4 and inside the data, the
 // first one the header, the last one EMR_EOF, and each one consistent inside itself as
 // libuemf checks records (counts and offsets within the record). libuemf leaves the
@@ -278,12 +289,13 @@ void ParcourirEmf(std::span<const std::uint8_t> AOctets, const TBibliothequesEmf
       const auto dans = [taille](std::uint64_t ADebut, std::uint64_t ALongueur)
       { return ALongueur == 0 || (ADebut >= TailleEnTeteEmf && ADebut + ALongueur <= taille); };
       const bool description = dans(LireU32LE(e + 64), std::uint64_t{LireU32LE(e + 60)} * 2);
-      const bool format = taille < 100 || dans(LireU32LE(e + 92), LireU32LE(e + 88));
+      // The pixel format's fields follow the fixed part only where no description lies there.
+      const bool format = !EnTeteEmfEtendu(AOctets, 100) || dans(LireU32LE(e + 92), LireU32LE(e + 88));
       if (!description || !format) Illisible("en-tête EMF invalide");
     }
     if (type == 0 || type > EmrDernier) Illisible("enregistrement EMF " + std::to_string(n) + " de type inconnu");
     // libuemf has no check for the reserved types and escapes (it would say so on the
-    // standard error); libemf2svg draws nothing of them.
+    // standard error); the player draws nothing of them.
     if (!std::binary_search(SansControle.begin(), SansControle.end(), type) &&
         !ABibliotheques.EnregistrementSur(reinterpret_cast<const char*>(e)))
       Illisible("enregistrement EMF " + std::to_string(n) + " incohérent");
@@ -622,7 +634,7 @@ private:
   bool FDepasse = false;
 };
 
-double PlafondTravailWmf(std::int32_t ALargeur, std::int32_t AHauteur)
+double PlafondTravail(std::int32_t ALargeur, std::int32_t AHauteur)
 {
   return MetafichierTravailParPixel * std::min(static_cast<double>(ALargeur) * AHauteur, MetafichierTravailPixelsMax) +
          MetafichierTravailMin;
@@ -703,7 +715,7 @@ private:
     FPng.clear();
     const TEchelleWmf echelle{ALargeur / (ACadre[2] - ACadre[0]), AHauteur / (ACadre[3] - ACadre[1]),
                               static_cast<double>(ALargeur) * AHauteur};
-    FTravail.Armer(AMode, echelle, PlafondTravailWmf(ALargeur, AHauteur));
+    FTravail.Armer(AMode, echelle, PlafondTravail(ALargeur, AHauteur));
     const bool ok = wmf_play(FApi, 0, &cadre) == wmf_E_None;
     return ok;
   }
@@ -737,41 +749,26 @@ void TMetafichier::LoadFromBytes(std::span<const std::uint8_t> AOctets)
   if (emf)
   {
     const TBibliothequesEmf& bibliotheques = BibliothequesEmf();
-    if (!bibliotheques.Erreur.empty()) Illisible("EMF sans libemf2svg (" + bibliotheques.Erreur + ")");
+    if (!bibliotheques.Erreur.empty()) Illisible("EMF sans libuemf (" + bibliotheques.Erreur + ")");
     ParcourirEmf(AOctets, bibliotheques);
-    // The frame, in hundredths of a millimetre.
-    const double gauche = LireI32LE(o + 24), haut = LireI32LE(o + 28), droite = LireI32LE(o + 32),
-                 bas = LireI32LE(o + 36);
-    const std::int32_t largeur = Pixels((droite - gauche) * PixelsParPouce / 2540.0);
-    const std::int32_t hauteur = Pixels((bas - haut) * PixelsParPouce / 2540.0);
-    VerifierTaille(largeur, hauteur);
-    std::unique_ptr<QSvgRenderer> svg;
+    // The picture is the frame, in hundredths of a millimetre.
+    const TEnTeteEmf entete = LireEnTeteEmf(AOctets);
+    std::int32_t largeur = Pixels((static_cast<double>(entete.Cadre[2]) - entete.Cadre[0]) * PixelsParPouce / 2540.0);
+    std::int32_t hauteur = Pixels((static_cast<double>(entete.Cadre[3]) - entete.Cadre[1]) * PixelsParPouce / 2540.0);
+    BornerTaille(largeur, hauteur);
     if (largeur > 0 && hauteur > 0)
     {
-      std::vector<char> copie(AOctets.begin(), AOctets.end());
-      // Without a description, libemf2svg would read one up to a terminating null from
-      // wherever its offset points: it is told there is none.
-      if (LireU32LE(o + 60) == 0) EcrireU32LE(reinterpret_cast<std::uint8_t*>(copie.data()) + 64, 0);
-      char* sortie = nullptr;
-      std::size_t longueur = 0;
-      // No namespace prefix: libemf2svg would not free its copy of one.
-      generatorOptions options{};
-      options.nameSpace = nullptr;
-      options.svgDelimiter = true;
-      options.imgWidth = largeur;
-      options.imgHeight = hauteur;
-      const int ok = bibliotheques.Convertir(copie.data(), copie.size(), &sortie, &longueur, &options);
-      const QByteArray texte = sortie ? QByteArray(sortie, static_cast<qsizetype>(longueur)) : QByteArray();
-      std::free(sortie);
-      if (!ok || texte.isEmpty()) Illisible("EMF que libemf2svg refuse");
-      svg = std::make_unique<QSvgRenderer>(texte);
-      if (!svg->isValid()) Illisible("EMF dont le dessin ne se lit pas");
+      // Played once at its size, on a pixel: what it would cost there, before it is kept.
+      QImage essai(1, 1, QImage::Format_ARGB32_Premultiplied);
+      QPainter peintre(&essai);
+      if (!JouerEmf(AOctets, peintre, QRectF(0, 0, largeur, hauteur), PlafondTravail(largeur, hauteur)))
+        throw EInvalidGraphic(KVMetafichier_RS_TropCouteux_D,
+                              {static_cast<std::int32_t>(PlafondTravail(largeur, hauteur) / 1e6)});
     }
     FEnhanced = true;
     FLargeur = largeur;
     FHauteur = hauteur;
-    FOctets.clear();
-    FSvg = std::move(svg);
+    FOctets.assign(AOctets.begin(), AOctets.end());
     return;
   }
 
@@ -810,31 +807,31 @@ void TMetafichier::LoadFromBytes(std::span<const std::uint8_t> AOctets)
     cadre[2] = e.BR.x;
     cadre[3] = e.BR.y;
   }
-  VerifierTaille(largeur, hauteur);
+  BornerTaille(largeur, hauteur);
   if (largeur > 0 && hauteur > 0 && lecteur.TropCouteux(cadre, largeur, hauteur))
     throw EInvalidGraphic(KVMetafichier_RS_TropCouteux_D,
-                          {static_cast<std::int32_t>(PlafondTravailWmf(largeur, hauteur) / 1e6)});
+                          {static_cast<std::int32_t>(PlafondTravail(largeur, hauteur) / 1e6)});
   FEnhanced = false;
   FLargeur = largeur;
   FHauteur = hauteur;
   FOctets = std::move(octets);
   std::copy(cadre, cadre + 4, FCadrePoints);
-  FSvg.reset();
 }
 
 void TMetafichier::Draw(TCanvas& ACanvas, const TRect& ARect)
 {
   if (!ACanvas.AvecSupport() || ARect.Width() <= 0 || ARect.Height() <= 0 || Empty()) return;
   QPainter& p = ACanvas.Peintre();
-  if (FSvg)
-  {
-    FSvg->render(&p, QRectF(ARect.Left, ARect.Top, ARect.Width(), ARect.Height()));
-    return;
-  }
   if (FOctets.empty()) return;
   const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const auto cote = [ratio](std::int32_t A)
   { return std::clamp(static_cast<std::int32_t>(std::lround(A * ratio)), 1, MetafichierCoteMax); };
+  if (FEnhanced)
+  {
+    JouerEmf(FOctets, p, QRectF(ARect.Left, ARect.Top, ARect.Width(), ARect.Height()),
+             PlafondTravail(cote(ARect.Width()), cote(ARect.Height())));
+    return;
+  }
   TLecteurWmf lecteur(FOctets);
   const QImage image = lecteur.Jouer(FCadrePoints, cote(ARect.Width()), cote(ARect.Height()));
   if (image.isNull()) return;

@@ -335,7 +335,8 @@ TEST(AnalyseHTML, MetafichiersDessinesEnImages)
 }
 
 // A metafile that cannot be read ends the parse: its img node stays, nothing after it is
-// made. Base64 that does not decode, or a metafile of no size, only leaves the picture out.
+// made. Base64 that does not decode, or a metafile of no size, only leaves the picture out; a
+// metafile past the size bound is drawn smaller.
 TEST(AnalyseHTML, MetafichierIllisibleArreteLAnalyse)
 {
   using namespace metafichiers_essai;
@@ -351,7 +352,9 @@ TEST(AnalyseHTML, MetafichierIllisibleArreteLAnalyse)
       {"ni WMF ni EMF", "<img src=\"data:image/x-emf;base64,AAAA\">", true, false},
       {"EMF tronqué", Img("x-emf", tronque), true, false},
       {"WMF sans fin", Img("x-wmf", Wmf(40, 20, Rouge, Bleu, 0, false)), true, false},
-      {"WMF trop grand", Img("x-wmf", Wmf(40, 30000)), true, false},
+      // Past the size bound: drawn smaller, the text after it kept.
+      {"WMF plus grand que la borne", Img("x-wmf", Wmf(40, 30000)), false, true},
+      {"EMF plus grand que la borne", Img("x-emf", Emf(5000, 40)), false, true},
       {"Base64 invalide", "<img src=\"data:image/x-wmf;base64,@@@@\">", false, false},
       {"EMF sans taille", Img("x-emf", Emf(0, 20)), false, false},
       // The bytes, not the kind, say which metafile it is.

@@ -174,8 +174,6 @@ TEST(Metafichier, RefusesAvecLaRaison)
       {"EMF de description hors de l'en-tête", description, "Métafichier illisible : en-tête EMF invalide"},
       {"EMF de polygone incohérent", polygone, "Métafichier illisible : enregistrement EMF 11 incohérent"},
       {"EMF d'enregistrement inconnu", inconnu, "Métafichier illisible : enregistrement EMF 2 de type inconnu"},
-      {"EMF trop large", Emf(5000, 20), "Métafichier trop grand : 5000 × 20 pixels (au plus 4096 par côté)"},
-      {"WMF trop haut", Wmf(40, 30000), "Métafichier trop grand : 40 × 30000 pixels (au plus 4096 par côté)"},
       {"WMF de trop d'enregistrements", Wmf(40, 20, Rouge, Bleu, MetafichierEnregistrementsMax),
        "Métafichier illisible : plus de 100000 enregistrements"},
   };
@@ -194,6 +192,34 @@ TEST(Metafichier, RefusesAvecLaRaison)
   EXPECT_EQ(Dessiner(m).pixel(5, 10) & 0xFFFFFF, 0x00FF00u);
 }
 
+// Past the bound on a side, a picture is drawn smaller at the same proportions, not refused.
+TEST(Metafichier, PlusGrandQueLaBorneReduit)
+{
+  struct Cas
+  {
+    const char* Nom;
+    std::vector<std::uint8_t> Octets;
+    std::int32_t Largeur, Hauteur;
+    std::uint32_t Gauche, Droite;  // the colours a quarter in from each side
+  };
+  const Cas cas[] = {
+      {"EMF 5000 × 40", Emf(5000, 40), MetafichierCoteMax, 33, Vert, Magenta},
+      {"WMF 300 × 30000", Wmf(300, 30000), 41, MetafichierCoteMax, Rouge, Bleu},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    TMetafichier m;
+    m.LoadFromBytes(c.Octets);
+    EXPECT_EQ(m.Width(), c.Largeur);
+    EXPECT_EQ(m.Height(), c.Hauteur);
+    const QImage image = Dessiner(m);
+    const int y = image.height() / 2;
+    EXPECT_EQ(image.pixel(image.width() / 4, y) & 0xFFFFFF, Rgb(c.Gauche));
+    EXPECT_EQ(image.pixel(image.width() * 3 / 4, y) & 0xFFFFFF, Rgb(c.Droite));
+  }
+}
+
 TEST(Metafichier, CadreNulSansDessin)
 {
   for (const auto& octets : {Emf(0, 20), Wmf(40, 0)})
@@ -207,10 +233,9 @@ TEST(Metafichier, CadreNulSansDessin)
   }
 }
 
-// Claims of the header that the libraries would trust are not handed to them: a WMF's
-// largest record, by which libwmf allocates (4 GB claimed, loaded within 1 GB more address
-// space), and an EMF's description offset without a description, from which libemf2svg
-// would read up to a null.
+// Claims of the header that the players would trust are not handed to them: a WMF's largest
+// record, by which libwmf allocates (4 GB claimed, loaded within 1 GB more address space);
+// an EMF's description offset without a description is never followed.
 TEST(Metafichier, AnnoncesDeLEnTeteNonCrues)
 {
   std::vector<std::uint8_t> description = Emf();
@@ -259,7 +284,6 @@ TEST(Metafichier, LibuemfHorsDeLaPorteeGlobale)
   TMetafichier m;
   m.LoadFromBytes(Emf());
   EXPECT_EQ(dlsym(RTLD_DEFAULT, "U_emf_record_safe"), nullptr);
-  EXPECT_EQ(dlsym(RTLD_DEFAULT, "emf2svg"), nullptr);
   m.LoadFromBytes(Wmf());
   void* liberer = dlsym(RTLD_DEFAULT, "wmf_free");
   ASSERT_NE(liberer, nullptr);
