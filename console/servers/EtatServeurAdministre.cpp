@@ -24,6 +24,19 @@ std::shared_ptr<void> TEtatServeurAdministre::Discretion()
   });
 }
 
+void TEtatServeurAdministre::Suspendre(bool ASuspendre)
+{
+  if (ASuspendre == FSuspendu) return;
+  FSuspendu = ASuspendre;
+  for (std::size_t i = 0; i < NOMBRE_SUJETS_SERVEUR; ++i)
+    FAbonnes.Notifier([i](IAbonneEtatServeurAdministre& A) { A.SurOccupation(static_cast<TypeSujetServeur>(i)); });
+}
+
+void TEtatServeurAdministre::NoterReussite()
+{
+  if (FSuspendu) FEntite.ReprendreActualisation();
+}
+
 void TEtatServeurAdministre::Oublier()
 {
   FVivant = std::make_shared<int>(0);
@@ -32,6 +45,7 @@ void TEtatServeurAdministre::Oublier()
   FSujets = {};
   FAppels = 0;
   FDiscretions = 0;
+  FSuspendu = false;
   // Out of the state before they go: what they held may reach back here.
   std::map<std::uint64_t, std::shared_ptr<void>> completions = std::move(FCompletions);
   FCompletions.clear();

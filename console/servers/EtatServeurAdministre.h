@@ -83,6 +83,12 @@ public:
   // The calls started while the token lives are discreet.
   std::shared_ptr<void> Discretion();
 
+  // The user interrupted the pending calls: the periodic refresh calls no more until the
+  // user asks again or a call is answered (the entity decides; the state tells its
+  // subscribers, as a change of every part's occupation).
+  void Suspendre(bool ASuspendre);
+  bool Suspendu() const { return FSuspendu; }
+
   // ASujet busy until the last copy of the token goes (nothing happens once the state is
   // gone). A call counts as one such token from its sending to the end of its completion.
   std::shared_ptr<void> Occuper(TypeSujetServeur ASujet) { return Compter(ASujet, false, false); }
@@ -115,7 +121,10 @@ public:
         std::shared_ptr<std::function<void(TReponse&)>> c = faible.lock();
         if (!c) return;
         etat->Lacher(cle);
-        if (!AReponse.Reussi()) etat->NoterEchec(AReponse.MessageErreur());
+        if (!AReponse.Reussi())
+          etat->NoterEchec(AReponse.MessageErreur());
+        else
+          etat->NoterReussite();
         if (*c) (*c)(AReponse);
         jeton.reset();
       };
@@ -177,6 +186,8 @@ private:
     ++FEchecs;
     FDerniereErreur = std::move(AMessage);
   }
+  // The server answered: a suspended refresh comes back.
+  void NoterReussite();
 
   struct TSujet
   {
@@ -190,6 +201,7 @@ private:
   std::array<TSujet, NOMBRE_SUJETS_SERVEUR> FSujets;
   TListeAbonnesInterface<IAbonneEtatServeurAdministre> FAbonnes;
   std::int32_t FDiscretions = 0;
+  bool FSuspendu = false;
   std::int32_t FAppels = 0;
   std::uint64_t FEchecs = 0;
   std::string FDerniereErreur;

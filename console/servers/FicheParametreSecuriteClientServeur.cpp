@@ -513,6 +513,9 @@ void TFicheParametreSecuriteClientServeur::Initialiser(TGestionCacheParametresSe
 
   FJournal = new TFrameJournalDesEvenements(FControles->PanelJournalEvenements);
   FControles->PanelJournalEvenements->layout()->addWidget(FJournal);
+  // Read through the security cache's calls on a relay: busy with the screen, no wait
+  // window of its own.
+  if (TEtatServeurAdministre* etat = EtatSuivi()) FJournal->SuivreEtat(etat, TypeSujetServeur::Securite);
   FJournal->Initialiser(this, {"SECURITE"}, {}, AInformationApplication, ASessions, AAttente);
 
   ConstruireEcran();
@@ -1332,6 +1335,8 @@ TFicheParametreSecuriteClientServeurAS::TFicheParametreSecuriteClientServeurAS(
     });
   }
 }
+
+TEtatServeurAdministre* TFicheParametreSecuriteClientServeurAS::EtatSuivi() const { return FEntite ? &FEntite->Etat() : nullptr; }
 
 TFicheParametreSecuriteClientServeurAS::~TFicheParametreSecuriteClientServeurAS()
 {

@@ -25,6 +25,7 @@
 class IAttente;
 class IExecuteurRequetesHttp;
 class IInformationApplication;
+class TEtatServeurAdministre;
 class TFicheParametreSecuriteClientServeur;
 class TFrameCP_PanneauControleSecuriteClientServeur;
 class TFrameJournalDesEvenements;
@@ -142,6 +143,8 @@ class TFicheParametreSecuriteClientServeur : public TKVSkinFrame,
 protected:
   void resizeEvent(QResizeEvent* AEvenement) override;
   bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
+  // The relay's state the screen follows (nil: none).
+  virtual TEtatServeurAdministre* EtatSuivi() const { return nullptr; }
 
 private:
   class TXiAffichageParametreSecurite;
@@ -209,6 +212,9 @@ class TFicheParametreSecuriteClientServeurAS : public TFicheParametreSecuriteCli
   ~TFicheParametreSecuriteClientServeurAS() override;
 
   TGestionServeurAdministre* Entite() const { return FEntite; }
+
+protected:
+  TEtatServeurAdministre* EtatSuivi() const override;
 
 private:
   TGestionServeurAdministre* FEntite;  // not owned

@@ -12,6 +12,7 @@
 #include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/mail/CourrierAssistanceUtile.h"
+#include "console/servers/OccupationEcran.h"
 #include "console/shell/TableElargissementsColonnes.h"
 #include "console/ui/controls/KVControlsUtils.h"
 #include "console/ui/controls/KVFlatBoutonImage.h"
@@ -33,6 +34,7 @@
 #include "framework/core/JournalException.h"
 #include "framework/core/ParametresRegionaux.h"
 #include "framework/core/Progression.h"
+#include "framework/peers/I_Interlocuteur.h"
 #include "framework/application/ServiceTraitementLongBloquantThreadSecondaire.h"
 
 KV_CLASSE_IMPL(TInfoColonneListeEvenements)
@@ -247,6 +249,11 @@ void TFrameJournalDesEvenements::Initialiser(ISourceJournalEvenements* ASource,
   Recharger(false);
 }
 
+void TFrameJournalDesEvenements::SuivreEtat(TEtatServeurAdministre* AEtat, TypeSujetServeur ASujet)
+{
+  if (!FOccupation) FOccupation = new TOccupationEcran(this, AEtat, {ASujet});
+}
+
 void TFrameJournalDesEvenements::Actualiser() { Recharger(true); }
 
 void TFrameJournalDesEvenements::Recharger(bool ADiscret)
@@ -279,14 +286,17 @@ void TFrameJournalDesEvenements::Charger(bool ADiscret)
     return;
   }
   FChargement = std::make_shared<TChargement>();
-  FChargement->Patience = AfficherPatience(TKVPatienceOptions{KVPOInfinie}, std::string());
-  // The periodic refresh shows it only once it lasts: an answer in time shows nothing.
-  if (!ADiscret)
-    FChargement->Patience->Afficher();
-  else
-    QTimer::singleShot(DELAI_PATIENCE_DISCRETE_MS, this, [this, c = std::weak_ptr<TChargement>(FChargement)] {
-      if (auto chargement = c.lock(); chargement && chargement == FChargement) chargement->Patience->Afficher();
-    });
+  if (!FOccupation)
+  {
+    FChargement->Patience = AfficherPatience(TKVPatienceOptions{KVPOInfinie}, std::string());
+    // The periodic refresh shows it only once it lasts: an answer in time shows nothing.
+    if (!ADiscret)
+      FChargement->Patience->Afficher();
+    else
+      QTimer::singleShot(DELAI_PATIENCE_DISCRETE_MS, this, [this, c = std::weak_ptr<TChargement>(FChargement)] {
+        if (auto chargement = c.lock(); chargement && chargement == FChargement) chargement->Patience->Afficher();
+      });
+  }
   FChargement->Courante = static_cast<std::size_t>(FPageCourante);
   FChargement->Indice = FDebutsPages[FChargement->Courante];
   QPointer<TFrameJournalDesEvenements> moi(this);
@@ -360,6 +370,7 @@ void TFrameJournalDesEvenements::ChargerSuivant(IDOMDocument* ADernier)
 
 void TFrameJournalDesEvenements::FinirChargement(TRef<IDOMDocument> ADocument, std::exception_ptr AErreur)
 {
+  bool interrompu = false;
   if (AErreur)
   {
     // A source that fails leaves the page empty; the list says it has nothing to show.
@@ -367,17 +378,28 @@ void TFrameJournalDesEvenements::FinirChargement(TRef<IDOMDocument> ADocument, s
     {
       std::rethrow_exception(AErreur);
     }
+    catch (const EInterruptionAttenteReponse&)
+    {
+      interrompu = true;
+    }
     catch (const std::exception& e)
     {
       JournaliserException(e, "Lecture d'un journal d'évènements");
     }
     catch (...)
     {
+      JournaliserExceptionCourante("Lecture d'un journal d'évènements");
     }
   }
   // The wait window goes whatever happened.
   if (FChargement && FChargement->Patience) FChargement->Patience->Masquer();
   FChargement = nullptr;
+  // Interrupted: the page shown stays, and no refresh asked meanwhile calls again.
+  if (interrompu)
+  {
+    FRecharger = false;
+    return;
+  }
   FDocument = ADocument;
   AfficherPage();
   if (std::exchange(FRecharger, false)) Charger(true);

@@ -16,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include "console/lists/grid/KVInfoColonneClientGraphique.h"
+#include "console/servers/EtatServeurAdministre.h"
 #include "console/shell/interfaces/I_Actualisable.h"
 #include "console/ui/forms/KVSkinForm.h"
 #include "console/ui/panels/KVFrame.h"
@@ -32,6 +33,7 @@ class TKVCustomSkinPanel;
 class TKVFlatBoutonImage;
 class TKVLabel;
 class TKVSkinListe;
+class TOccupationEcran;
 class TTableElargissementsColonnes;
 
 KV_RESOURCESTRING(FrameJournalDesEvenements_RS_Rafraichir, "Rafraîchir")
@@ -88,6 +90,11 @@ class TFrameJournalDesEvenements : public TKVSkinFrame, public virtual IActualis
   void Initialiser(ISourceJournalEvenements* ASource, const std::vector<std::string>& ACategories,
                    const std::vector<TypeChampDescripteur>& ADescripteur, IInformationApplication* AInformationApplication,
                    IExecuteurRequetesHttp* ASessions, IAttente* AAttente);
+
+  // Its source reads a relay through AEtat: the loads show no wait window of their own, the
+  // frame is busy on itself while ASujet is (the rule of a relay's pending call). Before
+  // Initialiser.
+  void SuivreEtat(TEtatServeurAdministre* AEtat, TypeSujetServeur ASujet);
 
   // IActualisable: loads the current page and shows it.
   void Actualiser() override;
@@ -148,6 +155,7 @@ private:
   void CreerColonnes();
   // The page at FPageCourante, read without waiting; shown once it is there. A discreet
   // load (the periodic refresh) shows its wait window only past DELAI_PATIENCE_DISCRETE_MS.
+  // A load interrupted keeps the page shown and asks nothing more until the user does.
   static constexpr int DELAI_PATIENCE_DISCRETE_MS = 300;
   void Recharger(bool ADiscret);
   void Charger(bool ADiscret);
@@ -181,6 +189,7 @@ private:
   TRef<IInformationApplication> FInformationApplication;
   TRef<IExecuteurRequetesHttp> FSessions;
   TRef<IAttente> FAttente;
+  TOccupationEcran* FOccupation = nullptr;  // a child, with a relay's source
 };
 
 // The journal in a modal form of its own; the caller creates it (no owner) and frees it.

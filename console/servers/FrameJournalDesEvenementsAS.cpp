@@ -41,6 +41,7 @@ TFrameJournalDesEvenementsAS::TFrameJournalDesEvenementsAS(QWidget* AOwner, TGes
   Construire();
   FEntite = AEntite;
   FGenres = AGenres;
+  if (FEntite) SuivreEtat(&FEntite->Etat(), TypeSujetServeur::Journal);
   Initialiser(this, ACategories, {}, AEntite ? AEntite->InformationApplicationServeur() : nullptr, ASessions, AAttente);
   if (FEntite)
   {

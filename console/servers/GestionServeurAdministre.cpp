@@ -107,6 +107,25 @@ void TGestionServeurAdministre::OublierAppels()
   if (FEtatAppels) FEtatAppels->Oublier();
 }
 
+void TGestionServeurAdministre::SuspendreActualisation()
+{
+  SetActualisationActive(false);
+  FEtatAppels->Suspendre(true);
+}
+
+void TGestionServeurAdministre::ReprendreActualisation()
+{
+  if (!FEtatAppels->Suspendu()) return;
+  FEtatAppels->Suspendre(false);
+  SetActualisationActive(EstConnecte());
+}
+
+void TGestionServeurAdministre::Actualiser()
+{
+  ReprendreActualisation();
+  TEntiteAdministrable::Actualiser();
+}
+
 void TGestionServeurAdministre::AfterConstruction()
 {
   TEntiteAdministrable::AfterConstruction();
@@ -429,7 +448,8 @@ void TAbonneNotificationsProgression::Instancier(const TGUID& AIdentifiant, TKVP
   // Windows opened on the console's screen are an administrator's: none before a login.
   if (!FGestion || FGestion->Verrouille()) return;
   TRef<IFabriqueProgression> fabrique;
-  if (!TSingletonDictionnaireExtensions::TryGetExtension(fabrique)) fabrique = CreerFabriqueMerePatience(true);
+  // A relay's progress: its window disables nothing (the rule of a relay's pending call).
+  if (!TSingletonDictionnaireExtensions::TryGetExtension(fabrique)) fabrique = CreerFabriqueMerePatience(true, false);
   TRef<IProgression> p = fabrique->CreerProgression(AOptions, ACaption);
   auto& progressions = FGestion->Progressions();
   auto it = progressions.find(AIdentifiant);

@@ -185,6 +185,13 @@ class TGestionServeurAdministre : public TEntiteAdministrable, public virtual IG
   virtual bool ServiceDisponible(const TGUID& AGuid) = 0;
   virtual bool TryGetService(const TGUID& AGuid, TRef<IInterface>& AService) = 0;
   virtual TRef<IInterlocuteur> GetInterlocuteurServeur(std::int32_t AAttributs) = 0;
+  // The user interrupted the pending calls ("Interrompre"): the periodic refresh calls the
+  // server no more, and its screens say so, until the user asks again (Actualiser, F5)
+  // or the server is seen to answer (a call answered, a new connection).
+  void SuspendreActualisation();
+  void ReprendreActualisation();
+  // A forced refresh, which ends a suspension first.
+  void Actualiser() override;
   // The entity leaves the console (removed, or the console stops): its pending calls are
   // cancelled, their completions dropped with what they hold, before anything of it goes.
   virtual void AnnulerAppels() { OublierAppels(); }

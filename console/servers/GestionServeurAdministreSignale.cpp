@@ -178,6 +178,11 @@ std::int64_t TServiceReconnexionServeurAdministre::ProchaineEcheance()
 
 bool TPatienceInterlocuteurAS::PeutAfficherPatience() { return !FGestion || !FGestion->ProgressionVisible(); }
 
+void TPatienceInterlocuteurAS::SurInterruptionUtilisateur()
+{
+  if (FGestion) FGestion->SuspendreActualisation();
+}
+
 // ---------------------------------------------------------------------------
 
 void TAbonneClientSvcMajServeurAdministre::SurArretPourMaj()
@@ -560,6 +565,8 @@ void TGestionServeurAdministreSignale::SurActivationServeur(IInterlocuteur* AInt
   else
     Verrouiller(true);
   FInterlocuteurServeur = AInterlocuteur;
+  // A new connection: the server answers again.
+  Etat().Suspendre(false);
   SetActualisationActive(true);
   Actualiser();
   AbonnesGestion().Notifier([this](IAbonneGestionServeurAdministre& A) { A.SurChangementEtat(this); });

@@ -138,6 +138,8 @@ class TPatienceInterlocuteurAS : public TPatienceInterlocuteur
 
 protected:
   bool PeutAfficherPatience() override;
+  // The entity's periodic refresh waits for the user or the server.
+  void SurInterruptionUtilisateur() override;
 
 private:
   TGestionServeurAdministre* FGestion;

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
+
+#include "console/ui/forms/PatienceInterlocuteur.h"
 
 KV_CLASSE_IMPL(TOccupationEcran)
 
@@ -46,8 +49,41 @@ void TOccupationEcran::SurOccupation(TypeSujetServeur ASujet)
   if (Concerne(ASujet)) Appliquer();
 }
 
+void TOccupationEcran::AppliquerAvis()
+{
+  const bool suspendu = FEtat && FEtat->Suspendu();
+  if (!suspendu)
+  {
+    if (FAvis) FAvis->hide();
+    return;
+  }
+  if (!FAvis)
+  {
+    FAvis = new QLabel(FEcran);
+    FAvis->setObjectName("AvisActualisationSuspendue");
+    FAvis->setWordWrap(true);
+    FAvis->setMargin(4);
+    FAvis->setAutoFillBackground(true);
+    FAvis->setFrameShape(QFrame::Box);
+    FAvis->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FAvis->setText(QString::fromStdString(LoadResString(PatienceInterlocuteur_RS_Interruption) + ". " +
+                                          LoadResString(OccupationEcran_RS_ActualisationSuspendue)));
+  }
+  PlacerAvis();
+  FAvis->show();
+  FAvis->raise();
+}
+
+void TOccupationEcran::PlacerAvis()
+{
+  if (!FAvis) return;
+  const int largeur = FEcran->width();
+  FAvis->setGeometry(0, 0, largeur, FAvis->heightForWidth(largeur));
+}
+
 void TOccupationEcran::Appliquer()
 {
+  AppliquerAvis();
   bool occupe = false;
   if (FEtat)
     for (TypeSujetServeur s : FSujets) occupe = occupe || FEtat->EstOccupe(s);
@@ -76,7 +112,11 @@ void TOccupationEcran::Appliquer()
 
 bool TOccupationEcran::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
-  if (AObjet == FEcran && AEvenement->type() == QEvent::Resize && !isHidden()) setGeometry(FEcran->rect());
+  if (AObjet == FEcran && AEvenement->type() == QEvent::Resize)
+  {
+    if (!isHidden()) setGeometry(FEcran->rect());
+    PlacerAvis();
+  }
   if (AObjet == FEcran && AEvenement->type() == QEvent::ChildAdded && !isHidden()) raise();
   return QWidget::eventFilter(AObjet, AEvenement);
 }

@@ -1,8 +1,12 @@
 // A screen that follows its server's state: busy while the calls it depends on are pending
 // (a clear pane covers it, with the busy cursor, and takes its clicks and keys; a keyboard
 // focus that was in the screen goes to the pane and comes back after; nothing is greyed and
-// the rest of the console stays usable), repainted when its parts' data change. The pane is
-// a child of the screen and follows its size. GUI thread only.
+// the rest of the console stays usable), repainted when its parts' data change. While the
+// state's refresh is suspended (the user interrupted the calls), a band across the screen's
+// top says so; it takes no click. The pane and the band are children of the screen and
+// follow its size. This, with the wait window that shows past 3 s and disables nothing
+// (TPatienceInterlocuteurAS), is how the console shows a relay's pending call. GUI thread
+// only.
 #pragma once
 
 #include <functional>
@@ -13,6 +17,11 @@
 #include <QWidget>
 
 #include "console/servers/EtatServeurAdministre.h"
+
+class QLabel;
+
+KV_RESOURCESTRING(OccupationEcran_RS_ActualisationSuspendue,
+                  "L'actualisation automatique est suspendue : appuyez sur F5 pour la reprendre.")
 
 class TOccupationEcran : public QWidget, public TObjetInterfacable, public virtual IAbonneEtatServeurAdministre
 {
@@ -25,6 +34,8 @@ class TOccupationEcran : public QWidget, public TObjetInterfacable, public virtu
   ~TOccupationEcran() override;
 
   bool EstOccupe() const { return isVisible(); }
+  // The band of a suspended refresh, nil before it first showed.
+  QLabel* Avis() const { return FAvis; }
   void Detacher();
 
   // IAbonneEtatServeurAdministre
@@ -38,12 +49,15 @@ protected:
 private:
   bool Concerne(TypeSujetServeur ASujet) const;
   void Appliquer();
+  void AppliquerAvis();
+  void PlacerAvis();
 
   QWidget* FEcran;
   TEtatServeurAdministre* FEtat;
   std::vector<TypeSujetServeur> FSujets;
   std::function<void()> FRepeindre;
   QPointer<QWidget> FFocusRendu;
+  QLabel* FAvis = nullptr;
 };
 
 // A completion that runs only while AEcran is there.

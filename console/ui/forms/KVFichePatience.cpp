@@ -1,6 +1,9 @@
 #include "console/ui/forms/KVFichePatience.h"
 
+#include <QApplication>
+
 #include "console/ui/controls/KVControlsUtils.h"
+#include "platform/gui/Ecran.h"
 #include "framework/core/Exceptions.h"
 
 KV_CLASSE_IMPL(TFabriqueMerePatience)
@@ -44,8 +47,19 @@ TKVMerePatience* TFabriqueMerePatience::Creer(QWidget* AProprietaire, IDesactiva
                                               const TGUID& AIdentifiant, const std::string& ACaption,
                                               TKVPatienceOptions AOptions)
 {
-  TKVMerePatience* f = TKVCustomForm::CreerDepuisDescription<TKVMerePatience>(AProprietaire, ADesactivateur, this,
+  // A disabler never used keeps the window from disabling the others when it shows.
+  TRef<IDesactivateurFenetres> desactivateur(ADesactivateur);
+  if (!desactivateur && !FDesactiverFenetres) desactivateur = CreerDesactivateurFenetres();
+  TKVMerePatience* f = TKVCustomForm::CreerDepuisDescription<TKVMerePatience>(AProprietaire, desactivateur.get(), this,
                                                                                 AIdentifiant, ACaption, AOptions);
+  // Nor does it take the focus from the window the user types in: it shows inside the
+  // console's window (or the one it was asked over), not as a window of its own.
+  if (!FDesactiverFenetres)
+  {
+    QWidget* hote = Ecran::FormePrincipale();
+    if (!hote || !hote->isVisible()) hote = AProprietaire ? AProprietaire->window() : QApplication::activeWindow();
+    f->Incruster(hote);
+  }
   FFenetres[Cle(AIdentifiant)] = f;
   return f;
 }

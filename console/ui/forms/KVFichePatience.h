@@ -1,7 +1,9 @@
 // The console's progress factory: wait windows driven by key, created at once or only
-// when first shown (deferred: the other windows are disabled from the request on, unless
-// the factory leaves them alone: the wait of the calls to a relay, whose screens show
-// themselves busy).
+// when first shown (deferred: the other windows are disabled from the request on), unless
+// the factory leaves the other windows alone. A relay's pending call and the progress a
+// relay reports are shown that way, and only that way: the screens whose part is pending
+// are busy on themselves (TOccupationEcran), the wait window disables nothing and never
+// takes the focus from the window the user types in.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -186,8 +187,18 @@ void TKVMerePatience::Masquer() { hide(); }
 
 bool TKVMerePatience::Interruption()
 {
-  if (!FInterrompu) QApplication::processEvents();
-  return FInterrompu;
+  if (FInterrompu || !isWindow()) return FInterrompu;
+  // The events handled may free this window (the call it shows ended meanwhile).
+  QPointer<TKVMerePatience> moi(this);
+  QApplication::processEvents();
+  return !moi || FInterrompu;
+}
+
+void TKVMerePatience::Incruster(QWidget* AHote)
+{
+  if (!AHote) return;
+  setParent(AHote, Qt::Widget);
+  hide();
 }
 
 void TKVMerePatience::SetTitre(const std::string& ATexte)
@@ -299,7 +310,10 @@ void TKVMerePatience::SetSablier(bool AValeur)
 void TKVMerePatience::DoShow()
 {
   TKVSkinForm::DoShow();
-  CentrerSurPopupParent();
+  if (QWidget* hote = isWindow() ? nullptr : parentWidget())
+    move(std::max(0, (hote->width() - width()) / 2), std::max(0, (hote->height() - height()) / 2));
+  else
+    CentrerSurPopupParent();
   if (FDesactiverALAffichage && FDesactivateur) FDesactivateur->Desactiver();
 }
 

@@ -46,8 +46,12 @@ class TKVMerePatience : public TKVSkinForm, public virtual IProgressable, public
 
   void Demarrer();
   void Masquer();
-  // Looks at the pending events first, so that a click on "&Interrompre" is seen.
+  // Looks at the pending events first, so that a click on "&Interrompre" is seen; not
+  // within another window (the wait of a relay's call, checked from the loop itself).
   bool Interruption();
+  // Shown inside AHote, over its content, rather than as a window of its own: it then
+  // never takes the focus, and moves with its host.
+  void Incruster(QWidget* AHote);
   void NettoyerInterruption() { FInterrompu = false; }
   void SetChangeTitre(const std::string& ATexte);
   void SetTexteInfo(const std::string& ATexte);

@@ -51,9 +51,14 @@ void TPatienceInterlocuteur::Arreter()
 void TPatienceInterlocuteur::Verifier()
 {
   if (!FProgression) return;
-  if (FProgression->EstInterrompu())
+  // A modal wait's check handles the pending events: the calls may all end meanwhile.
+  TRef<IProgression> progression = FProgression;
+  const bool interrompu = progression->EstInterrompu();
+  if (FProgression != progression) return;
+  if (interrompu)
   {
     Interrompre(LoadResString(PatienceInterlocuteur_RS_Interruption));
+    SurInterruptionUtilisateur();
     return;
   }
   if (!FProgression->EstAffiche() && FHorloge() >= FEcheance && PeutAfficherPatience()) FProgression->Afficher();

@@ -32,6 +32,8 @@ protected:
   void Arreter() override;
   // Subclasses may keep the window from showing.
   virtual bool PeutAfficherPatience() { return true; }
+  // The user's "&Interrompre" has just ended every pending call.
+  virtual void SurInterruptionUtilisateur() {}
 
 private:
   void RendreFenetres();

@@ -121,7 +121,8 @@ protected:
   static std::set<TKVMerePatience*> Fenetres()
   {
     std::set<TKVMerePatience*> r;
-    for (QWidget* w : QApplication::topLevelWidgets())
+    // A relay's wait shows inside the window it was asked over.
+    for (QWidget* w : QApplication::allWidgets())
       if (auto* f = dynamic_cast<TKVMerePatience*>(w); f && f->isVisible()) r.insert(f);
     return r;
   }
@@ -218,7 +219,7 @@ TEST_F(PatienceDeuxProcessus, ReponseEnRetardPendantLaSaisie)
   });
   EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(500)) << "the call waited";
   std::string tape;
-  bool fenetre = false, desactivee = false;
+  bool fenetre = false, desactivee = false, focusPerdu = false;
   int i = 0;
   // A key every 50 ms until the answer came, as a typist goes on.
   EXPECT_TRUE(essai::AttendreQue([&] { return fins > 0; }, 10000, [&] {
@@ -230,11 +231,7 @@ TEST_F(PatienceDeuxProcessus, ReponseEnRetardPendantLaSaisie)
     AttendreAvecDelai(FAttente.get(), 50);
     desactivee = desactivee || !autre.isEnabled();
     fenetre = fenetre || !Fenetres().empty();
-    if (QApplication::focusWidget() != saisie)
-    {
-      QApplication::setActiveWindow(&autre);
-      saisie->setFocus();
-    }
+    focusPerdu = focusPerdu || QApplication::focusWidget() != saisie;
   }));
   EXPECT_EQ(fins, 1);
   EXPECT_EQ(issue, "réponse");
@@ -243,6 +240,7 @@ TEST_F(PatienceDeuxProcessus, ReponseEnRetardPendantLaSaisie)
   EXPECT_FALSE(reentree);
   EXPECT_FALSE(desactivee) << "a call that does not wait disables nothing";
   EXPECT_TRUE(fenetre) << "past 3 s the wait window shows";
+  EXPECT_FALSE(focusPerdu) << "the wait window took the focus";
   AttendreAvecDelai(FAttente.get(), 100);
   EXPECT_TRUE(Fenetres().empty());
   EXPECT_EQ(fins, 1) << "told once";

@@ -34,7 +34,8 @@ TGUID Cle(std::uint32_t ANumero)
 std::vector<TKVMerePatience*> FenetresPatienceVisibles()
 {
   std::vector<TKVMerePatience*> r;
-  for (QWidget* w : QApplication::topLevelWidgets())
+  // A relay's wait shows inside the window it was asked over.
+  for (QWidget* w : QApplication::allWidgets())
     if (auto* f = dynamic_cast<TKVMerePatience*>(w); f && f->isVisible()) r.push_back(f);
   return r;
 }
@@ -383,6 +384,9 @@ TEST(Patience, AppelNonModalSansFenetresDesactivees)
   auto fenetres = FenetresPatienceVisibles();
   ASSERT_EQ(fenetres.size(), 1u);
   EXPECT_TRUE(fenetres[0]->BoutonInterrompre()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), saisie) << "the wait window took the focus";
+  QTest::keyClicks(saisie, "de");
+  EXPECT_EQ(saisie->text(), "abcde");
   appel.Fin(1);
   QApplication::processEvents();
   EXPECT_TRUE(FenetresPatienceVisibles().empty());
