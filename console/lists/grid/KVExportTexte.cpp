@@ -66,15 +66,18 @@ void TExportTexte::BeginExportCSV(TModeExport AMode)
 {
   FPasse.reset();
   FPasse = std::make_unique<TPasseExport>(FGrille, AMode);
-  // Texts measured as the grid's own window would measure them.
-  FPasse->Canvas().SetTextExtentProc([this](const TFont& AFont, const std::string& ATexte) {
-    TBitmap& b = FGrille.BitmapHorsEcran();
-    TFont garde = b.Canvas().Font();
-    b.Canvas().Font() = AFont;
-    const TSize e = b.Canvas().TextExtent(ATexte);
-    b.Canvas().Font() = garde;
-    return e;
-  });
+  FPasse->Canvas().SetTextExtentProc(
+      [this](const TFont& AFont, const std::string& ATexte) { return MesurerTexteExport(AFont, ATexte); });
+}
+
+TSize TExportTexte::MesurerTexteExport(const TFont& AFont, const std::string& ATexte)
+{
+  TBitmap& b = FGrille.BitmapHorsEcran();
+  TFont garde = b.Canvas().Font();
+  b.Canvas().Font() = AFont;
+  const TSize e = b.Canvas().TextExtent(ATexte);
+  b.Canvas().Font() = garde;
+  return e;
 }
 
 void TExportTexte::TerminerExport() { FPasse.reset(); }

@@ -91,6 +91,9 @@ public:
   void SetZonesFixesExport(IZonesFixesExport* AZones) { FZonesFixesExport = AZones; }
 
 private:
+  // The extent of a text in AFont as the grid's own window measures it: the recording
+  // canvas's measure.
+  TSize MesurerTexteExport(const TFont& AFont, const std::string& ATexte);
   // The fixed zones, TAB-separated: the right columns after each line, the bottom rows after
   // the lines.
   void AjouterLignesFixesBas(std::vector<std::string>& ALignes);

@@ -133,7 +133,7 @@ void TRechercheTapee::AjouterCorrespondance(TypeMethodeParseur AMethode, std::ui
   FCorrespondances.push_back(TMatchParse{AMethode, APonderation, AIndex, ADistance, AProfondeur, AAvant, genre()});
 }
 
-bool TRechercheTapee::ComparerTexte(std::int32_t AIndex, const std::string& ATexte, const std::string& ATape,
+bool TRechercheTapee::ComparerTexteRecherche(std::int32_t AIndex, const std::string& ATexte, const std::string& ATape,
                                     bool APresque)
 {
   if (ATexte.empty() || ATape.empty()) return false;
@@ -248,13 +248,13 @@ bool TRechercheTapee::Chercher(std::vector<TypeInfosCell>& ACache, TypeDrawCell 
           AjouterCorrespondance(apValeur, 4, i, 0, 0, false);
           arret = true;
         }
-        else if (e.FValue == k.FValue && ComparerTexte(i, e.FSuffix, k.FSuffix, true))
+        else if (e.FValue == k.FValue && ComparerTexteRecherche(i, e.FSuffix, k.FSuffix, true))
           arret = true;
         else if (GenreValeur(k.FDrawCell))
           dessous = i;
         break;
       default:
-        arret = ComparerTexte(i, FTextesCache[static_cast<std::size_t>(i)], t, true);
+        arret = ComparerTexteRecherche(i, FTextesCache[static_cast<std::size_t>(i)], t, true);
         break;
     }
     if (arret) break;

@@ -61,7 +61,7 @@ public:
 private:
   void AjouterCorrespondance(TypeMethodeParseur AMethode, std::uint8_t APonderation, std::int32_t AIndex,
                              double ADistance, std::int32_t AProfondeur, bool AAvant);
-  bool ComparerTexte(std::int32_t AIndex, const std::string& ATexte, const std::string& ATape, bool APresque);
+  bool ComparerTexteRecherche(std::int32_t AIndex, const std::string& ATexte, const std::string& ATape, bool APresque);
 
   std::string FTexte;
   std::uint8_t FMode = rtAucune;
