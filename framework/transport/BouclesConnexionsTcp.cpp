@@ -3,11 +3,16 @@
 #include <asio.hpp>
 
 #include <pthread.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "framework/core/ExceptionCourante.h"
@@ -26,6 +31,11 @@ constexpr std::size_t TAILLE_BLOC_LOT = 65536;
 // only while a lot uses a quarter of what it holds, so that a burst (thousands of
 // greetings at once) does not stay held by an idle loop.
 constexpr std::size_t ELEMENTS_GARDES_LOT = 256;
+// How often the server's loop looks where connections should be handled, and what makes a
+// connection worth taking back (orders in that time) and a thread with room for it.
+constexpr std::int64_t PERIODE_PLACEMENT_MS = 50;
+constexpr std::uint32_t ORDRES_CONNEXION_ACTIVE = 4;
+constexpr double OCCUPATION_MAX_RAPATRIEMENT = 0.8;
 
 enum class TGenre : std::uint8_t
 {
@@ -36,6 +46,8 @@ enum class TGenre : std::uint8_t
   Exception,
   Fermee,
   Gonflage,
+  Rendue,  // handed back to the server's loop, which carries it from now on
+  Gardee,  // kept by its loop, asked too early (a frame or a send under way)
   // From the server's loop to a carrying one.
   Confier,
   Envoyer,
@@ -48,6 +60,7 @@ enum class TGenre : std::uint8_t
   Accorder,
   Limites,
   Tic,
+  Rendre,  // hand it back to the server's loop if nothing of it is under way
 };
 }  // namespace
 
@@ -238,26 +251,40 @@ class TBoucleConnexionsTcp final : private IObservateurConnexionTcp
 public:
   TBoucleConnexionsTcp(TBouclesConnexionsTcp& AGroupe, IBoucleEvenements& APrincipale, std::size_t ANumero,
                        const TLimitesBouclesTcp& ALimites, std::int64_t ATic)
-      : FGroupe(AGroupe), FPrincipale(APrincipale), FBoucle(CreerBoucleAsio()), FLimites(ALimites), FTic(ATic)
+      : FGroupe(AGroupe),
+        FPrincipale(APrincipale),
+        FReacteurPropre(std::make_unique<TReacteurTcp>(FContexte, TReacteurTcp::TFilPropre{})),
+        FLimites(ALimites),
+        FTic(ATic)
   {
-    FReacteur = ReacteurTcp(*FBoucle);
+    FReacteur = FReacteurPropre.get();
+    FReveil = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (FReveil < 0) throw Exception("Boucles de connexions : eventfd impossible");
+    FBoite = std::make_shared<TBoiteAuxLettres>(*this);
+    FReacteur->InscrireFront(FReveil, FBoite);
     FFin = std::make_shared<TAbonneFin>([this] { EnvoyerAPrincipale(); });
+    FFinRendre = std::make_shared<TAbonneFin>([this] { Rendre(); });
     FFil = std::thread([this, ANumero] {
       const std::string nom = "connexions-" + std::to_string(ANumero);
       ::pthread_setname_np(::pthread_self(), nom.c_str());
-      FBoucle->Executer();
+      while (!FArret.load(std::memory_order_acquire)) FReacteur->Tourner(-1);
+      // The server's loop has sent its last lot: applied with the sends it plans, then what is
+      // still carried closes here.
+      Arrivees();
+      FReacteur->Tourner(0);
+      for (const auto& c : std::vector(FConnexions)) c->FermerIci(false);
+      FConnexions.clear();
     });
   }
 
-  // The server's loop has sent its last lot: what is still carried closes, the thread ends.
   ~TBoucleConnexionsTcp()
   {
-    asio::post(*ContexteAsio(*FBoucle), [this] {
-      for (const auto& c : std::vector(FConnexions)) c->FermerIci(false);
-      FConnexions.clear();
-      FBoucle->Arreter();
-    });
+    FArret.store(true, std::memory_order_release);
+    Reveiller();
     if (FFil.joinable()) FFil.join();
+    FBoite.reset();
+    FReacteurPropre.reset();
+    ::close(FReveil);
   }
 
   TReacteurTcp& Reacteur() { return *FReacteur; }
@@ -265,17 +292,26 @@ public:
   // The loop that carries AConnexion (Deportee()): its observer.
   static TBoucleConnexionsTcp& De(const TConnexionTcp& AConnexion)
   {
-    return static_cast<TBoucleConnexionsTcp&>(AConnexion.FObservateur);
+    return static_cast<TBoucleConnexionsTcp&>(*AConnexion.FObservateur);
   }
   TBouclesConnexionsTcp& Groupe() const { return FGroupe; }
 
   // The server's loop's side.
   std::size_t Connexions = 0;
   TBoite VersBoucle;
+  // The lot made for this loop leaves; the loop is woken unless a wake-up is already on its
+  // way (one write since it last took its lots).
   void Poster()
   {
     if (VersBoucle.Vide()) return;
-    asio::post(*ContexteAsio(*FBoucle), [this, lot = VersBoucle.Prendre()]() mutable { Appliquer(std::move(lot)); });
+    bool reveiller;
+    {
+      std::lock_guard verrou(FVerrouArrivee);
+      FArrivee.push_back(VersBoucle.Prendre());
+      reveiller = !FReveilEnCours;
+      FReveilEnCours = true;
+    }
+    if (reveiller) Reveiller();
   }
 
   // This loop's side: the lots of the server's loop, applied in order.
@@ -295,6 +331,9 @@ private:
   void ReprendreGonflage(TConnexionTcp& AConnexion);
   void Oublier(TConnexionTcp& AConnexion);
   void Tic();
+  // At the end of the batch (after the connections' own sends): those asked back go to the
+  // server's loop when nothing of theirs is under way here, the others stay.
+  void Rendre();
   TLot& LotPrincipale()
   {
     if (!FEnvoiDemande)
@@ -314,14 +353,63 @@ private:
     });
   }
 
+  // This loop's wake-up: the eventfd's readiness in its reactor, edge-triggered, so that it is
+  // written and never read.
+  class TBoiteAuxLettres final : public IAbonneReacteurTcp
+  {
+  public:
+    explicit TBoiteAuxLettres(TBoucleConnexionsTcp& ABoucle) : FBoucle(ABoucle) {}
+    void Pret(std::uint32_t) noexcept override
+    {
+      try
+      {
+        FBoucle.Arrivees();
+      }
+      catch (...)
+      {
+        SignalerExceptionCouranteJournalSysteme("TBoucleConnexionsTcp.Arrivees");
+      }
+    }
+    void FinDeLot() noexcept override {}
+
+  private:
+    TBoucleConnexionsTcp& FBoucle;
+  };
+  void Reveiller()
+  {
+    const std::uint64_t un = 1;
+    [[maybe_unused]] const ssize_t n = ::write(FReveil, &un, sizeof un);
+  }
+  // This loop's side: the lots come in the order they left.
+  void Arrivees()
+  {
+    std::vector<std::unique_ptr<TLot>> lots;
+    {
+      std::lock_guard verrou(FVerrouArrivee);
+      lots.swap(FArrivee);
+      FReveilEnCours = false;
+    }
+    for (auto& lot : lots) Appliquer(std::move(lot));
+  }
+
   TBouclesConnexionsTcp& FGroupe;
   IBoucleEvenements& FPrincipale;
-  std::unique_ptr<IBoucleEvenements> FBoucle;
+  // Never run: the reactor, waited on by this loop's thread, needs one for its type.
+  asio::io_context FContexte;
+  std::unique_ptr<TReacteurTcp> FReacteurPropre;
   TReacteurTcp* FReacteur = nullptr;
+  int FReveil = -1;
+  std::shared_ptr<TBoiteAuxLettres> FBoite;
+  std::atomic<bool> FArret{false};
+  std::mutex FVerrouArrivee;
+  std::vector<std::unique_ptr<TLot>> FArrivee;  // GUARDED_BY(FVerrouArrivee)
+  bool FReveilEnCours = false;                  // GUARDED_BY(FVerrouArrivee)
   std::shared_ptr<TAbonneFin> FFin;
+  std::shared_ptr<TAbonneFin> FFinRendre;
   std::thread FFil;
   // This loop's.
   std::vector<std::shared_ptr<TConnexionTcp>> FConnexions;
+  std::vector<std::shared_ptr<TConnexionTcp>> FARendre;
   // Forgotten during the lot being applied: held to its end, which may name them again.
   std::vector<std::shared_ptr<TConnexionTcp>> FOubliees;
   TLimitesBouclesTcp FLimites;
@@ -411,6 +499,10 @@ void TBoucleConnexionsTcp::AppliquerUn(const TBouclesConnexionsTcp::TElement& AE
     case TGenre::Accorder:
       c->FDeport->CreditGonflage += AElement.Valeur;
       if (c->FDeport->AttenteGonflage) ReprendreGonflage(*c);
+      return;
+    case TGenre::Rendre:
+      if (FARendre.empty()) FReacteur->DemanderFinDeLot(FFinRendre);
+      FARendre.push_back(c->shared_from_this());
       return;
     case TGenre::Limites: FLimites = ALot.Limites; return;
     case TGenre::Tic:
@@ -549,6 +641,33 @@ void TBoucleConnexionsTcp::Oublier(TConnexionTcp& AConnexion)
   FConnexions.pop_back();
 }
 
+void TBoucleConnexionsTcp::Rendre()
+{
+  std::vector<std::shared_ptr<TConnexionTcp>> aRendre;
+  aRendre.swap(FARendre);
+  for (const auto& c : aRendre)
+  {
+    const TDeportTcp& d = *c->FDeport;
+    // Nothing of it under way here: no frame begun, nothing to send, no end of batch to come
+    // for it, no budget or verdict awaited. Its row, verdicts and totals are the server's already.
+    const bool libre = c->FOuvert && c->FDescripteur >= 0 && !d.FinDite && !d.Suspendue && !d.Ignoree &&
+                       !d.AttenteGonflage && d.CreditGonflage == 0 && (d.Authentifiee || d.PremiereTrameRecue) &&
+                       c->FReception.EstVide() && c->FEnvoi.EstVide() && !c->FEcriture && !c->FEnvoiPlanifie;
+    TLot& lot = LotPrincipale();
+    if (!libre)
+    {
+      lot.Ajouter(TGenre::Gardee, c.get());
+      continue;
+    }
+    FReacteur->Retirer(c->FInscription, c->FDescripteur);
+    c->FLecture = false;
+    Oublier(*c);
+    FOubliees.clear();
+    lot.Tenues.push_back(c);
+    lot.Ajouter(TGenre::Rendue, c.get()).Valeur = static_cast<std::int64_t>(lot.Tenues.size() - 1);
+  }
+}
+
 void TBoucleConnexionsTcp::Tic()
 {
   if (FMemoireARendre)
@@ -574,6 +693,29 @@ void TBoucleConnexionsTcp::Tic()
 }
 
 // ---------------------------------------------------------------------------
+
+namespace
+{
+// The calling thread's time running or ready to run (nanoseconds), from the scheduler's
+// account (/proc/thread-self/schedstat, opened once into ADescripteur): what the thread asks
+// of a core, which a loaded machine does not hide as it hides the CPU time it could not have.
+// Its CPU time where that file cannot be read.
+std::int64_t TempsOccupeFil(int& ADescripteur)
+{
+  if (ADescripteur == -1) ADescripteur = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  char texte[96];
+  const ssize_t n = ADescripteur >= 0 ? ::pread(ADescripteur, texte, sizeof texte - 1, 0) : -1;
+  if (n > 0)
+  {
+    texte[n] = '\0';
+    unsigned long long execution = 0, attente = 0;
+    if (std::sscanf(texte, "%llu %llu", &execution, &attente) == 2) return static_cast<std::int64_t>(execution + attente);
+  }
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+}  // namespace
 
 std::string NomCanalConnexionServeur(const TConnexionTcp& AConnexion, std::int32_t AIdent)
 {
@@ -623,6 +765,7 @@ TBouclesConnexionsTcp::~TBouclesConnexionsTcp()
   }
   FVivant.reset();
   FBoucles.clear();
+  if (FSchedstat >= 0) ::close(FSchedstat);
 }
 
 std::size_t TBouclesConnexionsTcp::NombreBoucles() const { return FBoucles.size() + 1; }
@@ -634,9 +777,9 @@ std::size_t TBouclesConnexionsTcp::ConnexionsPortees() const
   return n;
 }
 
-TBoucleConnexionsTcp* TBouclesConnexionsTcp::Choisir(std::size_t AConnexionsPrincipale, std::size_t APartPrincipale)
+TBoucleConnexionsTcp* TBouclesConnexionsTcp::Choisir()
 {
-  if (AConnexionsPrincipale < APartPrincipale || FBoucles.empty()) return nullptr;
+  if (FBoucles.empty()) return nullptr;
   TBoucleConnexionsTcp* choisie = FBoucles.front().get();
   for (const auto& b : FBoucles)
     if (b->Connexions < choisie->Connexions) choisie = b.get();
@@ -695,6 +838,12 @@ void TBouclesConnexionsTcp::Vider()
 TBouclesConnexionsTcp::TLot& TBouclesConnexionsTcp::LotPour(TConnexionTcp& AConnexion)
 {
   TDeportTcp& d = *AConnexion.Deport();
+  if (d.RetourDemande)
+  {
+    // Its loop may be handing it back: nothing goes there until it says.
+    if (!FRetenus) FRetenus = std::make_unique<TLot>();
+    return *FRetenus;
+  }
   TLot& lot = TBoucleConnexionsTcp::De(AConnexion).VersBoucle.Lot();
   // The first thing asked of it hands it over: registered on its loop's reactor, no reads yet.
   if (!d.Confiee)
@@ -799,7 +948,73 @@ void TBouclesConnexionsTcp::Traiter()
   for (auto& [lot, source] : FFinis)
     if (source->VersPrincipale.Rendre(std::move(lot))) FMemoireARendre = true;
   FFinis.clear();
+  Placer();
   Vider();
+}
+
+void TBouclesConnexionsTcp::Placer()
+{
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  const std::int64_t maintenant = std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+  const std::int64_t ecoule = maintenant - FDernierPlacementNs;
+  if (ecoule < PERIODE_PLACEMENT_MS * 1000000) return;
+  const std::int64_t cpu = TempsOccupeFil(FSchedstat);
+  const double occupation = static_cast<double>(cpu - FCpuPlacementNs) / static_cast<double>(ecoule);
+  FDernierPlacementNs = maintenant;
+  FCpuPlacementNs = cpu;
+  std::shared_ptr<TConnexionTcp> choisie;
+  std::uint32_t ordres = 0;
+  for (const auto& f : FActives)
+  {
+    const std::shared_ptr<TConnexionTcp> c = f.lock();
+    if (!c || !c->Deportee()) continue;
+    TDeportTcp& d = *c->Deport();
+    if (d.Ouverte && d.Confiee && !d.LecturesRefusees && d.OrdresRecents > ordres)
+    {
+      choisie = c;
+      ordres = d.OrdresRecents;
+    }
+    d.OrdresRecents = 0;
+  }
+  FActives.clear();
+  // One at a time; only a connection that keeps this thread busy, while the thread has room.
+  if (!choisie || !FEnRetour.expired() || ordres < ORDRES_CONNEXION_ACTIVE || occupation >= OCCUPATION_MAX_RAPATRIEMENT ||
+      FServeur.ConnexionsPrincipale() >= FPartPrincipale)
+    return;
+  TLot& lot = LotPour(*choisie);
+  lot.Ajouter(TGenre::Rendre, choisie.get());
+  choisie->Deport()->RetourDemande = true;
+  FEnRetour = choisie;
+}
+
+void TBouclesConnexionsTcp::AppliquerRetenus(TConnexionTcp& AConnexion)
+{
+  if (!FRetenus) return;
+  const std::unique_ptr<TLot> retenus = std::move(FRetenus);
+  for (const TElement& e : retenus->Elements)
+  {
+    if (e.Connexion != &AConnexion) continue;
+    switch (e.Genre)
+    {
+      case TGenre::Envoyer:
+      {
+        const std::span<const std::uint8_t> morceau[] = {retenus->Octets(e)};
+        AConnexion.Envoyer(morceau);
+        break;
+      }
+      case TGenre::Vider: AConnexion.EnvoyerFile(); break;
+      case TGenre::Fermer: AConnexion.FermerIci(false); return;
+      // Its reads stop until they start again, as a read of this loop refused.
+      case TGenre::Suspendre: AConnexion.Interet(false, AConnexion.FEcriture); break;
+      case TGenre::Lire:
+        if (AConnexion.FOuvert && AConnexion.FDescripteur >= 0) AConnexion.Interet(true, AConnexion.FEcriture);
+        break;
+      case TGenre::Ignorer: AConnexion.FReception.Clear(); break;
+      // A login or a grant counts on this loop without a word: the server's totals are its own.
+      default: break;
+    }
+  }
 }
 
 void TBouclesConnexionsTcp::Appliquer(const TElement& AElement, const TLot& ALot, TBoucleConnexionsTcp& ASource)
@@ -828,6 +1043,7 @@ void TBouclesConnexionsTcp::Appliquer(const TElement& AElement, const TLot& ALot
     case TGenre::Ordre:
     {
       if (!d.Ouverte || d.LecturesRefusees) return;
+      if (d.OrdresRecents++ == 0) FActives.push_back(c.weak_from_this());
       TOrdreRecu ordre;
       ordre.Ordre = AElement.Ordre;
       ordre.IdentConnexion = AElement.Ident;
@@ -859,6 +1075,46 @@ void TBouclesConnexionsTcp::Appliquer(const TElement& AElement, const TLot& ALot
         c.Fermer(true);
       }
       return;
+    case TGenre::Rendue:
+    {
+      // Its loop let it go: this loop reads and writes it now, what waited for the answer first.
+      const std::shared_ptr<TConnexionTcp> rendue = ALot.Tenues[static_cast<std::size_t>(AElement.Valeur)];
+      --ASource.Connexions;
+      d.RetourDemande = false;
+      FEnRetour.reset();
+      const bool ouverte = d.Ouverte;
+      rendue->Rapatrier(*ReacteurTcp(FPrincipale), FObservateur);
+      if (!ouverte)
+      {
+        FRetenus.reset();
+        rendue->FermerIci(false);
+        return;
+      }
+      FServeur.ConnexionRapatriee(*rendue);
+      AppliquerRetenus(*rendue);
+      return;
+    }
+    case TGenre::Gardee:
+    {
+      // It stays: what waited goes to its loop, in order.
+      d.RetourDemande = false;
+      FEnRetour.reset();
+      if (!FRetenus) return;
+      const std::unique_ptr<TLot> retenus = std::move(FRetenus);
+      for (const TElement& e : retenus->Elements)
+      {
+        if (e.Connexion != &c) continue;
+        TLot& lot = LotPour(c);
+        TElement& copie = lot.Ajouter(e.Genre, &c);
+        copie.Valeur = e.Valeur;
+        if (e.Taille != 0)
+        {
+          const std::span<const std::uint8_t> morceau[] = {retenus->Octets(e)};
+          lot.Copier(copie, morceau);
+        }
+      }
+      return;
+    }
     case TGenre::Fermee:
     {
       // The loop's last word about it. Held until the end of this element: the server may

@@ -32,6 +32,10 @@ class IServeurBouclesTcp
 {
 public:
   enum class TLecture : std::uint8_t { Acceptee, Ignoree, Refusee };
+  // The connections the server's loop carries itself now.
+  virtual std::size_t ConnexionsPrincipale() const = 0;
+  // AConnexion, carried by another loop until now, is the server's loop's from now on.
+  virtual void ConnexionRapatriee(TConnexionTcp& AConnexion) = 0;
   // A read of AConnexion begins (its row, its activity, the blacklisting's verdict): Ignoree
   // drops what it reads from now on (no row takes it), Refusee drops it and stops the reads
   // until DemarrerLecture.
@@ -88,11 +92,14 @@ public:
 
   std::size_t NombreBoucles() const;
 
-  // The loop a new connection goes to: nullptr for the server's own while it carries fewer
-  // than APartPrincipale (AConnexionsPrincipale now), else the other loop that carries
-  // the fewest. The server's loop does every order's work besides, and up to a few
-  // connections one loop answers faster than any hand-over between two.
-  TBoucleConnexionsTcp* Choisir(std::size_t AConnexionsPrincipale, std::size_t APartPrincipale);
+  // The loop a new connection goes to: the other loop that carries the fewest. Where its
+  // messages are then handled goes by load, not by arrival: the server's loop, which does
+  // every order's work, takes back the busiest connection another loop carries while its own
+  // thread has room (under OCCUPATION_MAX_RAPATRIEMENT of a core) and it carries fewer than
+  // its part (SetPartPrincipale), one at a time; a connection it takes answers without a
+  // hand-over between threads. Idle connections stay where they are and cost it nothing.
+  TBoucleConnexionsTcp* Choisir();
+  void SetPartPrincipale(std::size_t AN) { FPartPrincipale = AN; }
   // The connections the other loops carry now, as this loop counts them.
   std::size_t ConnexionsPortees() const;
   // Its reactor and its observer, for the connection made for it (not yet registered,
@@ -132,6 +139,11 @@ private:
   // the next element, as the loop's reactor does with the next readiness.
   void Traiter();
   void Appliquer(const TElement& AElement, const TLot& ALot, TBoucleConnexionsTcp& ASource);
+  // What was asked of a connection while its loop was asking to hand it back, applied here.
+  void AppliquerRetenus(TConnexionTcp& AConnexion);
+  // At most every PERIODE_PLACEMENT_MS, from the batches of the other loops: the busiest
+  // connection they carry is asked back when this thread has room.
+  void Placer();
   void DemanderEnvoi();
 
   IBoucleEvenements& FPrincipale;
@@ -145,6 +157,15 @@ private:
   std::size_t FProfondeur = 0;
   // What a burst's lots held was given back: the heap is trimmed at the next tick.
   bool FMemoireARendre = false;
+  std::size_t FPartPrincipale = 0;
+  // The connections other loops carry that sent orders since the placement last looked.
+  std::vector<std::weak_ptr<TConnexionTcp>> FActives;
+  std::int64_t FDernierPlacementNs = 0;  // monotonic
+  std::int64_t FCpuPlacementNs = 0;      // this thread's time running or ready to run, then
+  int FSchedstat = -1;                   // where the scheduler tells it
+  // The one connection asked back, and what was asked of it since.
+  std::weak_ptr<TConnexionTcp> FEnRetour;
+  std::unique_ptr<TLot> FRetenus;
   // Expires with this object: a batch posted to the server's loop finds it gone.
   std::shared_ptr<int> FVivant = std::make_shared<int>(0);
 };

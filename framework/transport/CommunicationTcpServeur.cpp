@@ -123,14 +123,9 @@ private:
     std::shared_ptr<TConnexionTcp> connexion;
     try
     {
-      // Carried by another loop when the server has others and that one is the least busy.
-      TBoucleConnexionsTcp* boucle = nullptr;
-      if (TBouclesConnexionsTcp* b = FServeur.FBoucles.get())
-      {
-        const std::size_t portees = b->ConnexionsPortees();
-        const std::size_t ici = FServeur.FConnexions.size() > portees ? FServeur.FConnexions.size() - portees : 0;
-        boucle = b->Choisir(ici, FServeur.FConnexionsBouclePrincipale);
-      }
+      // Carried by the least busy of the other loops when the server has some; the server's
+      // loop takes back those that keep it busy (TBouclesConnexionsTcp::Choisir).
+      TBoucleConnexionsTcp* boucle = FServeur.FBoucles ? FServeur.FBoucles->Choisir() : nullptr;
       if (boucle)
       {
         connexion = TSocketTcp::Adopter(fd, distant, TBouclesConnexionsTcp::Reacteur(*boucle),
@@ -390,8 +385,11 @@ bool TCommunicationTcpServeur::ActiverCommunication()
     const std::size_t k = FNombreBoucles == 0 ? NombreBouclesParDefaut() : FNombreBoucles;
     FBoucles.reset();
     if (k > 1)
+    {
       FBoucles = std::make_unique<TBouclesConnexionsTcp>(FBoucle, static_cast<IServeurBouclesTcp&>(*this), Observateur(), k,
                                                          LimitesBoucles(), FAdmission.Tic());
+      FBoucles->SetPartPrincipale(FConnexionsBouclePrincipale);
+    }
     FAccepteur->Ouvrir(FAdresseLocal, FPortLocal);
     ok = TCommunicationTcp::ActiverCommunication();
     AppliquerTaillesTampons(FAccepteur->Descripteur());
@@ -1204,6 +1202,21 @@ TLimitesBouclesTcp TCommunicationTcpServeur::LimitesBoucles() const
 
 // ---------------------------------------------------------------------------
 // The reads of the other loops, in the order they came: a read's start, then its orders.
+
+std::size_t TCommunicationTcpServeur::ConnexionsPrincipale() const
+{
+  const std::size_t portees = FBoucles ? FBoucles->ConnexionsPortees() : 0;
+  return FConnexions.size() > portees ? FConnexions.size() - portees : 0;
+}
+
+void TCommunicationTcpServeur::ConnexionRapatriee(TConnexionTcp& AConnexion)
+{
+  ConfierTrace(AConnexion);
+  // Handed back between two frames: none under way, the first one long come.
+  TEtatAdmissionTcp& a = AConnexion.Admission();
+  a.PremiereTrameRecue = true;
+  a.EcheanceTic = 0;
+}
 
 IServeurBouclesTcp::TLecture TCommunicationTcpServeur::LectureDeportee(TConnexionTcp& AConnexion)
 {

@@ -46,9 +46,8 @@ inline constexpr std::int32_t DESCRIPTEURS_RESERVES = 64;
 // Freeing a buffer at least this large gives the heap's free pages back to the system (at
 // the next tick, once for all that were freed meanwhile).
 inline constexpr std::int64_t SEUIL_MEMOIRE_A_RENDRE = 65536;
-// With several loops, the connections the server's own loop keeps for itself: up to that
-// many, a quiet relay answers as fast as one loop (a hand-over between loops costs a
-// thread's wake-up each way).
+// With several loops, the most connections the server's own loop takes back from the others
+// by load: those it carries answer without a thread's wake-up each way.
 inline constexpr std::size_t CONNEXIONS_BOUCLE_PRINCIPALE = 8;
 // So does a fall of this many open connections since the last time: what many small
 // connections held is given back too.
@@ -98,9 +97,16 @@ public:
   std::size_t NombreBoucles() const { return FNombreBoucles; }
   // Those of the current activation (1 when inactive).
   std::size_t BouclesActives() const { return FBoucles ? FBoucles->NombreBoucles() : 1; }
-  // With other loops, the connections this loop keeps for itself before they get any.
-  void SetConnexionsBouclePrincipale(std::size_t AN) { FConnexionsBouclePrincipale = AN; }
+  // With other loops, the most connections this loop takes back from them (those that keep
+  // it busy, while it has room: TBouclesConnexionsTcp::Choisir); 0: it carries none.
+  void SetConnexionsBouclePrincipale(std::size_t AN)
+  {
+    FConnexionsBouclePrincipale = AN;
+    if (FBoucles) FBoucles->SetPartPrincipale(AN);
+  }
   std::size_t ConnexionsBouclePrincipale() const { return FConnexionsBouclePrincipale; }
+  // The connections this loop carries now (all of them with one loop).
+  std::size_t ConnexionsPrincipale() const override;
   // Rows of programs whose connection closed, still to be removed by the next steps.
   std::size_t SuppressionsEnAttente() const { return FSuppressionsDifferees.size() - FSuppressionSuivante; }
 
@@ -162,6 +168,7 @@ protected:
 private:
   // What the other loops read (IServeurBouclesTcp): the same steps as a read of this
   // loop's own connections, from the row to the owner.
+  void ConnexionRapatriee(TConnexionTcp& AConnexion) override;
   TLecture LectureDeportee(TConnexionTcp& AConnexion) override;
   void OrdreDeporte(TConnexionTcp& AConnexion, const TOrdreRecu& AOrdre) override;
   void RetenusDeportes(TConnexionTcp& AConnexion, std::int64_t AOctets) override;

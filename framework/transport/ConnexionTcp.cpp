@@ -34,7 +34,7 @@ TAdresseSocketIPv4 AdresseSocketDePointTcp(const asio::ip::tcp::endpoint& APoint
 // ---------------------------------------------------------------------------
 
 TConnexionTcp::TConnexionTcp(TReacteurTcp& AReacteur, IObservateurConnexionTcp& AObservateur)
-    : FReacteur(AReacteur), FPresenceReacteur(AReacteur.Presence()), FObservateur(AObservateur)
+    : FReacteur(&AReacteur), FPresenceReacteur(AReacteur.Presence()), FObservateur(&AObservateur)
 {
 }
 
@@ -45,7 +45,7 @@ TConnexionTcp::~TConnexionTcp()
   {
     // Never handed to the loop that was to carry it: that loop's reactor never had it.
     const bool inscrite = !FDeport || FDeport->Confiee;
-    if (inscrite && !FPresenceReacteur.expired()) FReacteur.Retirer(FInscription, FDescripteur);
+    if (inscrite && !FPresenceReacteur.expired()) FReacteur->Retirer(FInscription, FDescripteur);
     ::close(FDescripteur);
   }
 }
@@ -138,7 +138,7 @@ void TConnexionTcp::Confier(int ADescripteur)
   FDescripteur = ADescripteur;
   const int drapeaux = ::fcntl(FDescripteur, F_GETFL);
   if (drapeaux >= 0) ::fcntl(FDescripteur, F_SETFL, drapeaux | O_NONBLOCK);
-  FInscription = FReacteur.Inscrire(FDescripteur, weak_from_this());
+  FInscription = FReacteur->Inscrire(FDescripteur, weak_from_this());
 }
 
 void TConnexionTcp::Interet(bool ALecture, bool AEcriture)
@@ -146,13 +146,13 @@ void TConnexionTcp::Interet(bool ALecture, bool AEcriture)
   if (FLecture == ALecture && FEcriture == AEcriture) return;
   FLecture = ALecture;
   FEcriture = AEcriture;
-  if (FDescripteur >= 0) FReacteur.Modifier(FInscription, FDescripteur, ALecture, AEcriture);
+  if (FDescripteur >= 0) FReacteur->Modifier(FInscription, FDescripteur, ALecture, AEcriture);
 }
 
 void TConnexionTcp::Erreur(TErrorEvent AEvenement, std::int32_t ACode)
 {
   auto garde = shared_from_this();
-  FObservateur.ConnexionErreur(*this, AEvenement, ACode);
+  FObservateur->ConnexionErreur(*this, AEvenement, ACode);
   FermerIci(true);
 }
 
@@ -184,7 +184,7 @@ void TConnexionTcp::Connecter(const std::string& AHote, bool AEstAdresse, std::u
         return;
       }
       FConnecte = true;
-      FObservateur.ConnexionEtablie(*this);
+      FObservateur->ConnexionEtablie(*this);
     });
   };
   if (AEstAdresse)
@@ -221,10 +221,21 @@ void TConnexionTcp::DemarrerLecture()
 
 void TConnexionTcp::Deporter(TBoucleConnexionsTcp& ABoucle)
 {
-  if (!FPlaceDeport || FDeport || &TBouclesConnexionsTcp::Observateur(ABoucle) != &FObservateur)
+  if (!FPlaceDeport || FDeport || &TBouclesConnexionsTcp::Observateur(ABoucle) != FObservateur)
     throw std::logic_error("TConnexionTcp::Deporter : connexion non faite pour cette boucle");
   FDeport = &static_cast<TConnexionTcpDeportable&>(*this).Reserve;
   FDeport->Numero = FDescripteur;
+}
+
+void TConnexionTcp::Rapatrier(TReacteurTcp& AReacteur, IObservateurConnexionTcp& AObservateur)
+{
+  FReacteur = &AReacteur;
+  FPresenceReacteur = AReacteur.Presence();
+  FObservateur = &AObservateur;
+  FDeport = nullptr;
+  FLecture = FEcriture = false;
+  FInscription = FReacteur->Inscrire(FDescripteur, weak_from_this());
+  Interet(true, false);
 }
 
 void TConnexionTcp::Fermer(bool ANotifier)
@@ -256,12 +267,12 @@ void TConnexionTcp::FermerIci(bool ANotifier)
   }
   if (FDescripteur >= 0)
   {
-    if (!FPresenceReacteur.expired()) FReacteur.Retirer(FInscription, FDescripteur);
+    if (!FPresenceReacteur.expired()) FReacteur->Retirer(FInscription, FDescripteur);
     ::shutdown(FDescripteur, SHUT_RDWR);
     ::close(FDescripteur);
     FDescripteur = -1;
   }
-  if (ANotifier) FObservateur.ConnexionFermee(*this);
+  if (ANotifier) FObservateur->ConnexionFermee(*this);
 }
 
 void TConnexionTcp::ViderFiles()
@@ -342,7 +353,7 @@ void TConnexionTcp::Recevoir()
   std::int64_t lus = 0;
   std::int32_t code = 0;
   const TFinLecture fin = Lire(lus, code);
-  if (lus > 0 && !FObservateur.ConnexionDonnees(*this, FReception, lus))
+  if (lus > 0 && !FObservateur->ConnexionDonnees(*this, FReception, lus))
   {
     if (FOuvert) Interet(false, FEcriture);
     return;
@@ -359,7 +370,7 @@ TConnexionTcp::TFinLecture TConnexionTcp::Lire(std::int64_t& ALus, std::int32_t&
   ALus = 0;
   ACodeErreur = 0;
   if (FDescripteur < 0) return TFinLecture::Fermee;
-  const std::span<std::uint8_t> zone = FReacteur.ZoneReception();
+  const std::span<std::uint8_t> zone = FReacteur->ZoneReception();
   for (;;)
   {
     const ssize_t n = ::recv(FDescripteur, zone.data(), zone.size(), MSG_DONTWAIT);
@@ -418,7 +429,7 @@ void TConnexionTcp::PlanifierEnvoi()
   // frames queued for this connection in the same batch, in one call.
   if (FEcriture || FEnvoiPlanifie) return;
   FEnvoiPlanifie = true;
-  FReacteur.DemanderFinDeLot(weak_from_this());
+  FReacteur->DemanderFinDeLot(weak_from_this());
 }
 
 void TConnexionTcp::EnvoyerFile()

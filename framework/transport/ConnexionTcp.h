@@ -82,6 +82,10 @@ struct TDeportTcp
   bool Confiee = false;           // handed to its loop
   bool LecturesRefusees = false;  // what its reads bring is dropped until they start again
   bool FinEntendue = false;       // the loop's last word (closed) heard
+  // Asked back from its loop (TGenre::Rendre): what the endpoint asks of it meanwhile waits
+  // for the answer, applied here if it comes back, sent to its loop if it stays there.
+  bool RetourDemande = false;
+  std::uint32_t OrdresRecents = 0;  // orders since the placement last looked
 
   // The carrying loop.
   bool Suspendue = false;  // no reads
@@ -189,6 +193,9 @@ private:
   TFinLecture Lire(std::int64_t& ALus, std::int32_t& ACodeErreur);
   // The descriptor leaves Asio for the reactor.
   void Confier(int ADescripteur);
+  // Carried by another loop until now, which let it go (its descriptor off that loop's
+  // reactor, its queues empty): the endpoint's loop reads and writes it from now on.
+  void Rapatrier(TReacteurTcp& AReacteur, IObservateurConnexionTcp& AObservateur);
   // The work itself, on the loop that reads the socket.
   void FermerIci(bool ANotifier);
   void EnvoyerFileIci();
@@ -197,9 +204,11 @@ private:
   void Erreur(TErrorEvent AEvenement, std::int32_t ACode);
   void NoterAdresses();
 
-  TReacteurTcp& FReacteur;
+  // The loop that carries it and whom it reports to; another loop's only until it is handed
+  // back (Rapatrier).
+  TReacteurTcp* FReacteur;
   std::weak_ptr<void> FPresenceReacteur;  // checked where the loop may be gone already
-  IObservateurConnexionTcp& FObservateur;
+  IObservateurConnexionTcp* FObservateur;
   TTraceSimple* const* FTrace = nullptr;
   // The Asio side until connected (resolver and socket); then only the descriptor.
   std::unique_ptr<TSocketTcp> FSocket;

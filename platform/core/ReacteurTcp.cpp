@@ -34,6 +34,11 @@ TReacteurTcp::TReacteurTcp(asio::io_context& AContexte, const TSurveillance& ASu
   });
 }
 
+TReacteurTcp::TReacteurTcp(asio::io_context& AContexte, TFilPropre) : TReacteurTcp(AContexte)
+{
+  FFilPropre = true;
+}
+
 TReacteurTcp::~TReacteurTcp()
 {
   FSurveillance.reset();
@@ -47,6 +52,18 @@ std::uint64_t TReacteurTcp::Inscrire(int ADescripteur, std::weak_ptr<IAbonneReac
   const std::uint64_t id = ++FDernier;
   epoll_event ev{};
   ev.events = 0;
+  ev.data.u64 = id;
+  if (::epoll_ctl(FAttente->Descripteur.native_handle(), EPOLL_CTL_ADD, ADescripteur, &ev) != 0)
+    throw std::runtime_error(std::string("epoll_ctl : ") + std::strerror(errno));
+  FAbonnes.emplace(id, std::move(AAbonne));
+  return id;
+}
+
+std::uint64_t TReacteurTcp::InscrireFront(int ADescripteur, std::weak_ptr<IAbonneReacteurTcp> AAbonne)
+{
+  const std::uint64_t id = ++FDernier;
+  epoll_event ev{};
+  ev.events = EPOLLIN | EPOLLET;
   ev.data.u64 = id;
   if (::epoll_ctl(FAttente->Descripteur.native_handle(), EPOLL_CTL_ADD, ADescripteur, &ev) != 0)
     throw std::runtime_error(std::string("epoll_ctl : ") + std::strerror(errno));
@@ -72,7 +89,7 @@ void TReacteurTcp::Retirer(std::uint64_t AId, int ADescripteur)
 void TReacteurTcp::DemanderFinDeLot(std::weak_ptr<IAbonneReacteurTcp> AAbonne)
 {
   FFinDeLot.push_back(std::move(AAbonne));
-  if (FDansUnLot || FFinPostee) return;
+  if (FDansUnLot || FFinPostee || FFilPropre) return;
   // Queued outside a batch (a timer, a posted task): the end of that task sends it.
   FFinPostee = true;
   std::weak_ptr<TReacteurTcp*> vivant = FVivant;
@@ -87,7 +104,7 @@ void TReacteurTcp::DemanderFinDeLot(std::weak_ptr<IAbonneReacteurTcp> AAbonne)
 
 void TReacteurTcp::Armer()
 {
-  if (FArme || FSurveillance) return;
+  if (FArme || FSurveillance || FFilPropre) return;
   FArme = true;
   std::weak_ptr<TReacteurTcp*> vivant = FVivant;
   FAttente->Descripteur.async_wait(asio::posix::stream_descriptor::wait_read, [vivant](const asio::error_code& ec) {
@@ -102,8 +119,22 @@ void TReacteurTcp::Armer()
 
 void TReacteurTcp::Traiter()
 {
+  Distribuer(0);
+  if (!FAbonnes.empty()) Armer();
+}
+
+void TReacteurTcp::Tourner(int ADelaiMs)
+{
+  // What the previous turn left to end goes first: the wait would not end it.
+  if (!FFinDeLot.empty()) ADelaiMs = 0;
+  Distribuer(ADelaiMs);
+}
+
+void TReacteurTcp::Distribuer(int ADelaiMs)
+{
   epoll_event evs[256];
-  const int n = ::epoll_wait(FAttente->Descripteur.native_handle(), evs, 256, 0);
+  int n = ::epoll_wait(FAttente->Descripteur.native_handle(), evs, 256, ADelaiMs);
+  if (n < 0) n = 0;
   FDansUnLot = true;
   for (int i = 0; i < n; ++i)
   {
@@ -113,7 +144,6 @@ void TReacteurTcp::Traiter()
   }
   FDansUnLot = false;
   FinirLot();
-  if (!FAbonnes.empty()) Armer();
 }
 
 void TReacteurTcp::FinirLot()

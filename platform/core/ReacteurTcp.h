@@ -42,6 +42,13 @@ public:
   // descriptor and what to call while it is readable, and returns what ends the watch.
   using TSurveillance = std::function<std::shared_ptr<void>(int ADescripteur, std::function<void()> APret)>;
   TReacteurTcp(asio::io_context& AContexte, const TSurveillance& ASurveiller);
+  // Waited on by the thread it serves (Tourner), not through the io_context: a loop that has
+  // nothing but these descriptors pays one epoll_wait a wake-up. What is asked outside a batch
+  // (DemanderFinDeLot) ends with the thread's next turn, which does not wait for it.
+  struct TFilPropre
+  {
+  };
+  TReacteurTcp(asio::io_context& AContexte, TFilPropre);
   ~TReacteurTcp();
   TReacteurTcp(const TReacteurTcp&) = delete;
   TReacteurTcp& operator=(const TReacteurTcp&) = delete;
@@ -49,6 +56,12 @@ public:
   // Registers a non-blocking descriptor, with no interest yet; the identifier names it.
   std::uint64_t Inscrire(int ADescripteur, std::weak_ptr<IAbonneReacteurTcp> AAbonne);
   void Modifier(std::uint64_t AId, int ADescripteur, bool ALecture, bool AEcriture);
+  // A descriptor told once per change of its readiness (edge-triggered), for reading: an
+  // eventfd that wakes the thread, written and never read.
+  std::uint64_t InscrireFront(int ADescripteur, std::weak_ptr<IAbonneReacteurTcp> AAbonne);
+  // Its own thread's turn (TFilPropre): waits at most ADelaiMs (-1: until a descriptor is
+  // ready), reports what is ready, then ends the batch.
+  void Tourner(int ADelaiMs);
   // Before the descriptor is closed; no report follows, even later in the current batch.
   void Retirer(std::uint64_t AId, int ADescripteur);
   // FinDeLot once, at the end of the current batch (or of the current task).
@@ -68,6 +81,7 @@ private:
   struct TAttente;
   void Armer();
   void Traiter();
+  void Distribuer(int ADelaiMs);
   void FinirLot();
 
   asio::io_context& FContexte;
@@ -84,4 +98,5 @@ private:
   bool FArme = false;
   bool FDansUnLot = false;
   bool FFinPostee = false;
+  bool FFilPropre = false;
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/core/GestionnaireInvocateursMultiples.h"
@@ -1615,4 +1617,95 @@ TEST_F(EchangesTcp, ProgrammesDUneConnexionFermeeRetiresParEtapes)
   FServeur->Desactiver(MDA_Aucun);
   EXPECT_EQ(supprimes, 302u);
   EXPECT_EQ(FServeur->SuppressionsEnAttente(), 0u);
+}
+
+// With four loops, a busy connection carried by another loop is taken back by the server's
+// loop while it has room and its part allows it (none with a part of 0). Its orders, some cut
+// in two sends so that a frame may be under way when it is asked back, arrive and are
+// answered in order across the move, and the answers come back whole and in order.
+TEST_F(EchangesTcp, ConnexionActiveRepriseParLaBoucleDuServeurSansPerteNiDesordre)
+{
+  struct TCas
+  {
+    const char* Nom;
+    std::size_t Part;
+    std::size_t Attendues;  // connections on the server's loop at the end
+  };
+  for (const TCas cas : {TCas{"part de 8", 8, 1}, TCas{"part de 0", 0, 0}})
+  {
+    FServeur = std::make_unique<TCommunicationTcpServeur>(&FEvenementsServeur, *FBoucle, &FJournal, &FProprioServeur);
+    FServeur->SetBoucleMinuteries(&FHorlogeServeur);
+    FServeur->SetAdresseLocal("127.0.0.1");
+    FServeur->SetPortLocal(0);
+    FServeur->SetNombreBoucles(4);
+    FServeur->SetConnexionsBouclePrincipale(cas.Part);
+    FProprioServeur.ExecuterOrdreReseauF = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t AIdent,
+                                               std::int32_t AAutorisations, std::span<const std::uint8_t> APayload) {
+      FServeur->EnvoyerOrdreReseau(AIdent, AAutorisations, TBytes(APayload.begin(), APayload.end()));
+    };
+    const std::uint16_t port = Demarrer();
+    std::atomic<bool> assez{false};
+    std::atomic<std::uint32_t> echos{0};
+    std::string defaut;
+    const std::int32_t ident = FServeur->ProchainIdentConnexion();
+    std::thread client([&] {
+      TPairBrut pair(port);
+      TOrdreRecu o;
+      std::uint32_t envoyes = 0;
+      const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      // Not a wait: the peer's own loop, sending while the test lets it, then reading what it is owed.
+      while ((!assez || echos < envoyes) && std::chrono::steady_clock::now() < fin)
+      {
+        // Not a wait: up to 16 orders in flight, one in fifty cut in two sends a moment apart.
+        while (!assez && envoyes - echos < 16)
+        {
+          TBytes numero(8);
+          EcrireU32LE(numero.data(), ++envoyes);
+          const TBytes t = EncoderTrameOrdreReseau(ident, 0, numero);
+          if (envoyes % 50 != 0)
+            pair.Envoyer(t);
+          else
+          {
+            pair.Envoyer(TBytes(t.begin(), t.begin() + 20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            pair.Envoyer(TBytes(t.begin() + 20, t.end()));
+          }
+        }
+        bool recu = false;
+        while (pair.Recevoir(o))
+        {
+          recu = true;
+          if (o.Ordre != CM_ENVOYER_OrdreReseau) continue;
+          const std::uint32_t n = LireU32LE(LireOrdreReseau(o, "test").Payload.data());
+          if (n != echos + 1 && defaut.empty()) defaut = "réponse " + std::to_string(n) + " après " + std::to_string(echos.load());
+          echos = n;
+          o = {};
+        }
+        if (!recu) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      if (echos != envoyes && defaut.empty()) defaut = std::to_string(echos.load()) + " réponses sur " + std::to_string(envoyes);
+    });
+    // Enough traffic for the placement to look several times, and for the move when it may.
+    const auto debut = std::chrono::steady_clock::now();
+    const bool atteint = essai::AttendreQue(
+        *FBoucle,
+        [&] {
+          return echos >= 2000 && std::chrono::steady_clock::now() - debut > std::chrono::milliseconds(400) &&
+                 FServeur->ConnexionsPrincipale() == cas.Attendues;
+        },
+        15000);
+    EXPECT_TRUE(atteint) << cas.Nom << " : " << FServeur->ConnexionsPrincipale() << " sur la boucle du serveur, "
+                         << echos.load() << " réponses";
+    assez = true;
+    // The client drains what it sent while the loop still answers.
+    std::atomic<bool> fini{false};
+    std::thread attente([&] {
+      client.join();
+      fini = true;
+    });
+    EXPECT_TRUE(essai::AttendreQue(*FBoucle, [&] { return fini.load(); }, 25000)) << cas.Nom;
+    attente.join();
+    EXPECT_EQ(defaut, "") << cas.Nom;
+    FServeur.reset();
+  }
 }
