@@ -1,11 +1,15 @@
 #include "platform/gui/ApplicationGui.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <time.h>
+
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -42,6 +46,7 @@ public:
 
   bool notify(QObject* AObjet, QEvent* AEvenement) override
   {
+    if (FPremierePeintureDemandee && AEvenement->type() == QEvent::Paint) DirePremierePeinture();
     try
     {
       return QApplication::notify(AObjet, AEvenement);
@@ -55,6 +60,18 @@ public:
   }
 
 private:
+  // Asked by the start-up benchmark (the variable KV_PREMIERE_PEINTURE): the monotonic clock
+  // at the first paint of a window, on the standard output, once.
+  bool FPremierePeintureDemandee = std::getenv("KV_PREMIERE_PEINTURE") != nullptr;
+  void DirePremierePeinture()
+  {
+    FPremierePeintureDemandee = false;
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    std::printf("premiere_peinture_ns=%lld\n", static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
+    std::fflush(stdout);
+  }
+
   static void Transmettre(std::exception_ptr AException)
   {
     // A copy: the hook may remove itself while it runs.

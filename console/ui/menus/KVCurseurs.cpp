@@ -98,12 +98,20 @@ bool ChargerCurseursDepuis(const std::string& AFichier)
 {
   const QString fichier = QString::fromStdString(AFichier);
   const bool ouvert = QResource::registerResource(fichier, QString::fromUtf8(RACINE));
+  if (!ouvert)
+  {
+    // Without the module no cursor of it exists: none is looked for (an image asked under
+    // a name that is not there makes Qt load every picture format it has to try their
+    // suffixes, before the first window).
+    for (std::int32_t n = 1; n <= NOMBRE_CURSEURS_KV; ++n) Ecran::OublierCurseur(n);
+    return false;
+  }
   // The table's order: the right click first, then the double click, then the others.
   ChargerUn(2);
   ChargerUn(1);
   for (std::int32_t n = 3; n <= NOMBRE_CURSEURS_KV; ++n) ChargerUn(n);
-  if (ouvert) QResource::unregisterResource(fichier, QString::fromUtf8(RACINE));
-  return ouvert;
+  QResource::unregisterResource(fichier, QString::fromUtf8(RACINE));
+  return true;
 }
 
 void ChargerCurseursApplication() { ChargerCurseursDepuis(FichierModuleCurseurs()); }
