@@ -2,18 +2,26 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "framework/core/InfoServiceInvocableAuto.h"
 #include "framework/core/SerialisateurParametre.h"
 
 KV_CLASSE_IMPL(TConcentrateurDInterface)
 
+KV_RESOURCESTRING(ConcentrateurDInterface_RS_DeclareeDeuxFois_SS,
+                  "L'interface %s (%s) est déclarée deux fois dans ce programme : ses appels ne peuvent pas être servis.")
+
 namespace
 {
+// Two different declarations under one GUID (one in a header's unnamed namespace: a copy per
+// file) cannot both be served through the one table kept: the look-up of that GUID raises
+// rather than hand a call to the other copy's table.
 struct TRegistreInterfaces
 {
   std::mutex Verrou;
   std::unordered_map<TGUID, PTypeInfo, THachageGUID> Table;
+  std::unordered_set<TGUID, THachageGUID> DeclareesDeuxFois;
 };
 
 TRegistreInterfaces& Registre()
@@ -29,7 +37,8 @@ bool EnregistrerInterfaceDeclaree(PTypeInfo AInterface)
 {
   TRegistreInterfaces& r = Registre();
   std::lock_guard verrou(r.Verrou);
-  r.Table[AInterface->Interface->Guid] = AInterface;
+  const auto [it, nouvelle] = r.Table.emplace(AInterface->Interface->Guid, AInterface);
+  if (!nouvelle && it->second != AInterface) r.DeclareesDeuxFois.insert(it->first);
   return true;
 }
 
@@ -38,7 +47,10 @@ PTypeInfo TrouverInterfaceDeclaree(const TGUID& AGuid)
   TRegistreInterfaces& r = Registre();
   std::lock_guard verrou(r.Verrou);
   auto it = r.Table.find(AGuid);
-  return it == r.Table.end() ? nullptr : it->second;
+  if (it == r.Table.end()) return nullptr;
+  if (r.DeclareesDeuxFois.contains(AGuid))
+    throw Exception(ConcentrateurDInterface_RS_DeclareeDeuxFois_SS, {it->second->Nom, AGuid.ToString()});
+  return it->second;
 }
 
 // ---------------------------------------------------------------------------

@@ -984,3 +984,48 @@ TEST(ServicesInvocables, UnSerialisateurEnregistrePourUneInterfaceServantSesPara
   EXPECT_EQ(dynamic_cast<TSerialisateurRappelEssai*>(calcul), nullptr);
   EXPECT_NE(dynamic_cast<TSerialisateurParametreInterface*>(calcul), nullptr);
 }
+
+// One interface declared in two files' unnamed namespaces (a header's copy per file): two
+// C++ types under one GUID, of which the registry can keep only one table. A call served
+// through the other's table would reach the body without what it asked for (its caller's
+// context); the concentrator refuses the GUID instead, naming it.
+namespace services_invocables_copie_a
+{
+class IDeclareeDeuxFois : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{3C1F8E27-9A4B-4D6E-B5C2-7F0A1E9D8B43}")
+  virtual void Faire(std::int32_t A) = 0;
+};
+KV_SERVICE(IDeclareeDeuxFois, IInterface, (Faire, "A"))
+}  // namespace services_invocables_copie_a
+
+namespace services_invocables_copie_b
+{
+class IDeclareeDeuxFois : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{3C1F8E27-9A4B-4D6E-B5C2-7F0A1E9D8B43}")
+  virtual void Faire(std::int32_t A) = 0;
+};
+KV_SERVICE(IDeclareeDeuxFois, IInterface, (Faire, "A"))
+}  // namespace services_invocables_copie_b
+
+TEST(ServicesInvocables, InterfaceDeclareeDeuxFoisRefusee)
+{
+  ASSERT_NE(TypeInfo<services_invocables_copie_a::IDeclareeDeuxFois>(), TypeInfo<services_invocables_copie_b::IDeclareeDeuxFois>());
+  TRef<IInfoServiceInvocable> d =
+      NouveauRef<TInfoServiceInvocableAuto>(TypeInfo<services_invocables_copie_a::IDeclareeDeuxFois>());
+  try
+  {
+    NouveauRef<TConcentrateurDInterface>(d.get());
+    ADD_FAILURE() << "a concentrator was made for an interface declared twice";
+  }
+  catch (const Exception& e)
+  {
+    EXPECT_EQ(e.Message(), "L'interface IDeclareeDeuxFois ({3C1F8E27-9A4B-4D6E-B5C2-7F0A1E9D8B43}) est déclarée deux fois "
+                           "dans ce programme : ses appels ne peuvent pas être servis.");
+  }
+  // An interface declared once is served as before.
+  EXPECT_NO_THROW(NouveauRef<TConcentrateurDInterface>(NouveauRef<TInfoServiceInvocableAuto>(TypeInfo<ICalcul>()).get()));
+}

@@ -43,6 +43,7 @@
 #include "tools/LiaisonSimulee.h"
 
 using namespace essai;
+using namespace login_console_simule;
 
 namespace
 {

@@ -38,6 +38,7 @@
 #include "tools/EcouteSystemeFichiersEssai.h"
 
 using namespace essai;
+using namespace login_console_simule;
 namespace fs = std::filesystem;
 
 namespace

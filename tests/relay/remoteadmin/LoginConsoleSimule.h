@@ -1,6 +1,9 @@
 // The console login's stand-in on the administration channel, shared by this folder's
 // test files: under the login service's identifier (open on the channel), it opens a
-// session for the calling endpoint and enciphers its channel.
+// session for the calling endpoint and enciphers its channel. In a named namespace, not an
+// unnamed one: the program registers a service interface once, by its identifier, so every
+// file that includes this must see one and the same interface (with a copy per file, the
+// calls served for one file's service went through another's table, without their context).
 #pragma once
 
 #include <string>
@@ -12,7 +15,7 @@
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 
-namespace
+namespace login_console_simule
 {
 class IServiceLoginEssai : public virtual IInterface
 {
@@ -89,4 +92,4 @@ public:
   std::string MotDePasse() override { return {}; }
   void SignalerArret() override {}
 };
-}  // namespace
+}  // namespace login_console_simule
