@@ -20,6 +20,7 @@
 #include "platform/gui/Ecran.h"
 #include "platform/gui/Theme.h"
 #include "tests/console/framework/LocaleEssai.h"
+#include "tests/console/ui/SondesImage.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/support/Attendre.h"
 
@@ -28,28 +29,7 @@ namespace
 using Calendrier::EncoderDate;
 using Calendrier::JourDeSemaine;
 
-// The light or dark mode and its palette for the life of the object, whatever an earlier
-// test left installed.
-class TModeCalendrier
-{
-public:
-  explicit TModeCalendrier(bool ASombre) : FAvant(OptionsLibrairies.GestionThemesVCL.ModeSombre), FPalette(QApplication::palette())
-  {
-    OptionsLibrairies.GestionThemesVCL.ModeSombre = ASombre;
-    QApplication::setPalette(Theme::PaletteMode(ASombre));
-  }
-  ~TModeCalendrier()
-  {
-    OptionsLibrairies.GestionThemesVCL.ModeSombre = FAvant;
-    QApplication::setPalette(FPalette);
-  }
-  TModeCalendrier(const TModeCalendrier&) = delete;
-  TModeCalendrier& operator=(const TModeCalendrier&) = delete;
-
-private:
-  bool FAvant;
-  QPalette FPalette;
-};
+using TModeCalendrier = sondes_image::ModeEtPalette;
 
 // A shown, active window holding a calendar.
 struct TFenetreCalendrier

@@ -21,6 +21,7 @@
 #include "platform/gui/Ecran.h"
 #include "platform/gui/Theme.h"
 #include "tests/console/AttenteQt.h"
+#include "tests/console/ui/SondesImage.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
 namespace
@@ -92,6 +93,7 @@ TEST(StyleHooks, TableEtCompte)
 // Under the dark theme a container left to Fusion takes the theme's palette, not its parent's.
 TEST(StyleHooks, FusionPrendLaPaletteDuTheme)
 {
+  const sondes_image::PaletteGardee palette;
   std::string erreur;
   ASSERT_TRUE(Theme::ChargerDepuisRessource("THEME_KVSOMBRE", true, erreur)) << erreur;
   QWidget parent;
@@ -107,6 +109,7 @@ TEST(StyleHooks, FusionPrendLaPaletteDuTheme)
 // at construction, the progress bar (painted by its own code) keeps its parent's.
 TEST(StyleHooks, ControlesStandardSelonLaTable)
 {
+  const sondes_image::PaletteGardee palette;
   std::string erreur;
   ASSERT_TRUE(Theme::ChargerDepuisRessource("THEME_KVSOMBRE", true, erreur)) << erreur;
   QWidget parent;

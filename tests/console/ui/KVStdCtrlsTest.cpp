@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "console/ui/controls/KVStdCtrls.h"
@@ -220,8 +219,7 @@ TEST(KVStdCtrls, PanneauEditionLisibleDansLesDeuxModes)
     for (const bool actif : {true, false})
     {
       SCOPED_TRACE(std::string(sombre ? "sombre" : "clair") + (actif ? ", actif" : ", désactivé"));
-      std::optional<sondes_image::ModeSombre> mode;
-      if (sombre) mode.emplace();
+      const sondes_image::ModeEtPalette mode(sombre);
       TKVPanelEdit panneau;
       panneau.resize(160, 24);
       panneau.SetCaption("serveur.lycee-exemple.fr");

@@ -2,14 +2,17 @@
 // holds, the contrast of two colours as WCAG 2 defines it, and the dark mode for a test.
 #pragma once
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "framework/core/OptionsKovalin.h"
+#include "platform/gui/Theme.h"
 
 namespace sondes_image
 {
@@ -87,5 +90,38 @@ public:
   ~ModeSombre() { OptionsLibrairies.GestionThemesVCL.ModeSombre = false; }
   ModeSombre(const ModeSombre&) = delete;
   ModeSombre& operator=(const ModeSombre&) = delete;
+};
+
+// The application's palette put back when the object goes: a test that installs a theme
+// leaves its palette to none after it.
+class PaletteGardee
+{
+public:
+  PaletteGardee() : FAvant(QApplication::palette()) {}
+  ~PaletteGardee() { QApplication::setPalette(FAvant); }
+  PaletteGardee(const PaletteGardee&) = delete;
+  PaletteGardee& operator=(const PaletteGardee&) = delete;
+
+private:
+  QPalette FAvant;
+};
+
+// The light or the dark mode with the palette its theme installs, whatever an earlier test
+// left (the system colours a control draws with come from that palette), for the object's life.
+class ModeEtPalette
+{
+public:
+  explicit ModeEtPalette(bool ASombre) : FAvant(OptionsLibrairies.GestionThemesVCL.ModeSombre)
+  {
+    OptionsLibrairies.GestionThemesVCL.ModeSombre = ASombre;
+    QApplication::setPalette(Theme::PaletteMode(ASombre));
+  }
+  ~ModeEtPalette() { OptionsLibrairies.GestionThemesVCL.ModeSombre = FAvant; }
+  ModeEtPalette(const ModeEtPalette&) = delete;
+  ModeEtPalette& operator=(const ModeEtPalette&) = delete;
+
+private:
+  PaletteGardee FPalette;
+  bool FAvant;
 };
 }  // namespace sondes_image
