@@ -99,6 +99,7 @@ class TObjetXml : public TObjetSerialisable, public virtual IFSSerialisableXml
   std::string FValeur = "valeur";
 };
 KV_CLASSE_IMPL_COMPLET(TObjetXml, &KvCreerObjet<TObjetXml>, &TObjetSerialisable::DeclarerMetaInfo)
+KV_DECLARER_META_INFO(TObjetXml)
 
 TEST(FSSerialisationXml, ElementAvecSonNomDeMetaInfo)
 {

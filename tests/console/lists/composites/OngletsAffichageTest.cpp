@@ -12,6 +12,7 @@
 
 #include "console/lists/composites/KVControleCollectionAffichage.h"
 #include "console/ui/menus/GroupesOngletsAffichages.h"
+#include "framework/core/Dates.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 
@@ -117,6 +118,10 @@ TEST_F(OngletsAffichage, SurvolOuvreLeMenuApresLeDelai)
   Strip->SetCollection(Collection.get());
   Montrer();
   TUTabTimer& minuterie = TUTabTimer::Instance();
+  // The program's one hover timer keeps the time of the last menu closed, another test's
+  // maybe: one closed under the delay ago would open this menu at the first tick.
+  KV_ATTENDRE_VRAI(minuterie.DerniereFermeture() == 0 || TickCountActuel() - minuterie.DerniereFermeture() >= minuterie.Delai(),
+                   3 * minuterie.Delai());
   EXPECT_EQ(minuterie.Intervalle(), 100);
   EXPECT_EQ(minuterie.Delai(), 1500);
   TGraphicTab* notes = Onglet("notes");
