@@ -849,7 +849,6 @@ class TKovalinListe : public QWidget,
     FControleur.FSurAutoriserTri = std::move(AEvenement);
   }
   // Two sort keys: the sort menu opens at a screen point.
-  void SetSurMenuTri(std::function<void(TPoint APointEcran)> AEvenement) { FControleur.FSurMenuTri = std::move(AEvenement); }
   // The batch of the list model under its other names: batches do not nest.
   // Drawn controls under a point: the first in registration order whose surface (0 or 1
   // the grid's, 2 and 3 the list's fixed areas) is in the mask (bit 1 << surface).

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <QPoint>
+#include <QWidget>
 
 #include "console/lists/TypesListeKovalin.h"
 #include "console/lists/grid/KVDragControlKovalin.h"
@@ -30,7 +31,6 @@ class QMenu;
 class QMimeData;
 class QMouseEvent;
 class QPixmap;
-class QWidget;
 class TAbstractInfoColonne;
 class TDrawControl;
 class THtmlBlock;
@@ -245,5 +245,4 @@ private:
   std::function<void(std::int32_t, std::int32_t, TypeCellSelectKind&)> FOnSelectKind;
   std::function<void(std::int32_t, std::int32_t, TypeCellSelectKind, TypeSelectRectDrawing, TRect&)> FOnSelectCustomRect;
   std::function<void(std::int32_t, std::int32_t, const std::string&, bool&)> FSurAutoriserTri;
-  std::function<void(TPoint)> FSurMenuTri;
 };
