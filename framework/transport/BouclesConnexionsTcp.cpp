@@ -3,14 +3,12 @@
 #include <asio.hpp>
 
 #include <pthread.h>
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -31,11 +29,14 @@ constexpr std::size_t TAILLE_BLOC_LOT = 65536;
 // only while a lot uses a quarter of what it holds, so that a burst (thousands of
 // greetings at once) does not stay held by an idle loop.
 constexpr std::size_t ELEMENTS_GARDES_LOT = 256;
-// How often the server's loop looks where connections should be handled, and what makes a
-// connection worth taking back (orders in that time) and a thread with room for it.
+// How often the server's loop looks where connections should be handled; what makes a
+// connection worth taking back (orders in that time), crossings not worth their cost (fewer
+// orders a batch than this: a hand-over each way per message) and a thread with room for it
+// (its CPU time, a share of the time passed).
 constexpr std::int64_t PERIODE_PLACEMENT_MS = 50;
 constexpr std::uint32_t ORDRES_CONNEXION_ACTIVE = 4;
-constexpr double OCCUPATION_MAX_RAPATRIEMENT = 0.8;
+constexpr std::uint32_t ORDRES_PAR_LOT_CROISEMENT = 4;
+constexpr double OCCUPATION_MAX_RAPATRIEMENT = 0.9;
 
 enum class TGenre : std::uint8_t
 {
@@ -694,28 +695,6 @@ void TBoucleConnexionsTcp::Tic()
 
 // ---------------------------------------------------------------------------
 
-namespace
-{
-// The calling thread's time running or ready to run (nanoseconds), from the scheduler's
-// account (/proc/thread-self/schedstat, opened once into ADescripteur): what the thread asks
-// of a core, which a loaded machine does not hide as it hides the CPU time it could not have.
-// Its CPU time where that file cannot be read.
-std::int64_t TempsOccupeFil(int& ADescripteur)
-{
-  if (ADescripteur == -1) ADescripteur = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-  char texte[96];
-  const ssize_t n = ADescripteur >= 0 ? ::pread(ADescripteur, texte, sizeof texte - 1, 0) : -1;
-  if (n > 0)
-  {
-    texte[n] = '\0';
-    unsigned long long execution = 0, attente = 0;
-    if (std::sscanf(texte, "%llu %llu", &execution, &attente) == 2) return static_cast<std::int64_t>(execution + attente);
-  }
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
-}
-}  // namespace
 
 std::string NomCanalConnexionServeur(const TConnexionTcp& AConnexion, std::int32_t AIdent)
 {
@@ -765,7 +744,6 @@ TBouclesConnexionsTcp::~TBouclesConnexionsTcp()
   }
   FVivant.reset();
   FBoucles.clear();
-  if (FSchedstat >= 0) ::close(FSchedstat);
 }
 
 std::size_t TBouclesConnexionsTcp::NombreBoucles() const { return FBoucles.size() + 1; }
@@ -905,6 +883,7 @@ void TBouclesConnexionsTcp::Fermer(TConnexionTcp& AConnexion, bool ANotifier)
 
 void TBouclesConnexionsTcp::Recevoir(std::unique_ptr<TLot> ALot, TBoucleConnexionsTcp& ASource)
 {
+  ++FLotsRecents;
   FEntrants.push_back(TEntrant{std::move(ALot), &ASource, 0});
   Traiter();
 }
@@ -959,8 +938,12 @@ void TBouclesConnexionsTcp::Placer()
   const std::int64_t maintenant = std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
   const std::int64_t ecoule = maintenant - FDernierPlacementNs;
   if (ecoule < PERIODE_PLACEMENT_MS * 1000000) return;
-  const std::int64_t cpu = TempsOccupeFil(FSchedstat);
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  const std::int64_t cpu = std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
   const double occupation = static_cast<double>(cpu - FCpuPlacementNs) / static_cast<double>(ecoule);
+  // Few orders a batch: each message pays the threads' wake-ups each way alone.
+  const bool lotsMaigres = FLotsRecents > 0 && FOrdresRecents < ORDRES_PAR_LOT_CROISEMENT * FLotsRecents;
+  FLotsRecents = FOrdresRecents = 0;
   FDernierPlacementNs = maintenant;
   FCpuPlacementNs = cpu;
   std::shared_ptr<TConnexionTcp> choisie;
@@ -979,7 +962,8 @@ void TBouclesConnexionsTcp::Placer()
   }
   FActives.clear();
   // One at a time; only a connection that keeps this thread busy, while the thread has room.
-  if (!choisie || !FEnRetour.expired() || ordres < ORDRES_CONNEXION_ACTIVE || occupation >= OCCUPATION_MAX_RAPATRIEMENT ||
+  if (!choisie || !FEnRetour.expired() || ordres < ORDRES_CONNEXION_ACTIVE || !lotsMaigres ||
+      occupation >= OCCUPATION_MAX_RAPATRIEMENT ||
       FServeur.ConnexionsPrincipale() >= FPartPrincipale)
     return;
   TLot& lot = LotPour(*choisie);
@@ -1043,6 +1027,7 @@ void TBouclesConnexionsTcp::Appliquer(const TElement& AElement, const TLot& ALot
     case TGenre::Ordre:
     {
       if (!d.Ouverte || d.LecturesRefusees) return;
+      ++FOrdresRecents;
       if (d.OrdresRecents++ == 0) FActives.push_back(c.weak_from_this());
       TOrdreRecu ordre;
       ordre.Ordre = AElement.Ordre;

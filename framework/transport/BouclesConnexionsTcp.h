@@ -93,11 +93,12 @@ public:
   std::size_t NombreBoucles() const;
 
   // The loop a new connection goes to: the other loop that carries the fewest. Where its
-  // messages are then handled goes by load, not by arrival: the server's loop, which does
-  // every order's work, takes back the busiest connection another loop carries while its own
-  // thread has room (under OCCUPATION_MAX_RAPATRIEMENT of a core) and it carries fewer than
-  // its part (SetPartPrincipale), one at a time; a connection it takes answers without a
-  // hand-over between threads. Idle connections stay where they are and cost it nothing.
+  // messages are then handled goes by load, not by arrival: every 50 ms the server's loop,
+  // which does every order's work, takes back the busiest connection another loop carries when
+  // the crossings cost more than they spare it (their batches brought fewer than four orders
+  // each: a thread's wake-up each way per message) and its own thread has room (under 0.9 of a
+  // core), one at a time and fewer than its part (SetPartPrincipale). Under load the batches
+  // fill and the connections stay spread; idle connections stay where they are and cost nothing.
   TBoucleConnexionsTcp* Choisir();
   void SetPartPrincipale(std::size_t AN) { FPartPrincipale = AN; }
   // The connections the other loops carry now, as this loop counts them.
@@ -161,8 +162,8 @@ private:
   // The connections other loops carry that sent orders since the placement last looked.
   std::vector<std::weak_ptr<TConnexionTcp>> FActives;
   std::int64_t FDernierPlacementNs = 0;  // monotonic
-  std::int64_t FCpuPlacementNs = 0;      // this thread's time running or ready to run, then
-  int FSchedstat = -1;                   // where the scheduler tells it
+  std::int64_t FCpuPlacementNs = 0;      // this thread's CPU time then
+  std::uint32_t FLotsRecents = 0, FOrdresRecents = 0;  // the other loops' batches since, their orders
   // The one connection asked back, and what was asked of it since.
   std::weak_ptr<TConnexionTcp> FEnRetour;
   std::unique_ptr<TLot> FRetenus;

@@ -402,6 +402,8 @@ TEST_F(Consoral, AuReposAuPlusUnReveilParSeconde)
   const long long avant = ReveilsProcessus(p.Pid);
   std::this_thread::sleep_for(std::chrono::seconds(10));
   const long long apres = ReveilsProcessus(p.Pid);
+  // The count itself is the figure the benchmarks quote.
+  std::printf("réveils en 10 s : %lld\n", apres - avant);
   EXPECT_LE(apres - avant, 10) << "réveils en 10 s";
   ::kill(p.Pid, SIGTERM);
   std::string sortie;
@@ -438,6 +440,8 @@ TEST_F(Consoral, AuReposAvecUnRelaisAuPlusUnReveilParSeconde)
   const long long avant = ReveilsProcessus(p.Pid);
   std::this_thread::sleep_for(std::chrono::seconds(10));
   const long long apres = ReveilsProcessus(p.Pid);
+  // The count itself is the figure the benchmarks quote.
+  std::printf("réveils en 10 s : %lld\n", apres - avant);
   EXPECT_LE(apres - avant, 10) << "réveils en 10 s";
   ::kill(p.Pid, SIGTERM);
   std::string sortie;

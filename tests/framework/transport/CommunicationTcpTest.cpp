@@ -1619,10 +1619,11 @@ TEST_F(EchangesTcp, ProgrammesDUneConnexionFermeeRetiresParEtapes)
   EXPECT_EQ(FServeur->SuppressionsEnAttente(), 0u);
 }
 
-// With four loops, a busy connection carried by another loop is taken back by the server's
-// loop while it has room and its part allows it (none with a part of 0). Its orders, some cut
-// in two sends so that a frame may be under way when it is asked back, arrive and are
-// answered in order across the move, and the answers come back whole and in order.
+// With four loops, a busy connection carried by another loop, one order in flight (each
+// crossing a hand-over each way for one message), is taken back by the server's loop while it
+// has room and its part allows it (none with a part of 0). Its orders, some cut in two sends so
+// that a frame may be under way when it is asked back, arrive and are answered in order across
+// the move, and the answers come back whole and in order.
 TEST_F(EchangesTcp, ConnexionActiveRepriseParLaBoucleDuServeurSansPerteNiDesordre)
 {
   struct TCas
@@ -1656,8 +1657,8 @@ TEST_F(EchangesTcp, ConnexionActiveRepriseParLaBoucleDuServeurSansPerteNiDesordr
       // Not a wait: the peer's own loop, sending while the test lets it, then reading what it is owed.
       while ((!assez || echos < envoyes) && std::chrono::steady_clock::now() < fin)
       {
-        // Not a wait: up to 16 orders in flight, one in fifty cut in two sends a moment apart.
-        while (!assez && envoyes - echos < 16)
+        // Not a wait: one order in flight, one in fifty cut in two sends a moment apart.
+        while (!assez && envoyes == echos)
         {
           TBytes numero(8);
           EcrireU32LE(numero.data(), ++envoyes);
@@ -1690,7 +1691,7 @@ TEST_F(EchangesTcp, ConnexionActiveRepriseParLaBoucleDuServeurSansPerteNiDesordr
     const bool atteint = essai::AttendreQue(
         *FBoucle,
         [&] {
-          return echos >= 2000 && std::chrono::steady_clock::now() - debut > std::chrono::milliseconds(400) &&
+          return echos >= 1000 && std::chrono::steady_clock::now() - debut > std::chrono::milliseconds(400) &&
                  FServeur->ConnexionsPrincipale() == cas.Attendues;
         },
         15000);
