@@ -12,6 +12,7 @@
 
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/ExceptionSysteme.h"
+#include "framework/core/Format.h"
 #include "framework/core/Exceptions.h"
 #include "framework/transport/AdmissionTcp.h"
 #include "framework/transport/EncapsulationMessage.h"
@@ -240,10 +241,10 @@ void TCanauxSurReacteur::Accepter()
     const std::uint32_t code = FPointDAttache->OuvrirCanalSurReacteur(canal, enCours);
     if (code != 0)
     {
-      // Said once for a run of failures; the listener rests, then tries again.
-      if (!FEchecAcceptation)
-        FAbonne->TraiterErreur(CanalAucun, FormaterErreurSysteme(Canaux_RS_ErreurConnexion_DS, code, ""));
-      FEchecAcceptation = true;
+      // Said as the refusals' line allows (an accept between two failures does not start a
+      // new run); the listener rests, then tries again.
+      if (const std::optional<std::string> ligne = FRefus.Refuser(code))
+        FAbonne->TraiterErreur(CanalAucun, Format(LoadResString(Canaux_RS_ErreurConnexion_DS), {code, *ligne}));
       FEnPause = true;
       FReacteur.Modifier(FInscriptionEcoute, FEcoute, false, false);
       std::weak_ptr<TCanauxSurReacteur> faible = weak_from_this();
@@ -253,8 +254,9 @@ void TCanauxSurReacteur::Accepter()
       });
       return;
     }
+    if (const std::optional<std::string> reste = FRefus.Accepter())
+      FAbonne->TraiterErreur(CanalAucun, Format(LoadResString(Canaux_RS_ErreurConnexion_DS), {FRefus.Code(), *reste}));
     if (canal == CanalAucun) return;
-    FEchecAcceptation = false;
     std::string source;
     if (!Admettre(canal, source))
     {

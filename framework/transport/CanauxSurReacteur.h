@@ -4,8 +4,9 @@
 // accepts on its listener's readiness; a client opens its one channel at the end of the
 // batch that started it. It ends (FinCanaux) when a client's channel is gone or, after a
 // stop, when the last channel is closed; the endpoint is finalised then. A listener that
-// cannot accept (out of descriptors) pauses and tries again, and says so once; one open to
-// the network bounds its channels before their login (TLimitesCanaux).
+// cannot accept (out of descriptors) pauses and tries again, and says so as TSignalementRefus
+// does (once, then at most once a minute with the count); one open to the network bounds its
+// channels before their login (TLimitesCanaux).
 // Shared ownership (the reactor holds it weakly). Loop thread only.
 #pragma once
 
@@ -19,6 +20,7 @@
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/ConnexionCanal.h"
 #include "framework/transport/I_SequenceurCommunication.h"
+#include "framework/transport/SuiviAcceptation.h"
 
 class TCanauxSurReacteur : public std::enable_shared_from_this<TCanauxSurReacteur>,
                            public IAbonneReacteurTcp,
@@ -101,7 +103,7 @@ private:
   std::unordered_map<std::string, std::int32_t> FCanauxParSource;
   struct TMinuteurs;
   std::unique_ptr<TMinuteurs> FMinuteurs;
-  bool FEchecAcceptation = false;
+  TSignalementRefus FRefus;
   bool FEnPause = false;
   bool FTicArme = false;
   int FEcoute = -1;

@@ -3,7 +3,6 @@
 #include "framework/transport/I_ControleurBlacklistage.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <sys/socket.h>
@@ -18,6 +17,7 @@
 #include "framework/core/OctetsLE.h"
 #include "framework/transport/KVIPAddress.h"
 #include "framework/transport/SocketTcp.h"
+#include "framework/transport/SuiviAcceptation.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "platform/core/BoucleAsio.h"
 #include "platform/core/BoucleEvenements.h"
@@ -34,6 +34,7 @@ public:
       : FAccepteur(AContexte), FPause(AContexte), FReacteur(AReacteur), FPresenceReacteur(AReacteur.Presence()),
         FServeur(AServeur)
   {
+    FSuivi.SurEchec = [this](std::uint32_t, const std::string& ATexte) { FServeur.SignalerRefus(ATexte); };
   }
   ~TAccepteurTcp() { Fermer(); }
   void Ouvrir(const std::string& AAdresse, std::uint16_t APort)
@@ -48,7 +49,7 @@ public:
     FPort = FAccepteur.local_endpoint().port();
     FAbonne = std::make_shared<TAbonne>(*this);
     FInscription = FReacteur.Inscrire(FAccepteur.native_handle(), FAbonne);
-    FReserve.Reserver();
+    FSuivi.Reserver();
     Ecouter(true);
   }
   void Fermer()
@@ -104,10 +105,7 @@ private:
       const std::shared_ptr<TAbonne> abonne = FAbonne;
       try
       {
-        // Out of descriptors, saying it (a journal's file) takes one: the reserve gives it.
-        FReserve.Liberer();
-        FServeur.SurAcceptation(erreur);
-        FReserve.Reserver();
+        FSuivi.Noter(static_cast<std::uint32_t>(erreur));
       }
       catch (...)
       {
@@ -136,7 +134,7 @@ private:
         connexion = TSocketTcp::Adopter(fd, distant, FReacteur, FServeur.Observateur());
       FServeur.Accepter(connexion);
       if (!abonne->Accepteur) return false;
-      FServeur.SurAcceptation(0);
+      FSuivi.Noter(0);
     }
     catch (...)
     {
@@ -175,22 +173,8 @@ private:
   TReacteurTcp& FReacteur;
   std::weak_ptr<void> FPresenceReacteur;
   TCommunicationTcpServeur& FServeur;
-  // One descriptor kept while listening (TSuiviAcceptation's reserve; the report here is
-  // the server's own).
-  struct TReserve
-  {
-    int Descripteur = -1;
-    void Reserver()
-    {
-      if (Descripteur < 0) Descripteur = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    }
-    void Liberer()
-    {
-      if (Descripteur >= 0) ::close(Descripteur);
-      Descripteur = -1;
-    }
-    ~TReserve() { Liberer(); }
-  } FReserve;
+  // The refusals' line to the server's journal, and the descriptor kept to write it.
+  TSuiviAcceptation FSuivi;
   std::shared_ptr<TAbonne> FAbonne;
   std::uint64_t FInscription = 0;
   std::uint16_t FPort = 0;
@@ -250,22 +234,11 @@ void TCommunicationTcpServeur::SetBoucleMinuteries(IBoucleEvenements* ABoucle)
 
 std::uint16_t TCommunicationTcpServeur::PortEcoute() const { return FAccepteur ? FAccepteur->Port() : 0; }
 
-void TCommunicationTcpServeur::SurAcceptation(int AErreur)
+void TCommunicationTcpServeur::SignalerRefus(const std::string& ATexte)
 {
-  if (AErreur == 0)
-  {
-    FEchecAcceptationSignale = false;
-    return;
-  }
-  if (FEchecAcceptationSignale) return;
-  FEchecAcceptationSignale = true;
-  std::string cause = MessageErreurSysteme(AErreur);
-  rlimit limite{};
-  if (AErreur == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limite) == 0)
-    cause += Format(LoadResString(CommunicationTcpServeur_RS_LimiteDescripteurs_D), {static_cast<std::int64_t>(limite.rlim_cur)});
   if (FProprietaireServeur)
     FProprietaireServeur->EcrireJournalEvenement(
-        Format(LoadResString(CommunicationTcpServeur_RS_AcceptationImpossible_DS), {std::int64_t(PortEcoute()), cause}));
+        Format(LoadResString(CommunicationTcpServeur_RS_AcceptationImpossible_DS), {std::int64_t(PortEcoute()), ATexte}));
 }
 
 void TCommunicationTcpServeur::SetDeconnecterClientsMorts(bool AValeur)

@@ -34,8 +34,6 @@ public:
 };
 
 KV_RESOURCESTRING(CommunicationTcpServeur_RS_AcceptationImpossible_DS, "Connexions refusées sur le port %d : %s")
-KV_RESOURCESTRING(CommunicationTcpServeur_RS_LimiteDescripteurs_D,
-                  " (limite de %d descripteurs ouverts atteinte : LimitNOFILE de l'unité)")
 
 inline constexpr std::int64_t DELAI_CONTROLE_ACTIVITE_MS = 10000;
 inline constexpr std::int64_t DELAI_AVANT_DECONNEXION_FORCEE_MS = 100;
@@ -73,9 +71,9 @@ public:
   const TXiClientConnecte* TableClientConnecte() const { return FTableClientConnecte.get(); }
   // The port actually listened on (FPortLocal 0 asks the system for one).
   std::uint16_t PortEcoute() const;
-  // The acceptor's word after each accept: AErreur an errno, 0 once one succeeds. The first
-  // failure of a run of them goes to the owner's journal (out of descriptors, with the limit).
-  void SurAcceptation(int AErreur);
+  // The acceptor's line of failed accepts (TSuiviAcceptation's: the first at once, then at
+  // most one a minute with the count; out of descriptors, with the limit) to the owner's journal.
+  void SignalerRefus(const std::string& ATexte);
   bool DeconnecterClientsMorts() const { return FDeconnecterClientsMorts; }
   void SetDeconnecterClientsMorts(bool AValeur);
   // The identifier the next program gets, unless it is still in use by then.
@@ -247,7 +245,6 @@ private:
   TMinuterieTcp FTimerControleActiviteClients;
   TMinuterieTcp FTimerEcheances;
   std::unique_ptr<TAccepteurTcp> FAccepteur;
-  bool FEchecAcceptationSignale = false;
   // Owns the accepted connections, with or without a row (rows point at them); each
   // knows its place here.
   std::vector<std::shared_ptr<TConnexionTcp>> FConnexions;

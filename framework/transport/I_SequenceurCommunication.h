@@ -59,28 +59,6 @@ public:
 // descriptor AEcoute, non-blocking (none waiting, or one gone before its accept: CanalAucun and 0).
 std::uint32_t AccepterCanal(int AEcoute, TypeCanal& ACanal);
 
-// What a serving endpoint tells its owner of its accepts: the first failure of a run
-// (out of descriptors, say), once, until an accept succeeds again. It keeps one descriptor
-// in reserve, given up while the owner is told: saying it (a journal's file) takes one.
-class TSuiviAcceptation
-{
-public:
-  TSuiviAcceptation() = default;
-  ~TSuiviAcceptation() { Liberer(); }
-  TSuiviAcceptation(const TSuiviAcceptation&) = delete;
-  TSuiviAcceptation& operator=(const TSuiviAcceptation&) = delete;
-
-  std::function<void(std::uint32_t ACode)> SurEchec;
-  // While the endpoint listens.
-  void Reserver();
-  void Liberer();
-  void Noter(std::uint32_t ACode, bool AAccepte);
-
-private:
-  int FReserve = -1;
-  bool FEnEchec = false;
-};
-
 // The bounds on the channels of an endpoint whose peers have not logged in (0: none).
 struct TLimitesCanaux
 {

@@ -52,33 +52,6 @@ std::uint32_t AccepterCanal(int AEcoute, TypeCanal& ACanal)
   return static_cast<std::uint32_t>(errno);
 }
 
-void TSuiviAcceptation::Reserver()
-{
-  if (FReserve < 0) FReserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-}
-
-void TSuiviAcceptation::Liberer()
-{
-  if (FReserve >= 0) ::close(FReserve);
-  FReserve = -1;
-}
-
-void TSuiviAcceptation::Noter(std::uint32_t ACode, bool AAccepte)
-{
-  if (ACode == 0)
-  {
-    if (AAccepte) FEnEchec = false;
-    return;
-  }
-  if (FEnEchec) return;
-  FEnEchec = true;
-  if (!SurEchec) return;
-  const bool reserve = FReserve >= 0;
-  Liberer();
-  SurEchec(ACode);
-  if (reserve) Reserver();
-}
-
 std::uint32_t TPointDAttacheServeurSockets::InitialiserSurReacteur(int& AEcoute)
 {
   const std::uint32_t code = Ecouter();
@@ -93,7 +66,7 @@ std::uint32_t TPointDAttacheServeurSockets::OuvrirCanalSurReacteur(TypeCanal& AC
   ACanal = CanalAucun;
   if (FSocketServeur < 0) return EBADF;
   const std::uint32_t code = AccepterCanal(FSocketServeur, ACanal);
-  FSuiviAcceptation.Noter(code, ACanal != CanalAucun);
+  FSuiviAcceptation.Noter(code);
   return code;
 }
 

@@ -9,6 +9,7 @@
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/I_SequenceurCommunication.h"
+#include "framework/transport/SuiviAcceptation.h"
 
 class IFiltreSockets;
 
@@ -27,10 +28,13 @@ class TPointDAttacheServeurSockets : public TInterfacedObject,
   // Bounds on the channels whose peer has not logged in (none unless set, before the
   // channels' owner is made).
   void DefinirLimitesAvantAuthentification(const TLimitesCanaux& ALimites) { FLimites = ALimites; }
-  // Told the first failure of a run of accepts (the owner journals it).
-  void DefinirSurEchecAcceptation(std::function<void(std::uint32_t ACode)> ASurEchec)
+  // Told of failed accepts (the owner journals them) as TSignalementRefus says them: the
+  // first at once, then at most one line a minute with the count. AHorloge: a test's clock.
+  void DefinirSurEchecAcceptation(std::function<void(std::uint32_t ACode, const std::string& ATexte)> ASurEchec,
+                                  THorlogeRefus AHorloge = {})
   {
     FSuiviAcceptation.SurEchec = std::move(ASurEchec);
+    if (AHorloge) FSuiviAcceptation.DefinirHorloge(std::move(AHorloge));
   }
 
   // ILimitesCanauxAvantAuthentification

@@ -149,7 +149,7 @@ std::uint32_t TPointDAttacheServeurTubesNommes::OuvrirCanalSurReacteur(TypeCanal
   ACanal = CanalAucun;
   if (FSocketServeur < 0) return EBADF;
   const std::uint32_t code = AccepterCanal(FSocketServeur, ACanal);
-  FSuiviAcceptation.Noter(code, ACanal != CanalAucun);
+  FSuiviAcceptation.Noter(code);
   return code;
 }
 

@@ -15,6 +15,7 @@
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/I_SequenceurCommunication.h"
+#include "framework/transport/SuiviAcceptation.h"
 
 // Pipe-mode and open-mode bits that keep their meaning here.
 inline constexpr std::uint32_t PIPE_TYPE_MESSAGE = 4;
@@ -54,10 +55,13 @@ class TPointDAttacheServeurTubesNommes : public TInterfacedObject, public virtua
   // Removes this listener's socket file while it still runs (any thread): the name is free
   // at once for whoever competes for it, though the connections served go on until closed.
   void LibererNom();
-  // Told the first failure of a run of accepts (the owner journals it).
-  void DefinirSurEchecAcceptation(std::function<void(std::uint32_t ACode)> ASurEchec)
+  // Told of failed accepts (the owner journals them) as TSignalementRefus says them: the
+  // first at once, then at most one line a minute with the count. AHorloge: a test's clock.
+  void DefinirSurEchecAcceptation(std::function<void(std::uint32_t ACode, const std::string& ATexte)> ASurEchec,
+                                  THorlogeRefus AHorloge = {})
   {
     FSuiviAcceptation.SurEchec = std::move(ASurEchec);
+    if (AHorloge) FSuiviAcceptation.DefinirHorloge(std::move(AHorloge));
   }
 
   // IPointDAttacheCanauxCommunication

@@ -1,11 +1,8 @@
 #include "relay/remoteadmin/GestionAdministrationADistance.h"
 
 #include <errno.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <syslog.h>
-
-#include <cstring>
 
 #include <pugixml.hpp>
 
@@ -40,7 +37,6 @@
 #include "framework/peers/TimeoutInterlocuteur.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/security/QuiDroits.h"
-#include "framework/transport/CommunicationTcpServeur.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "framework/transport/FiltreSocketsParAdresseIp.h"
 #include "framework/transport/PointDAttacheServeurSockets.h"
@@ -514,17 +510,14 @@ void TGestionAdministrationADistance::Liberer()
   FFabriqueInvocateurs = nullptr;
 }
 
-std::function<void(std::uint32_t)> TGestionAdministrationADistance::SignalementEchecAcceptation(const std::string& AEcoute) const
+std::function<void(std::uint32_t, const std::string&)>
+TGestionAdministrationADistance::SignalementEchecAcceptation(const std::string& AEcoute) const
 {
   // The journal, not this object: the listener may outlive it by a posted task.
-  return [journal = FCollaborateurs.Journal, AEcoute](std::uint32_t ACode) {
+  return [journal = FCollaborateurs.Journal, AEcoute](std::uint32_t, const std::string& ATexte) {
     if (!journal) return;
-    std::string cause = std::strerror(static_cast<int>(ACode));
-    rlimit limite{};
-    if (ACode == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limite) == 0)
-      cause += Format(LoadResString(CommunicationTcpServeur_RS_LimiteDescripteurs_D), {static_cast<std::int64_t>(limite.rlim_cur)});
     journal->AjouterEvenement({"BASE"}, 2,
-                              Format(LoadResString(ImplGestionAdministrationADistance_RS_AcceptationImpossible_SS), {AEcoute, cause}));
+                              Format(LoadResString(ImplGestionAdministrationADistance_RS_AcceptationImpossible_SS), {AEcoute, ATexte}));
   };
 }
 

@@ -184,9 +184,9 @@ protected:
   const TypeCollaborateursAdministrationADistance& Collaborateurs() const { return FCollaborateurs; }
   TInterlocuteurServiceCommunication* InterlocuteurTube() const { return FInterlocuteurTube.get(); }
   void Journaliser(const std::string& ACategorie, std::int32_t AStatut, const std::string& ATexte);
-  // What a listener's first failed accept of a run writes to the operations journal (and
-  // so to the standard error): AEcoute names the listener.
-  std::function<void(std::uint32_t)> SignalementEchecAcceptation(const std::string& AEcoute) const;
+  // What a listener's failed accepts write to the operations journal (and so to the standard
+  // error), as often as their line allows (TSignalementRefus): AEcoute names the listener.
+  std::function<void(std::uint32_t, const std::string&)> SignalementEchecAcceptation(const std::string& AEcoute) const;
 
 private:
   class TServiceSurveillance;

@@ -938,8 +938,9 @@ TEST_F(RelaisSousAttaque, HostsCompressesAcoteDUnEcho)
 
 // The administration TCP listener when the relay's descriptors run out: it stops accepting
 // for a while rather than spinning (the loop's CPU over two seconds), says so once in the
-// journal and on the standard error, and accepts again once descriptors are freed; the
-// programs' port is served again then.
+// journal and on the standard error (not again for each descriptor freed and taken at the
+// limit), and accepts again once descriptors are freed; the programs' port is served again
+// then.
 TEST_F(RelaisSousAttaque, PorteDAdministrationALaLimiteDesDescripteurs)
 {
   Demarrer();
@@ -991,10 +992,17 @@ TEST_F(RelaisSousAttaque, PorteDAdministrationALaLimiteDesDescripteurs)
   ASSERT_TRUE(console.Connecter("127.0.0.1", portAdmin));
   pollfd p{console.Descripteur(), POLLIN, 0};
   EXPECT_EQ(::poll(&p, 1, DELAI_MS), 1) << "the administration listener did not accept again";
-  const std::string attendu = "Connexions d'administration refusées sur le port TCP " + std::to_string(portAdmin);
+  // Each listener's line once (at most one a minute, whatever descriptors were freed meanwhile),
+  // with the system's cause in French and the limit.
+  const std::string attendu = "Connexions d'administration refusées sur le port TCP " + std::to_string(portAdmin) +
+                              " : Trop de fichiers ouverts (limite de ";
   EXPECT_TRUE(essai::AttendreQue([&] { return SortieErreur().find(attendu) != std::string::npos; }, DELAI_MS)) << FSortie;
   EXPECT_EQ(Occurrences(SortieErreur(), attendu), 1u) << FSortie;
   EXPECT_EQ(Occurrences(JournalOperations(), attendu), 1u);
+  // The programs' port refuses only when it comes to accept while none is left (the consoles
+  // may take them all first): at most once then.
+  const std::string programmes = "Connexions refusées sur le port " + std::to_string(FPortTcp) + " : ";
+  EXPECT_LE(Occurrences(SortieErreur(), programmes), 1u) << FSortie;
 }
 
 // Eight relays behind this one announce 4,096 programs each, then close together: their

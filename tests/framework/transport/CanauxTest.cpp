@@ -716,7 +716,7 @@ TEST_F(Canaux, EcouteSansDescripteursPauseSansTournerPuisAccepte)
 {
   auto point = NouveauRef<TPointDAttacheServeurSockets>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"), nullptr, 16);
   std::vector<std::uint32_t> echecs;
-  point->DefinirSurEchecAcceptation([&](std::uint32_t ACode) { echecs.push_back(ACode); });
+  point->DefinirSurEchecAcceptation([&](std::uint32_t ACode, const std::string&) { echecs.push_back(ACode); });
   auto serveur = Service();
   serveur->Demarrer(point.get(), true);
   ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Initialise; }));
