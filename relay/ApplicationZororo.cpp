@@ -533,7 +533,7 @@ void TApplicationZororo::ConstruireAdministration()
   TRef<IDossierSpecial> dossier = GetDossierSpecial();
   TRef<TPersistanceParametresApplicatif> administration =
       TPersistanceParametresApplicatif::CreateNomExecutable(dossier.get(), nullptr, true);
-  VerifierParametresAdministration(administration->GetNodeRoot(), administration->Fichier(), administration->TexteLu());
+  RefuserSiIncorrect(VerifierParametresAdministration(administration->GetNodeRoot(), administration->Fichier(), administration->TexteLu()));
   FParametresAdministration = administration;
   TRef<IContexteExecution> contexte;
   TryGetContexteExecution(contexte);
@@ -786,15 +786,17 @@ void TApplicationZororo::Initialiser()
       NouveauRef<TRecuperateurConfiguration>(information.get(), dossier.get()));
   TRef<TPersistanceParametresApplicatif> principal = TPersistanceParametresApplicatif::CreateConfigXcfg(
       dossier.get(), NDS_Application, std::string(), recuperateur.get(), true);
-  for (const std::string& message : VerifierParametresRelais(principal->GetNodeRoot(), principal->Fichier(), principal->TexteLu()))
-    Journaliser("APPLICATION", 1, message);
+  const TypeVerificationParametres verification =
+      VerifierParametresRelais(principal->GetNodeRoot(), principal->Fichier(), principal->TexteLu());
+  RefuserSiIncorrect(verification);
+  for (const std::string& message : verification.Avertissements) Journaliser("APPLICATION", 1, message);
   DefinirRotationFichiers(LireRotationTraces(principal->GetNodeRoot(), principal->Fichier()));
   FParametres = principal;
   MigrerConfigurationVersionnee(FichierConfigurationVersionnee(dossier.get()), FParametres.get());
   liste->Ajouter(FParametres.get());
   TRef<TPersistanceParametresApplicatif> societe =
       TPersistanceParametresApplicatif::CreateConfigXcfg(dossier.get(), NDS_Societe, std::string(), recuperateur.get(), true);
-  VerifierParametresAdministration(societe->GetNodeRoot(), societe->Fichier(), societe->TexteLu());
+  RefuserSiIncorrect(VerifierParametresAdministration(societe->GetNodeRoot(), societe->Fichier(), societe->TexteLu()));
   liste->Ajouter(societe.get());
 
   // Every outgoing HTTP request of the relay follows "ConfigClientsHttp.xcfg" of the common folder.

@@ -1,7 +1,6 @@
 #include "relay/VerificationAvantDemarrage.h"
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,21 +47,18 @@ int VerifierParametresPonteral()
   TRef<ISurchargeRepertoiresWindows> surcharge(NouveauRef<TSurchargeRepertoireWindows>());
   // The folders as a start names them, none made.
   TRef<TDossierSpecial> dossier = NouveauRef<TDossierSpecial>(information.get(), contexte.get(), surcharge.get(), false);
-  using TypeVerification = std::function<void(IDOMElement, const std::string&, std::string_view)>;
-  const TypeVerification principal = [](IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte) {
-    for (const std::string& avertissement : VerifierParametresRelais(ARacine, AFichier, ATexte))
-      EcrireLigneOperateur(1, avertissement);
-  };
+  using TypeVerification = TypeVerificationParametres (*)(IDOMElement, const std::string&, std::string_view);
   const struct
   {
     std::string Chemin;
     TypeVerification Verifier;
   } fichiers[] = {
-      {TPersistanceParametresApplicatif::FichierConfigXcfg(dossier.get(), NDS_Application, std::string()), principal},
+      {TPersistanceParametresApplicatif::FichierConfigXcfg(dossier.get(), NDS_Application, std::string()), VerifierParametresRelais},
       {TPersistanceParametresApplicatif::FichierConfigXcfg(dossier.get(), NDS_Societe, std::string()),
        VerifierParametresAdministration},
       {TPersistanceParametresApplicatif::FichierNomExecutable(dossier.get()), VerifierParametresAdministration},
   };
+  // Every value refused in every file, in one run: the operator mends them all at once.
   for (const auto& f : fichiers)
   {
     try
@@ -74,8 +70,10 @@ int VerifierParametresPonteral()
         std::printf("%s\n", Format(LoadResString(VerificationAvantDemarrage_RS_FichierAbsent_S), {f.Chemin}).c_str());
         continue;
       }
-      f.Verifier(document->DocumentElement(), f.Chemin, texte);
+      const TypeVerificationParametres verification = f.Verifier(document->DocumentElement(), f.Chemin, texte);
       std::printf("%s\n", Format(LoadResString(VerificationAvantDemarrage_RS_FichierLu_S), {f.Chemin}).c_str());
+      for (const std::string& avertissement : verification.Avertissements) EcrireLigneOperateur(1, avertissement);
+      for (const std::string& r : verification.Refus) refuser(r);
     }
     catch (const EParametresIncorrects& e)
     {

@@ -30,6 +30,9 @@ constexpr std::string_view cConnexionServeur[] = {"DeconnexionClientsTcpMuets", 
 // The node versions the relay reads (PARAMETRESSERVICENT without one is of version 1).
 constexpr std::int32_t cVersionServiceNT = 1;
 constexpr std::int32_t cVersionConnexionServeur = 2;
+// The bounds of the traces' rotation: KiB, copies.
+constexpr std::uint64_t cTailleMaxTracesKo = 1024 * 1024 * 1024;
+constexpr std::uint64_t cNombreMaxTraces = 1000;
 
 template <std::size_t N>
 bool Connu(const std::string_view (&ANoms)[N], std::string_view ANom)
@@ -37,40 +40,90 @@ bool Connu(const std::string_view (&ANoms)[N], std::string_view ANom)
   return std::find(std::begin(ANoms), std::end(ANoms), ANom) != std::end(ANoms);
 }
 
-template <std::size_t N>
-void SignalerInconnus(IDOMNode ANoeud, const std::string_view (&ANoms)[N], const std::string& APrefixe, const std::string& AFichier,
-                      std::string_view ATexte, std::vector<std::string>& AMessages)
-{
-  for (IDOMNode n = ANoeud.first_child(); n; n = n.next_sibling())
-    if (n.type() == pugi::node_element && !Connu(ANoms, n.name()))
-      AMessages.push_back(Format(LoadResString(ParametresIncorrects_RS_NoeudInconnu_SSD),
-                                 {APrefixe + n.name(), AFichier, LigneNoeud(n, ATexte)}));
-}
+// How many unknown nodes the warning names; the others are counted.
+constexpr std::size_t cInconnusNommes = 5;
 
-// A refusal names the line it comes from: the operator goes there to mend it.
-[[noreturn]] void Refuser(const std::string& AChemin, const std::string& AFichier, const std::string& AValeur,
-                          const std::string& ARaison, IDOMNode ANoeud, std::string_view ATexte)
+// One file's check: the refusals and the unknown nodes gathered as they are met, the lines
+// found from the file's line starts.
+class TVerification
 {
-  std::string message = Format(LoadResString(ParametresIncorrects_RS_ValeurIncorrecte_SSSS), {AChemin, AFichier, AValeur, ARaison});
-  if (const std::int64_t ligne = LigneNoeud(ANoeud, ATexte); ligne > 0)
-    message += Format(LoadResString(VerificationParametresRelais_RS_Ligne_D), {ligne});
-  throw EParametresIncorrects(message);
-}
+public:
+  TVerification(const std::string& AFichier, std::string_view ATexte) : FFichier(AFichier), FLignes(ATexte) {}
 
-// The check's own refusal, with the node's line.
-void AvecLigne(IDOMNode ANoeud, std::string_view ATexte, const std::function<void()>& AVerifier)
-{
-  try
+  std::int64_t Ligne(IDOMNode ANoeud) const { return FLignes.LigneNoeud(ANoeud); }
+  const std::string& Fichier() const { return FFichier; }
+
+  void Refuser(const std::string& AMessage) { FResultat.Refus.push_back(AMessage); }
+  // A refusal names the line it comes from: the operator goes there to mend it.
+  void Refuser(const std::string& AChemin, const std::string& AValeur, const std::string& ARaison, IDOMNode ANoeud)
   {
-    AVerifier();
+    Refuser(AvecLigne(Format(LoadResString(ParametresIncorrects_RS_ValeurIncorrecte_SSSS), {AChemin, FFichier, AValeur, ARaison}),
+                      ANoeud));
   }
-  catch (EParametresIncorrects& e)
+  // The refusal of a reading function (a port, a count), with the node's line.
+  void Verifier(IDOMNode ANoeud, const std::function<void()>& ALire)
   {
-    if (const std::int64_t ligne = LigneNoeud(ANoeud, ATexte); ligne > 0)
-      e.SetMessage(e.Message() + Format(LoadResString(VerificationParametresRelais_RS_Ligne_D), {ligne}));
-    throw;
+    try
+    {
+      ALire();
+    }
+    catch (const EParametresIncorrects& e)
+    {
+      Refuser(AvecLigne(e.Message(), ANoeud));
+    }
   }
-}
+
+  template <std::size_t N>
+  void SignalerInconnus(IDOMNode ANoeud, const std::string_view (&ANoms)[N], const std::string& APrefixe)
+  {
+    for (IDOMNode n = ANoeud.first_child(); n; n = n.next_sibling())
+      if (n.type() == pugi::node_element && !Connu(ANoms, n.name())) FInconnus.push_back({n.offset_debug(), APrefixe + n.name(), n});
+  }
+
+  // Said once for the file, however many there are: a file of thousands of them costs one
+  // line and one journal entry, not one each.
+  TypeVerificationParametres Resultat()
+  {
+    if (FInconnus.size() == 1)
+      FResultat.Avertissements.push_back(Format(LoadResString(ParametresIncorrects_RS_NoeudInconnu_SSD),
+                                                {FInconnus[0].Nom, FFichier, Ligne(FInconnus[0].Noeud)}));
+    else if (!FInconnus.empty())
+    {
+      const std::size_t nommes = std::min(FInconnus.size(), cInconnusNommes);
+      std::partial_sort(FInconnus.begin(), FInconnus.begin() + static_cast<std::ptrdiff_t>(nommes), FInconnus.end(),
+                        [](const Inconnu& A, const Inconnu& B) { return A.Position < B.Position; });
+      std::string liste;
+      for (std::size_t i = 0; i < nommes; ++i)
+        liste += (i ? ", " : "") +
+                 Format(LoadResString(VerificationParametresRelais_RS_NoeudInconnuLigne_SD), {FInconnus[i].Nom, Ligne(FInconnus[i].Noeud)});
+      if (FInconnus.size() > nommes)
+        liste += Format(LoadResString(VerificationParametresRelais_RS_EtAutres_D), {static_cast<std::int64_t>(FInconnus.size() - nommes)});
+      FResultat.Avertissements.push_back(Format(LoadResString(VerificationParametresRelais_RS_NoeudsInconnus_DSS),
+                                                {static_cast<std::int64_t>(FInconnus.size()), FFichier, liste}));
+    }
+    FInconnus.clear();
+    return std::move(FResultat);
+  }
+
+private:
+  std::string AvecLigne(std::string AMessage, IDOMNode ANoeud) const
+  {
+    if (const std::int64_t ligne = Ligne(ANoeud); ligne > 0)
+      AMessage += Format(LoadResString(VerificationParametresRelais_RS_Ligne_D), {ligne});
+    return AMessage;
+  }
+
+  struct Inconnu
+  {
+    std::ptrdiff_t Position;
+    std::string Nom;
+    IDOMNode Noeud;
+  };
+  std::string FFichier;
+  TLignesTexte FLignes;
+  std::vector<Inconnu> FInconnus;
+  TypeVerificationParametres FResultat;
+};
 
 // The text a part of the relay reads at APath (its first text node); empty when there is none.
 std::string TexteDe(IDOMElement ARacine, const char* AChemin, IDOMNode& ANoeud)
@@ -85,24 +138,26 @@ std::string TexteDe(IDOMElement ARacine, const char* AChemin, IDOMNode& ANoeud)
 
 // Elements of one name under one parent are read one way (the first) and written another:
 // refused, with both lines. ARecursif: the whole subtree (the nodes the operator writes).
-void VerifierUniques(IDOMNode ANoeud, const std::string& APrefixe, const std::string& AFichier, std::string_view ATexte,
-                     bool ARecursif)
+// AConnus: only those names count (the root's nodes a part of the relay reads).
+void VerifierUniques(TVerification& AVerification, IDOMNode ANoeud, const std::string& APrefixe, bool ARecursif,
+                     const std::function<bool(std::string_view)>& AConnus = {})
 {
   std::map<std::string, IDOMNode, std::less<>> vus;
   for (IDOMNode n = ANoeud.first_child(); n; n = n.next_sibling())
   {
-    if (n.type() != pugi::node_element) continue;
+    if (n.type() != pugi::node_element || (AConnus && !AConnus(n.name()))) continue;
     auto [i, nouveau] = vus.emplace(n.name(), n);
     if (!nouveau)
-      throw EParametresIncorrects(VerificationParametresRelais_RS_NoeudEnDouble_SSDD,
-                                  {APrefixe + n.name(), AFichier, LigneNoeud(i->second, ATexte), LigneNoeud(n, ATexte)});
-    if (ARecursif) VerifierUniques(n, APrefixe + n.name() + "/", AFichier, ATexte, true);
+      AVerification.Refuser(Format(LoadResString(VerificationParametresRelais_RS_NoeudEnDouble_SSDD),
+                                   {APrefixe + n.name(), AVerification.Fichier(), AVerification.Ligne(i->second),
+                                    AVerification.Ligne(n)}));
+    else if (ARecursif)
+      VerifierUniques(AVerification, n, APrefixe + n.name() + "/", true);
   }
 }
 
 // A node of a version the relay does not read would be replaced by the defaults: refused.
-void VerifierVersion(IDOMElement ARacine, const char* ANom, std::int32_t AVersion, bool AAbsenteLue, const std::string& AFichier,
-                     std::string_view ATexte)
+void VerifierVersion(TVerification& AVerification, IDOMElement ARacine, const char* ANom, std::int32_t AVersion, bool AAbsenteLue)
 {
   IDOMNode noeud = ARacine.child(ANom);
   if (!noeud) return;
@@ -110,12 +165,12 @@ void VerifierVersion(IDOMElement ARacine, const char* ANom, std::int32_t AVersio
   if (!attribut && AAbsenteLue) return;
   const std::string texte = attribut.value();
   if (attribut && texte == std::to_string(AVersion)) return;
-  Refuser(std::string(ANom) + "/@VERSION", AFichier, texte,
-          Format(LoadResString(VerificationParametresRelais_RS_VersionNonLue_D), {static_cast<std::int64_t>(AVersion)}), noeud,
-          ATexte);
+  AVerification.Refuser(std::string(ANom) + "/@VERSION", texte,
+                        Format(LoadResString(VerificationParametresRelais_RS_VersionNonLue_D), {static_cast<std::int64_t>(AVersion)}),
+                        noeud);
 }
 
-void VerifierBooleens(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte)
+void VerifierBooleens(TVerification& AVerification, IDOMElement ARacine)
 {
   for (const char* chemin :
        {"ParametresConnexionServeur/DeconnexionClientsTcpMuets", "ParametresConnexionServeur/ServeurSignalementUdp/EcouterIpV4",
@@ -131,13 +186,13 @@ void VerifierBooleens(IDOMElement ARacine, const std::string& AFichier, std::str
     }
     catch (const Exception&)
     {
-      Refuser(chemin, AFichier, texte, LoadResString(VerificationParametresRelais_RS_PasUnBooleen), noeud, ATexte);
+      AVerification.Refuser(chemin, texte, LoadResString(VerificationParametresRelais_RS_PasUnBooleen), noeud);
     }
   }
 }
 
 // Read as the announce reads them, and multicast: a unicast address is no group to join.
-void VerifierGroupes(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte)
+void VerifierGroupes(TVerification& AVerification, IDOMElement ARacine)
 {
   struct Groupe
   {
@@ -164,78 +219,85 @@ void VerifierGroupes(IDOMElement ARacine, const std::string& AFichier, std::stri
     catch (const Exception&)
     {
     }
-    if (!groupe) Refuser(g.Chemin, AFichier, texte, LoadResString(g.Raison), noeud, ATexte);
+    if (!groupe) AVerification.Refuser(g.Chemin, texte, LoadResString(g.Raison), noeud);
   }
 }
 
-void VerifierPorts(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte)
+// A value that is only blanks stands for the default, as the parts that read it take it.
+bool Renseigne(const std::string& ATexte) { return ATexte.find_first_not_of(" \t\r\n") != std::string::npos; }
+
+void VerifierPorts(TVerification& AVerification, IDOMElement ARacine)
 {
-  // Empty stands for the default, as the parts that read them take it.
   for (const char* chemin : {"PARAMETRESSERVICENT/PORTTCPSERVEUR", "ParametresConnexionServeur/PortTCP",
                              "ParametresConnexionServeur/ServeurSignalementUdp/PortUdp"})
   {
     const pugi::xpath_node n = ARacine.select_node(chemin);
     if (!n) continue;
     const std::string texte = n.node().child_value();
-    if (texte.find_first_not_of(" \t\r\n") != std::string::npos)
-      AvecLigne(n.node(), ATexte, [&] { PortParametre(texte, chemin, AFichier); });
+    if (Renseigne(texte)) AVerification.Verifier(n.node(), [&] { PortParametre(texte, chemin, AVerification.Fichier()); });
   }
 }
 // The loops and the connection limits: a count that is none is refused, not taken for the
-// default (a limit so lost would leave the door as wide as the default).
-void VerifierNombres(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte)
+// default (a limit so lost would leave the door as wide as the default). So are the traces'
+// size and count.
+void VerifierNombres(TVerification& AVerification, IDOMElement ARacine)
 {
-  for (const TNombreParametreEcoute& n : NombresParametresEcoute())
+  struct Nombre
   {
-    const std::string chemin = "ParametresConnexionServeur/" + n.Chemin;
-    const pugi::xpath_node x = ARacine.select_node(chemin.c_str());
+    std::string Chemin;
+    std::uint64_t Max;
+  };
+  std::vector<Nombre> nombres;
+  for (const TNombreParametreEcoute& n : NombresParametresEcoute()) nombres.push_back({"ParametresConnexionServeur/" + n.Chemin, n.Max});
+  nombres.push_back({"Journaux/TailleMaximaleTracesKo", cTailleMaxTracesKo});
+  nombres.push_back({"Journaux/NombreTracesConservees", cNombreMaxTraces});
+  for (const Nombre& n : nombres)
+  {
+    const pugi::xpath_node x = ARacine.select_node(n.Chemin.c_str());
     if (!x) continue;
     const std::string texte = x.node().child_value();
-    if (texte.find_first_not_of(" \t\r\n") != std::string::npos)
-      AvecLigne(x.node(), ATexte, [&] { NombreParametre(texte, chemin, AFichier, n.Max); });
+    if (Renseigne(texte)) AVerification.Verifier(x.node(), [&] { NombreParametre(texte, n.Chemin, AVerification.Fichier(), n.Max); });
   }
 }
 }  // namespace
 
-std::vector<std::string> VerifierParametresRelais(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte)
+TypeVerificationParametres VerifierParametresRelais(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte)
 {
-  std::vector<std::string> messages;
-  if (!ARacine) return messages;
-  SignalerInconnus(ARacine, cRacine, std::string(), AFichier, ATexte, messages);
-  SignalerInconnus(ARacine.child("PARAMETRESSERVICENT"), cServiceNT, "PARAMETRESSERVICENT/", AFichier, ATexte, messages);
-  SignalerInconnus(ARacine.child("ParametresConnexionServeur"), cConnexionServeur, "ParametresConnexionServeur/", AFichier, ATexte,
-                   messages);
+  if (!ARacine) return {};
+  TVerification v(AFichier, ATexte);
+  v.SignalerInconnus(ARacine, cRacine, std::string());
+  v.SignalerInconnus(ARacine.child("PARAMETRESSERVICENT"), cServiceNT, "PARAMETRESSERVICENT/");
+  v.SignalerInconnus(ARacine.child("ParametresConnexionServeur"), cConnexionServeur, "ParametresConnexionServeur/");
   // The nodes the relay reads once each, and what the operator writes inside them.
-  std::map<std::string, IDOMNode, std::less<>> racine;
-  for (IDOMNode n = ARacine.first_child(); n; n = n.next_sibling())
-  {
-    if (n.type() != pugi::node_element || !Connu(cRacine, n.name())) continue;
-    auto [i, nouveau] = racine.emplace(n.name(), n);
-    if (!nouveau)
-      throw EParametresIncorrects(VerificationParametresRelais_RS_NoeudEnDouble_SSDD,
-                                  {std::string(n.name()), AFichier, LigneNoeud(i->second, ATexte), LigneNoeud(n, ATexte)});
-  }
+  VerifierUniques(v, ARacine, std::string(), false, [](std::string_view ANom) { return Connu(cRacine, ANom); });
   for (const char* noeud : {"PARAMETRESSERVICENT", "ParametresConnexionServeur", "Journaux"})
-    VerifierUniques(ARacine.child(noeud), std::string(noeud) + "/", AFichier, ATexte, true);
-  VerifierVersion(ARacine, "PARAMETRESSERVICENT", cVersionServiceNT, true, AFichier, ATexte);
-  VerifierVersion(ARacine, "ParametresConnexionServeur", cVersionConnexionServeur, false, AFichier, ATexte);
-  VerifierPorts(ARacine, AFichier, ATexte);
-  VerifierNombres(ARacine, AFichier, ATexte);
-  VerifierBooleens(ARacine, AFichier, ATexte);
-  VerifierGroupes(ARacine, AFichier, ATexte);
-  AvecLigne(ARacine.child("Journaux"), ATexte, [&] { LireRotationTraces(ARacine, AFichier); });
-  return messages;
+    VerifierUniques(v, ARacine.child(noeud), std::string(noeud) + "/", true);
+  VerifierVersion(v, ARacine, "PARAMETRESSERVICENT", cVersionServiceNT, true);
+  VerifierVersion(v, ARacine, "ParametresConnexionServeur", cVersionConnexionServeur, false);
+  VerifierPorts(v, ARacine);
+  VerifierNombres(v, ARacine);
+  VerifierBooleens(v, ARacine);
+  VerifierGroupes(v, ARacine);
+  return v.Resultat();
 }
 
-void VerifierParametresAdministration(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte)
+TypeVerificationParametres VerifierParametresAdministration(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte)
 {
-  if (!ARacine) return;
-  VerifierUniques(ARacine, std::string(), AFichier, ATexte, false);
-  const pugi::xpath_node n = ARacine.select_node("PARAMETRESADMINISTRATIONADISTANCE/PORTTCP");
-  if (!n) return;
-  const std::string texte = n.node().child_value();
-  if (texte.find_first_not_of(" \t\r\n") != std::string::npos)
-    AvecLigne(n.node(), ATexte, [&] { PortParametre(texte, "PARAMETRESADMINISTRATIONADISTANCE/PORTTCP", AFichier); });
+  if (!ARacine) return {};
+  TVerification v(AFichier, ATexte);
+  VerifierUniques(v, ARacine, std::string(), false);
+  if (const pugi::xpath_node n = ARacine.select_node("PARAMETRESADMINISTRATIONADISTANCE/PORTTCP"))
+  {
+    const std::string texte = n.node().child_value();
+    if (Renseigne(texte))
+      v.Verifier(n.node(), [&] { PortParametre(texte, "PARAMETRESADMINISTRATIONADISTANCE/PORTTCP", AFichier); });
+  }
+  return v.Resultat();
+}
+
+void RefuserSiIncorrect(const TypeVerificationParametres& AVerification)
+{
+  if (!AVerification.Refus.empty()) throw EParametresIncorrects(AVerification.Refus.front());
 }
 
 TypeRotationFichiers LireRotationTraces(IDOMElement ARacine, const std::string& AFichier)
@@ -243,10 +305,9 @@ TypeRotationFichiers LireRotationTraces(IDOMElement ARacine, const std::string& 
   TypeRotationFichiers r;
   if (!ARacine) return r;
   const std::string taille = ARacine.child("Journaux").child_value("TailleMaximaleTracesKo");
-  if (taille.find_first_not_of(" \t\r\n") != std::string::npos)
-    r.TailleMax = NombreParametre(taille, "Journaux/TailleMaximaleTracesKo", AFichier, 1024 * 1024 * 1024) * 1024;
+  if (Renseigne(taille)) r.TailleMax = NombreParametre(taille, "Journaux/TailleMaximaleTracesKo", AFichier, cTailleMaxTracesKo) * 1024;
   const std::string nombre = ARacine.child("Journaux").child_value("NombreTracesConservees");
-  if (nombre.find_first_not_of(" \t\r\n") != std::string::npos)
-    r.Nombre = static_cast<std::uint32_t>(NombreParametre(nombre, "Journaux/NombreTracesConservees", AFichier, 1000));
+  if (Renseigne(nombre))
+    r.Nombre = static_cast<std::uint32_t>(NombreParametre(nombre, "Journaux/NombreTracesConservees", AFichier, cNombreMaxTraces));
   return r;
 }

@@ -21,15 +21,31 @@ KV_RESOURCESTRING(VerificationParametresRelais_RS_PasUnBooleen, "n'est pas une v
 KV_RESOURCESTRING(VerificationParametresRelais_RS_PasUnGroupeV4, "n'est pas une adresse de groupe multicast IPv4")
 KV_RESOURCESTRING(VerificationParametresRelais_RS_PasUnGroupeV6, "n'est pas une adresse de groupe multicast IPv6")
 KV_RESOURCESTRING(VerificationParametresRelais_RS_Ligne_D, " (ligne %d)")
+KV_RESOURCESTRING(VerificationParametresRelais_RS_NoeudsInconnus_DSS, "%d nœuds inconnus dans %s : %s : ignorés")
+KV_RESOURCESTRING(VerificationParametresRelais_RS_NoeudInconnuLigne_SD, "« %s » (ligne %d)")
+KV_RESOURCESTRING(VerificationParametresRelais_RS_EtAutres_D, " et %d autres")
 
-// The main file ("config.xcfg"): raises EParametresIncorrects for the first value a start
-// refuses; returns one warning per node the relay does not know (at the root, and inside
-// the two nodes the operator writes by hand). ATexte: the file as read, for the lines.
-std::vector<std::string> VerifierParametresRelais(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte);
+// What the check of one file found: every value a start refuses, each with its line, in
+// the order a start meets them (the start stops on the first, `--verifier` names them
+// all), and the warnings to give, the nodes the relay does not know said in one.
+struct TypeVerificationParametres
+{
+  std::vector<std::string> Refus;
+  std::vector<std::string> Avertissements;
+};
+
+// The main file ("config.xcfg"): the nodes the relay does not know are looked for at the
+// root and inside the two nodes the operator writes by hand. ATexte: the file as read, for
+// the lines. Linear in the file's size, however many nodes it holds.
+TypeVerificationParametres VerifierParametresRelais(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte);
 
 // The program's own file ("ponteral.xcfg") and the company's: a node twice at the root, the
 // administration listener's port.
-void VerifierParametresAdministration(IDOMElement ARacine, const std::string& AFichier, std::string_view ATexte);
+TypeVerificationParametres VerifierParametresAdministration(IDOMElement ARacine, const std::string& AFichier,
+                                                            std::string_view ATexte);
+
+// The first refusal of AVerification raised as EParametresIncorrects, when there is one.
+void RefuserSiIncorrect(const TypeVerificationParametres& AVerification);
 
 // The size past which the relay's traces rotate and how many older copies stay:
 // Journaux/TailleMaximaleTracesKo (KiB) and Journaux/NombreTracesConservees, the defaults

@@ -70,3 +70,19 @@ std::int64_t LigneNoeud(IDOMNode ANoeud, std::string_view ATexteFichier)
   LigneColonne(ATexteFichier, static_cast<std::size_t>(offset), ligne, colonne);
   return ligne;
 }
+
+TLignesTexte::TLignesTexte(std::string_view ATexte)
+{
+  for (std::size_t p = ATexte.find('\n'); p != std::string_view::npos; p = ATexte.find('\n', p + 1)) FSauts.push_back(p);
+}
+
+std::int64_t TLignesTexte::Ligne(std::size_t AOffset) const
+{
+  return 1 + static_cast<std::int64_t>(std::lower_bound(FSauts.begin(), FSauts.end(), AOffset) - FSauts.begin());
+}
+
+std::int64_t TLignesTexte::LigneNoeud(IDOMNode ANoeud) const
+{
+  const std::ptrdiff_t offset = ANoeud.offset_debug();
+  return offset < 0 ? 0 : Ligne(static_cast<std::size_t>(offset));
+}

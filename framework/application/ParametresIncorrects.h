@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "framework/application/DomXml.h"
 #include "framework/core/Exceptions.h"
@@ -16,6 +18,8 @@ KV_RESOURCESTRING(ParametresIncorrects_RS_NombreHorsLimites_D, "n'est pas un nom
 KV_RESOURCESTRING(ParametresIncorrects_RS_FichierIllisible_SSDDD,
                   "Fichier de paramètres %s illisible : %s, ligne %d, colonne %d (octet %d)")
 KV_RESOURCESTRING(ParametresIncorrects_RS_FichierInaccessible_SS, "Fichier de paramètres %s illisible : %s")
+KV_RESOURCESTRING(ParametresIncorrects_RS_PasUnFichierOrdinaire_SS,
+                  "Fichier de paramètres %s illisible : n'est pas un fichier ordinaire (%s)")
 KV_RESOURCESTRING(ParametresIncorrects_RS_FichierTropGrand_SDD, "Fichier de paramètres %s illisible : %d octets, au plus %d")
 KV_RESOURCESTRING(ParametresIncorrects_RS_TropProfond_SDD,
                   "Fichier de paramètres %s illisible : éléments imbriqués sur plus de %d niveaux (ligne %d)")
@@ -40,3 +44,18 @@ void LigneColonne(std::string_view ATexte, std::size_t AOffset, std::int64_t& AL
 
 // The line (from 1) where ANoeud starts in the file it was read from, 0 when unknown.
 std::int64_t LigneNoeud(IDOMNode ANoeud, std::string_view ATexteFichier);
+
+// The line starts of a file's text, found once: the line of each of many nodes is then a
+// search, not a count from the file's start, so naming them all stays linear in its size.
+class TLignesTexte
+{
+public:
+  explicit TLignesTexte(std::string_view ATexte);
+  // Line (from 1) of byte AOffset.
+  std::int64_t Ligne(std::size_t AOffset) const;
+  // The line where ANoeud starts, 0 when unknown.
+  std::int64_t LigneNoeud(IDOMNode ANoeud) const;
+
+private:
+  std::vector<std::size_t> FSauts;  // offsets of the '\n', ascending
+};

@@ -228,6 +228,16 @@ void TPersistanceParametresApplicatif::InitialiserDocument()
 
 namespace
 {
+// What a path that is not a regular file is, for the operator.
+std::string GenreFichier(mode_t AMode)
+{
+  if (S_ISDIR(AMode)) return LoadResString(PersistanceParametresApplicatif_RS_GenreDossier);
+  if (S_ISFIFO(AMode)) return LoadResString(PersistanceParametresApplicatif_RS_GenreTube);
+  if (S_ISSOCK(AMode)) return LoadResString(PersistanceParametresApplicatif_RS_GenreSocket);
+  if (S_ISCHR(AMode) || S_ISBLK(AMode)) return LoadResString(PersistanceParametresApplicatif_RS_GenrePeripherique);
+  return LoadResString(PersistanceParametresApplicatif_RS_GenreAutre);
+}
+
 // Read strictly, a refusal names the file to the operator; else the file is set aside.
 [[noreturn]] void Refuser(bool AStricte, const std::string& AMessage)
 {
@@ -254,6 +264,10 @@ bool TPersistanceParametresApplicatif::LireDocument(const std::string& AFichier,
   }
   try
   {
+    // A FIFO would block the open until a writer comes, a folder has no bytes to read:
+    // what is not a regular file is refused before any open.
+    if (!S_ISREG(etat.st_mode))
+      Refuser(AStricte, Format(LoadResString(ParametresIncorrects_RS_PasUnFichierOrdinaire_SS), {AFichier, GenreFichier(etat.st_mode)}));
     // Settings are small: a huge file is refused before it is read.
     if (etat.st_size > static_cast<off_t>(TAILLE_MAX_FICHIER_PARAMETRES))
       Refuser(AStricte, Format(LoadResString(ParametresIncorrects_RS_FichierTropGrand_SDD),

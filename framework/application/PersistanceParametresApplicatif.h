@@ -16,6 +16,11 @@ class TVerrouNomme;
 
 KV_RESOURCESTRING(PersistanceParametresApplicatif_RS_ErreurLecture, "Erreur lecture fichier XML")
 KV_RESOURCESTRING(PersistanceParametresApplicatif_RS_RootInvalide, "root invalide")
+KV_RESOURCESTRING(PersistanceParametresApplicatif_RS_GenreDossier, "c'est un dossier")
+KV_RESOURCESTRING(PersistanceParametresApplicatif_RS_GenreTube, "c'est un tube nommé")
+KV_RESOURCESTRING(PersistanceParametresApplicatif_RS_GenreSocket, "c'est une socket")
+KV_RESOURCESTRING(PersistanceParametresApplicatif_RS_GenrePeripherique, "c'est un périphérique")
+KV_RESOURCESTRING(PersistanceParametresApplicatif_RS_GenreAutre, "fichier spécial")
 
 // What a settings file may hold: a file past either is refused at its read (a rewrite of
 // a document walks every level; the tab indentation alone would grow with the square).

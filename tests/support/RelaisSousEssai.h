@@ -79,7 +79,7 @@ public:
   {
     FRacine = ARacine;
     if (const std::string config = ARacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg";
-        !AOptions.Copie && std::filesystem::exists(config))
+        !AOptions.Copie && std::filesystem::is_regular_file(config))
     {
       const std::string texte = Lire(config);
       if (const std::string avec = AvecBouclesEssai(texte); avec != texte) std::ofstream(config, std::ios::binary) << avec;
