@@ -2,6 +2,7 @@
 
 #include "CommitPonteral.h"
 
+#include <csignal>
 #include <cstdio>
 #include <set>
 
@@ -23,8 +24,10 @@
 #include "framework/application/Traduction.h"
 #include "framework/application/ServiceNTKovalin.h"
 #include "framework/core/Chaines.h"
+#include "framework/core/Format.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/MethodesMathematique.h"
+#include "framework/core/ReouvertureFichiers.h"
 #include "framework/peers/ChiffreurCommunication.h"
 #include "framework/transport/Chiffrement.h"
 #include "platform/core/BoucleEvenements.h"
@@ -209,6 +212,17 @@ int ExecuterProgrammePonteral()
   RetenirSocketNotification();
   // A write that fails anywhere in the program is said where the operator looks.
   RecopierEchecsEcriture();
+  // SIGHUP (logrotate's postrotate) reopens the journals and traces; the relay runs on.
+  DefinirRapportReouverture([] { EcrireLigneOperateur(0, LoadResString(ApplicationPonteral_RS_Reouverture)); });
+  // A stop asked while the start is under way is not left waiting for the start's end.
+  DefinirSignalAvantBoucle([](int ASignal) {
+    if (ASignal == SIGHUP) return false;
+    const std::string ligne = Format(LoadResString(ApplicationPonteral_RS_ArretPendantDemarrage_S),
+                                     {std::string(ASignal == SIGINT ? "SIGINT" : "SIGTERM")});
+    EcrireLigneOperateur(0, ligne);
+    NotifierGestionnaireServices("STOPPING=1\nSTATUS=" + ligne);
+    return true;
+  });
   int code = CODE_SORTIE_ERREUR_INTERNE;
   try
   {
@@ -218,8 +232,16 @@ int ExecuterProgrammePonteral()
   {
     EcrireLigneOperateur(2, e.what());
   }
-  // systemd shows why the relay ended, not its last state while it ran.
-  if (code != CODE_SORTIE_ARRET)
+  // systemd shows why the relay ended, not its last state while it ran. A stop for a reason
+  // of the service (an update, copies) is said in words, with who asked for it.
+  if (code == CodeSortieRaisonArret(RA_MiseAJour) || code == CodeSortieRaisonArret(RA_TropInstancesLancees))
+  {
+    const std::string cause =
+        Format(LoadResString(ApplicationPonteral_RS_ArretRaison_S), {TSingletonServiceNTKovalin::TexteRaisonArret()});
+    EcrireLigneOperateur(code == CodeSortieRaisonArret(RA_MiseAJour) ? 0 : 2, cause);
+    NotifierGestionnaireServices("STATUS=" + cause);
+  }
+  else if (code != CODE_SORTIE_ARRET)
   {
     std::string cause = DerniereErreurOperateur();
     if (cause.empty()) cause = Format(LoadResString(ApplicationPonteral_RS_ArretCode_D), {static_cast<std::int64_t>(code)});

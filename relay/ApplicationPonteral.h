@@ -45,6 +45,10 @@ KV_RESOURCESTRING(ApplicationPonteral_RS_Utilisation,
 KV_RESOURCESTRING(ApplicationPonteral_RS_OptionInconnue_S, "option inconnue « %s »")
 KV_RESOURCESTRING(ApplicationPonteral_RS_ValeurManquante_S, "option « %s » sans valeur")
 KV_RESOURCESTRING(ApplicationPonteral_RS_ArretCode_D, "Arrêté sur le code de sortie %d")
+KV_RESOURCESTRING(ApplicationPonteral_RS_ArretRaison_S, "Arrêté : %s")
+KV_RESOURCESTRING(ApplicationPonteral_RS_ArretPendantDemarrage_S,
+                  "Arrêt demandé (%s) pendant le démarrage : le relais s'arrête sans l'achever")
+KV_RESOURCESTRING(ApplicationPonteral_RS_Reouverture, "Signal SIGHUP reçu : journaux et traces rouverts")
 
 // What the command line asks before any mode: the usage, the version, the check of the
 // settings, or the relay's modes; an option the program does not know, or one without the

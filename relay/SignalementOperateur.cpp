@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 
 #include "framework/administration/AdminServeurJournalEvenement.h"
+#include "framework/core/Dates.h"
 #include "framework/core/EchecsEcriture.h"
 
 namespace
@@ -25,20 +25,6 @@ bool ErreurVersJournalSysteme()
   if (std::sscanf(flux, "%llu:%llu", &peripherique, &inode) != 2) return false;
   struct stat etat{};
   return ::fstat(STDERR_FILENO, &etat) == 0 && etat.st_dev == peripherique && etat.st_ino == inode;
-}
-
-// "2027-03-01T14:05:33+01:00": local time with its offset, so that two machines' lines compare.
-std::string Horodatage()
-{
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char texte[40];
-  if (std::strftime(texte, sizeof texte, "%Y-%m-%dT%H:%M:%S%z", &local) == 0) return {};
-  std::string r = texte;
-  // strftime's zone is "+0100"; ISO 8601 writes "+01:00".
-  if (r.size() >= 5) r.insert(r.size() - 2, ":");
-  return r;
 }
 
 // Lines come from the main thread and from the threads whose writes fail.
@@ -98,7 +84,7 @@ void EcrireLigneOperateur(std::int32_t AStatut, const std::string& AMessage)
   if (journal)
     std::fprintf(stderr, "<%d>%s\n", priorite, ligne.c_str());
   else
-    std::fprintf(stderr, "%s %s : %s\n", Horodatage().c_str(), program_invocation_short_name, ligne.c_str());
+    std::fprintf(stderr, "%s %s : %s\n", MaintenantLocalIso8601(false).c_str(), program_invocation_short_name, ligne.c_str());
   std::fflush(stderr);
 }
 

@@ -16,6 +16,7 @@
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/XMLUtils.h"
+#include "framework/core/Dates.h"
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Path.h"
@@ -83,24 +84,6 @@ bool ReparerJournalCoupe(pugi::xml_document& ADocument, const std::string& AFich
   ADocument.reset();
   return ADocument.load_buffer(octets.data(), octets.size()) && std::string(ADocument.document_element().name()) == "ROOT" &&
          ADocument.document_element().child("EVENTS");
-}
-
-// Local time with milliseconds and the offset: 2026-12-14T08:02:03.456+01:00 ("Z" at UTC).
-std::string MaintenantLocalXsd()
-{
-  timespec t{};
-  clock_gettime(CLOCK_REALTIME, &t);
-  tm local{};
-  localtime_r(&t.tv_sec, &local);
-  char texte[64];
-  std::snprintf(texte, sizeof(texte), "%04d-%02d-%02dT%02d:%02d:%02d.%03ld", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, t.tv_nsec / 1000000);
-  std::string r = texte;
-  const long decalage = local.tm_gmtoff;
-  if (decalage == 0) return r + "Z";
-  const long minutes = (decalage < 0 ? -decalage : decalage) / 60;
-  std::snprintf(texte, sizeof(texte), "%c%02ld:%02ld", decalage < 0 ? '-' : '+', minutes / 60, minutes % 60);
-  return r + texte;
 }
 
 void AjouterDeclaration(pugi::xml_document& ADocument)
@@ -333,7 +316,7 @@ void TAdminServeurJournalEvenement::Ajouter(const std::vector<std::string>& ACat
     for (const std::string& c : ACategories) evenement.append_child("CATEGORIE").text().set(c.c_str());
     evenement.append_child("STATUT").text().set(std::to_string(AStatut).c_str());
     evenement.append_child("MESSAGE").text().set(message.c_str());
-    evenement.append_child("DATE").text().set(MaintenantLocalXsd().c_str());
+    evenement.append_child("DATE").text().set(MaintenantLocalIso8601(true, true).c_str());
     const pugi::xml_node ajoute = Evenements().append_copy(evenement);
     if (VerifierRotation() || !AjouterAuFichier(ajoute)) Sauver();
   }

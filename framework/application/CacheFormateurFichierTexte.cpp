@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "framework/core/ReouvertureFichiers.h"
+
 namespace
 {
 bool EcrireTout(int AFd, std::string_view AOctets)
@@ -32,9 +34,10 @@ void TCacheFormateurFichierTexte::Fermer()
 
 bool TCacheFormateurFichierTexte::EcrireLigne(const std::string& AFichier, std::string_view ATexte)
 {
-  if (AFichier != FNomFichier || FFd < 0)
+  if (AFichier != FNomFichier || FFd < 0 || FGeneration != GenerationFichiers())
   {
     Fermer();
+    FGeneration = GenerationFichiers();
     const int fd = ::open(AFichier.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
     if (fd < 0) return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)

@@ -1,8 +1,10 @@
 // The journal file being written: kept open between lines, locked against other
 // writers (a second process's lines are lost rather than interleaved), reopened
-// when the file name changes (a new period).
+// when the file name changes (a new period) and after a reopening request
+// (ReouvertureFichiers.h: a rotation renamed it).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,4 +26,5 @@ private:
   std::string FEntete;
   std::string FNomFichier;
   int FFd = -1;
+  std::uint64_t FGeneration = 0;  // of the reopening requests, when FFd was opened
 };

@@ -17,9 +17,11 @@
 #include "framework/core/Dates.h"
 #include "framework/core/FichierTexte.h"
 #include "framework/core/Encodage.h"
+#include "framework/core/Format.h"
 #include "framework/core/LigneDeCommande.h"
 #include "framework/core/OptionsKovalin.h"
 #include "framework/core/Path.h"
+#include "framework/core/ReouvertureFichiers.h"
 #include "framework/core/Unicode.h"
 #include "framework/core/Chaines.h"
 #include "platform/core/BoucleEvenements.h"
@@ -178,20 +180,36 @@ struct TServiceNTKovalin
 
 TServiceNTKovalin* g_service = nullptr;
 TypeRaisonArretServiceNT g_raisonAvantDemarrage = RA_NonSpecifiee;
+// Outlives the service object: the exit status's words are made after its finalisation.
+std::string* g_demandeurArret = nullptr;
 
 std::string TexteRaison(TypeRaisonArretServiceNT ARaison)
 {
-  return NomValeurEnum(ARaison) + " (" + std::to_string(CodeSpecifiqueRaisonArret(ARaison)) + ")";
+  std::string texte;
+  switch (ARaison)
+  {
+    case RA_NonSpecifiee: return {};
+    case RA_MiseAJour: texte = LoadResString(ServiceNTKovalin_RS_RaisonMiseAJour); break;
+    case RA_TropInstancesLancees: texte = LoadResString(ServiceNTKovalin_RS_RaisonTropInstances); break;
+    case RA_ServeurMemeContexteExecution: texte = LoadResString(ServiceNTKovalin_RS_RaisonMemeContexte); break;
+  }
+  if (g_demandeurArret && !g_demandeurArret->empty()) texte += ", " + *g_demandeurArret;
+  return texte + " (" + std::to_string(CodeSpecifiqueRaisonArret(ARaison)) + ")";
 }
 
-// The stop request of the service manager (SIGTERM) and the console signals.
+// The stop request of the service manager (SIGTERM) and the console signals. A service's
+// SIGHUP is a daemon's: its journals and traces are opened again (after a rotation), and it
+// runs on.
 class TGestionSignauxService : public TInterfacedObject, public virtual IGestionSignauxArretApp
 {
   KV_CLASSE(TGestionSignauxService, TInterfacedObject)
   KV_INTERFACES(IGestionSignauxArretApp)
-  bool TraiterSignal(std::uint32_t) override
+  bool TraiterSignal(std::uint32_t ACode) override
   {
-    TSingletonServiceNTKovalin::TraiterControle(1);
+    if (ACode == SIGNAL_FERMETURE)
+      DemanderReouvertureFichiers();
+    else
+      TSingletonServiceNTKovalin::TraiterControle(1);
     return true;
   }
 };
@@ -246,6 +264,7 @@ void AppliquerTestsLancement(const char* APhase)
     std::int64_t v = 0;
     if (TypeInfo<TypeRaisonArretServiceNT>()->ValeurDuNom(raison, v))
     {
+      TSingletonServiceNTKovalin::SignalerDemandeurArret(Format(LoadResString(ServiceNTKovalin_RS_FichierEssai_S), {fichier}));
       TSingletonServiceNTKovalin::SignalerRaisonArret(static_cast<TypeRaisonArretServiceNT>(v));
       throw Exception(std::string());
     }
@@ -271,9 +290,10 @@ void TSingletonServiceNTKovalin::Demarrer(IParametresServicesNT* AParametresServ
     // The service main: start pending until the program reports it runs; the stop
     // request reaches the control handler.
     g_service->FEtat = SERVICE_START_PENDING;
-    g_service->Signaler("STATUS=Démarrage\nMAINPID=" + std::to_string(::getpid()));
+    // The signals are taken before the manager hears of the start: a stop it sends then is heard.
     TRef<IGestionSignauxArretApp> g(Nouveau<TGestionSignauxService>());
     DefinirGestionSignaux(g.get());
+    g_service->Signaler("STATUS=Démarrage\nMAINPID=" + std::to_string(::getpid()));
   }
   RecenserClasseFinalisable(&TSingletonServiceNTKovalin::Finaliser, cfFinalisationPrecoce);
   AppliquerTestsLancement("ApresDemarrage");
@@ -327,6 +347,14 @@ TypeRaisonArretServiceNT TSingletonServiceNTKovalin::RaisonArret()
 {
   return g_service ? g_service->FRaisonArret : g_raisonAvantDemarrage;
 }
+
+void TSingletonServiceNTKovalin::SignalerDemandeurArret(const std::string& ADemandeur)
+{
+  if (!g_demandeurArret) g_demandeurArret = new std::string();
+  *g_demandeurArret = ADemandeur;
+}
+
+std::string TSingletonServiceNTKovalin::TexteRaisonArret() { return TexteRaison(RaisonArret()); }
 
 void TSingletonServiceNTKovalin::ResetParametresServiceNT()
 {

@@ -15,6 +15,10 @@
 class IParametresServicesNT;
 
 KV_RESOURCESTRING(ServiceNTKovalin_RS_EchecInitialisationThread, "Erreur d'initialisation du service.")
+KV_RESOURCESTRING(ServiceNTKovalin_RS_RaisonMiseAJour, "arrêt pour une mise à jour")
+KV_RESOURCESTRING(ServiceNTKovalin_RS_RaisonTropInstances, "trop de copies du programme lancées")
+KV_RESOURCESTRING(ServiceNTKovalin_RS_RaisonMemeContexte, "un autre relais fonctionne sur le même dossier de données")
+KV_RESOURCESTRING(ServiceNTKovalin_RS_FichierEssai_S, "selon le fichier d'essai du lancement %s")
 
 KV_ENUM(TypeRaisonArretServiceNT, std::uint8_t, RA_NonSpecifiee, RA_MiseAJour, RA_TropInstancesLancees,
         RA_ServeurMemeContexteExecution)
@@ -63,6 +67,12 @@ public:
   static void SetStatutArretEnCours(std::uint32_t AdwWaitHint);
   static void SignalerRaisonArret(TypeRaisonArretServiceNT ARaison);
   static TypeRaisonArretServiceNT RaisonArret();
+  // Who asked for the coming stop ("demandé par le service de mise à jour (processus 4711, …)"),
+  // said after its reason.
+  static void SignalerDemandeurArret(const std::string& ADemandeur);
+  // The stop reason in words, with who asked for it when known; empty without a reason.
+  // What the standard error and systemd's status say of a stop for that reason.
+  static std::string TexteRaisonArret();
   static void ResetParametresServiceNT();
   // The control handler: 1 stop, 5 shutdown, 15 pre-shutdown, 4 interrogate; 0 or 120 (not implemented).
   static std::uint32_t TraiterControle(std::uint32_t AControle);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "framework/core/ExceptionSysteme.h"
@@ -194,6 +195,24 @@ std::string MaintenantLocalEnTexte(bool AAnneeSurDeuxChiffres, bool AAvecMillise
                          {l.tm_mday, l.tm_mon + 1, annee, l.tm_hour, l.tm_min, l.tm_sec});
   if (AAvecMillisecondes) r += Format(":%.3d", {int(t.tv_nsec / 1000000)});
   return r;
+}
+
+std::string MaintenantLocalIso8601(bool AMillisecondes, bool AZ)
+{
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  tm l{};
+  localtime_r(&t.tv_sec, &l);
+  char texte[64];
+  int n = std::snprintf(texte, sizeof texte, "%04d-%02d-%02dT%02d:%02d:%02d", l.tm_year + 1900, l.tm_mon + 1, l.tm_mday, l.tm_hour,
+                        l.tm_min, l.tm_sec);
+  if (AMillisecondes) n += std::snprintf(texte + n, sizeof texte - static_cast<std::size_t>(n), ".%03ld", t.tv_nsec / 1000000);
+  const long decalage = l.tm_gmtoff;
+  if (decalage == 0 && AZ) return std::string(texte, static_cast<std::size_t>(n)) + "Z";
+  const long minutes = (decalage < 0 ? -decalage : decalage) / 60;
+  std::snprintf(texte + n, sizeof texte - static_cast<std::size_t>(n), "%c%02ld:%02ld", decalage < 0 ? '-' : '+', minutes / 60,
+                minutes % 60);
+  return texte;
 }
 
 std::string SeparateurCentiemes() { return ParametresRegionaux()->SeparateurDecimal; }

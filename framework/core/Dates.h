@@ -47,6 +47,10 @@ void FormatDateCourteUtilisateur(std::string& AFormat, char& ASeparateur);
 
 // Local date-time as "dd/mm/yyyy hh:nn:ss:zzz" (traces).
 std::string MaintenantLocalEnTexte(bool AAnneeSurDeuxChiffres = false, bool AAvecMillisecondes = true);
+// Local date-time in ISO 8601 with its offset, the form of the relay's own journals:
+// "2026-12-14T08:02:03.456+01:00" ("2026-12-14T08:02:03+01:00" without the milliseconds);
+// AZ: "Z" in place of a zero offset.
+std::string MaintenantLocalIso8601(bool AMillisecondes = true, bool AZ = false);
 
 // Units of times of day and durations.
 inline constexpr const char* CaractereHeure = "h";

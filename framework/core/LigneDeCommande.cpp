@@ -171,6 +171,7 @@ namespace
 {
 TRef<IGestionSignauxArretApp> g_gestionSignaux;
 std::unique_ptr<TSignauxArret> g_signaux;
+std::function<bool(int)> g_signalAvantBoucle;
 
 void SurSignal(int ASignal)
 {
@@ -200,7 +201,7 @@ void DefinirGestionSignaux(IGestionSignauxArretApp* AGestion)
   {
     try
     {
-      g_signaux = std::make_unique<TSignauxArret>(*b, &SurSignal);
+      g_signaux = std::make_unique<TSignauxArret>(*b, &SurSignal, g_signalAvantBoucle);
     }
     catch (const std::exception&)
     {
@@ -209,6 +210,8 @@ void DefinirGestionSignaux(IGestionSignauxArretApp* AGestion)
     }
   }
 }
+
+void DefinirSignalAvantBoucle(std::function<bool(int)> ARapport) { g_signalAvantBoucle = std::move(ARapport); }
 
 void InstallerGestionArretApp(IGestionArretApp* AGestionArret)
 {

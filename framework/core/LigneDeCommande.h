@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,11 @@ private:
 // Stores the handler and listens to SIGINT, SIGHUP and SIGTERM on the main loop
 // (BouclePrincipale()); nullptr stops listening and restores the default actions.
 void DefinirGestionSignaux(IGestionSignauxArretApp* AGestion);
+// What a signal does that comes while the main loop has not turned yet (the program's start
+// under way, which may hang): past a short delay (SignauxArret.h), ARapport(signal) is called
+// from another thread; it says what happens and answers true for the program to end at
+// once, with status 0. Set before DefinirGestionSignaux; empty: the signal waits for the loop.
+void DefinirSignalAvantBoucle(std::function<bool(int ASignal)> ARapport);
 void InstallerGestionArretApp(IGestionArretApp* AGestionArret);
 
 class TSingletonLancementADistance : public TClasseFinalisable

@@ -17,7 +17,9 @@
 #include "framework/core/EchecsEcriture.h"
 #include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Guid.h"
+#include "framework/core/Dates.h"
 #include "framework/core/JournalException.h"
+#include "framework/core/ReouvertureFichiers.h"
 #include "framework/core/RotationFichiers.h"
 #include "framework/transport/EnvoiHost.h"
 #include "framework/transport/EvenementsClientServeurTcp.h"
@@ -98,23 +100,17 @@ void TJournalEvenementsTcp::Fermer()
 void TJournalEvenementsTcp::Ecrire(const std::string& ALigne)
 {
   if (!FActif) return;
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm t{};
-  localtime_r(&ts.tv_sec, &t);
-  char date[80];
-  std::snprintf(date, sizeof date, "%02d/%02d/%04d %02d:%02d:%02d.%03ld", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
-                t.tm_hour, t.tm_min, t.tm_sec, ts.tv_nsec / 1000000);
-  std::string ligne;
-  ligne.reserve(ALigne.size() + 32);
-  ligne.append(date).append("\t").append(ALigne).append("\r\n");
+  // Dated as the journal's kind fixes it: ISO 8601 with the milliseconds and the offset.
+  std::string ligne = MaintenantLocalIso8601();
+  ligne.reserve(ligne.size() + ALigne.size() + 5);
+  ligne.append(" : ").append(ALigne).append("\r\n");
   // The open file is checked through its descriptor, with no walk of its path: deleted,
   // it is started again; about to pass the size limit, it is rotated first.
   if (FFd >= 0)
   {
     struct stat etat{};
     const std::uint64_t limite = RotationFichiers().TailleMax;
-    if (::fstat(FFd, &etat) != 0 || etat.st_nlink == 0 ||
+    if (FGeneration != GenerationFichiers() || ::fstat(FFd, &etat) != 0 || etat.st_nlink == 0 ||
         (limite != 0 && etat.st_size > 0 && static_cast<std::uint64_t>(etat.st_size) + ligne.size() > limite))
       Fermer();
   }
@@ -122,6 +118,7 @@ void TJournalEvenementsTcp::Ecrire(const std::string& ALigne)
   {
     // A new file after a rotation starts with the header again, and so does a new one.
     if (TournerSiNecessaire(FChemin, ligne.size())) FEnteteEcrit = false;
+    FGeneration = GenerationFichiers();
     FFd = ::open(FChemin.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (FFd < 0)
     {

@@ -31,7 +31,8 @@ public:
 
 // A dated text journal: one line per call, written only while active. Its file stays open
 // between lines (a connection's greeting writes several); one deleted meanwhile is started
-// again, and so is one rotated past the size limit.
+// again, and so is one rotated past the size limit or renamed before a reopening request
+// (ReouvertureFichiers.h).
 class TJournalEvenementsTcp
 {
 public:
@@ -50,6 +51,7 @@ private:
   std::string FChemin;
   std::string FEntete;
   int FFd = -1;
+  std::uint64_t FGeneration = 0;  // of the reopening requests, when FFd was opened
   bool FActif = false;
   bool FEnteteEcrit = false;
 };

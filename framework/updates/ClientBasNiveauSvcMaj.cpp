@@ -250,9 +250,9 @@ TClientBasNiveauSvcMaj::TClientBasNiveauSvcMaj(TypeCollaborateursClientSvcMaj AC
   RemplirInfoMaj();
 
   auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(TypeClientInvocateurs, FCollaborateurs.Attente.get(), ATimeout);
-  auto point = NouveauRef<TPointDAttacheClientSvcMaj>(FCollaborateurs.NomTube, 0xC0000000u, PIPE_READMODE_MESSAGE);
+  FPoint = NouveauRef<TPointDAttacheClientSvcMaj>(FCollaborateurs.NomTube, 0xC0000000u, PIPE_READMODE_MESSAGE);
   // The older frame: the one the update service speaks.
-  auto connecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), FCollaborateurs.Attente.get(), fabrique.get(),
+  auto connecteur = NouveauRef<TConnecteurServiceCommunication>(FPoint.get(), FCollaborateurs.Attente.get(), fabrique.get(),
                                                                  VERSION_TRAME_CANAL_ANCIENNE);
   FInterlocuteur = NouveauRef<TInterlocuteurServiceCommunication>(0, connecteur.get(), nullptr, false, TGUID{},
                                                                    TFSSerialisationGeneriqueV1::Classe());
@@ -637,6 +637,8 @@ void TClientBasNiveauSvcMaj::SurArretPourMaj(bool& ARelancer)
   ARelancer = !FModeMaj;
   FPret = false;
   FArretDemande = true;
+  // The program says who stopped it (its exit status alone would not).
+  if (FPoint) TSingletonServiceNTKovalin::SignalerDemandeurArret(FPoint->DescriptionService());
   if (FCollaborateurs.TerminerApplication) FCollaborateurs.TerminerApplication();
   if (FAbonnes) FAbonnes->Declencheur<IAbonneClientSvcMaj>().SurArretPourMaj();
 }

@@ -22,6 +22,7 @@ class IServiceKovalin;
 class IGestionAttenteMaxInterlocuteur;
 class TGestionnaireInvocateursMultiples;
 class TInterlocuteurServiceCommunication;
+class TPointDAttacheClientSvcMaj;
 class TNotificateurMajProgrammee;
 class TObjInvocateurMultipleInterface;
 
@@ -148,6 +149,8 @@ private:
   std::vector<std::string> FIDsProduit;
   std::string FMeilleurIDProduit;
   TRef<TInterlocuteurServiceCommunication> FInterlocuteur;
+  // The channel's end, which knows who answers on it.
+  TRef<TPointDAttacheClientSvcMaj> FPoint;
   TRef<TAbonneSvcMaj> FAbonne;
   TRef<TNotifClientSvcMaj> FNotif;
   TRef<TServiceClientSvcMaj> FServiceClient;

@@ -1,5 +1,6 @@
 #include "framework/updates/PointDAttacheClientSvcMaj.h"
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -13,6 +14,8 @@
 #include "platform/core/JournalSysteme.h"
 
 KV_CLASSE_IMPL(TPointDAttacheClientSvcMaj)
+
+KV_RESOURCESTRING(PointDAttacheClientSvcMaj_RS_Service_DSS, "demandé par le service de mise à jour (processus %d, compte %s, %s)")
 
 TPointDAttacheClientSvcMaj::TPointDAttacheClientSvcMaj(const std::string& ANom, std::uint32_t AAccesDesire, std::uint32_t AMode)
     : FNom(ANom), FTube(NouveauRef<TPointDAttacheClientTubeNomme>(ANom, AAccesDesire, AMode))
@@ -74,5 +77,14 @@ std::uint32_t TPointDAttacheClientSvcMaj::OuvrirVerifie(TypeCanal& ACanal, F&& A
     return EACCES;
   }
   FDerniereRaison.clear();
+  ucred pair{};
+  socklen_t taille = sizeof pair;
+  if (::getsockopt(static_cast<int>(ACanal), SOL_SOCKET, SO_PEERCRED, &pair, &taille) == 0)
+  {
+    const passwd* compte = ::getpwuid(pair.uid);
+    FDescriptionService = Format(LoadResString(PointDAttacheClientSvcMaj_RS_Service_DSS),
+                                 {static_cast<std::int64_t>(pair.pid), compte ? std::string(compte->pw_name) : std::to_string(pair.uid),
+                                  chemin});
+  }
   return 0;
 }

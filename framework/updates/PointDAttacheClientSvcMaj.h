@@ -36,6 +36,9 @@ class TPointDAttacheClientSvcMaj : public TInterfacedObject, public virtual IPoi
 
   // The number of channels refused so far (their reasons went to the system journal).
   int NombreRefus() const { return FNombreRefus; }
+  // The service at the other end of the last channel opened, as the kernel names it:
+  // "le service de mise à jour (processus 4711, compte root, <socket>)"; empty before one.
+  const std::string& DescriptionService() const { return FDescriptionService; }
 
 private:
   void Refuser(const std::string& ARaison);
@@ -47,4 +50,5 @@ private:
   TRef<TPointDAttacheClientTubeNomme> FTube;
   int FNombreRefus = 0;
   std::string FDerniereRaison;
+  std::string FDescriptionService;
 };
