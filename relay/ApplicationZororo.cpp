@@ -41,6 +41,7 @@
 #include "framework/security/GestionDeconnexions.h"
 #include "framework/security/RemplisseursSession.h"
 #include "framework/security/SessionsUtilisateurs.h"
+#include "framework/transport/ClientConnecte.h"
 #include "framework/transport/ChiffreurAESSerialisable.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
 #include "framework/transport/KvZororo.h"
@@ -201,6 +202,10 @@ void TApplicationZororo::SignalerErreurOperateur(const std::string& AMessage)
 KV_RESOURCESTRING(ApplicationZororo_RS_LiaisonSansAdresse,
                   "Adresse du serveur principal non renseignée : la liaison avec le serveur principal n'est pas établie.")
 KV_RESOURCESTRING(ApplicationZororo_RS_OuRenseignerAdresse_S, "(PARAMETRESSERVICENT/ADRESSEIPSERVEUR dans %s)")
+KV_RESOURCESTRING(ApplicationZororo_RS_AttenteConsole_S,
+                  "En attente de la liaison demandée par une console (serveur principal %s) : le relais n'a pas encore de compte "
+                  "sur ce serveur principal. Depuis la console de cette machine, liez-le une fois avec un compte du serveur "
+                  "principal (écran « Choix du serveur ») : il garde ensuite le sien et se lie seul à chaque démarrage.")
 
 // Who calls the relay: the current session, the session notifiers, the disconnection
 // watch, the login tokens and the sessions manager with the relay's identities.
@@ -447,8 +452,16 @@ void TApplicationZororo::DemarrerLogin()
   TRef<IParametresConnexionServiceNTClient> connexion = GetParametresConnexionServiceNTClient();
   FInfosLogin = InfosLoginRelais(connexion.get(), FBaseLogin.get());
   FInformationsMachine->SetInfosLogin(FInfosLogin.get());
-  // Without a complete account the cycle waits until something asks for the link.
-  FInformationsMachine->SetConnexionVoulue(CompteRelaisConnu());
+  // Without a complete account the cycle waits until something asks for the link; the
+  // operator who just gave the address learns what the relay waits for, and from whom.
+  const bool compte = CompteRelaisConnu();
+  FInformationsMachine->SetConnexionVoulue(compte);
+  if (!compte && !connexion->GetAdresse().empty())
+  {
+    const TypeEtatRelais etat = EtatRelais();
+    Journaliser("APPLICATION", 1,
+                Format(LoadResString(ApplicationZororo_RS_AttenteConsole_S), {Format("%s:%d", {etat.Adresse, std::int64_t(etat.Port)})}));
+  }
 }
 
 // A port left at 0 stands for the main server's usual port.
@@ -472,7 +485,11 @@ TypeEtatRelais TApplicationZororo::EtatRelais() const
   e.LiaisonVoulue = (FInformationsMachine && FInformationsMachine->ConnexionVoulue()) || CompteRelaisConnu();
   e.Lie = FPersonnalisation && FPersonnalisation->Etat() >= EPZ_Logue;
   if (FModuleClient) e.ErreurLien = FModuleClient->ErreurLien();
-  if (FTransport && FTransport->Serveur().Actif()) e.PortEcoute = FTransport->Serveur().GetPortEcoute();
+  if (FTransport && FTransport->Serveur().Actif())
+  {
+    e.PortEcoute = FTransport->Serveur().GetPortEcoute();
+    e.ProgrammesConnectes = TCustomXi::NombreArticles(FTransport->Serveur().GetTableClientsConnectes());
+  }
   if (FPersonnalisation) e.ErreurMiseEnService = FPersonnalisation->ErreurMiseEnService();
   return e;
 }

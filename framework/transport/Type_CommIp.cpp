@@ -22,8 +22,15 @@ std::string MessageActivation(std::int32_t APort, int AErreur)
     return m;
   }
   const std::string module = APort > 0 && APort <= 65535 ? ModuleProprietairePortTcp(static_cast<std::uint16_t>(APort)) : std::string();
-  if (module.empty()) return Format(LoadResString(Type_CommIp_RS_ErreurActivationIpStandard), {"TCP", APort});
-  return Format(LoadResString(Type_CommIp_RS_ErreurActivationIpPrecis), {"TCP", APort, module});
+  if (AErreur == 0)
+  {
+    if (module.empty()) return Format(LoadResString(Type_CommIp_RS_ErreurActivationIpStandard), {"TCP", APort});
+    return Format(LoadResString(Type_CommIp_RS_ErreurActivationIpPrecis), {"TCP", APort, module});
+  }
+  // The system's own words beside the advice: what the operator greps for.
+  const std::string cause = MessageErreurSysteme(AErreur);
+  if (module.empty()) return Format(LoadResString(Type_CommIp_RS_ErreurActivationIpStandardSysteme_SDS), {"TCP", APort, cause});
+  return Format(LoadResString(Type_CommIp_RS_ErreurActivationIpPrecisSysteme_SDSS), {"TCP", APort, cause, module});
 }
 }  // namespace
 

@@ -18,6 +18,11 @@ KV_RESOURCESTRING(Type_CommIp_RS_ErreurActivationIpStandard,
 KV_RESOURCESTRING(Type_CommIp_RS_ErreurActivationIpPrecis,
                   "Impossible d'activer l'application sur le port %s %d car l'application %s utilise ce port.")
 KV_RESOURCESTRING(Type_CommIp_RS_ErreurActivationIpSysteme_SDS, "Impossible d'activer l'application sur le port %s %d : %s")
+KV_RESOURCESTRING(Type_CommIp_RS_ErreurActivationIpStandardSysteme_SDS,
+                  "Impossible d'activer l'application sur le port %s %d : %s. Vérifiez qu'il n'est pas déjà utilisé par une autre "
+                  "application.")
+KV_RESOURCESTRING(Type_CommIp_RS_ErreurActivationIpPrecisSysteme_SDSS,
+                  "Impossible d'activer l'application sur le port %s %d : %s, car l'application %s utilise ce port.")
 KV_RESOURCESTRING(Type_CommIp_RS_PortPrivilegie,
                   " (un port sous 1024 demande un privilège que le programme n'a pas : choisissez-en un au-dessus)")
 
