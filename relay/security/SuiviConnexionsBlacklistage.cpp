@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "framework/core/Dates.h"
+#include "framework/core/EchecsEcriture.h"
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
@@ -223,9 +225,38 @@ TGestionLogBlackListage::TGestionLogBlackListage(std::function<std::int32_t()> A
       FBoucle(ABoucle),
       FHorloge(std::move(AHorloge))
 {
+  PurgerSuivi();
 }
 
 TGestionLogBlackListage::~TGestionLogBlackListage() { Annuler(); }
+
+namespace
+{
+// "yyyy-mm-dd.log": a file of the follow-up, dated by its name.
+bool NomDeJourSuivi(const std::string& ANom)
+{
+  static constexpr char cForme[] = "dddd-dd-dd.log";
+  if (ANom.size() != sizeof cForme - 1) return false;
+  for (std::size_t i = 0; i < ANom.size(); ++i)
+    if (cForme[i] == 'd' ? (ANom[i] < '0' || ANom[i] > '9') : ANom[i] != cForme[i]) return false;
+  return true;
+}
+}  // namespace
+
+void TGestionLogBlackListage::PurgerSuivi()
+{
+  const std::string dossier = TPath::Combine({FRepertoire, FSousDossier});
+  // The names compare as their dates do.
+  const std::string limite = Formater(Local(Maintenant() - std::time_t(JOURS_SUIVI_CONSERVES) * 86400), "%Y-%m-%d") + ".log";
+  std::error_code e;
+  for (auto i = std::filesystem::directory_iterator(dossier, e); !e && i != std::filesystem::directory_iterator(); i.increment(e))
+  {
+    const std::string nom = i->path().filename().string();
+    std::error_code type;
+    if (NomDeJourSuivi(nom) && nom < limite && i->is_regular_file(type) && ::unlink(i->path().c_str()) != 0 && errno != ENOENT)
+      SignalerEchecEcriture(i->path().string(), MessageErreurSysteme(errno));
+  }
+}
 
 void TGestionLogBlackListage::Annuler()
 {
@@ -296,6 +327,7 @@ void TGestionLogBlackListage::EcrireSuiviConnexions()
   auto ligne = [&texte](const std::string& A) { texte += A + FIN_LIGNE; };
   if (::fstat(fd, &etat) == 0 && etat.st_size == 0)
   {
+    PurgerSuivi();
     texte += "\xEF\xBB\xBF";
     ligne("<HTML>");
     ligne("<head>");

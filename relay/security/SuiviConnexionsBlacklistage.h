@@ -1,7 +1,9 @@
 // The readable trace of the relay's TCP clients: every 30 minutes (10 at the highest
 // security level, never at level 1) a timer on the event loop appends the table of the
 // blacklisting's entities to the daily HTML file "connexions_zororo/yyyy-mm-dd.log", under
-// an exclusive flock, the clients' texts escaped. Beside it, the presence-request
+// an exclusive flock, the clients' texts escaped. The relay removes those files itself, by
+// the day their name carries, past JOURS_SUIVI_CONSERVES: a rotation by the files' age
+// (logrotate -f ignores it) would take the day it writes and the day it reads back. Beside it, the presence-request
 // settings of the security level, the admission of presence requests by their count in
 // the current second (with the limitation's delay), and the moments at which the server
 // was saturated.
@@ -20,6 +22,9 @@
 
 class IBoucleEvenements;
 class TBlackListageClientServeur;
+
+// Days of follow-up kept before today's.
+inline constexpr int JOURS_SUIVI_CONSERVES = 31;
 class TXiEvenementLimitationDemandeDePresence;
 
 struct TypeEvenementLimitationDemandeDePresence
@@ -89,8 +94,12 @@ class TGestionLogBlackListage : public TObjetInterfacable, public virtual IFourn
   bool MinuterieActive() const { return FMinuterieActive; }
   std::int64_t IntervalleMinuterie() const { return FIntervalle; }
   std::string NomFichierDuJour(std::time_t ADate) const;
-  // One block appended to today's file (the timer's work).
+  // One block appended to today's file (the timer's work); the first of a day removes the
+  // days past those kept.
   void EcrireSuiviConnexions();
+  // Removes the files "yyyy-mm-dd.log" of the folder whose day is more than
+  // JOURS_SUIVI_CONSERVES days before today; any other file stays. Also at construction.
+  void PurgerSuivi();
 
   std::vector<std::string> FichiersAStatistiquer() override;
   std::string NomStatistiques() override { return "ConnexionsTCP"; }

@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
+#include "tests/support/RelaisSousEssai.h"
 
 namespace
 {
@@ -122,33 +126,58 @@ TEST_F(InstallationSysteme, FichiersALeurPlaceDebianEtUniteVerifiee)
   EXPECT_LE(std::stod(sortie.substr(p + niveau.size())), 2.0) << sortie.substr(p);
 }
 
-// The daily follow-up files of the blacklisting go a month after their last write; the
-// recent ones stay. The snippet as installed, pointed at a folder of the test's.
-TEST_F(InstallationSysteme, RotationDesFichiersQuotidiens)
+// The blacklisting's daily follow-up, as installed: a rotation forced by hand (logrotate -f,
+// which ignores every age) on the shipped file removes none of its days, and the installed
+// relay, started in the service's folders, removes those past a month by the day their name
+// carries, keeping today's, the day it reads back and the recent ones.
+TEST_F(InstallationSysteme, RotationForceeGardeLesJoursDuSuivi)
 {
   if (::access("/usr/sbin/logrotate", X_OK) != 0) GTEST_SKIP() << "logrotate is not installed here";
   std::string sortie;
   ASSERT_EQ(Executer({KV_CMAKE, "--install", KV_DOSSIER_CONSTRUCTION, "--prefix", "/usr"}, {"DESTDIR=" + Racine()}, &sortie), 0)
       << sortie;
-  std::string extrait = Lire(Racine() + "/etc/logrotate.d/ponteral");
-  const std::string dossier = FRacine + "/log/connexions_zororo";
+  for (const char* d : {"run", "etat", "journaux"}) fs::create_directories(Chemin(d));
+  const std::string dossier = Chemin("journaux/connexions_zororo");
   fs::create_directories(dossier);
-  // The test's own account stands for the relay's.
-  extrait.replace(extrait.find("/var/log/ponteral/connexions_zororo"), 35, dossier);
+  // The shipped file pointed at the test's folders, the test's own account standing for the relay's.
+  std::string extrait = Lire(Racine() + "/etc/logrotate.d/ponteral");
+  for (std::size_t p; (p = extrait.find("/var/log/ponteral")) != std::string::npos;) extrait.replace(p, 17, Chemin("journaux"));
   const passwd* compte = ::getpwuid(::geteuid());
   const group* groupe = ::getgrgid(::getegid());
   ASSERT_TRUE(compte && groupe);
-  extrait.replace(extrait.find("su ponteral kovalin-admin"), 25, std::string("su ") + compte->pw_name + " " + groupe->gr_name);
+  for (std::size_t p; (p = extrait.find("su ponteral kovalin-admin")) != std::string::npos;)
+    extrait.replace(p, 25, std::string("su ") + compte->pw_name + " " + groupe->gr_name);
   Ecrire(FRacine + "/rotation.conf", extrait);
-  for (const char* f : {"2026-01-02.log", "2026-03-01.log"}) Ecrire(dossier + "/" + f, "<table></table>");
-  const auto ilYA = [](int AJours) { return fs::file_time_type::clock::now() - std::chrono::hours(24 * AJours); };
-  fs::last_write_time(dossier + "/2026-01-02.log", ilYA(40));
-  fs::last_write_time(dossier + "/2026-03-01.log", ilYA(2));
-  // Both seen long ago: the age of the files alone decides.
-  Ecrire(FRacine + "/etat", "logrotate state -- version 2\n\"" + dossier + "/2026-01-02.log\" 2020-1-1-0:0:0\n\"" + dossier +
-                                "/2026-03-01.log\" 2020-1-1-0:0:0\n");
-  ASSERT_EQ(Executer({"/usr/sbin/logrotate", "-s", FRacine + "/etat", FRacine + "/rotation.conf"}, {}, &sortie), 0) << sortie;
-  EXPECT_FALSE(fs::exists(dossier + "/2026-01-02.log"));
-  EXPECT_TRUE(fs::exists(dossier + "/2026-03-01.log"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()), 1) << "no copy left behind";
+  // A day's file, named as the relay names it and last written that day.
+  const auto jour = [&](int AJours) {
+    const std::time_t t = std::time(nullptr) - std::time_t(AJours) * 86400;
+    std::tm l{};
+    localtime_r(&t, &l);
+    char nom[32];
+    std::strftime(nom, sizeof nom, "%Y-%m-%d.log", &l);
+    return dossier + "/" + nom;
+  };
+  const std::vector<int> ages = {0, 1, 5, 30, 32, 60};
+  for (int a : ages)
+  {
+    Ecrire(jour(a), "<table></table>");
+    fs::last_write_time(jour(a), fs::file_time_type::clock::now() - std::chrono::hours(24 * a));
+  }
+  ASSERT_EQ(Executer({"/usr/sbin/logrotate", "-f", "-v", "-s", FRacine + "/etat-logrotate", FRacine + "/rotation.conf"}, {}, &sortie), 0)
+      << sortie;
+  for (int a : ages) EXPECT_TRUE(fs::exists(jour(a))) << a << " days, after logrotate -f:\n" << sortie;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()), static_cast<std::ptrdiff_t>(ages.size()))
+      << "no copy left behind";
+
+  // The installed program, as its unit starts it.
+  ProcessusLances lances;
+  essai::RelaisSousEssai relais(lances);
+  Processus p = relais.Lancer(FRacine, {.Environnement = {"RUNTIME_DIRECTORY=" + Chemin("run"), "STATE_DIRECTORY=" + Chemin("etat"),
+                                                          "LOGS_DIRECTORY=" + Chemin("journaux")},
+                                        .Programme = Racine() + "/usr/libexec/ponteral/ponteral",
+                                        .SortieAussi = true});
+  ASSERT_TRUE(relais.AttendrePret());
+  ASSERT_EQ(::kill(p.Pid, SIGTERM), 0);
+  EXPECT_EQ(ProcessusLances::Attendre(p, &sortie), 0) << sortie;
+  for (int a : ages) EXPECT_EQ(fs::exists(jour(a)), a <= 31) << a << " days, after the relay's start";
 }

@@ -257,3 +257,31 @@ TEST(LimitationDemandeDePresence, SaturationDateeEtSortiePrevue)
   EXPECT_TRUE(limitation.AutoriserSignalerPresence(t + 20500));
   EXPECT_FALSE(limitation.SignalerPresenceEnLimitation());
 }
+
+// The relay removes the follow-up's days past a month by the date their name carries, at its
+// start and with each day's first block; today's and yesterday's stay, and so does any file
+// that is not a day's.
+TEST_F(SuiviConnexions, JoursPassesRetiresParLeurNom)
+{
+  const std::string dossier = Chemin("Journaux/connexions_zororo");
+  std::filesystem::create_directories(dossier + "/2025-01-01.log");
+  const char* gardes[] = {"2026-03-02.log", "2026-03-01.log", "2026-02-01.log", "2026-01-30.log", "notes.txt", "2025-12-01.log.gz"};
+  const char* retires[] = {"2026-01-29.log", "2025-12-01.log"};
+  for (const char* f : gardes) Ecrire(dossier + "/" + f, "x");
+  for (const char* f : retires) Ecrire(dossier + "/" + f, "x");
+  // As at the relay's start: the follow-up is built.
+  FLog = std::make_unique<TGestionLogBlackListage>(
+      [this] { return FNiveau; }, FMoteur.get(), &FLimitation, Chemin("Journaux"), "connexions_zororo", &FBoucle,
+      [this] { return FDebut + static_cast<std::time_t>(FBoucle.FMaintenant / 1000); });
+  for (const char* f : gardes) EXPECT_TRUE(std::filesystem::exists(dossier + "/" + f)) << f;
+  for (const char* f : retires) EXPECT_FALSE(std::filesystem::exists(dossier + "/" + f)) << f;
+  EXPECT_TRUE(std::filesystem::is_directory(dossier + "/2025-01-01.log")) << "a folder is no day's file";
+
+  // The next day's first block: the month moves on by a day.
+  FNiveau = 4;
+  FLog->ReglerMinuterie();
+  FBoucle.Avancer(24 * 3600000);
+  EXPECT_TRUE(std::filesystem::exists(dossier + "/2026-03-03.log"));
+  EXPECT_FALSE(std::filesystem::exists(dossier + "/2026-01-30.log"));
+  EXPECT_TRUE(std::filesystem::exists(dossier + "/2026-02-01.log"));
+}
