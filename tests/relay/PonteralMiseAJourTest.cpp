@@ -5,6 +5,7 @@
 // service.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
@@ -112,7 +113,9 @@ protected:
   }
   // Clients on a free loopback port; linked to the simulated main server at APortServeur
   // with the relay's account there when given; AAutres: more nodes of the settings file.
-  Processus Lancer(std::uint16_t APortServeur = 0, TServeurPrincipalSimule* APrincipal = nullptr, const std::string& AAutres = {})
+  // AParlant: its standard error read with its output, and a notification socket (systemd's).
+  Processus Lancer(std::uint16_t APortServeur = 0, TServeurPrincipalSimule* APrincipal = nullptr, const std::string& AAutres = {},
+                   bool AParlant = false)
   {
     std::string lien = "<ADRESSEIPSERVEUR></ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR>";
     if (APrincipal)
@@ -128,7 +131,7 @@ protected:
                std::to_string(PortLibre(SOCK_STREAM)) +
                "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
                "<EcouterIpV6>false</EcouterIpV6></ServeurSignalementUdp></ParametresConnexionServeur>\n" + AAutres + "</ROOT>\n");
-    return FRelaisSousEssai.Lancer(FRacine, {.Notification = false});
+    return FRelaisSousEssai.Lancer(FRacine, {.Notification = AParlant, .SortieAussi = AParlant});
   }
   ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat, std::int64_t AMs = DELAI_MS)
   {
@@ -207,7 +210,7 @@ class PonteralMiseAJourAttente : public PonteralMiseAJour
 TEST_F(PonteralMiseAJour, SeDecritAuServiceEtSArretePourLaMiseAJour)
 {
   DemarrerService();
-  Processus relais = Lancer();
+  Processus relais = Lancer(0, nullptr, {}, true);
   ASSERT_TRUE(Attendre([&] { return FService->NombreClientsPrets() == 1; })) << "the relay never came";
   const TypeInfoMajSvcMaj info = FService->InfoMaj();
   EXPECT_EQ(info.IdProcessus, static_cast<std::uint32_t>(relais.Pid));
@@ -224,8 +227,17 @@ TEST_F(PonteralMiseAJour, SeDecritAuServiceEtSArretePourLaMiseAJour)
   EXPECT_TRUE(FService->Arreter()) << "the service starts the relay again";
   EXPECT_TRUE(Attendre([&] { return !FEcoute->Recus.empty(); })) << "the console heard nothing";
   EXPECT_EQ(FEcoute->Recus, std::vector<std::string>{"arret"});
-  // Status 10: systemd does not restart the relay, the update service does.
-  EXPECT_EQ(ProcessusLances::Attendre(relais), 10);
+  // Status 10: systemd does not restart the relay, the update service does. Said in words,
+  // with who asked (this process holds the service's socket), on the standard error and to
+  // systemd.
+  std::string sortie;
+  EXPECT_EQ(ProcessusLances::Attendre(relais, &sortie), 10);
+  const passwd* compte = ::getpwuid(::geteuid());
+  ASSERT_TRUE(compte);
+  const std::string cause = "Arrêté : arrêt pour une mise à jour, demandé par le service de mise à jour (processus " +
+                            std::to_string(::getpid()) + ", compte " + compte->pw_name + ", ";
+  EXPECT_NE(sortie.find("ponteral : " + cause), std::string::npos) << sortie;
+  EXPECT_TRUE(FRelaisSousEssai.Notifications().Arrive("STATUS=" + cause)) << "systemd's status";
 }
 
 // The parameters read and set from the console: saved in the relay's settings and told to

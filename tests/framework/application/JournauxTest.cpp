@@ -8,6 +8,7 @@
 #include "framework/application/ImplJournalException.h"
 #include "framework/application/JournalCommun.h"
 #include "framework/application/JournalEvenements.h"
+#include "framework/core/ReouvertureFichiers.h"
 #include "framework/core/Resultat.h"
 #include "platform/core/JournalSysteme.h"
 
@@ -188,4 +189,21 @@ TEST_F(Journaux, JournalDesEvenementsVersSyslog)
   for (const auto& c : cas) EXPECT_EQ(TJournalEvenementsWindows::TypeEvenement(c.gravite), c.type) << c.gravite;
   EXPECT_EQ(TJournalEvenementsWindows::IdentifiantEvenement("Application"), 10u);
   EXPECT_EQ(TJournalEvenementsWindows::IdentifiantEvenement("Divers"), 1u);
+}
+
+// A journal's file renamed under it (a rotation of the operator's) goes on receiving its
+// lines until a reopening request; then a new file starts under the name, with its header.
+TEST_F(Journaux, ReouvertureApresUneRotation)
+{
+  auto j = NouveauRef<TJournalHttpPeriodiqueSimple>("R", Chemin("R/.log"), true, true, HJ_Aucun, false, 1, 0);
+  j->DefinirHorloge([] { return Instant(2026, 5, 1, 8, 0, 0); });
+  j->SetEntete("Format=2");
+  j->SetActif(true);
+  j->Ecrire("avant");
+  std::filesystem::rename(Chemin("R/2026-05-01.log"), Chemin("R/tourne"));
+  j->Ecrire("pendant");
+  DemanderReouvertureFichiers();
+  j->Ecrire("après");
+  EXPECT_EQ(Lire(Chemin("R/tourne")), "Format=2\r\navant\r\npendant\r\n");
+  EXPECT_EQ(Lire(Chemin("R/2026-05-01.log")), "Format=2\r\naprès\r\n");
 }

@@ -323,8 +323,13 @@ TEST_F(Service, CrochetsDeTestDuLancement)
     TSingletonServiceNTKovalin::Finaliser();
     if (c.raison != RA_NonSpecifiee)
     {
-      EXPECT_NE(manager.RecevoirJusqua("STATUS=Arrêté : RA_TropInstancesLancees (1001)"), "") << c.nom;
+      // In words, with the file that gave the reason.
+      EXPECT_NE(manager.RecevoirJusqua("STATUS=Arrêté : trop de copies du programme lancées, selon le fichier d'essai du lancement " +
+                                       crochets + " (1001)"),
+                "")
+          << c.nom;
       TSingletonServiceNTKovalin::SignalerRaisonArret(RA_NonSpecifiee);
+      TSingletonServiceNTKovalin::SignalerDemandeurArret({});
     }
   }
   ::unsetenv("NOTIFY_SOCKET");

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "framework/core/OctetsLE.h"
 #include "framework/core/TraceSimple.h"
@@ -692,9 +694,11 @@ TEST_F(EchangesTcp, PortOccupeEtTamponsDeConfigReseau)
   }
   catch (const EActivationImpossible& e)
   {
-    // The port's holder is this very test program, and the message names it.
-    EXPECT_EQ(std::string(e.what()), "Impossible d'activer l'application sur le port TCP " + std::to_string(port) +
-                                         " car l'application test_framework_transport utilise ce port.");
+    // The port's holder is this very test program, and the message names it beside the
+    // system's error.
+    EXPECT_EQ(std::string(e.what()), "Impossible d'activer l'application sur le port TCP " + std::to_string(port) + " : " +
+                                         MessageErreurSysteme(EADDRINUSE) +
+                                         ", car l'application test_framework_transport utilise ce port.");
     EXPECT_EQ(e.PortNum(), port);
   }
   EXPECT_FALSE(second.Actif());

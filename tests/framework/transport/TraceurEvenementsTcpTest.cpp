@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,17 +57,18 @@ protected:
     FTrace = Nouveau<TTraceurEvenementsTcp>(&FSessions, FServeur, FLogin, "6.0.2", FChemin, FParametres.get(),
                                             [this] { ++FSauvegardes; });
   }
-  // The journal's lines without their date, header first.
+  // The journal's lines without their date, header first. A line dated otherwise than in
+  // ISO 8601 with its milliseconds and offset keeps what it opens with, and so differs.
   std::vector<std::string> Lignes()
   {
+    static const std::regex date("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}[+-][0-9]{2}:[0-9]{2} : ");
     std::vector<std::string> r;
     std::ifstream f(FChemin);
     std::string l;
     while (std::getline(f, l))
     {
       if (!l.empty() && l.back() == '\r') l.pop_back();
-      auto tab = l.find('\t');
-      r.push_back(tab == std::string::npos ? l : l.substr(tab + 1));
+      r.push_back(std::regex_replace(l, date, "", std::regex_constants::format_first_only));
     }
     return r;
   }

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Exceptions.h"
 #include "framework/transport/Type_CommIp.h"
 #include "framework/transport/UtilitairesIpHlpApi.h"
@@ -142,6 +144,17 @@ TEST(EActivationImpossible, LeMessageNommeLeProgrammeQuiTientLePort)
   EXPECT_EQ(EActivationImpossible(port).Message(),
             "Impossible d'activer l'application sur le port TCP " + std::to_string(port) +
                 ". Vérifiez qu'il n'est pas déjà utilisé par une autre application.");
+}
+
+// The listen's own error, when the server has it, is said in the system's words beside the
+// advice: a busy port, or another cause under its own name.
+TEST(EActivationImpossible, LeMessageDonneLErreurDuSysteme)
+{
+  const std::uint16_t port = outils::PortLibre();
+  const std::string debut = "Impossible d'activer l'application sur le port TCP " + std::to_string(port) + " : ";
+  EXPECT_EQ(EActivationImpossible(port, EADDRINUSE).Message(),
+            debut + MessageErreurSysteme(EADDRINUSE) + ". Vérifiez qu'il n'est pas déjà utilisé par une autre application.");
+  EXPECT_EQ(EActivationImpossible(port, EADDRNOTAVAIL).Message(), debut + MessageErreurSysteme(EADDRNOTAVAIL));
 }
 
 TEST(UtilitairesIpHlpApi, PortUdpTenuParCeProcessus)

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -102,6 +103,32 @@ TEST(SignauxArret, SigtermArreteLaBoucleAvecSonNumero)
   boucle->Poster([] { ::raise(SIGTERM); });
   boucle->Executer();
   EXPECT_EQ(recu, SIGTERM);
+}
+
+// A signal that comes before the loop turns (a start under way) is told to the owner from
+// another thread once the loop has not turned for the delay, and still reaches the loop when
+// it turns; answered false, nothing ends.
+TEST(SignauxArret, SignalAvantLaBoucleDitAuProprietaire)
+{
+  auto boucle = CreerBoucleAsio();
+  std::atomic<int> avant{0};
+  int recu = 0;
+  TSignauxArret signaux(
+      *boucle,
+      [&](int ASignal) {
+        recu = ASignal;
+        boucle->Arreter();
+      },
+      [&](int ASignal) {
+        avant = ASignal;
+        return false;
+      });
+  ASSERT_EQ(::raise(SIGHUP), 0);
+  EXPECT_TRUE(essai::AttendreQue([&] { return avant.load() != 0; }, 30000)) << "the owner never heard it";
+  EXPECT_EQ(avant.load(), SIGHUP);
+  EXPECT_EQ(recu, 0) << "the loop has not turned";
+  boucle->Executer();
+  EXPECT_EQ(recu, SIGHUP);
 }
 
 TEST(JournalSysteme, EcrivainRemplacableRecoitIdentPrioriteEtTexte)
