@@ -73,35 +73,44 @@ public:
     }
   }
 
+  // Counted all, the first few in the file kept: a hostile file's millions of nodes cost no
+  // list of their own.
   template <std::size_t N>
   void SignalerInconnus(IDOMNode ANoeud, const std::string_view (&ANoms)[N], const std::string& APrefixe)
   {
     for (IDOMNode n = ANoeud.first_child(); n; n = n.next_sibling())
-      if (n.type() == pugi::node_element && !Connu(ANoms, n.name())) FInconnus.push_back({n.offset_debug(), APrefixe + n.name(), n});
+    {
+      if (n.type() != pugi::node_element || Connu(ANoms, n.name())) continue;
+      ++FNombreInconnus;
+      const std::ptrdiff_t position = n.offset_debug();
+      if (FPremiersInconnus.size() >= cInconnusNommes && position >= FPremiersInconnus.back().Position) continue;
+      const auto place = std::upper_bound(FPremiersInconnus.begin(), FPremiersInconnus.end(), position,
+                                          [](std::ptrdiff_t P, const Inconnu& B) { return P < B.Position; });
+      FPremiersInconnus.insert(place, Inconnu{position, APrefixe, n});
+      if (FPremiersInconnus.size() > cInconnusNommes) FPremiersInconnus.pop_back();
+    }
   }
 
   // Said once for the file, however many there are: a file of thousands of them costs one
   // line and one journal entry, not one each.
   TypeVerificationParametres Resultat()
   {
-    if (FInconnus.size() == 1)
+    const auto nom = [](const Inconnu& A) { return A.Prefixe + A.Noeud.name(); };
+    if (FNombreInconnus == 1)
       FResultat.Avertissements.push_back(Format(LoadResString(ParametresIncorrects_RS_NoeudInconnu_SSD),
-                                                {FInconnus[0].Nom, FFichier, Ligne(FInconnus[0].Noeud)}));
-    else if (!FInconnus.empty())
+                                                {nom(FPremiersInconnus[0]), FFichier, Ligne(FPremiersInconnus[0].Noeud)}));
+    else if (FNombreInconnus > 1)
     {
-      const std::size_t nommes = std::min(FInconnus.size(), cInconnusNommes);
-      std::partial_sort(FInconnus.begin(), FInconnus.begin() + static_cast<std::ptrdiff_t>(nommes), FInconnus.end(),
-                        [](const Inconnu& A, const Inconnu& B) { return A.Position < B.Position; });
       std::string liste;
-      for (std::size_t i = 0; i < nommes; ++i)
-        liste += (i ? ", " : "") +
-                 Format(LoadResString(VerificationParametresRelais_RS_NoeudInconnuLigne_SD), {FInconnus[i].Nom, Ligne(FInconnus[i].Noeud)});
-      if (FInconnus.size() > nommes)
-        liste += Format(LoadResString(VerificationParametresRelais_RS_EtAutres_D), {static_cast<std::int64_t>(FInconnus.size() - nommes)});
+      for (const Inconnu& i : FPremiersInconnus)
+        liste += (liste.empty() ? "" : ", ") +
+                 Format(LoadResString(VerificationParametresRelais_RS_NoeudInconnuLigne_SD), {nom(i), Ligne(i.Noeud)});
+      if (FNombreInconnus > FPremiersInconnus.size())
+        liste += Format(LoadResString(VerificationParametresRelais_RS_EtAutres_D),
+                        {static_cast<std::int64_t>(FNombreInconnus - FPremiersInconnus.size())});
       FResultat.Avertissements.push_back(Format(LoadResString(VerificationParametresRelais_RS_NoeudsInconnus_DSS),
-                                                {static_cast<std::int64_t>(FInconnus.size()), FFichier, liste}));
+                                                {static_cast<std::int64_t>(FNombreInconnus), FFichier, liste}));
     }
-    FInconnus.clear();
     return std::move(FResultat);
   }
 
@@ -116,12 +125,13 @@ private:
   struct Inconnu
   {
     std::ptrdiff_t Position;
-    std::string Nom;
+    std::string Prefixe;  // the node's parent, written before its name
     IDOMNode Noeud;
   };
   std::string FFichier;
   TLignesTexte FLignes;
-  std::vector<Inconnu> FInconnus;
+  std::size_t FNombreInconnus = 0;
+  std::vector<Inconnu> FPremiersInconnus;  // in the file's order, cInconnusNommes at most
   TypeVerificationParametres FResultat;
 };
 
