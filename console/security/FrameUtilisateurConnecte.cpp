@@ -318,7 +318,7 @@ void TFrameUtilisateurConnecte::ListeConnectionsSurSuppression()
   }
   else
     question = LoadResString(FrameUtilisateurConnecte_RS_QuestionSelection);
-  if (QuestionMessageSimple(question, {}) != RMS_Oui) return;
+  if (QuestionMessageSimple(question, {}, OMS_NonParDefaut) != RMS_Oui) return;
   // The sessions are read before the first call: each call refreshes the table.
   std::vector<TGUID> sessions;
   const std::vector<const TypeAffUtilisateurConnecte*> lignes = LignesSelectionnees();

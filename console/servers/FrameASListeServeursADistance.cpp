@@ -213,7 +213,7 @@ bool TContenuServeursADistance::SupprimerLignes(TListeSelec* AListeSelec, const 
 {
   TypeAffServeurADistance aff;
   if (ALignes.size() != 1 || !FTable->LireLigne(ALignes[0], aff)) return false;
-  if (QuestionMessageSimple(LoadResString(FrameASListeServeursADistance_RS_ConfirmerSuppression), {}) != 6) return false;
+  if (QuestionMessageSimple(LoadResString(FrameASListeServeursADistance_RS_ConfirmerSuppression), {}, OMS_NonParDefaut) != RMS_Oui) return false;
   if (FListeServeurs) FListeServeurs->SupprimerServeur(aff.IdentifiantUnique);
   FTable->Configurer();
   if (AListeSelec) AListeSelec->Actualiser(1);

@@ -147,9 +147,13 @@ TFrameAdministrationADistance::TFrameAdministrationADistance(QWidget* AOwner, TG
   FLabelExplication = new TKVLabel(FPanelPrincipal);
   FLabelExplication->SetName("LabelExplication");
   FLabelExplication->setWordWrap(true);
+  FLabelPort = new TKVLabel(FPanelPrincipal);
+  FLabelPort->SetName("LabelPort");
+  FLabelPort->setWordWrap(true);
+  FLabelPort->SetCaption(std::string());
 
   // The warning style: red whatever the state changes repaint.
-  for (TKVLabel* rouge : {FLabelAucuneAdresseDefinie, FLabelErreurActivation}) rouge->SetLblStyle(lWarning);
+  for (TKVLabel* rouge : {FLabelAucuneAdresseDefinie, FLabelErreurActivation, FLabelPort}) rouge->SetLblStyle(lWarning);
   FLabelErreurActivation->SetCaption(std::string());
   FLabelExplication->SetCaption(std::string());
 
@@ -230,6 +234,8 @@ void TFrameAdministrationADistance::Disposer()
   const std::int32_t hLigne = ScaleToDPI(22);
   FLblPort->setGeometry(marge, y, ScaleToDPI(200), hLigne);
   FKVPanelEditPort->setGeometry(marge + ScaleToDPI(210), y, ScaleToDPI(80), hLigne);
+  const std::int32_t xPort = marge + ScaleToDPI(298);
+  FLabelPort->setGeometry(xPort, y - marge / 2, std::max(0, lp + marge - xPort), hLigne + marge);
   y += hLigne + marge;
   FLblPolitique->setGeometry(marge, y, ScaleToDPI(200), hLigne);
   FBtnDefaut->setGeometry(marge + ScaleToDPI(210), y, ScaleToDPI(140), hLigne + 2);
@@ -272,7 +278,9 @@ void TFrameAdministrationADistance::Actualiser()
   if (!FGestion) return;
   const TypeParametresAdministrationDistance& p = FGestion->ParametresAdministration();
   FLabelErreurActivation->SetCaption(FGestion->MessageActivation());
-  FKVPanelEditPort->SetCaption(PortEnChaine(p.PortTCP));
+  // A port the relay has not taken stays where it was typed, with what became of it.
+  FKVPanelEditPort->SetCaption(PortEnChaine(FPortSaisi.value_or(p.PortTCP)));
+  AfficherPort();
   FChkAutoriser->SetCheckedSansClic(p.Activer);
   const bool actif = FChkAutoriser->Checked();
   FKVPanelEditPort->setEnabled(actif);
@@ -284,6 +292,18 @@ void TFrameAdministrationADistance::Actualiser()
   FTable->Vider();
   for (const TypeAdresseIP& bloc : FGestion->ListeIPAutorisees()) FTable->Ajouter(bloc);
   ActualiserListe();
+}
+
+void TFrameAdministrationADistance::AfficherPort()
+{
+  if (!FPortSaisi)
+    FLabelPort->SetCaption(std::string());
+  else if (FErreurPort.empty())
+    FLabelPort->SetCaption(Format(LoadResString(FrameAdministrationADistance_RS_PortEnregistrement_S), {PortEnChaine(*FPortSaisi)}));
+  else
+    FLabelPort->SetCaption(
+        Format(LoadResString(FrameAdministrationADistance_RS_PortNonEnregistre_SS), {PortEnChaine(*FPortSaisi), FErreurPort}));
+  FLabelPort->setVisible(FPortSaisi.has_value());
 }
 
 void TFrameAdministrationADistance::ActualiserListe()
@@ -329,6 +349,15 @@ void TFrameAdministrationADistance::ChkAutoriserClick()
 {
   if (!FGestion) return;
   const bool activer = FChkAutoriser->Checked();
+  // Switched off, the channel drops every console reaching the relay through it, which this
+  // console cannot count: asked each time, "Non" the default.
+  if (!activer && FGestion->ParametresAdministration().Activer &&
+      QuestionMessageSimple(LoadResString(FrameAdministrationADistance_RS_ConfirmerDesactiver),
+                            LoadResString(FrameAdministrationADistance_RS_Autoriser), OMS_NonParDefaut) != RMS_Oui)
+  {
+    FChkAutoriser->SetCheckedSansClic(true);
+    return;
+  }
   // The address and port sent back are the relay's own, read now, never a screen's stale copy.
   FGestion->Lire(PourEcran(this, [this, activer] {
     if (!FGestion) return;
@@ -351,12 +380,43 @@ void TFrameAdministrationADistance::KVPanelEditPortClick()
 void TFrameAdministrationADistance::ChangerPort(std::uint16_t APort)
 {
   if (!FGestion) return;
+  // Shown as typed from now on, marked until the relay has taken it.
+  FPortSaisi = APort;
+  FErreurPort.clear();
+  FKVPanelEditPort->SetCaption(PortEnChaine(APort));
+  AfficherPort();
   FGestion->Lire(PourEcran(this, [this, APort] {
     if (!FGestion) return;
     const TypeParametresAdministrationDistance p = FGestion->ParametresAdministration();
-    EcrireParametres(p.Activer, p.AdresseEcoute, APort,
-                     LoadResString(p.Activer ? FrameAdministrationADistance_RS_ImpossibleActiver
-                                             : FrameAdministrationADistance_RS_ImpossibleDesactiver));
+    using frame_administration_a_distance::TService;
+    // The read failed with the channel: that is why nothing is written.
+    if (FPortSaisi == APort && !FEntite->Etat().ServiceOffert(TService::IID) && !FEntite->Etat().DerniereErreur().empty())
+    {
+      FErreurPort = FEntite->Etat().DerniereErreur();
+      AfficherPort();
+      SignalerErreurSimple(FErreurPort, LoadResString(p.Activer ? FrameAdministrationADistance_RS_ImpossibleActiver
+                                                                : FrameAdministrationADistance_RS_ImpossibleDesactiver));
+      return;
+    }
+    FEntite->Etat()
+        .Appeler<TService>(TypeSujetServeur::AdministrationDistance, &TService::SetParametresAdministration, p.Activer,
+                           p.AdresseEcoute, APort)
+        .Puis(PourEcran(this, [this, APort, activer = p.Activer](TReponseAppel<void, bool, std::string, std::uint16_t>& R) {
+          // Another port typed meanwhile is that one's business.
+          if (FPortSaisi != APort) return;
+          if (R.Reussi())
+            FPortSaisi.reset();
+          else
+            FErreurPort = R.MessageErreur();
+          AfficherPort();
+          if (FGestion) FGestion->Actualiser();
+          if (!R.Reussi())
+          {
+            SignalerErreurSimple(FErreurPort, LoadResString(activer ? FrameAdministrationADistance_RS_ImpossibleActiver
+                                                                    : FrameAdministrationADistance_RS_ImpossibleDesactiver));
+            Actualiser();
+          }
+        }));
   }));
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ KV_RESOURCESTRING(FrameAdministrationADistance_RS_DeA_SS, "De %s à %s")
 KV_RESOURCESTRING(FrameAdministrationADistance_RS_ImpossibleActiver, "Impossible d'activer l'administration à distance")
 KV_RESOURCESTRING(FrameAdministrationADistance_RS_ImpossibleDesactiver,
                   "Impossible de désactiver l'administration à distance")
+KV_RESOURCESTRING(FrameAdministrationADistance_RS_ConfirmerDesactiver,
+                  "Désactiver l'administration à distance ? Les consoles connectées au relais à distance seront "
+                  "déconnectées et ne pourront plus l'atteindre.")
+KV_RESOURCESTRING(FrameAdministrationADistance_RS_PortEnregistrement_S, "Enregistrement du port %s...")
+KV_RESOURCESTRING(FrameAdministrationADistance_RS_PortNonEnregistre_SS, "Le port %s n'a pas été enregistré : %s")
 
 KV_ENUM(TypeColKVSkinListe1, std::uint8_t, colMasqueIp)
 
@@ -102,6 +108,8 @@ class TFrameAdministrationADistance : public TKVSkinFrame, public virtual IActua
   TKVSkinListe* Liste() const { return FKVSkinListe1; }
   TKVLabel* LabelAucuneAdresseDefinie() const { return FLabelAucuneAdresseDefinie; }
   TKVLabel* LabelErreurActivation() const { return FLabelErreurActivation; }
+  // Beside the port: a port typed and not yet taken by the relay, or not taken and why.
+  TKVLabel* LabelPort() const { return FLabelPort; }
   TGestionASAdministrationADistance* Gestion() const { return FGestion; }
 
   // Column drawing and edit (ARow: the grid's row).
@@ -122,6 +130,7 @@ private:
   void Disposer();
   // Writes the channel's switch, address and port; a failure is shown under ATitre.
   void EcrireParametres(bool AActiver, const std::string& AAdresse, std::uint16_t APort, const std::string& ATitre);
+  void AfficherPort();
 
   TKVPanelTitre* FKVPanelTitre = nullptr;
   TKVCheckBox* FChkAutoriser = nullptr;
@@ -135,11 +144,15 @@ private:
   TKVLabel* FLabelAucuneAdresseDefinie = nullptr;
   TKVLabel* FLabelErreurActivation = nullptr;
   TKVLabel* FLabelExplication = nullptr;
+  TKVLabel* FLabelPort = nullptr;
 
   TGestionServeurAdministre* FEntite;  // not owned
   TGestionASAdministrationADistance* FGestion = nullptr;  // the entity's
   std::unique_ptr<TXiAffichageAdministrationDistance> FTable;
   bool FAbonne = false;
+  // The port typed that the relay has not taken (yet), and why not (empty: still writing).
+  std::optional<std::uint16_t> FPortSaisi;
+  std::string FErreurPort;
 };
 
 class TInstanciateurFrameAdministrationADistance : public TInstanciateurFrameAS

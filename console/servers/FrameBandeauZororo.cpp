@@ -149,7 +149,10 @@ void TFrameBandeauZororo::LierBouton()
   if (!FZororo) return;
   const std::uint8_t etat = FZororo->GetEtatZororo();
   FBoutonEleve = false;
-  if (etat == EZ_NonLie || etat == EZ_LienEnCours)
+  // Nothing to offer while the relay's state is being read.
+  if (etat == EZ_Lecture)
+    FActionBouton = nullptr;
+  else if (etat == EZ_NonLie || etat == EZ_LienEnCours)
     FActionBouton = FZororo->ActionPrincipale();
   else if (etat >= EZ_SansBase && etat <= EZ_EnService)
     FActionBouton = FZororo->ActionMiseEnService();
@@ -190,8 +193,13 @@ void TFrameBandeauZororo::Actualiser()
   auto* publication = FZororo->GetObjet<TGestionASPublicationZororo>();
   if (!lien || !publication) return;
   const std::uint8_t etat = FZororo->GetEtatZororo();
-  const TResourceString* texte = &FrameBandeauZororo_RS_ZororoEteint;
-  if (etat >= EZ_NonLie && etat <= EZ_SansBase)
+  // A relay that is there but cannot be reached is no relay switched off.
+  const TResourceString* texte = FZororo->EstLocal() && !FZororo->ServiceWindowsDemarre()
+                                     ? &FrameBandeauZororo_RS_ZororoEteint
+                                     : &FrameBandeauZororo_RS_ZororoInjoignable;
+  if (etat == EZ_Lecture)
+    texte = &GestionServeurAdministreZororo_RS_LectureEtat;
+  else if (etat >= EZ_NonLie && etat <= EZ_SansBase)
     texte = &FrameBandeauZororo_RS_ZororoDeconnecte;
   else if (etat == EZ_Pret)
     texte = &FrameBandeauZororo_RS_ZororoArrete;
@@ -203,7 +211,7 @@ void TFrameBandeauZororo::Actualiser()
       LoadResString(lien->EtatConnexion().Actif ? FrameBandeauZororo_RS_CnxEnCours : FrameBandeauZororo_RS_ServeurInaccessible)));
   FLabelCnxEnCours->setVisible(enCours);
   FGauge->setVisible(enCours);
-  FNomBase = etat <= EZ_LienEnCours ? std::string() : lien->EtatConnexion().NomBaseOuverte;
+  FNomBase = etat <= EZ_LienEnCours || etat == EZ_Lecture ? std::string() : lien->EtatConnexion().NomBaseOuverte;
   AfficherBouton();
   Disposer();
 }

@@ -25,6 +25,7 @@ class TKVCustomSkinPanel;
 KV_RESOURCESTRING(FrameBandeauZororo_RS_CnxEnCours, "Connexion en cours ...")
 KV_RESOURCESTRING(FrameBandeauZororo_RS_ServeurInaccessible, "Serveur inaccessible")
 KV_RESOURCESTRING(FrameBandeauZororo_RS_ZororoEteint, "Zororo éteint")
+KV_RESOURCESTRING(FrameBandeauZororo_RS_ZororoInjoignable, "Zororo injoignable")
 KV_RESOURCESTRING(FrameBandeauZororo_RS_ZororoDeconnecte, "Zororo déconnecté")
 KV_RESOURCESTRING(FrameBandeauZororo_RS_ZororoArrete, "Zororo arrêté")
 KV_RESOURCESTRING(FrameBandeauZororo_RS_ZororoEnService, "Zororo en service")

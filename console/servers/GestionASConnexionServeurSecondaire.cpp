@@ -45,6 +45,7 @@ void TGestionASConnexionServeurSecondaire::Actualiser()
       .Puis([this](TReponseAppel<TypeInfosEtatConnexionServeur>& R) {
         if (!R.Reussi()) return;
         FEtatConnexion = R.Resultat();
+        ++FLecturesEtat;
         FZororo->Etat().Signaler(TypeSujetServeur::Lien);
       });
   etat.Appeler<TService>(TypeSujetServeur::Lien, &TService::GetParametresConnexion)

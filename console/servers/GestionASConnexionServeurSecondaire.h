@@ -48,6 +48,8 @@ class TGestionASConnexionServeurSecondaire : public TObjetInterfacable,
 
   TGestionServeurAdministre* Zororo() const { return FZororo; }
   const TypeInfosEtatConnexionServeur& EtatConnexion() const { return FEtatConnexion; }
+  // The link's state read so far (one more at each answer).
+  std::uint64_t LecturesEtat() const { return FLecturesEtat; }
   const TypeParametresConnexion& ParametresConnexion() const { return FParametresConnexion; }
   const TypeLoginChiffre& LoginConnexion() const { return FLoginConnexion; }
 
@@ -74,6 +76,7 @@ private:
 
   TGestionServeurAdministre* FZororo;  // not owned
   TypeInfosEtatConnexionServeur FEtatConnexion;
+  std::uint64_t FLecturesEtat = 0;
   TypeParametresConnexion FParametresConnexion;
   TypeLoginChiffre FLoginConnexion;
 };

@@ -37,6 +37,7 @@ void TGestionASPublicationZororo::Actualiser()
       .Puis([this](TReponseAppel<TypeInfosEtatServeur>& R) {
         if (!R.Reussi()) return;
         FEtatServeur = R.Resultat();
+        ++FLecturesEtat;
         FEntite->Etat().Signaler(TypeSujetServeur::Publication);
       });
   // The state is read while locked too (the banner shows it); the rest after a login.

@@ -24,6 +24,8 @@ class TGestionASPublicationZororo : public TObjetInterfacable, public virtual IA
 
   TGestionServeurAdministre* Entite() const { return FEntite; }
   const TypeInfosEtatServeur& EtatServeur() const { return FEtatServeur; }
+  // The publication's state read so far (one more at each answer).
+  std::uint64_t LecturesEtat() const { return FLecturesEtat; }
   const TypeParametresPublication& ParametresPublication() const { return FParametresPublication; }
   // The relay offers its publication service now.
   bool ServiceOffert() const;
@@ -45,5 +47,6 @@ private:
 
   TGestionServeurAdministre* FEntite;  // not owned
   TypeInfosEtatServeur FEtatServeur;
+  std::uint64_t FLecturesEtat = 0;
   TypeParametresPublication FParametresPublication;
 };

@@ -574,6 +574,7 @@ void TGestionServeurAdministreSignale::SurActivationServeur(IInterlocuteur* AInt
   if (TraitementsDifferes())
     TraitementsDifferes()->AjouterTraitement(NouveauRef<TTraitementDiffereGestionAuthentificationSpecialHebergement>(this).get(),
                                              false);
+  ApresConnexionServeur();
 }
 
 void TGestionServeurAdministreSignale::SurDeconnexionInterlocuteur(IInterlocuteur* AInterlocuteur)
@@ -679,7 +680,7 @@ void TGestionServeurAdministreSignale::ActionArretExecute(TAction* AAction)
     IInformationApplication* info = InformationApplicationServeur();
     if (QuestionMessageSimple(
             Format(LoadResString(GestionServeurAdministre_RS_ConfirmerArretApplication_S), {info ? info->NomApplication() : Nom()}),
-            titre) != RMS_Oui ||
+            titre, OMS_NonParDefaut) != RMS_Oui ||
         presence.expired())
       return;
     ArreterApplication();
@@ -723,7 +724,7 @@ void TGestionServeurAdministreSignale::ActionServiceWindowsExecute(TAction*)
           return;
         }
         if (QuestionMessageSimple(Format(LoadResString(GestionServeurAdministre_RS_ConfirmerArretService_S), {FNomServiceWindows}),
-                                  GetLibelleActionServiceWindows(2)) != RMS_Oui ||
+                                  GetLibelleActionServiceWindows(2), OMS_NonParDefaut) != RMS_Oui ||
             presence.expired())
           return;
         SetActualisationActive(false);

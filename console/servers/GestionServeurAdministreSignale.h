@@ -308,6 +308,8 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
   void SurActivationServeur(IInterlocuteur* AInterlocuteur);
 
 protected:
+  // The server's administration endpoint is there, its first reads sent.
+  virtual void ApresConnexionServeur() {}
   IClientSvcMajSecondaire* ClientMiseAJour() override { return FClientMiseAJour.get(); }
   void DesactiverReconnexion() override;
   void ApresAffectationInformationApplication() override;

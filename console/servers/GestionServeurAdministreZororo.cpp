@@ -16,6 +16,7 @@
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/I_Attente.h"
+#include "platform/core/BoucleEvenements.h"
 // --- relay tabs of the other screens (begin): includes
 #include "console/framework/ColonnesUtilisateursConnectes.h"
 #include "console/servers/FicheParametreSecuriteClientServeur.h"
@@ -89,6 +90,8 @@ private:
 
 TGestionServeurAdministreZororo::~TGestionServeurAdministreZororo()
 {
+  if (FMinuterieSuivi != 0)
+    if (IBoucleEvenements* b = BouclePrincipale()) b->AnnulerMinuterie(FMinuterieSuivi);
   if (FAbonneEtat)
   {
     Etat().Abonnes().Desabonner(FAbonneEtat.get());
@@ -128,8 +131,63 @@ std::uint8_t TGestionServeurAdministreZororo::CalculerEtat()
 {
   auto* lien = GetObjet<TGestionASConnexionServeurSecondaire>();
   auto* publication = GetObjet<TGestionASPublicationZororo>();
-  return CalculerEtatZororo(InterlocuteurServeur() != nullptr, lien ? &lien->EtatConnexion() : nullptr,
-                            publication ? &publication->EtatServeur() : nullptr);
+  const std::uint8_t etat = CalculerEtatZororo(InterlocuteurServeur() != nullptr, lien ? &lien->EtatConnexion() : nullptr,
+                                               publication ? &publication->EtatServeur() : nullptr);
+  if (etat == EZ_Indetermine) return etat;
+  // What the companions hold from before the connection is not the relay's state.
+  if (!EtatLu()) return EZ_Lecture;
+  const std::int64_t maintenant = Maintenant();
+  if (etat != FEtatLu)
+  {
+    FEtatLu = etat;
+    FEtatLuDepuis = maintenant;
+  }
+  // A relay just reached passes through the states before its service: none is offered as
+  // the relay's own until it holds.
+  if (etat != EZ_EnService && maintenant < FFinSuivi && maintenant - FEtatLuDepuis < STABILITE_MS) return EZ_Lecture;
+  return etat;
+}
+
+bool TGestionServeurAdministreZororo::EtatLu() const
+{
+  auto* lien = GetObjet<TGestionASConnexionServeurSecondaire>();
+  auto* publication = GetObjet<TGestionASPublicationZororo>();
+  return lien && publication && lien->LecturesEtat() > FLecturesLienConnexion &&
+         publication->LecturesEtat() > FLecturesPublicationConnexion;
+}
+
+void TGestionServeurAdministreZororo::ApresConnexionServeur()
+{
+  auto* lien = GetObjet<TGestionASConnexionServeurSecondaire>();
+  auto* publication = GetObjet<TGestionASPublicationZororo>();
+  FLecturesLienConnexion = lien ? lien->LecturesEtat() : 0;
+  FLecturesPublicationConnexion = publication ? publication->LecturesEtat() : 0;
+  FEtatLu = EZ_Indetermine;
+  FFinSuivi = Maintenant() + DUREE_SUIVI_CONNEXION_MS;
+  GetEtatZororo();
+  SuivreApresConnexion(FFinSuivi);
+}
+
+void TGestionServeurAdministreZororo::SuivreApresConnexion(std::int64_t AFin)
+{
+  IBoucleEvenements* boucle = BouclePrincipale();
+  if (!boucle) return;
+  if (FMinuterieSuivi != 0) boucle->AnnulerMinuterie(std::exchange(FMinuterieSuivi, 0));
+  FMinuterieSuivi = boucle->ProgrammerMinuterie(PERIODE_SUIVI_CONNEXION_MS, [this, AFin, presence = Presence()] {
+    if (presence.expired()) return;
+    // The state shown again at each step: one that has held comes out of its reading, and
+    // then nothing more is read before the periodic refresh.
+    if (!InterlocuteurServeur() || GetEtatZororo() != EZ_Lecture || Maintenant() >= AFin)
+    {
+      if (IBoucleEvenements* b = BouclePrincipale()) b->AnnulerMinuterie(std::exchange(FMinuterieSuivi, 0));
+      return;
+    }
+    // One read at a time: a relay slow to answer is not asked again meanwhile.
+    auto* lien = GetObjet<TGestionASConnexionServeurSecondaire>();
+    auto* publication = GetObjet<TGestionASPublicationZororo>();
+    if (lien && !Etat().EstOccupe(TypeSujetServeur::Lien)) lien->Actualiser();
+    if (publication && !Etat().EstOccupe(TypeSujetServeur::Publication)) publication->Actualiser();
+  });
 }
 
 std::uint8_t TGestionServeurAdministreZororo::GetEtatZororo()
@@ -156,8 +214,20 @@ std::uint8_t TGestionServeurAdministreZororo::GetEtatConnecte()
     return ESA_Arrete;
   case EZ_EnService:
     return ESA_EnService;
+  case EZ_Lecture:
+    return ESA_Arrete;
   default:
     return ESA_Eteint;
+  }
+}
+
+void TGestionServeurAdministreZororo::GetTexteEtat(std::string& ADiode, std::string& ATexte)
+{
+  TGestionServeurAdministreServeurSecondaire::GetTexteEtat(ADiode, ATexte);
+  if (InterlocuteurServeur() && GetEtatZororo() == EZ_Lecture)
+  {
+    ADiode.clear();
+    ATexte = LoadResString(GestionServeurAdministreZororo_RS_LectureEtat);
   }
 }
 
@@ -322,7 +392,8 @@ void TGestionServeurAdministreZororo::ActionMiseEnServiceExecute(TAction*)
       return;
     }
     if (QuestionMessageSimple(LoadResString(GestionServeurAdministreZororo_RS_ConfirmerArretMiseEnService),
-                              LoadResString(GestionServeurAdministreZororo_RS_ArreterMiseEnService)) == RMS_Oui &&
+                              LoadResString(GestionServeurAdministreZororo_RS_ArreterMiseEnService),
+                              OMS_NonParDefaut) == RMS_Oui &&
         !presence.expired())
       publication->ArreterMiseEnService();
   });

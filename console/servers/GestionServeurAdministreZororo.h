@@ -54,6 +54,9 @@ inline constexpr std::uint8_t EZ_LienEnCours = 2;     // reconnecting, or active
 inline constexpr std::uint8_t EZ_SansBase = 3;        // connected, no base loaded
 inline constexpr std::uint8_t EZ_Pret = 4;            // base loaded, not in service
 inline constexpr std::uint8_t EZ_EnService = 5;       // in service
+inline constexpr std::uint8_t EZ_Lecture = 6;         // connected, its state not read yet since
+
+KV_RESOURCESTRING(GestionServeurAdministreZororo_RS_LectureEtat, "Lecture de l'état du relais...")
 
 // The kinds of application whose peer serves the relay's journal: the relay itself.
 inline constexpr std::int32_t GENRES_JOURNAL_RELAIS = 256;
@@ -63,7 +66,7 @@ inline constexpr std::int32_t GENRES_JOURNAL_RELAIS = 256;
 std::uint8_t CalculerEtatZororo(bool APointDAttache, const TypeInfosEtatConnexionServeur* ALien,
                                 const TypeInfosEtatServeur* APublication);
 
-// The tab that fits a relay's state: "" for state 0 (no move).
+// The tab that fits a relay's state: "" for states 0 and 6 (no move).
 std::string OngletDeLEtatZororo(std::uint8_t AEtat);
 
 class TGestionServeurAdministreZororo : public TGestionServeurAdministreServeurSecondaire
@@ -85,8 +88,18 @@ class TGestionServeurAdministreZororo : public TGestionServeurAdministreServeurS
 
   // Computes the state; a change is stored and told to AbonnesGestion (SurChangementEtat).
   std::uint8_t GetEtatZororo() override;
-  // 0 → the service installed or not; 1 to 4 → stopped (red); 5 → in service (green).
+  // 0 → the service installed or not; 1 to 4 → stopped (red); 5 → in service (green); 6 →
+  // stopped, its text saying the state is being read.
   std::uint8_t GetEtatConnecte() override;
+  void GetTexteEtat(std::string& ADiode, std::string& ATexte) override;
+  // Read since the endpoint connected: a relay just started goes through its states in
+  // moments, so a state short of the service counts as being read until it has held
+  // STABILITE_MS, and the state is read every PERIODE_SUIVI_CONNEXION_MS meanwhile (for
+  // DUREE_SUIVI_CONNEXION_MS at most; the periodic refresh is ten seconds).
+  static constexpr std::int64_t PERIODE_SUIVI_CONNEXION_MS = 300;
+  static constexpr std::int64_t DUREE_SUIVI_CONNEXION_MS = 8000;
+  static constexpr std::int64_t STABILITE_MS = 2000;
+  bool EtatLu() const;
   std::string GetLibelleActionServiceWindows(std::uint8_t AEtat) override;
   std::unique_ptr<TGestionOptionsDynamiques> CreerGestionOptionsDynamiques() override;
   // Six tabs for a remote relay, seven (remote administration last) for a local one.
@@ -99,6 +112,7 @@ protected:
   void ActionPrincipaleExecute(TAction* AAction) override;
   void ActionMiseEnServiceUpdate(TAction* AAction) override;
   void ActionMiseEnServiceExecute(TAction* AAction) override;
+  void ApresConnexionServeur() override;
 
 private:
   class TAbonneEtat;
@@ -106,9 +120,17 @@ private:
   void EnregistrerCompagnon(TObject* ACompagnon);
   // The link's or the publication's data landed: the state and the tabs follow.
   void SurDonneesEtat();
+  void SuivreApresConnexion(std::int64_t AFin);
 
   TRef<IExecuteurRequetesHttp> FSessions;
   std::uint8_t FEtatZororo = EZ_Indetermine;
+  // The companions' reads counted when the endpoint connected.
+  std::uint64_t FLecturesLienConnexion = 0, FLecturesPublicationConnexion = 0;
+  std::uint64_t FMinuterieSuivi = 0;
+  std::int64_t FFinSuivi = 0;
+  // The state the companions' values give, and since when.
+  std::uint8_t FEtatLu = EZ_Indetermine;
+  std::int64_t FEtatLuDepuis = 0;
   TRef<TAbonneEtat> FAbonneEtat;
 };
 

@@ -35,7 +35,11 @@ constexpr const char* IDENTIFIANT_MONO_SERVEUR = "tcp";
 constexpr std::int64_t DELAI_DEMARRAGE_SERVEUR_LOCAL_MS = 15000;
 constexpr std::int64_t PAS_ATTENTE_SERVEUR_LOCAL_MS = 200;
 
-bool Oui(const std::string& AQuestion) { return QuestionMessageSimple(AQuestion, "") == RMS_Oui; }
+// ASur: the question removes something: "Non" is its default.
+bool Oui(const std::string& AQuestion, bool ASur = false)
+{
+  return QuestionMessageSimple(AQuestion, "", ASur ? OMS_NonParDefaut : 0) == RMS_Oui;
+}
 
 // The folder of a path, up to and including its last separator.
 std::string DossierDe(const std::string& AChemin)
@@ -278,7 +282,7 @@ void TGestionServeursAdministres::SupprimerServeur(TGestionServeurAdministreSign
 {
   if (ModeADistance())
   {
-    if (AConfirmer && !Oui(LoadResString(GestionServeursAdministres_RS_ConfirmationSuppressionADistance))) return;
+    if (AConfirmer && !Oui(LoadResString(GestionServeursAdministres_RS_ConfirmationSuppressionADistance), true)) return;
     // The entity goes when the list tells its removal back.
     FListeServeursADistance->SupprimerServeur(AServeur->Identifiant());
     return;
@@ -286,7 +290,7 @@ void TGestionServeursAdministres::SupprimerServeur(TGestionServeurAdministreSign
   TRef<TGestionServeurAdministreSignale> serveur = AServeur;
   const std::string service = serveur->NomServiceWindows();
   const bool installe = !service.empty() && FActions.ServiceInstalle(service);
-  if (AConfirmer && !Oui(installe ? FMessageConfirmationSuppressionServeurAvecSWin : FMessageConfirmationSuppressionServeurSansSWin))
+  if (AConfirmer && !Oui(installe ? FMessageConfirmationSuppressionServeurAvecSWin : FMessageConfirmationSuppressionServeurSansSWin, true))
     return;
   if (installe) FActions.SupprimerService(service);
   // The single server of the command line is in no list.

@@ -46,8 +46,9 @@ void Remplir(TKVCustomBoiteDeDialogue* ABoite, std::uint8_t AGenre, const std::s
   auto* n = dynamic_cast<INCheckBoxable*>(ABoite);
   if (!n) return;
   if (TitreApresCreation(AGenre)) n->SetTitreMessage(ATitre);
-  if (AOptions & 1) n->SetDisplayHTML(true);
+  if (AOptions & OMS_Html) n->SetDisplayHTML(true);
   n->SetTexteMessage(AMessage);
+  if (AOptions & OMS_NonParDefaut) ABoite->SetBoutonParDefaut(KVBNo);
 }
 
 // Shows the box and reads the button pressed; a box that waits is freed after it. A

@@ -18,6 +18,9 @@ inline constexpr std::uint16_t BMS_OuiNon = 3;
 inline constexpr std::uint16_t BMS_Ok = 8;
 // The answer "yes".
 inline constexpr std::int32_t RMS_Oui = 6;
+// Options: the message is HTML; the question's safe answer, "no", is its default.
+inline constexpr std::uint8_t OMS_Html = 1;
+inline constexpr std::uint8_t OMS_NonParDefaut = 2;
 
 class IGestionMessageSimple : public virtual IInterface
 {

@@ -353,6 +353,16 @@ void TKVCustomBoiteDeDialogue::AvantAffichage()
   CalculerLargeurMinimale();
 }
 
+void TKVCustomBoiteDeDialogue::DoShow()
+{
+  TKVSkinForm::DoShow();
+  if (TKVButton* b = FBoutonParDefaut != KVBAucun ? Bouton(FBoutonParDefaut) : nullptr)
+  {
+    b->setDefault(true);
+    b->setFocus(Qt::OtherFocusReason);
+  }
+}
+
 void TKVCustomBoiteDeDialogue::GestionBouton(TKVButton* ASender)
 {
   std::size_t genre = 0;

@@ -64,6 +64,9 @@ class TKVCustomBoiteDeDialogue : public TKVSkinForm
   void SetEvenementBouton(TKVBDBouton ABouton, TNotifyEvent AEvenement);
   void SetBoutonActif(TKVBDBouton ABouton, bool AActif);
   void DonnerFocusBouton(TKVBDBouton ABouton);
+  // The button that has the focus when the box shows, and that Enter presses: the safe
+  // answer of a question that destroys or stops something.
+  void SetBoutonParDefaut(TKVBDBouton ABouton) { FBoutonParDefaut = ABouton; }
   std::int32_t HauteurPanneauBoutons() const;
 
   virtual void SetTitre(const std::string& ATexte);
@@ -80,6 +83,7 @@ protected:
   virtual void MettreAJourAide() {}
   void ApresInitialisation() override;
   void AvantAffichage() override;
+  void DoShow() override;
 
   // Lets the message boxes finish their construction before the buttons are made.
   void Construire(TKVBDBoutons ABoutons, const std::string& ACaption);
@@ -111,6 +115,7 @@ private:
   TPanneauBoutonsDialogue* FPanneauBoutons = nullptr;
   std::array<TInfoBouton, NOMBRE_KVBD_BOUTONS> FInfos;
   TKVBDBouton FBoutonFermeture = KVBAucun;
+  TKVBDBouton FBoutonParDefaut = KVBAucun;
   TSize FTailleContenu{};
   bool FAutoTaille = true;
   std::int32_t FLargeurCadre = 3;

@@ -109,7 +109,16 @@ protected:
       }
       return EZ_Indetermine;
     }
-    const std::uint8_t etat = Zororo().GetEtatZororo();
+    // Just reached, the relay's state counts as being read until it has held: the state
+    // once it has.
+    std::uint8_t etat = Zororo().GetEtatZororo();
+    if (etat == EZ_Lecture)
+    {
+      (void)Attendre([&] { return (etat = Zororo().GetEtatZororo()) != EZ_Lecture; },
+                     TGestionServeurAdministreZororo::STABILITE_MS + 2000);
+      Repos();
+      etat = Zororo().GetEtatZororo();
+    }
     QApplication::processEvents();
     return etat;
   }

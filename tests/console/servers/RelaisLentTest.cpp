@@ -1,16 +1,24 @@
 // The relay's screens while `ponteral -svc` does not answer (held with SIGSTOP, resumed with
 // SIGCONT), driven as a user drives them: keys typed in a dialog that calls no relay all go
 // in whatever screen's call waits behind it; "Interrompre" gives the console back and the
-// periodic refresh waits for the user.
+// periodic refresh waits for the user. And the relay's banner while the relay restarts: its
+// true state within 2 s, nothing offered while its state is read.
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include <pugixml.hpp>
+
 #include <QApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -18,13 +26,17 @@
 
 #include "console/mail/FicheParametresInternet.h"
 #include "console/servers/FicheParametreSecuriteClientServeur.h"
+#include "console/servers/FrameBandeauZororo.h"
 #include "console/servers/FrameAdministrationADistance.h"
 #include "console/servers/FrameJournalDesEvenementsAS.h"
 #include "console/servers/GestionASAdministrationADistance.h"
 #include "console/servers/GestionASCacheParametresSecurite.h"
+#include "console/servers/GestionServeurAdministrePonteral.h"
+#include "console/ui/controls/KVLabel.h"
 #include "console/servers/OccupationEcran.h"
 #include "console/shell/ServiceKovalinActualisation.h"
 #include "console/ui/forms/KVMerePatience.h"
+#include "framework/administration/I_ServiceASAdministrationDistance.h"
 #include "tests/console/servers/ConsoleRelaisLienEssai.h"
 
 namespace relais_lent_test
@@ -209,5 +221,232 @@ TEST_F(RelaisLent, InterrompreRendLaConsoleEtSuspendLActualisation)
   EXPECT_TRUE(Relais->ActualisationActive()) << "the answer ended the suspension";
   EXPECT_FALSE(avis->isVisible());
   EXPECT_GE(journal->NombreEvenements(), lus);
+}
+
+// The remote administration's port typed while the relay does not answer: the field keeps it,
+// marked as being written; the relay lost meanwhile, it stays, marked as not saved with the
+// reason (and the message box), through the relay's return and its refreshes; typed again
+// once the relay answers, it is taken.
+TEST_F(RelaisLent, PortSaisiGardeEtMarqueQuandLeRelaisNeRepondPas)
+{
+  const std::uint16_t avant = outils::PortLibre(), saisi = outils::PortLibre();
+  TRef<IServiceASAdministrationDistance> administration = Relais->GetService<IServiceASAdministrationDistance>();
+  ASSERT_TRUE(administration);
+  Appel(administration, &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees,
+        std::vector<TypeAdresseIP>{TypeAdresseIP("127.0.0.1")});
+  Appel(administration, &IServiceASAdministrationDistance::SetParametresAdministration, true, std::string("127.0.0.1"), avant);
+  auto* ecran = dynamic_cast<TFrameAdministrationADistance*>(Montrer(Ecran::Administration));
+  ASSERT_NE(ecran, nullptr);
+  ASSERT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(avant));
+  ASSERT_TRUE(ecran->PanelEditPort()->isEnabled());
+  // The user clicks the field, types the port and leaves it with Tab.
+  const auto saisir = [&](std::uint16_t APort) {
+    QWidget* champ = ecran->PanelEditPort();
+    QTimer::singleShot(0, [APort, champ] {
+      QWidget* editeur = QApplication::focusWidget();
+      if (!editeur || editeur == champ) return;
+      QTest::keyClick(editeur, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(editeur, QString::number(APort));
+      QTest::keyClick(editeur, Qt::Key_Tab);
+    });
+    QTest::mouseClick(champ, Qt::LeftButton);
+  };
+  Messages->Messages.clear();
+  ASSERT_EQ(::kill(Pid(), SIGSTOP), 0);
+  saisir(saisi);
+  EXPECT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(saisi)) << "the typed port went back at once";
+  EXPECT_TRUE(ecran->LabelPort()->isVisible());
+  EXPECT_EQ(ecran->LabelPort()->Caption(), "Enregistrement du port " + std::to_string(saisi) + "...");
+  Pendant(2000);
+  EXPECT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(saisi)) << "the typed port went back while waiting";
+
+  ASSERT_EQ(::kill(Pid(), SIGKILL), 0);
+  ASSERT_TRUE(Attendre([&] { return Relais->Etat().AppelsEnCours() == 0; }));
+  Tour();
+  const std::string refus = "Le port " + std::to_string(saisi) + " n'a pas été enregistré : Le canal de communication a été fermé.";
+  EXPECT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(saisi));
+  EXPECT_EQ(ecran->LabelPort()->Caption(), refus);
+  EXPECT_TRUE(ecran->LabelPort()->isVisible());
+  EXPECT_NE(std::find(Messages->Messages.begin(), Messages->Messages.end(), "Le canal de communication a été fermé."),
+            Messages->Messages.end());
+
+  // The relay back, read again: it kept its own port, the screen still shows what was not saved.
+  Ponteral.Lancer(FRacine);
+  ASSERT_TRUE(Ponteral.AttendrePret([this] { Tour(); }));
+  ASSERT_TRUE(Attendre([&] {
+    Decalage += 100;  // the entity's reconnection period goes by on its clock
+    return Relais->InterlocuteurServeur() != nullptr;
+  })) << Relais->DerniereErreur();
+  if (Relais->Verrouille())
+  {
+    ASSERT_TRUE(Deverrouiller(*Relais));
+  }
+  ecran->Gestion()->Actualiser();
+  Repos();
+  EXPECT_EQ(ecran->Gestion()->ParametresAdministration().PortTCP, avant);
+  EXPECT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(saisi));
+  EXPECT_EQ(ecran->LabelPort()->Caption(), refus);
+
+  saisir(saisi);
+  Repos();
+  EXPECT_FALSE(ecran->LabelPort()->isVisible());
+  EXPECT_EQ(ecran->Gestion()->ParametresAdministration().PortTCP, saisi);
+  EXPECT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(saisi));
+}
+
+// Unticking the remote administration cuts the consoles that reach the relay through it: the
+// console asks first, "Non" (its default) leaves it on, "Oui" switches it off.
+TEST_F(RelaisLent, DesactiverLAdministrationADistanceDemandeDAbord)
+{
+  TRef<IServiceASAdministrationDistance> administration = Relais->GetService<IServiceASAdministrationDistance>();
+  ASSERT_TRUE(administration);
+  Appel(administration, &IServiceASAdministrationDistance::SetParametresAdministration, true, std::string("127.0.0.1"),
+        outils::PortLibre());
+  auto* ecran = dynamic_cast<TFrameAdministrationADistance*>(Montrer(Ecran::Administration));
+  ASSERT_NE(ecran, nullptr);
+  ASSERT_TRUE(ecran->ChkAutoriser()->Checked());
+  const auto decocher = [&] {
+    QTest::mouseClick(ecran->ChkAutoriser(), Qt::LeftButton, {}, QPoint(4, ecran->ChkAutoriser()->height() / 2));
+    Repos();
+  };
+  for (const std::int32_t reponse : {7, RMS_Oui})
+  {
+    Messages->Messages.clear();
+    Messages->Reponse = reponse;
+    decocher();
+    ASSERT_EQ(Messages->Messages.size(), 1u) << reponse;
+    EXPECT_EQ(Messages->Messages[0], "Désactiver l'administration à distance ? Les consoles connectées au relais à distance "
+                                     "seront déconnectées et ne pourront plus l'atteindre.");
+    EXPECT_EQ(ecran->ChkAutoriser()->Checked(), reponse != RMS_Oui) << reponse;
+    EXPECT_EQ(ecran->Gestion()->ParametresAdministration().Activer, reponse != RMS_Oui) << reponse;
+  }
+}
+
+// The product's relay entity and its banner, the relay linked to the simulated main server
+// (it puts itself in service once linked).
+class RelaisRedemarre : public ConsoleRelaisLien
+{
+protected:
+  TRef<TGestionServeurAdministreSignale> CreerRelais(IInstanciateurPointDAttache* APoint, IInformationApplication* AConsole,
+                                                     IDOMDocument* AProtection) override
+  {
+    return NouveauRef<TGestionServeurAdministrePonteral>(APoint, std::string(), Verrou.get(), Traitements.get(), AConsole,
+                                                         nullptr, Attente.get(), AProtection);
+  }
+  // The relay stopped, linked in its settings, started again: the console reaches it as the
+  // relay's start announcement makes it; true once the relay read the main server's base.
+  void Redemarrer(bool ALie)
+  {
+    Processus ancien = Ponteral.Dernier();
+    ASSERT_EQ(::kill(ancien.Pid, SIGTERM), 0);
+    ASSERT_EQ(essai::AttendreFin(ancien, DELAI_MS, [this] { Tour(); }), 0);
+    ASSERT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() == nullptr; }));
+    if (ALie)
+      EcrireConfigurationMachine("<ADRESSEIPSERVEUR>127.0.0.1</ADRESSEIPSERVEUR><PORTTCPSERVEUR>" +
+                                     std::to_string(Simulateur.Port()) + "</PORTTCPSERVEUR><LOGIN>" +
+                                     TypeLoginChiffre::Create("relais.zororo").EnHexa() + "</LOGIN><EMPREINTENUMERIQUE>" +
+                                     Principal.Empreinte(Compte).EnHexa() + "</EMPREINTENUMERIQUE>",
+                                 PortPublication);
+    Lance = std::chrono::system_clock::now() - std::chrono::milliseconds(50);
+    Ponteral.Lancer(FRacine);
+    ASSERT_TRUE(Ponteral.AttendrePret([this] { Tour(); }));
+    Pret = std::chrono::steady_clock::now();
+    Relais->TenterConnexion();
+  }
+  void TearDown() override
+  {
+    delete Bandeau;
+    Bandeau = nullptr;
+    ConsoleRelaisLien::TearDown();
+  }
+  void MontrerBandeau()
+  {
+    std::vector<TypeInfosMenus> menus;
+    TRef<IFournisseurActionsAssistance> assistance;
+    Bandeau = dynamic_cast<TFrameBandeauZororo*>(NouveauRef<TInstanciateurFrameBandeauPonteral>()->InstancierBandeau(
+        nullptr, nullptr, Relais.get(), 0, 0xF8F8F8, "", nullptr, menus, assistance));
+    ASSERT_NE(Bandeau, nullptr);
+    Bandeau->resize(700, Bandeau->height());
+    Bandeau->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Bandeau));
+  }
+  // When the relay last journalled its service (its journal's dates are UTC, to the millisecond).
+  std::chrono::system_clock::time_point DerniereMiseEnService()
+  {
+    std::chrono::system_clock::time_point r{};
+    for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
+    {
+      if (e.path().filename() != "JournalOperations.xml") continue;
+      pugi::xml_document d;
+      if (!d.load_file(e.path().c_str())) continue;
+      for (pugi::xml_node n = d.child("ROOT").child("EVENTS").child("EVENT"); n; n = n.next_sibling("EVENT"))
+      {
+        if (std::string(n.child_value("MESSAGE")) != "Mise en service du Zororo") continue;
+        std::tm t{};
+        int ms = 0;
+        if (std::sscanf(n.child_value("DATE"), "%d-%d-%dT%d:%d:%d.%dZ", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                        &t.tm_sec, &ms) != 7)
+          continue;
+        t.tm_year -= 1900;
+        t.tm_mon -= 1;
+        r = std::max(r, std::chrono::system_clock::from_time_t(::timegm(&t)) + std::chrono::milliseconds(ms));
+      }
+    }
+    return r;
+  }
+  std::string Texte() const { return Bandeau->LabelEtat()->text().toStdString(); }
+  // The action the banner's button offers, "" when it offers none.
+  std::string Offert() const
+  {
+    return Bandeau->BtnAction()->isVisible() && Bandeau->ActionBouton() ? Bandeau->ActionBouton()->Caption() : std::string();
+  }
+
+  TFrameBandeauZororo* Bandeau = nullptr;
+  std::chrono::steady_clock::time_point Pret;
+  std::chrono::system_clock::time_point Lance;
+};
+
+// Ten restarts of the relay while the console watches (the console reaches it again as the
+// relay's start announcement makes it): the banner reads "Zororo en service" within 2 s of
+// the relay's own service (its journal's time; the relay itself takes under a second when the
+// machine is quiet) each time, and never offers "Se connecter" or "Mettre en service"
+// meanwhile (the relay goes through those states in moments: the console reads them again
+// until it is in service, and shows them as being read).
+TEST_F(RelaisRedemarre, EnServiceEnDeuxSecondesSansRienProposerEntreTemps)
+{
+  ASSERT_NO_FATAL_FAILURE(MontrerBandeau());
+  ASSERT_NO_FATAL_FAILURE(Redemarrer(true));
+  ASSERT_TRUE(Attendre([&] {
+    if (Relais->Etat().AppelsEnCours() == 0)
+    {
+      Lien->Actualiser();
+      Publication->Actualiser();
+    }
+    return Texte() == "Zororo en service";
+  }, 30000)) << Texte();
+  for (int tour = 0; tour < 10; ++tour)
+  {
+    SCOPED_TRACE(tour);
+    ASSERT_NO_FATAL_FAILURE(Redemarrer(false));
+    std::string offert;
+    std::vector<std::string> vus;
+    const bool enService = Attendre([&] {
+      const std::string o = Offert();
+      if (o == "Se connecter" || o == "Mettre en service") offert = o;
+      if (vus.empty() || vus.back() != Texte()) vus.push_back(Texte());
+      return Texte() == "Zororo en service";
+    }, 10000);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Pret).count();
+    std::string suite;
+    for (const std::string& v : vus) suite += " / " + v;
+    const auto vu = std::chrono::system_clock::now();
+    ASSERT_TRUE(enService) << suite;
+    // Against the relay's own time: how late the console shows what the relay did.
+    std::chrono::system_clock::time_point misEnService{};
+    ASSERT_TRUE(Attendre([&] { return (misEnService = DerniereMiseEnService()) > Lance; }, 5000)) << "not journalled";
+    const auto retard = std::chrono::duration_cast<std::chrono::milliseconds>(vu - misEnService).count();
+    EXPECT_LE(retard, 2000) << "shown " << retard << " ms after the relay's service, " << ms << " ms after its readiness:" << suite;
+    EXPECT_EQ(offert, "") << suite;
+  }
 }
 }  // namespace relais_lent_test

@@ -340,10 +340,12 @@ TEST_F(RelaisZororo, BandeauTextesJaugeEtBoutonSelonLEtat)
   auto principale = [](RelaisEssai& R) { return R.ActionPrincipale(); };
   auto service = [](RelaisEssai& R) { return R.ActionMiseEnService(); };
   auto windows = [](RelaisEssai& R) { return R.ActionServiceWindows(); };
+  auto aucune = [](RelaisEssai&) -> TAction* { return nullptr; };
   const Cas cas[] = {
       {EZ_Indetermine, "Zororo éteint", false, windows},    {EZ_NonLie, "Zororo déconnecté", false, principale},
       {EZ_LienEnCours, "Zororo déconnecté", true, principale}, {EZ_SansBase, "Zororo déconnecté", false, service},
       {EZ_Pret, "Zororo arrêté", false, service},           {EZ_EnService, "Zororo en service", false, service},
+      {EZ_Lecture, "Lecture de l'état du relais...", false, aucune},
   };
   for (const Cas& c : cas)
   {
@@ -367,10 +369,20 @@ TEST_F(RelaisZororo, BandeauTextesJaugeEtBoutonSelonLEtat)
     // No base is shown before the relay is connected.
     EXPECT_TRUE(FBandeau->LabelNomBase()->text().isEmpty()) << int(c.Etat);
   }
+  EXPECT_FALSE(FBandeau->BtnAction()->isVisible()) << "nothing offered while the state is read";
   // A change of the relay's labels does not touch the banner.
   Etat(EZ_EnService);
   FRelais->SetLibelles("Autre nom", "Autre descriptif");
   EXPECT_EQ(FBandeau->LabelEtat()->text().toStdString(), "Zororo en service");
+}
+
+// A remote relay the console cannot reach may well run: it is unreachable, not off.
+TEST_F(RelaisZororo, RelaisDistantInjoignablePasEteint)
+{
+  Bandeau(false);
+  Etat(EZ_Indetermine);
+  QApplication::processEvents();
+  EXPECT_EQ(FBandeau->LabelEtat()->text().toStdString(), "Zororo injoignable");
 }
 
 // By probe: the band's height, the white base band, the state written in the skin's dark colour

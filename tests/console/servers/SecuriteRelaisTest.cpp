@@ -730,9 +730,14 @@ TEST_F(AdministrationDistance, InterrupteurEtAvertissement)
   EXPECT_TRUE(ContientCouleur(ecran->LabelAucuneAdresseDefinie()->grab().toImage(), PixelRouge)) << "drawn red";
   EXPECT_TRUE(Messages->Messages.empty());
 
-  // Off, then on again on a port something else listens on.
+  // Off (asked first, answered yes), then on again on a port something else listens on.
   ecran->ChkAutoriser()->SetChecked(false);
   Repos();
+  ASSERT_EQ(Messages->Genres.size(), 1u);
+  EXPECT_EQ(Messages->Genres[0], GMS_Question);
+  Messages->Messages.clear();
+  Messages->Titres.clear();
+  Messages->Genres.clear();
   EXPECT_TRUE(ecran->LabelAucuneAdresseDefinie()->isHidden());
   const int occupant = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};

@@ -436,7 +436,9 @@ TEST_F(Consoral, AuReposAvecUnRelaisAuPlusUnReveilParSeconde)
     return false;
   };
   ASSERT_TRUE(essai::AttendreQue(connectee, 30000, 50)) << "la console n'a pas rejoint le relais";
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // Reached, the relay's state is read again until it has held for two seconds: the idle
+  // console is measured after that.
+  std::this_thread::sleep_for(std::chrono::seconds(4));
   const long long avant = ReveilsProcessus(p.Pid);
   std::this_thread::sleep_for(std::chrono::seconds(10));
   const long long apres = ReveilsProcessus(p.Pid);

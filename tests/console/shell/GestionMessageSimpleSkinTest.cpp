@@ -21,6 +21,7 @@
 #include "platform/gui/Ecran.h"
 #include "console/ui/panels/KVSkinPanel.h"
 #include "console/widgets/KVMessagesNCheckBox.h"
+#include "framework/application/I_MessageSimple.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -123,6 +124,31 @@ TEST(GestionMessageSimpleSkin, BoutonsEtResultats)
               genre == 1 ? 7 : 1)
         << int(genre);
     EXPECT_TRUE(bonGenre) << int(genre);
+  }
+}
+
+// Enter on a question answers its default: "Oui" as it comes, "Non" when the question stops or
+// removes something (the option), the focus on that button from the start.
+TEST(GestionMessageSimpleSkin, EntreeRepondLeBoutonParDefaut)
+{
+  TRef<TGestionMessageSimpleSkin> g = NouveauRef<TGestionMessageSimpleSkin>(1);
+  struct Cas
+  {
+    const char* Nom;
+    std::uint8_t Options;
+    std::int32_t Attendu;
+    TKVBDBouton Focus;
+  } cas[] = {{"sans option", 0, 6, KVBYes}, {"non par défaut", OMS_NonParDefaut, 7, KVBNo}};
+  for (const Cas& c : cas)
+  {
+    bool focus = false;
+    QuandOuverte([&](TKVCustomBoiteDeDialogue* b) {
+      focus = QApplication::focusWidget() == b->Bouton(c.Focus);
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : b, Qt::Key_Return);
+    });
+    EXPECT_EQ(g->AfficherMessage(true, "Arrêter ?", "", GMS_Question, Oui | Non, nullptr, false, true, 0, c.Options), c.Attendu)
+        << c.Nom;
+    EXPECT_TRUE(focus) << c.Nom;
   }
 }
 
