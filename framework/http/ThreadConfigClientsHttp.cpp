@@ -1,5 +1,7 @@
 #include "framework/http/ThreadConfigClientsHttp.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -419,7 +421,12 @@ void TThreadConfigClientsHttp::Execute()
   for (;;)
   {
     pollfd p[2] = {{FSignal->Descripteur(), POLLIN, 0}, {inotify, POLLIN, 0}};
-    const int n = poll(p, 2, static_cast<int>(FDelaiAttente));
+    // A time-out does nothing before the system check is due: the wait lasts until then (at
+    // rest the thread wakes once a check, not every 10 s), unless a test set its own.
+    const std::int64_t delai =
+        FDelaiAttente > 0 ? FDelaiAttente
+                          : std::clamp<std::int64_t>(prochaineVerification - FHorloge(), 1, FPeriodeVerificationSysteme);
+    const int n = poll(p, 2, static_cast<int>(delai));
     if (n < 0)
     {
       if (errno == EINTR) continue;

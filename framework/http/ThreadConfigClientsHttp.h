@@ -104,7 +104,8 @@ class TThreadConfigClientsHttp : public TKVThread
   // Called by the settings file when another writer changed it.
   void Recharger();
 
-  // Tests: the clock (milliseconds) and the two periods (wait 10 s, system check 50 s). Before Start.
+  // Tests: the clock (milliseconds) and the two periods (the wait, by default until the next
+  // system check; the system check, 50 s). Before Start.
   void DefinirHorloge(std::function<std::int64_t()> AHorloge) { FHorloge = std::move(AHorloge); }
   void DefinirPeriodes(std::int64_t AAttente, std::int64_t AVerificationSysteme)
   {
@@ -135,6 +136,6 @@ private:
   std::atomic<bool> FArretDemande{false};
   TRef<IPersistanceParametresApplicatif> FDocument;  // on the thread only
   std::function<std::int64_t()> FHorloge;
-  std::int64_t FDelaiAttente = 10000;
+  std::int64_t FDelaiAttente = 0;  // 0: until the next system check
   std::int64_t FPeriodeVerificationSysteme = 50000;
 };
