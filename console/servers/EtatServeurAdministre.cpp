@@ -113,6 +113,10 @@ void TEtatServeurAdministre::Rendre(std::size_t ASujet, bool ADiscret, std::int6
   {
     auto it = std::find(s.Discrets.begin(), s.Discrets.end(), ADebut);
     if (it != s.Discrets.end()) s.Discrets.erase(it);
+    // The last discreet call answered before its delay: nothing is left for the check to see,
+    // so the loop is not woken for it (a refresh answered at once costs one wake-up, not two).
+    if (FMinuterie != 0 && std::all_of(FSujets.begin(), FSujets.end(), [](const TSujet& A) { return A.Discrets.empty(); }))
+      if (IBoucleEvenements* b = BouclePrincipale()) b->AnnulerMinuterie(std::exchange(FMinuterie, 0));
   }
   else
     --s.Occupations;

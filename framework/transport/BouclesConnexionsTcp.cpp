@@ -695,7 +695,6 @@ void TBoucleConnexionsTcp::Tic()
 
 // ---------------------------------------------------------------------------
 
-
 std::string NomCanalConnexionServeur(const TConnexionTcp& AConnexion, std::int32_t AIdent)
 {
   return Format(R"({"type":"tcp","role":"server","localaddress":"%0:s:%1:d","remoteaddress":"%2:s:%3:d","cnxid":"#%4:d"})",
