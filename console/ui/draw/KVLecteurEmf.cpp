@@ -151,30 +151,52 @@ struct TArretTravail
 {
 };
 
+// The frame on the reference device, in its pixels.
+QRectF CadreAppareil(const TEnTeteEmf& AEnTete)
+{
+  return QRectF(QPointF(AEnTete.Cadre[0] / 100.0 * AEnTete.PixelsParMmX, AEnTete.Cadre[1] / 100.0 * AEnTete.PixelsParMmY),
+                QPointF(AEnTete.Cadre[2] / 100.0 * AEnTete.PixelsParMmX, AEnTete.Cadre[3] / 100.0 * AEnTete.PixelsParMmY));
+}
+
+// Plays onto a painter, or, without one, only measures where the drawing lies on the
+// reference device (its extent, clipped as the records clip it), painting nothing.
 class TJoueurEmf
 {
 public:
   TJoueurEmf(QPainter& APeintre, const QRectF& ACible, const TEnTeteEmf& AEnTete, double ATravailMax)
-      : P(APeintre), FCible(ACible), FTravailMax(ATravailMax), FPxMmX(AEnTete.PixelsParMmX), FPxMmY(AEnTete.PixelsParMmY)
+      : P(&APeintre), FCible(ACible), FTravailMax(ATravailMax), FPxMmX(AEnTete.PixelsParMmX), FPxMmY(AEnTete.PixelsParMmY)
   {
-    const double x0 = AEnTete.Cadre[0] / 100.0 * FPxMmX, y0 = AEnTete.Cadre[1] / 100.0 * FPxMmY;
-    const double x1 = AEnTete.Cadre[2] / 100.0 * FPxMmX, y1 = AEnTete.Cadre[3] / 100.0 * FPxMmY;
-    FValide = x1 > x0 && y1 > y0;
-    const double kx = FValide ? ACible.width() / (x1 - x0) : 1, ky = FValide ? ACible.height() / (y1 - y0) : 1;
-    FAppareil = QTransform(kx, 0, 0, ky, ACible.left() - x0 * kx, ACible.top() - y0 * ky);
-    FBase = P.transform();
-    const double ratio = P.device() ? P.device()->devicePixelRatioF() : 1.0;
+    const QRectF cadre = CadreAppareil(AEnTete);
+    FValide = cadre.width() > 0 && cadre.height() > 0;
+    const double kx = FValide ? ACible.width() / cadre.width() : 1, ky = FValide ? ACible.height() / cadre.height() : 1;
+    FAppareil = QTransform(kx, 0, 0, ky, ACible.left() - cadre.left() * kx, ACible.top() - cadre.top() * ky);
+    FBase = P->transform();
+    const double ratio = P->device() ? P->device()->devicePixelRatioF() : 1.0;
     FPixelsParUnite = ratio * ratio;
+  }
+  TJoueurEmf(const TEnTeteEmf& AEnTete, double ATravailMax)
+      : FTravailMax(ATravailMax), FPxMmX(AEnTete.PixelsParMmX), FPxMmY(AEnTete.PixelsParMmY)
+  {
+    const QRectF cadre = CadreAppareil(AEnTete);
+    FValide = cadre.width() > 0 && cadre.height() > 0;
   }
 
   bool Valide() const { return FValide; }
+  // What the measure found on the reference device, null when nothing is drawn: the
+  // drawings' geometry (points, shapes, text origins, images, regions), and the same with
+  // what pens and glyphs add around it.
+  const QRectF& Etendue() const { return FEtendue; }
+  const QRectF& EtendueEncre() const { return FEtendueEncre; }
 
   // False when the playback stopped past its budget.
   bool Jouer(std::span<const std::uint8_t> AOctets)
   {
-    P.save();
-    P.setClipRect(FCible, Qt::IntersectClip);
-    P.setRenderHint(QPainter::Antialiasing, true);
+    if (P)
+    {
+      P->save();
+      P->setClipRect(FCible, Qt::IntersectClip);
+      P->setRenderHint(QPainter::Antialiasing, true);
+    }
     bool complet = true;
     try
     {
@@ -193,13 +215,13 @@ public:
     {
       complet = false;
     }
-    P.restore();
+    if (P) P->restore();
     return complet;
   }
 
 private:
-  QPainter& P;
-  QRectF FCible;
+  QPainter* P = nullptr;  // none: measuring
+  QRectF FCible, FEtendue, FEtendueEncre;
   double FTravailMax, FTravail = 0, FPxMmX, FPxMmY, FPixelsParUnite = 1;
   bool FValide = false;
   QTransform FAppareil, FBase;
@@ -217,9 +239,23 @@ private:
   // A drawing's cost: the pixels of its bounding box inside the target.
   void CompterSurface(const QRectF& ABoite, double AMarge = 0)
   {
+    if (!P) return;
     const QRectF r = FBase.mapRect(ABoite.adjusted(-AMarge, -AMarge, AMarge, AMarge)).intersected(FBase.mapRect(FCible));
     if (!r.isEmpty()) Compter(r.width() * r.height() * FPixelsParUnite);
   }
+
+  // When measuring, a drawing's geometry and its ink join the extents, as far as the clip lets them.
+  void Etendre(const QRectF& AGeometrie, const QRectF& AEncre)
+  {
+    const auto joindre = [this](QRectF& AEtendue, QRectF ABoite)
+    {
+      if (FEtat.AvecClip) ABoite = ABoite.intersected(FEtat.Clip.boundingRect());
+      if (ABoite.width() >= 0 && ABoite.height() >= 0) AEtendue = AEtendue.united(ABoite);
+    };
+    joindre(FEtendue, AGeometrie);
+    joindre(FEtendueEncre, AEncre);
+  }
+  void Etendre(const QRectF& ABoite) { Etendre(ABoite, ABoite); }
 
   // Logical units to the page, then to the reference device, then to the target.
   QTransform Page() const
@@ -326,25 +362,43 @@ private:
     const QPen plume = ATracer ? Plume(AM) : QPen(Qt::NoPen);
     const QBrush pinceau = ARemplir ? Pinceau(FEtat.Pinceau) : QBrush(Qt::NoBrush);
     if (plume.style() == Qt::NoPen && pinceau.style() == Qt::NoBrush) return;
+    if (!P)
+    {
+      const QRectF boite = AChemin.boundingRect();
+      const double demi = plume.style() == Qt::NoPen ? 0 : plume.isCosmetic() ? 0.5 : plume.widthF() / 2;
+      Etendre(boite, boite.adjusted(-demi, -demi, demi, demi));
+      return;
+    }
     CompterSurface(AChemin.boundingRect(), plume.style() == Qt::NoPen ? 0 : plume.widthF());
     if (pinceau.style() != Qt::NoBrush)
     {
-      if (FEtat.Pinceau.Style == 2 && FEtat.ModeFond == 2) P.fillPath(AChemin, FEtat.Fond);
-      P.fillPath(AChemin, pinceau);
+      if (FEtat.Pinceau.Style == 2 && FEtat.ModeFond == 2) P->fillPath(AChemin, FEtat.Fond);
+      P->fillPath(AChemin, pinceau);
     }
-    if (plume.style() != Qt::NoPen) P.strokePath(AChemin, plume);
+    if (plume.style() != Qt::NoPen) P->strokePath(AChemin, plume);
   }
 
   void AppliquerClip()
   {
-    P.restore();
-    P.save();
-    P.setClipRect(FCible, Qt::IntersectClip);
-    if (FEtat.AvecClip) P.setClipPath(FEtat.Clip, Qt::IntersectClip);
-    P.setRenderHint(QPainter::Antialiasing, true);
+    if (!P) return;
+    P->restore();
+    P->save();
+    P->setClipRect(FCible, Qt::IntersectClip);
+    if (FEtat.AvecClip) P->setClipPath(FEtat.Clip, Qt::IntersectClip);
+    P->setRenderHint(QPainter::Antialiasing, true);
   }
   void CombinerClip(const QPainterPath& AZone, std::uint32_t AMode)
   {
+    if (!P && !FEtat.AvecClip)
+    {
+      // A measure has no target: unclipped, only an intersection or a copy bounds the drawing.
+      if (AMode < 2 || AMode > 4)
+      {
+        FEtat.AvecClip = true;
+        FEtat.Clip = AZone;
+      }
+      return;
+    }
     QPainterPath actuel = FEtat.AvecClip ? FEtat.Clip : QPainterPath();
     if (!FEtat.AvecClip) actuel.addRect(FCible);
     switch (AMode)
@@ -603,40 +657,48 @@ private:
     const std::uint32_t horizontal = FEtat.AlignTexte & 6, vertical = FEtat.AlignTexte & 24;
     const double x0 = horizontal == 6 ? -largeur / 2 : horizontal == 2 ? -largeur : 0;
     const double y0 = vertical == 24 ? 0 : vertical == 8 ? -mesures.descent() : mesures.ascent();
+    const QTransform ligne = QTransform().translate(o.x(), o.y()).rotate(-f.Escapement / 10.0);
+    if (!P)
+    {
+      Etendre(QRectF(o, QSizeF(0, 0)),
+              ligne.mapRect(QRectF(x0, y0 - mesures.ascent(), largeur, mesures.ascent() + mesures.descent())));
+      if (courant && sx > 0) FEtat.Courant.rx() += largeur / sx;
+      return;
+    }
     CompterSurface(QRectF(o.x() - largeur, o.y() - mesures.height(), 2 * largeur, 2 * mesures.height()));
 
-    P.save();
+    P->save();
     if (options & 4)  // ETO_CLIPPED
     {
       QPainterPath zone;
       zone.addRect(AE.RectL(56).normalized());
-      P.setClipPath(m.map(zone), Qt::IntersectClip);
+      P->setClipPath(m.map(zone), Qt::IntersectClip);
     }
     if (options & 2)  // ETO_OPAQUE
     {
       QPainterPath zone;
       zone.addRect(AE.RectL(56).normalized());
-      P.fillPath(m.map(zone), FEtat.Fond);
+      P->fillPath(m.map(zone), FEtat.Fond);
     }
-    P.setTransform(QTransform().translate(o.x(), o.y()).rotate(-f.Escapement / 10.0) * FBase);
+    P->setTransform(ligne * FBase);
     if (FEtat.ModeFond == 2)
-      P.fillRect(QRectF(x0, y0 - mesures.ascent(), largeur, mesures.ascent() + mesures.descent()), FEtat.Fond);
-    P.setFont(police);
-    P.setPen(FEtat.Texte);
+      P->fillRect(QRectF(x0, y0 - mesures.ascent(), largeur, mesures.ascent() + mesures.descent()), FEtat.Fond);
+    P->setFont(police);
+    P->setPen(FEtat.Texte);
     if (avances.empty())
-      P.drawText(QPointF(x0, y0), texte);
+      P->drawText(QPointF(x0, y0), texte);
     else
     {
       double x = x0;
       for (qsizetype i = 0; i < texte.size(); ++i)
       {
         const bool paire = texte[i].isHighSurrogate() && i + 1 < texte.size();
-        P.drawText(QPointF(x, y0), texte.mid(i, paire ? 2 : 1));
+        P->drawText(QPointF(x, y0), texte.mid(i, paire ? 2 : 1));
         x += avances[static_cast<std::size_t>(i)] * sx;
         if (paire) x += avances[static_cast<std::size_t>(++i)] * sx;
       }
     }
-    P.restore();
+    P->restore();
     if (courant && sx > 0) FEtat.Courant.rx() += largeur / sx;
   }
 
@@ -644,11 +706,16 @@ private:
   {
     if (AImage.isNull()) return;
     const QTransform m = Logique();
+    if (!P)
+    {
+      Etendre(m.mapRect(ADestination.normalized()));
+      return;
+    }
     CompterSurface(m.mapRect(ADestination));
-    P.save();
-    P.setTransform(m * FBase);
-    P.drawImage(ADestination.normalized(), AImage, ASource.isEmpty() ? QRectF(AImage.rect()) : ASource);
-    P.restore();
+    P->save();
+    P->setTransform(m * FBase);
+    P->drawImage(ADestination.normalized(), AImage, ASource.isEmpty() ? QRectF(AImage.rect()) : ASource);
+    P->restore();
   }
 
   void Enregistrement(std::uint32_t AType, const TEnregistrementEmf& E)
@@ -678,7 +745,11 @@ private:
       case 15:  // SETPIXELV
       {
         const QPointF q = Logique().map(E.PointL(8));
-        if (!FEnChemin) P.fillRect(QRectF(q, QSizeF(1, 1)), CouleurGdi(E.U32(16)));
+        if (FEnChemin) break;
+        if (P)
+          P->fillRect(QRectF(q, QSizeF(1, 1)), CouleurGdi(E.U32(16)));
+        else
+          Etendre(QRectF(q, QSizeF(0, 0)));
         break;
       }
       case 17: FEtat.ModeCarte = E.U32(8); break;
@@ -883,8 +954,13 @@ private:
         const auto it = AType == 71 ? FObjets.find(E.U32(28)) : FObjets.end();
         const TPinceauEmf pinceau =
             AType == 74 ? FEtat.Pinceau : it != FObjets.end() && it->second.Genre == TObjetEmf::Pinceau ? it->second.B : TPinceauEmf{1};
+        if (!P)
+        {
+          if (Pinceau(pinceau).style() != Qt::NoBrush) Etendre(zone.boundingRect());
+          break;
+        }
         CompterSurface(zone.boundingRect());
-        P.fillPath(zone, Pinceau(pinceau));
+        P->fillPath(zone, Pinceau(pinceau));
         break;
       }
       case 75:
@@ -913,11 +989,15 @@ private:
           c.addRect(destination.normalized());
           const QTransform m = Logique();
           const QPainterPath zone = m.map(c);
+          const bool uni = rop == 0x00000042 || rop == 0x00FF0062;
+          if (!uni && rop != 0x00F00021) break;
+          if (!P)
+          {
+            Etendre(zone.boundingRect());
+            break;
+          }
           CompterSurface(zone.boundingRect());
-          if (rop == 0x00000042 || rop == 0x00FF0062)
-            P.fillPath(zone, rop == 0x42 ? QColor(Qt::black) : QColor(Qt::white));
-          else if (rop == 0x00F00021)
-            P.fillPath(zone, Pinceau(FEtat.Pinceau));
+          P->fillPath(zone, uni ? QColor(rop == 0x42 ? Qt::black : Qt::white) : Pinceau(FEtat.Pinceau));
           break;
         }
         const QImage image = LireDib(E, offInfo, tailleInfo, E.U32(92), E.U32(96));
@@ -945,7 +1025,11 @@ TEnTeteEmf LireEnTeteEmf(std::span<const std::uint8_t> AOctets)
 {
   TEnTeteEmf r;
   const TEnregistrementEmf e{AOctets.data(), std::min<std::size_t>(AOctets.size(), LireU32LE(AOctets.data() + 4))};
-  for (int i = 0; i < 4; ++i) r.Cadre[i] = e.I32(24 + 4 * i);
+  for (int i = 0; i < 4; ++i)
+  {
+    r.Bornes[i] = e.I32(8 + 4 * i);
+    r.Cadre[i] = e.I32(24 + 4 * i);
+  }
   // The reference device: its pixels over its millimetres (micrometres when the header has them).
   const double px = e.I32(72), py = e.I32(76);
   double mmx = e.I32(80), mmy = e.I32(84);
@@ -965,9 +1049,38 @@ TEnTeteEmf LireEnTeteEmf(std::span<const std::uint8_t> AOctets)
   return r;
 }
 
-bool JouerEmf(std::span<const std::uint8_t> AOctets, QPainter& APeintre, const QRectF& ACible, double ATravailMax)
+bool CadrerEmf(std::span<const std::uint8_t> AOctets, TEnTeteEmf& AEnTete, double ATravailMax)
 {
-  TJoueurEmf joueur(APeintre, ACible, LireEnTeteEmf(AOctets), ATravailMax);
+  TJoueurEmf mesure(AEnTete, ATravailMax);
+  if (!mesure.Valide() || !mesure.Jouer(AOctets)) return false;
+  const QRectF geometrie = mesure.Etendue(), encre = mesure.EtendueEncre();
+  if (geometrie.isNull() || encre.isNull()) return false;
+  // Bounds are inclusive; empty ones say nothing, and the frame stands for them. A writer's
+  // bounds may leave out a pen's width, and may be rounded: a point past them by less than
+  // a hundredth of their size is theirs.
+  const bool bornes = AEnTete.Bornes[2] >= AEnTete.Bornes[0] && AEnTete.Bornes[3] >= AEnTete.Bornes[1];
+  const QRectF tenu = bornes ? QRectF(QPointF(AEnTete.Bornes[0], AEnTete.Bornes[1]),
+                                      QPointF(AEnTete.Bornes[2] + 1.0, AEnTete.Bornes[3] + 1.0))
+                             : CadreAppareil(AEnTete);
+  const double marge = std::max(1.0, 0.01 * std::max(tenu.width(), tenu.height()));
+  if (geometrie.left() >= tenu.left() - marge && geometrie.right() <= tenu.right() + marge &&
+      geometrie.top() >= tenu.top() - marge && geometrie.bottom() <= tenu.bottom() + marge)
+    return false;
+  const double cadre[4] = {encre.left() / AEnTete.PixelsParMmX * 100, encre.top() / AEnTete.PixelsParMmY * 100,
+                           encre.right() / AEnTete.PixelsParMmX * 100, encre.bottom() / AEnTete.PixelsParMmY * 100};
+  for (double c : cadre)
+    if (!std::isfinite(c) || std::abs(c) > 2e9) return false;
+  AEnTete.Cadre[0] = static_cast<std::int32_t>(std::floor(cadre[0]));
+  AEnTete.Cadre[1] = static_cast<std::int32_t>(std::floor(cadre[1]));
+  AEnTete.Cadre[2] = static_cast<std::int32_t>(std::ceil(cadre[2]));
+  AEnTete.Cadre[3] = static_cast<std::int32_t>(std::ceil(cadre[3]));
+  return true;
+}
+
+bool JouerEmf(std::span<const std::uint8_t> AOctets, const TEnTeteEmf& AEnTete, QPainter& APeintre, const QRectF& ACible,
+              double ATravailMax)
+{
+  TJoueurEmf joueur(APeintre, ACible, AEnTete, ATravailMax);
   if (!joueur.Valide()) return true;
   return joueur.Jouer(AOctets);
 }

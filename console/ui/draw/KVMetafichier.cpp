@@ -751,21 +751,29 @@ void TMetafichier::LoadFromBytes(std::span<const std::uint8_t> AOctets)
     const TBibliothequesEmf& bibliotheques = BibliothequesEmf();
     if (!bibliotheques.Erreur.empty()) Illisible("EMF sans libuemf (" + bibliotheques.Erreur + ")");
     ParcourirEmf(AOctets, bibliotheques);
-    // The picture is the frame, in hundredths of a millimetre.
-    const TEnTeteEmf entete = LireEnTeteEmf(AOctets);
-    std::int32_t largeur = Pixels((static_cast<double>(entete.Cadre[2]) - entete.Cadre[0]) * PixelsParPouce / 2540.0);
-    std::int32_t hauteur = Pixels((static_cast<double>(entete.Cadre[3]) - entete.Cadre[1]) * PixelsParPouce / 2540.0);
-    BornerTaille(largeur, hauteur);
+    // The picture is the frame, in hundredths of a millimetre; the drawing's extent where the
+    // header does not hold its drawing.
+    TEnTeteEmf entete = LireEnTeteEmf(AOctets);
+    std::int32_t largeur = 0, hauteur = 0;
+    const auto mesurer = [&]
+    {
+      largeur = Pixels((static_cast<double>(entete.Cadre[2]) - entete.Cadre[0]) * PixelsParPouce / 2540.0);
+      hauteur = Pixels((static_cast<double>(entete.Cadre[3]) - entete.Cadre[1]) * PixelsParPouce / 2540.0);
+      BornerTaille(largeur, hauteur);
+    };
+    mesurer();
+    if (largeur > 0 && hauteur > 0 && CadrerEmf(AOctets, entete, PlafondTravail(largeur, hauteur))) mesurer();
     if (largeur > 0 && hauteur > 0)
     {
       // Played once at its size, on a pixel: what it would cost there, before it is kept.
       QImage essai(1, 1, QImage::Format_ARGB32_Premultiplied);
       QPainter peintre(&essai);
-      if (!JouerEmf(AOctets, peintre, QRectF(0, 0, largeur, hauteur), PlafondTravail(largeur, hauteur)))
+      if (!JouerEmf(AOctets, entete, peintre, QRectF(0, 0, largeur, hauteur), PlafondTravail(largeur, hauteur)))
         throw EInvalidGraphic(KVMetafichier_RS_TropCouteux_D,
                               {static_cast<std::int32_t>(PlafondTravail(largeur, hauteur) / 1e6)});
     }
     FEnhanced = true;
+    FEnTeteEmf = entete;
     FLargeur = largeur;
     FHauteur = hauteur;
     FOctets.assign(AOctets.begin(), AOctets.end());
@@ -828,7 +836,7 @@ void TMetafichier::Draw(TCanvas& ACanvas, const TRect& ARect)
   { return std::clamp(static_cast<std::int32_t>(std::lround(A * ratio)), 1, MetafichierCoteMax); };
   if (FEnhanced)
   {
-    JouerEmf(FOctets, p, QRectF(ARect.Left, ARect.Top, ARect.Width(), ARect.Height()),
+    JouerEmf(FOctets, FEnTeteEmf, p, QRectF(ARect.Left, ARect.Top, ARect.Width(), ARect.Height()),
              PlafondTravail(cote(ARect.Width()), cote(ARect.Height())));
     return;
   }

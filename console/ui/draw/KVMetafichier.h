@@ -6,7 +6,7 @@
 // The size is the metafile's frame in pixels at 96 per inch, the density the layouts scale
 // pictures from: the placeable header's bounding box and units per inch for a WMF (the extent
 // of its drawing for one without that header), the frame in hundredths of a millimetre for an
-// EMF; a size past MetafichierCoteMax pixels on a side is brought within it at the same
+// EMF (the extent of its drawing when its header's bounds do not hold it, see KVLecteurEmf); a size past MetafichierCoteMax pixels on a side is brought within it at the same
 // proportions, the picture drawn smaller. Neither player sees bytes that have not been walked
 // first: every record inside the data and the last one the end record, at most
 // MetafichierEnregistrementsMax of them, an EMF record of a known type and consistent inside
@@ -28,6 +28,7 @@
 #include <span>
 #include <vector>
 
+#include "console/ui/draw/KVLecteurEmf.h"
 #include "console/ui/draw/KVPNGImage.h"
 #include "framework/core/ResourceStrings.h"
 #include "platform/gui/Graphiques.h"
@@ -74,4 +75,5 @@ private:
   // the part of libwmf's page that the picture shows.
   std::vector<std::uint8_t> FOctets;
   double FCadrePoints[4] = {0, 0, 0, 0};
+  TEnTeteEmf FEnTeteEmf;  // an EMF's, read and measured once
 };

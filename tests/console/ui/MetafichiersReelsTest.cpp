@@ -1,5 +1,5 @@
-// EMF pictures written by other programs: pstoedit (through libemf) from a PostScript drawing
-// the test makes, fig2dev from a drawing of its own format, each drawn by the console and
+// EMF pictures written by other programs: pstoedit (through libemf, in its two forms) from a
+// PostScript drawing the test makes, fig2dev from a drawing of its own format, each drawn by the console and
 // compared with Ghostscript's rendering of the same drawing by the overlap of their ink; a
 // picture past the size bound drawn smaller; an EMF whose drawing bounds are smaller than its
 // frame drawn at its place in the frame.
@@ -183,11 +183,19 @@ protected:
   void SetUp() override { ASSERT_FALSE(D.Chemin.empty()); }
 };
 
+// pstoedit's two forms: -OO draws in points with the header in them; the default form draws
+// in twips mapped to pixels by its window and viewport, its header's bounds and frame counted
+// in twips as if they were pixels, so that its drawing lies outside its own frame.
 TEST_F(MetafichiersReels, PstoeditCommeGhostscript)
 {
   Ecrire(D / "dessin.eps", DessinPostScript);
-  ASSERT_TRUE(Executer("pstoedit -f emf:-OO " + D / "dessin.eps" + " " + D / "dessin.emf")) << "pstoedit";
-  Comparer(D / "dessin.emf", RenduGhostscript(D / "dessin.eps", D / "gs.png"), "pstoedit");
+  const QImage reference = RenduGhostscript(D / "dessin.eps", D / "gs.png");
+  for (const char* format : {"emf:-OO", "emf"})
+  {
+    ASSERT_TRUE(Executer(std::string("pstoedit -f ") + format + " " + D / "dessin.eps" + " " + D / "dessin.emf"))
+        << "pstoedit " << format;
+    Comparer(D / "dessin.emf", reference, format);
+  }
 }
 
 TEST_F(MetafichiersReels, Fig2devCommeGhostscript)
@@ -234,11 +242,14 @@ showpage
     ASSERT_NE(suite, nullptr);
     EXPECT_EQ(suite->ClearText(), "suite");
   }
+  // That default form's header is clamped to 16 bits of twips besides: its drawing, framed on
+  // its own extent, is still Ghostscript's.
+  Comparer(D / "defaut.emf", RenduGhostscript(D / "grand.eps", D / "gs.png", 24), "défaut");
 }
 
-// Bounds (10..90 × 10..40) smaller than the frame (100 × 50): the drawing stays at its place
-// in the frame, never stretched over it.
-TEST(MetafichiersCadre, BornesPlusPetitesQueLeCadre)
+// A red rectangle at 10..90 × 10..40 in a frame of 100 × 50 pixels of a device of 96 per
+// inch, the header's bounds as given.
+std::vector<std::uint8_t> EmfRectangle(std::initializer_list<std::int32_t> ABornes)
 {
   Octets r;
   for (std::uint32_t v : {37u, 12u, 0x80000008u}) r.U32(v);           // SELECTOBJECT NULL_PEN
@@ -247,8 +258,9 @@ TEST(MetafichiersCadre, BornesPlusPetitesQueLeCadre)
   for (std::uint32_t v : {43u, 24u, 10u, 10u, 90u, 40u}) r.U32(v);    // RECTANGLE
   for (std::uint32_t v : {14u, 20u, 0u, 16u, 20u}) r.U32(v);          // EOF
   Octets o;
-  for (std::int32_t v : {1, 88, 10, 10, 89, 39}) o.I32(v);  // header, bounds
-  // The frame 100 × 50 pixels of a device of 96 per inch, in hundredths of a millimetre.
+  for (std::int32_t v : {1, 88}) o.I32(v);
+  for (std::int32_t v : ABornes) o.I32(v);
+  // The frame in hundredths of a millimetre.
   for (std::int32_t v : {0, 0, 2646, 1323}) o.I32(v);
   o.U32(0x464D4520);
   o.U32(0x10000);
@@ -259,8 +271,16 @@ TEST(MetafichiersCadre, BornesPlusPetitesQueLeCadre)
   for (int i = 0; i < 3; ++i) o.U32(0);
   for (std::int32_t v : {1024, 768, 271, 203}) o.I32(v);
   o.V.insert(o.V.end(), r.V.begin(), r.V.end());
+  return o.V;
+}
+
+// Bounds (10..90 × 10..40) smaller than the frame (100 × 50): the drawing stays at its place
+// in the frame, never stretched over it.
+TEST(MetafichiersCadre, BornesPlusPetitesQueLeCadre)
+{
+  const std::vector<std::uint8_t> o = EmfRectangle({10, 10, 89, 39});
   TMetafichier m;
-  m.LoadFromBytes(o.V);
+  m.LoadFromBytes(o);
   ASSERT_EQ(m.Width(), 100);
   ASSERT_EQ(m.Height(), 50);
   const QImage image = Dessiner(m);
@@ -278,5 +298,38 @@ TEST(MetafichiersCadre, BornesPlusPetitesQueLeCadre)
   const QRect grande = BoiteEncre(b.Image().convertToFormat(QImage::Format_RGB32));
   EXPECT_NEAR(grande.left(), 20, 2);
   EXPECT_NEAR(grande.right(), 179, 2);
+}
+
+// The frame is the picture while the header's bounds hold the drawing (empty ones say
+// nothing, a pixel past them is rounding); a header whose bounds do not hold it, as
+// libemf writes, gives way to the drawing's own extent.
+TEST(MetafichiersCadre, CadreDuDessinQuandLEnTeteNeLeTientPas)
+{
+  struct TCas
+  {
+    std::initializer_list<std::int32_t> Bornes;
+    int Largeur, Hauteur;
+    QRect Encre;
+  };
+  const TCas cas[] = {
+      {{0, 0, -1, -1}, 100, 50, QRect(QPoint(10, 10), QPoint(89, 39))},
+      {{10, 10, 88, 38}, 100, 50, QRect(QPoint(10, 10), QPoint(89, 39))},
+      {{0, 0, 99, 49}, 100, 50, QRect(QPoint(10, 10), QPoint(89, 39))},
+      {{150, 150, 300, 200}, 80, 30, QRect(0, 0, 80, 30)},
+      {{20, 10, 89, 39}, 80, 30, QRect(0, 0, 80, 30)},
+  };
+  for (const TCas& c : cas)
+  {
+    SCOPED_TRACE(std::to_string(*c.Bornes.begin()) + ", " + std::to_string(*(c.Bornes.begin() + 2)));
+    TMetafichier m;
+    m.LoadFromBytes(EmfRectangle(c.Bornes));
+    ASSERT_EQ(m.Width(), c.Largeur);
+    ASSERT_EQ(m.Height(), c.Hauteur);
+    const QRect encre = BoiteEncre(Dessiner(m));
+    EXPECT_NEAR(encre.left(), c.Encre.left(), 1);
+    EXPECT_NEAR(encre.top(), c.Encre.top(), 1);
+    EXPECT_NEAR(encre.right(), c.Encre.right(), 1);
+    EXPECT_NEAR(encre.bottom(), c.Encre.bottom(), 1);
+  }
 }
 }  // namespace metafichiers_reels_test
