@@ -217,10 +217,10 @@ void TKVSpellRichEdit::SetAutoTrim(bool AValeur)
 
 void TKVSpellRichEdit::SetupSpellChecker()
 {
-  if (FMiseEnPlaceFaite || EnEtat(csDestroying) || !parentWidget()) return;
+  if (FSpellCheckerFactory || EnEtat(csDestroying) || !parentWidget()) return;
   FMenuDictionnaires->ClearItems();
   if (RestrictionsApiWindows.SpellCheckerFactoryNonRecense) return;
-  FMiseEnPlaceFaite = true;
+  FSpellCheckerFactory = CreerSpellCheckerFactory();
   const std::string langueAvant = LangueCorrectionActive();
   std::string message;
   const TFileDicObj* choisi = nullptr;
@@ -271,14 +271,14 @@ void TKVSpellRichEdit::SetupSpellChecker()
 bool TKVSpellRichEdit::ActivateDictionary(const TFileDicObj& ADictionnaire, std::string& AMessage)
 {
   AMessage.clear();
-  if (!FMiseEnPlaceFaite) return false;
-  if (!LangueOrthographeSupportee(ADictionnaire.DictLangName()))
+  if (!FSpellCheckerFactory) return false;
+  if (!FSpellCheckerFactory->IsSupported(ADictionnaire.DictLangName()))
   {
     AMessage = TGenHTML::SpellCheckerNotSupported(ADictionnaire.UIName(), ParametresBureau::AdresseParametresLangues());
     return false;
   }
   FVerificateur.reset();
-  FVerificateur = TVerificateurOrthographe::Creer(ADictionnaire.DictLangName());
+  FVerificateur = FSpellCheckerFactory->CreateSpellChecker(ADictionnaire.DictLangName());
   if (!FVerificateur)
   {
     AMessage = TGenHTML::SpellCheckerNotSupported(ADictionnaire.UIName(), ParametresBureau::AdresseParametresLangues());
@@ -413,7 +413,7 @@ void TKVSpellRichEdit::EditCustomDictionaries()
   editeur.reset();
   // The word lists go to each new checker: the active language's one is loaded again.
   if (valide && FVerificateur)
-    if (auto neuf = TVerificateurOrthographe::Creer(FVerificateur->Langue())) FVerificateur = std::move(neuf);
+    if (auto neuf = FSpellCheckerFactory->CreateSpellChecker(FVerificateur->Langue())) FVerificateur = std::move(neuf);
   CheckSpelling();
 }
 
@@ -1078,7 +1078,7 @@ void TKVSpellRichEdit::RemplacerPlage(std::int32_t ADebut, std::int32_t AFin, co
 
 void TKVSpellRichEdit::RemplirMenuDictionnaires(const std::function<void(TKVMenuItem*)>& AAjouter)
 {
-  if (!FMiseEnPlaceFaite) return;
+  if (!FSpellCheckerFactory) return;
   auto* perso = new TKVMenuItem();
   perso->SetCaption(LoadResString(KVSpellRichEdit_RS_EditDictionaries));
   perso->SetOnClick([this](TKVMenuItem*) { EditCustomDictionaries(); });
@@ -1171,7 +1171,7 @@ void TKVSpellRichEdit::PreparerMenuContextuel(const QPoint& APoint, bool AClavie
     RemplacerPlage(debut, fin, {}, true);
   })->setVisible(erreur && action == 3);
   TKVMenuItem* parametres = ajouter(LoadResString(KVSpellRichEdit_RS_ParametresDico), {});
-  parametres->setVisible(!FShowCharCount && FVerificationKovalin && FMiseEnPlaceFaite);
+  parametres->setVisible(!FShowCharCount && FVerificationKovalin && FSpellCheckerFactory);
   if (parametres->isVisible()) RemplirMenuDictionnaires([parametres](TKVMenuItem* AItem) { parametres->Add(AItem); });
   const bool selection = textCursor().hasSelection();
   const bool ecriture = !isReadOnly();

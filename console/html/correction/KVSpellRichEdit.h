@@ -198,7 +198,7 @@ private:
   std::int32_t FDebutMot = -1, FFinMot = -1;
   std::string FMotCurseur;
   bool FEnVerification = false;
-  bool FMiseEnPlaceFaite = false;
+  TRef<ISpellCheckerFactory> FSpellCheckerFactory;  // made at the set-up, unless the probe found none
   std::uint8_t FEtatModifie = 0;
   TCountCharInfo FCompteur;
   bool FCompteurReecrit = false;

@@ -42,7 +42,7 @@ icu::Locale LocaleDe(const std::string& ATag)
 
 // The probe runs while the application object builds, once.
 [[maybe_unused]] const bool g_sondeCorrecteur = [] {
-  AjouterRoutineInitialisation(&SonderCorrecteurOrthographe, false);
+  AjouterRoutineInitialisation(&ProbeSpellCheckerFactory, false);
   return true;
 }();
 
@@ -69,12 +69,39 @@ std::string FichierDictionnaireOrthographe(const std::string& ATag)
   return PaireExiste(langue) ? langue : std::string();
 }
 
-void SonderCorrecteurOrthographe()
+class TSpellCheckerFactoryHunspell : public TObjetInterfacable, public virtual ISpellCheckerFactory
+{
+  KV_CLASSE(TSpellCheckerFactoryHunspell, TObjetInterfacable)
+  KV_INTERFACES(ISpellCheckerFactory)
+  TSpellCheckerFactoryHunspell() : TObjetInterfacable(true) {}
+  bool IsSupported(const std::string& ATag) override { return LangueOrthographeSupportee(ATag); }
+  std::unique_ptr<TVerificateurOrthographe> CreateSpellChecker(const std::string& ATag) override
+  {
+    const std::string base = FichierDictionnaireOrthographe(ATag);
+    if (base.empty()) return nullptr;
+    auto hunspell = std::make_unique<Hunspell>((base + ".aff").c_str(), (base + ".dic").c_str());
+    std::unique_ptr<TVerificateurOrthographe> v(new TVerificateurOrthographe(ATag, std::move(hunspell)));
+    // The user's word list of that language.
+    TFileDicObj mots;
+    mots.SetFilePath(GetUserDictionariesFolder() + ATag + "/default.dic");
+    mots.ReloadDic();
+    for (const std::string& mot : mots.FileLines())
+      if (!mot.empty() && mot.find("#LID") == std::string::npos) v->Ajouter(mot);
+    return v;
+  }
+};
+
+KV_CLASSE_IMPL(TSpellCheckerFactoryHunspell)
+
+TRef<ISpellCheckerFactory> CreerSpellCheckerFactory() { return NouveauRef<TSpellCheckerFactoryHunspell>(); }
+
+void ProbeSpellCheckerFactory()
 {
   if (RestrictionsApiWindows.SpellCheckerFactoryNonRecense) return;
+  const TRef<ISpellCheckerFactory> fabrique = CreerSpellCheckerFactory();
   bool trouve = false;
   for (const char* tag : {"fr-FR", "en-US"})
-    trouve = trouve || LangueOrthographeSupportee(tag);
+    trouve = trouve || fabrique->IsSupported(tag);
   if (!trouve)
   {
     // Any pair of the folder will do: the edits look for their own language later.
@@ -93,21 +120,6 @@ TVerificateurOrthographe::TVerificateurOrthographe(std::string ALangue, std::uni
 }
 
 TVerificateurOrthographe::~TVerificateurOrthographe() = default;
-
-std::unique_ptr<TVerificateurOrthographe> TVerificateurOrthographe::Creer(const std::string& ATag)
-{
-  const std::string base = FichierDictionnaireOrthographe(ATag);
-  if (base.empty()) return nullptr;
-  auto hunspell = std::make_unique<Hunspell>((base + ".aff").c_str(), (base + ".dic").c_str());
-  std::unique_ptr<TVerificateurOrthographe> v(new TVerificateurOrthographe(ATag, std::move(hunspell)));
-  // The user's word list of that language.
-  TFileDicObj mots;
-  mots.SetFilePath(GetUserDictionariesFolder() + ATag + "/default.dic");
-  mots.ReloadDic();
-  for (const std::string& mot : mots.FileLines())
-    if (!mot.empty() && mot.find("#LID") == std::string::npos) v->Ajouter(mot);
-  return v;
-}
 
 std::vector<TSpellingErrorRec> TVerificateurOrthographe::Verifier(const QString& ATexte) const
 {

@@ -1,6 +1,7 @@
-// The spelling checker of one language: hunspell with the system's UTF-8 dictionaries
-// (/usr/share/hunspell: tag "fr-FR" is the pair fr_FR.aff/.dic, else fr.aff/.dic; a language
-// is supported when its pair exists), words split with ICU's word breaks. A misspelt word
+// The spelling checker of one language and the factory the edits make them with: hunspell
+// with the system's UTF-8 dictionaries (/usr/share/hunspell: tag "fr-FR" is the pair
+// fr_FR.aff/.dic, else fr.aff/.dic; a language is supported when its pair exists), words
+// split with ICU's word breaks. A misspelt word
 // has action 1, a word repeating the one before it (blanks only between, case ignored)
 // action 3. The user's word list of the language is added to each new checker; added and
 // ignored words last as long as it. When the build's probe finds no dictionary at all, no
@@ -14,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/ObjetInterfacable.h"
+
 class Hunspell;
+class TVerificateurOrthographe;
 
 // One error of a check pass; positions in UTF-16 units of the checked text.
 struct TSpellingErrorRec
@@ -33,14 +37,26 @@ void DefinirDossierDictionnairesOrthographe(const std::string& ADossier);
 // empty when neither pair exists.
 std::string FichierDictionnaireOrthographe(const std::string& ATag);
 inline bool LangueOrthographeSupportee(const std::string& ATag) { return !FichierDictionnaireOrthographe(ATag).empty(); }
-// The start-up probe: sets SpellCheckerFactoryNonRecense when no dictionary is found.
-void SonderCorrecteurOrthographe();
+// The start-up probe: sets SpellCheckerFactoryNonRecense when the factory finds no
+// dictionary at all.
+void ProbeSpellCheckerFactory();
 
+// Whether a language (a tag such as "fr-FR") can be checked, and a checker of it.
+class ISpellCheckerFactory : public virtual IInterface
+{
+public:
+  KV_INTERFACE("{4A1879AC-D497-4A7A-A404-D4CC9DB0D0CC}")
+  virtual bool IsSupported(const std::string& ATag) = 0;
+  // nullptr when the language has no dictionary or hunspell cannot load it.
+  virtual std::unique_ptr<TVerificateurOrthographe> CreateSpellChecker(const std::string& ATag) = 0;
+};
+// Ours, on the dictionaries of DossierDictionnairesOrthographe.
+TRef<ISpellCheckerFactory> CreerSpellCheckerFactory();
+
+// Made by the factory.
 class TVerificateurOrthographe
 {
 public:
-  // nullptr when the language has no dictionary or hunspell cannot load it.
-  static std::unique_ptr<TVerificateurOrthographe> Creer(const std::string& ATag);
   ~TVerificateurOrthographe();
 
   const std::string& Langue() const { return FLangue; }
@@ -50,6 +66,7 @@ public:
   void Ignorer(const std::string& AMot);
 
 private:
+  friend class TSpellCheckerFactoryHunspell;
   TVerificateurOrthographe(std::string ALangue, std::unique_ptr<Hunspell> AHunspell);
   std::string FLangue;
   std::unique_ptr<Hunspell> FHunspell;

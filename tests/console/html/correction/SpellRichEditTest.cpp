@@ -296,12 +296,29 @@ TEST_F(SpellRichEdit, SansDictionnaireNiSoulignementNiErreur)
   EXPECT_FALSE(FEdit->FindNextError(e));
   EXPECT_TRUE(FEdit->extraSelections().isEmpty());
   // The start-up probe: no dictionary, no checker for any edit from then on.
-  SonderCorrecteurOrthographe();
+  ProbeSpellCheckerFactory();
   EXPECT_TRUE(RestrictionsApiWindows.SpellCheckerFactoryNonRecense);
   DefinirDossierDictionnairesOrthographe(FDossierSysteme);
   RestrictionsApiWindows.SpellCheckerFactoryNonRecense = false;
-  SonderCorrecteurOrthographe();
+  ProbeSpellCheckerFactory();
   EXPECT_FALSE(RestrictionsApiWindows.SpellCheckerFactoryNonRecense);
+}
+
+// The factory: a tag is supported by its own pair or its language's; its checkers know the
+// user's word list of the language.
+TEST_F(SpellRichEdit, FabriqueDeCorrecteurs)
+{
+  const TRef<ISpellCheckerFactory> fabrique = CreerSpellCheckerFactory();
+  for (const auto& [tag, supportee] : std::vector<std::pair<const char*, bool>>{
+           {"fr-FR", true}, {"fr-LU", true}, {"en-US", true}, {"xx-XX", false}, {"", false}})
+  {
+    EXPECT_EQ(fabrique->IsSupported(tag), supportee) << tag;
+    EXPECT_EQ(fabrique->CreateSpellChecker(tag) != nullptr, supportee) << tag;
+  }
+  const QString texte = QStringLiteral("le chta dort");
+  ASSERT_EQ(fabrique->CreateSpellChecker("fr-FR")->Verifier(texte).size(), 1u);
+  Ecrire(FichierMots("fr-FR"), "chta\r\n");
+  EXPECT_TRUE(fabrique->CreateSpellChecker("fr-FR")->Verifier(texte).empty());
 }
 
 TEST_F(SpellRichEdit, HauteurAutomatiqueEntreTroisEtMaxVisibleLines)
