@@ -473,7 +473,8 @@ void TControleurListe::DessinerCadreRecherche(TCanvas& ACanvas)
   police.SetStyle(fsBold);
   police.SetColor(clWhite);
   ACanvas.Font() = police;
-  const TSize taille = ACanvas.TextExtent(FRecherche.Texte());
+  const std::string texte = FRecherche.TexteEtiquette(OptionsLibrairies.EspionStructureKovalin);
+  const TSize taille = ACanvas.TextExtent(texte);
   const std::int32_t marge = G.Echelle(3);
   // At the cell's right end, clear of the left-aligned texts.
   const std::int32_t hautEtiquette = std::min(taille.cy + 2 * marge, r.Bottom - r.Top);
@@ -483,7 +484,7 @@ void TControleurListe::DessinerCadreRecherche(TCanvas& ACanvas)
   ACanvas.Brush().Color = couleur;
   ACanvas.FillRect(etiquette);
   ACanvas.Brush().Style = bsClear;
-  ACanvas.TextOut(etiquette.Left + marge, etiquette.Top + (hautEtiquette - taille.cy) / 2, FRecherche.Texte());
+  ACanvas.TextOut(etiquette.Left + marge, etiquette.Top + (hautEtiquette - taille.cy) / 2, texte);
   ACanvas.Brush().Style = bsSolid;
   fleches();
 }

@@ -101,6 +101,15 @@ void TRechercheTapee::Vider()
   FMode = rtAucune;
 }
 
+std::string TRechercheTapee::TexteEtiquette(bool AEspion) const
+{
+  if (!AEspion || FMode == rtAucune) return FTexte;
+  static constexpr const char* methodes[] = {"apValeur", "apValeurPresque", "apValeurTexte", "apValeurTextePresque",
+                                             "apStartsWith", "apOrd", "apPire"};
+  const std::size_t m = FDerniereCorrespondance.Methode;
+  return FTexte + " " + (FMode == rtParseur ? "Code externe produit" : m < std::size(methodes) ? methodes[m] : "");
+}
+
 std::int32_t TRechercheTapee::CalculerDelai()
 {
   FDelai = 1000 + 300 * static_cast<std::int32_t>(std::min<std::size_t>(5, Longueur(FTexte)));

@@ -47,6 +47,10 @@ public:
   }
   const TMatchParse& DerniereCorrespondance() const { return FDerniereCorrespondance; }
   void SetDerniereCorrespondance(const TMatchParse& AMatch) { FDerniereCorrespondance = AMatch; }
+  // The text of the search's label: the typed text and, for the structure spy (AEspion), how
+  // the row was found, the match's kind over the cache or "Code externe produit" from the
+  // list's own parser.
+  std::string TexteEtiquette(bool AEspion) const;
   // How long the text stays after its last key: longer for longer texts.
   std::int32_t Delai() const { return FDelai; }
   std::int32_t CalculerDelai();

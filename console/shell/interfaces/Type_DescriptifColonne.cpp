@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/core/Format.h"
+
 TypeDescriptifColonne TypeDescriptifColonne::Create(const std::string& ANom, const std::string& ALibelleCourt,
                                                     const std::string& ALibelleLong, const std::string& AHint,
                                                     bool AVisible, bool AToujoursVisible, bool AFixe, std::int32_t ARang,
@@ -25,7 +27,7 @@ TypeDescriptifColonne TypeDescriptifColonne::CreateSurcol(const std::string& ALi
 {
   const TypeDescriptifColonne& s = APremiereSouscolonne;
   TypeDescriptifColonne r;
-  r.Nom = "Surcol_" + std::to_string(s.IndexSurcolonne);
+  r.Nom = Format("Surcol_%d", {s.IndexSurcolonne});
   r.LibelleCourt = r.LibelleLong = ALibelle;
   r.Hint = s.Hint;
   r.Visible = s.Visible;

@@ -327,6 +327,44 @@ TEST(GrilleClavier, CadreDeLaRechercheSurLaColonneTriee)
   g.AnnulerRecherche();
   EXPECT_NE(bord(), cadre);
 }
+
+// The label of a search the list's own parser answered says so to the structure spy: with
+// the spy on, its box holds "Code externe produit" after the typed text, and is wider.
+TEST(GrilleClavier, EtiquetteDeLaRechercheParLeParseurDeLaListe)
+{
+  TListeClavier l({"ma", "mb", "mc", "md"});
+  TKovalinListe& g = l.G();
+  const TypeOptionsLibrairies sauve = OptionsLibrairies;
+  OptionsLibrairies.AutoriserParseurListeAutomatique = false;
+  g.SetSurParseur([](const std::string&) { return 2; });
+  const QColor couleur = EnQColor(g.CouleurCadreSaisie());
+  const TRect premiere = g.CellRect(0, 1, true), c = g.CellRect(0, 2, true);
+  QTest::mouseClick(&g, Qt::LeftButton, Qt::NoModifier, QPoint((premiere.Left + premiere.Right) / 2, (premiere.Top + premiere.Bottom) / 2));
+  // The label's box: the run of the frame's colour across the middle of the row found.
+  auto largeurEtiquette = [&] {
+    const QImage image = g.grab().toImage();
+    const qreal k = image.devicePixelRatio();
+    const int y = int((c.Top + c.Bottom) / 2 * k);
+    int n = 0;
+    for (int x = int((c.Left + 4) * k); x < int((c.Right - 4) * k); ++x) n += image.pixelColor(x, y) == couleur;
+    return n / k;
+  };
+  std::vector<double> largeurs;
+  for (const bool espion : {false, true})
+  {
+    OptionsLibrairies.EspionStructureKovalin = espion;
+    g.AnnulerRecherche();
+    l.Taper("a");
+    ASSERT_EQ(g.ModeRechercheTapee(), 2);
+    ASSERT_EQ(g.DerniereCorrespondance().Index, 2);
+    EXPECT_EQ(g.RechercheTapee().TexteEtiquette(espion), espion ? "a Code externe produit" : "a");
+    largeurs.push_back(largeurEtiquette());
+  }
+  OptionsLibrairies = sauve;
+  g.AnnulerRecherche();
+  ASSERT_GT(largeurs[0], 0);
+  EXPECT_GT(largeurs[1], 2 * largeurs[0]) << largeurs[0] << " puis " << largeurs[1];
+}
 }  // namespace
 
 namespace

@@ -103,3 +103,31 @@ TEST(RechercheTapee, TexteEtDelai)
   EXPECT_EQ(r.Mode(), TRechercheTapee::rtAucune);
   EXPECT_EQ(r.DerniereCorrespondance().Index, -1);
 }
+
+// The label's text: the typed text, and for the structure spy how the row was found.
+TEST(RechercheTapee, TexteDeLEtiquette)
+{
+  struct Cas
+  {
+    std::uint8_t Mode;
+    TRechercheTapee::TypeMethodeParseur Methode;
+    bool Espion;
+    const char* Attendu;
+  };
+  const Cas cas[] = {
+      {TRechercheTapee::rtCache, TRechercheTapee::apValeurPresque, false, "ab"},
+      {TRechercheTapee::rtParseur, TRechercheTapee::apValeur, false, "ab"},
+      {TRechercheTapee::rtCache, TRechercheTapee::apValeurPresque, true, "ab apValeurPresque"},
+      {TRechercheTapee::rtCache, TRechercheTapee::apStartsWith, true, "ab apStartsWith"},
+      {TRechercheTapee::rtParseur, TRechercheTapee::apValeur, true, "ab Code externe produit"},
+  };
+  for (const Cas& c : cas)
+  {
+    TRechercheTapee r;
+    r.AjouterCaractere(u'a');
+    r.AjouterCaractere(u'b');
+    r.SetMode(c.Mode);
+    r.SetDerniereCorrespondance(TRechercheTapee::TMatchParse{c.Methode, 4, 2});
+    EXPECT_EQ(r.TexteEtiquette(c.Espion), c.Attendu);
+  }
+}
