@@ -89,6 +89,29 @@ TEST_F(BouclePrincipaleEssai, ArretApplicationAuMilieuDUnLot)
   for (const auto& f : cb->Fils) EXPECT_EQ(f, std::this_thread::get_id());
 }
 
+// A callback that gives no mail at all: the connection still greets, authenticates and
+// quits, and the wait ends with neither a success nor a failure.
+TEST_F(BouclePrincipaleEssai, AucunCourrierDonne)
+{
+  KV_SERVEURS_MAIL(srv);
+  const auto methode = Methode(
+      AvecMotDePasse(Config(srv->PortStartTls()), TServeurPostfixEssai::Utilisateur, TServeurPostfixEssai::MotDePasse));
+  auto cb = NouveauRef<TCallBackEssai>(TypeCourriersSmtp{});
+  methode->EnvoyerAvecCallBack(cb.get());
+  EXPECT_TRUE(cb->Resultats().empty()) << cb->Trace();
+  const std::string trace = cb->Trace();
+  const std::size_t ehlo = trace.find(">> EHLO "), auth = trace.find(">> AUTH "), accepte = trace.find("<< 235 "),
+                    quit = trace.find(">> QUIT");
+  ASSERT_NE(ehlo, std::string::npos) << trace;
+  ASSERT_NE(auth, std::string::npos) << trace;
+  ASSERT_NE(accepte, std::string::npos) << trace;
+  ASSERT_NE(quit, std::string::npos) << trace;
+  EXPECT_LT(ehlo, auth);
+  EXPECT_LT(accepte, quit);
+  EXPECT_EQ(trace.find(">> MAIL FROM"), std::string::npos);
+  for (const auto& f : cb->Fils) EXPECT_EQ(f, std::this_thread::get_id());
+}
+
 TEST_F(BouclePrincipaleEssai, NomInconnuAvantToutFil)
 {
   auto cfg = Config(25, false, true);
