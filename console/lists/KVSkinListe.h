@@ -529,6 +529,8 @@ class TKovalinListe : public QWidget,
   // A row drag runs inside the console: the grid grabs the mouse, the drag image follows
   // the cursor in a window of its own, and the list under the cursor is the target.
   TDragControlKovalin* ObjetGlisser() const { return FControleur.FDragObjet.get(); }
+  // The grid's own drag picture, which shows nothing: what a drag carries without one of its own.
+  const TDragImageList& GetDragImages() const { return FDragImages; }
   bool EnGlisser() const { return FControleur.FEnGlisser; }
   TListCoord OrigineGlisser() const { return FControleur.FOrigineGlisser; }
   TListCoord CibleGlisser() const { return FControleur.FCibleGlisser; }
@@ -1059,6 +1061,7 @@ private:
   std::int32_t FNombreNiveaux = 0;
   // Canvases.
   std::unique_ptr<TBitmap> FBitmap;
+  TDragImageList FDragImages = CreerDragImageListBlanche();
   TCanvas* FCanvasExterne = nullptr;
   TCanvas* FCanvasExport = nullptr;
   TCanvas* FCanvasControle = nullptr;

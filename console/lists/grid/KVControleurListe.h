@@ -30,7 +30,6 @@ class QKeyEvent;
 class QMenu;
 class QMimeData;
 class QMouseEvent;
-class QPixmap;
 class TAbstractInfoColonne;
 class TDrawControl;
 class THtmlBlock;
@@ -48,7 +47,8 @@ public:
   using TEvenementNoeudsHtml =
       std::function<void(std::int32_t ACol, std::int32_t ARow, TAbstractInfoColonne* AInfoCol,
                          const std::vector<THtmlBlock*>& ABlocs, const std::vector<THtmlInLine*>& AInlines)>;
-  using TDemarrageGlisserSysteme = std::function<void(QWidget* ASource, QMimeData* ADonnees, const QPixmap& AImage)>;
+  using TDemarrageGlisserSysteme =
+      std::function<void(QWidget* ASource, QMimeData* ADonnees, const TDragImageList& AImages)>;
 
   explicit TControleurListe(TKovalinListe& AGrille) : G(AGrille) {}
   TControleurListe(const TControleurListe&) = delete;

@@ -39,7 +39,36 @@ constexpr std::int32_t cCurseurDrag = -12;  // the platform's drag cursor
 constexpr TColor cFuchsia = 0xFF00FF;
 constexpr TColor cSilver = 0xC0C0C0;
 constexpr TColor cGray = 0x808080;
+
+// AImage with its pixels of AMasque (a GDI colour) made transparent, as an image list
+// masks them.
+QPixmap SansCouleurMasque(const QImage& AImage, TColor AMasque)
+{
+  QImage image = AImage.convertToFormat(QImage::Format_ARGB32);
+  const QRgb masque = qRgb(static_cast<int>(AMasque & 0xFF), static_cast<int>(AMasque >> 8 & 0xFF),
+                           static_cast<int>(AMasque >> 16 & 0xFF)) & 0xFFFFFF;
+  for (int y = 0; y < image.height(); ++y)
+  {
+    auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if ((ligne[x] & 0xFFFFFF) == masque) ligne[x] = 0;
+  }
+  return QPixmap::fromImage(image);
+}
 }  // namespace
+
+TDragImageList CreerDragImageListBlanche()
+{
+  QImage blanc(1, 1, QImage::Format_RGB32);
+  blanc.fill(Qt::white);
+  return TDragImageList{SansCouleurMasque(blanc, clWhite), QPoint(0, -blanc.height())};
+}
+
+TDragImageList TDragControlKovalin::GetDragImages() const
+{
+  if (!AvecImage()) return {};
+  return TDragImageList{SansCouleurMasque(const_cast<TBitmap&>(*FImage).Image(), cFuchsia), QPoint(FPointChaud.X, FPointChaud.Y)};
+}
 
 TDragControlKovalin::TDragControlKovalin(QWidget* AControl, TDragAction ADefaultAction)
     : FControl(AControl),

@@ -14,6 +14,7 @@
 #include <string>
 
 #include <QEvent>
+#include <QPixmap>
 #include <QPoint>
 
 #include "console/ui/draw/KVVantorFontCombinaisons.h"
@@ -23,6 +24,17 @@
 
 class QWidget;
 class THtmlDocument;
+
+// A drag's picture, transparent where it shows nothing, and its hot spot: the picture's
+// point that lies under the cursor (negative: the picture starts beside the cursor).
+struct TDragImageList
+{
+  QPixmap Image;
+  QPoint PointChaud;
+};
+// The picture of a drag that shows none: one white pixel, white its transparent colour, its
+// hot spot at (0, -1). The grid's own (TKovalinListe::GetDragImages).
+TDragImageList CreerDragImageListBlanche();
 
 enum TDragAction : std::uint8_t { dlaSuppression, dlaChangerPosition, dlaDeplacement, dlaInsererDedans, dlaExtraire, dlaAucun };
 enum TDragState : std::uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
@@ -97,6 +109,8 @@ public:
   bool AvecImage() const { return FImage->Width() > 0 && FImage->Height() > 0; }
   // The hot spot of the image relative to the cursor.
   TPoint PointChaud() const { return FPointChaud; }
+  // The image, its fuchsia transparent, with its hot spot; no picture while there is none.
+  TDragImageList GetDragImages() const;
   // The size of a text block (text, pictogram, bold) at the given density.
   TSize MesurerBloc(const std::string& ATexte, bool AAvecPicto, bool AGras, std::int32_t APPI);
   void SetPPI(std::int32_t APPI) { FPPI = APPI; }

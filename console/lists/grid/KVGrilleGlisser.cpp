@@ -47,24 +47,15 @@ bool Relayer(QWidget* AControle, TEvenementGlisser::TGenre AGenre, QWidget* AAut
   return e.Accepte();
 }
 
-// The drag picture with its fuchsia, the transparent colour, made transparent.
-QImage ImageSansFuchsia(const TBitmap& AImage)
-{
-  QImage image = const_cast<TBitmap&>(AImage).Image().convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < image.height(); ++y)
-  {
-    auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      if ((ligne[x] & 0xFFFFFF) == 0xFF00FF) ligne[x] = 0;
-  }
-  return image;
-}
-
-void DemarrerGlisserQt(QWidget* ASource, QMimeData* ADonnees, const QPixmap& AImage)
+void DemarrerGlisserQt(QWidget* ASource, QMimeData* ADonnees, const TDragImageList& AImages)
 {
   auto* d = new QDrag(ASource);
   d->setMimeData(ADonnees);
-  if (!AImage.isNull()) d->setPixmap(AImage);
+  if (!AImages.Image.isNull())
+  {
+    d->setPixmap(AImages.Image);
+    d->setHotSpot(AImages.PointChaud);
+  }
   d->exec(Qt::CopyAction);
 }
 
@@ -110,15 +101,14 @@ bool TControleurListe::HorsDeLaConsole(QPoint APointEcran) const
 void TControleurListe::SortirDeLaConsole(QPoint APointEcran)
 {
   const std::string texte = TexteLignesGlissees();
-  QPixmap image;
-  if (FDragObjet && FDragObjet->AvecImage())
-    image = QPixmap::fromImage(ImageSansFuchsia(FDragObjet->ImageGlisser()));
+  // The drag's own picture, else the grid's, which shows nothing (never the desktop's default).
+  const TDragImageList images = FDragObjet && FDragObjet->AvecImage() ? FDragObjet->GetDragImages() : G.GetDragImages();
   // The console's drag ends here without a drop; the desktop's takes over.
   TerminerGlisser(false, APointEcran);
   if (texte.empty()) return;
   auto* donnees = new QMimeData;
   donnees->setText(QString::fromStdString(texte));
-  DemarrageGlisserSysteme()(&G, donnees, image);
+  DemarrageGlisserSysteme()(&G, donnees, images);
 }
 
 bool TControleurListe::DemarrerGlisser(TEtatTouches AShift, std::int32_t X, std::int32_t Y)
@@ -179,12 +169,11 @@ void TControleurListe::MontrerImageGlisser(QPoint APointEcran)
     l->setAttribute(Qt::WA_ShowWithoutActivating);
     FFenetreImage.reset(l);
   }
-  const QImage image = ImageSansFuchsia(FDragObjet->ImageGlisser());
+  const TDragImageList images = FDragObjet->GetDragImages();
   auto* l = static_cast<QLabel*>(FFenetreImage.get());
-  l->setPixmap(QPixmap::fromImage(image));
-  l->resize(image.size() / std::max<qreal>(1.0, image.devicePixelRatio()));
-  const TPoint chaud = FDragObjet->PointChaud();
-  l->move(APointEcran - QPoint(chaud.X, chaud.Y));
+  l->setPixmap(images.Image);
+  l->resize(images.Image.size() / std::max<qreal>(1.0, images.Image.devicePixelRatio()));
+  l->move(APointEcran - images.PointChaud);
   l->show();
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "console/lists/KVSkinListe.h"
+#include "console/ui/draw/KVDPI.h"
 #include "console/ui/draw/KVVantorFontCodes.h"
 #include "framework/core/SystemeHote.h"
 #include "platform/gui/CouleursQt.h"
@@ -199,12 +200,15 @@ TEST(GlisserLignes, ListeSansGlisserDeposerNAccepteJamais)
 }
 
 // Rows carried out of every console window become the desktop's drag of their text, in
-// the clipboard copy's form; a delete-drag stays the console's wherever it goes.
+// the clipboard copy's form, under the drag's picture held as inside the console; a
+// delete-drag stays the console's wherever it goes.
 TEST(GlisserLignes, SortieDeLaConsoleEnTexte)
 {
   std::vector<std::string> textes;
-  TControleurListe::SetDemarrageGlisserSysteme([&](QWidget*, QMimeData* ADonnees, const QPixmap&) {
+  std::vector<TDragImageList> images;
+  TControleurListe::SetDemarrageGlisserSysteme([&](QWidget*, QMimeData* ADonnees, const TDragImageList& AImages) {
     textes.push_back(ADonnees->text().toStdString());
+    images.push_back(AImages);
     delete ADonnees;
   });
   TListeGlisser l(TORBOptions{AvecDragDrop, AvecMultiSelec});
@@ -222,6 +226,20 @@ TEST(GlisserLignes, SortieDeLaConsoleEnTexte)
   ASSERT_EQ(textes.size(), 1u);
   EXPECT_EQ(textes[0], (copie[2] + "\r\n" + copie[3] + "\r\n").toStdString());
   EXPECT_TRUE(depots.empty());
+  // The drag object's picture: its hot spot beside the cursor, its fuchsia transparent.
+  ASSERT_FALSE(images[0].Image.isNull());
+  const std::int32_t m = ScaleToGivenDPI(5, l.G().PPI());
+  EXPECT_EQ(images[0].PointChaud, QPoint(-m, -m));
+  const QImage image = images[0].Image.toImage().convertToFormat(QImage::Format_ARGB32);
+  std::int32_t transparents = 0, fuchsias = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+    {
+      transparents += qAlpha(image.pixel(x, y)) == 0;
+      fuchsias += (image.pixel(x, y) & 0xFFFFFF) == 0xFF00FF && qAlpha(image.pixel(x, y)) != 0;
+    }
+  EXPECT_GT(transparents, 0);
+  EXPECT_EQ(fuchsias, 0);
 
   TListeGlisser s(TORBOptions{AvecSuppression});
   std::int32_t suppressions = 0;
@@ -233,6 +251,19 @@ TEST(GlisserLignes, SortieDeLaConsoleEnTexte)
   EXPECT_EQ(suppressions, 1);
   EXPECT_EQ(textes.size(), 1u);
   TControleurListe::SetDemarrageGlisserSysteme({});
+}
+
+// The grid's own drag picture shows nothing: a single pixel, transparent, just below the cursor.
+TEST(GlisserLignes, ImageDeGlisserBlancheDeLaGrille)
+{
+  TListeGlisser l(TORBOptions{AvecDragDrop});
+  const TDragImageList& blanche = l.G().GetDragImages();
+  ASSERT_EQ(blanche.Image.size(), QSize(1, 1));
+  EXPECT_EQ(qAlpha(blanche.Image.toImage().convertToFormat(QImage::Format_ARGB32).pixel(0, 0)), 0);
+  EXPECT_EQ(blanche.PointChaud, QPoint(0, -1));
+  // A drag without a picture of its own has none to give.
+  TDragControlKovalin d(&l.G(), dlaAucun);
+  EXPECT_TRUE(d.GetDragImages().Image.isNull());
 }
 
 // Text dragged from another program over a list: the list's container decides through its
