@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include "framework/administration/AdminServeurJournalEvenement.h"
+#include "framework/administration/JournalEvenementsEtrangers.h"
 #include "framework/application/FournisseurIdentServiceUlv.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_MessageSimple.h"
@@ -290,6 +291,13 @@ void TApplicationZororo::ConstruireTransport()
       &FManagerLogin->GetGestionnaireInvocateurs(), FConfig);
   // A group the announce cannot join is a warning: the relay serves without it.
   FTransport->ModuleServeur().DefinirAvertissement([this](const std::string& ATexte) { Journaliser("BASE", 1, ATexte); });
+  FTransport->Serveur().DefinirJournalEtrangers(
+      [this](const std::string& ASource, const std::string& ACause, const std::string& ATexte) {
+        if (FJournalEtrangers)
+          FJournalEtrangers->Signaler("BASE", 2, ASource, ACause, ATexte);
+        else
+          Journaliser("BASE", 2, ATexte);
+      });
   AjouterExtension(IStockageParametresConnexionServeur::IID,
                    TRef<IStockageParametresConnexionServeur>(&FTransport->StockageConnexion()));
   AjouterExtension(IServeur::IID, TRef<IServeur>(&FTransport->Serveur()));
@@ -772,6 +780,9 @@ void TApplicationZororo::Initialiser()
   TRef<IAdminJournalEvenement> journal = DictionnaireExtensions().GetExtension<IAdminJournalEvenement>();
   // Warnings and errors reach the operator where systemd and a terminal show them.
   RecopierAvertissementsJournal(journal.get());
+  // Strangers fill it by the thousand from fresh addresses: they are folded first.
+  FJournalEtrangers = NouveauRef<TJournalEvenementsEtrangers>(journal.get(), BouclePrincipale());
+  AjouterExtension(IJournalEvenementsEtrangers::IID, TRef<IJournalEvenementsEtrangers>(FJournalEtrangers.get()));
   TRef<IListePersistanceParametresApplicatif> liste =
       DictionnaireExtensions().GetExtension<IListePersistanceParametresApplicatif>();
 
@@ -907,6 +918,8 @@ void TApplicationZororo::Arreter()
   SupprimerExtension(IGestionReponseLogin::IID);
   FReponseLogin = nullptr;
   FGestionInstancesApplication = nullptr;
+  // What strangers caused is said before the stop, not lost with it.
+  if (FJournalEtrangers) FJournalEtrangers->Echeance(true);
   JournaliserApplication("Arrêt du relais");
   TRef<IGestionTraitementDiffere> differe;
   if (TryGetGestionTraitementDiffere(differe)) differe->Vider();
@@ -952,6 +965,8 @@ void TApplicationZororo::Finaliser()
   FParametres = nullptr;
   FInfoProtection = nullptr;
   SupprimerExtension(IJournalException::IID);
+  SupprimerExtension(IJournalEvenementsEtrangers::IID);
+  FJournalEtrangers = nullptr;
   SupprimerExtension(IPileGestionMessageSimple::IID);
   SupprimerExtension(IParametresServicesNT::IID);
   if (FGestionArret) InstallerGestionArretApp(nullptr);

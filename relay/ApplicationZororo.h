@@ -55,6 +55,7 @@ class IRecuperateurConfiguration;
 class TClientSvcMajRelais;
 class TDiffuseurMajProgrammee;
 class IAdminJournalEvenement;
+class TJournalEvenementsEtrangers;
 class IGestionnaireInterlocuteurs;
 class IGestionMessagesEvenementsReseau;
 class INotifieurMessagesServeur;
@@ -159,6 +160,8 @@ private:
   TypeConfigZororo FConfig;
   TRef<TGestionArretAppGraphique> FGestionArret;
   TRef<IPersistanceParametresApplicatif> FParametres;
+  // What strangers cause reaches the operations journal through it.
+  TRef<TJournalEvenementsEtrangers> FJournalEtrangers;
   TRef<IDOMDocument> FInfoProtection;
   TRef<TGestionSessionCourante> FSessionCourante;
   TRef<TNotifieurChangementSession> FNotifieurChangementSession;

@@ -233,6 +233,17 @@ void VerifierGroupes(TVerification& AVerification, IDOMElement ARacine)
   }
 }
 
+// Read by the listener's own reading: an address it could not listen on stops the start
+// here, with its line, rather than leaving the relay running without its port.
+void VerifierAdresseEcoute(TVerification& AVerification, IDOMElement ARacine)
+{
+  constexpr const char* chemin = "ParametresConnexionServeur/AdresseEcoute";
+  IDOMNode noeud;
+  const std::string texte = TexteDe(ARacine, chemin, noeud);
+  if (texte.empty() || AdresseEcouteTcp(texte, 0)) return;
+  AVerification.Refuser(chemin, texte, LoadResString(UtilitairesWinsock_RS_PasUneAdresseEcoute), noeud);
+}
+
 // A value that is only blanks stands for the default, as the parts that read it take it.
 bool Renseigne(const std::string& ATexte) { return ATexte.find_first_not_of(" \t\r\n") != std::string::npos; }
 
@@ -285,6 +296,7 @@ TypeVerificationParametres VerifierParametresRelais(IDOMElement ARacine, const s
   VerifierVersion(v, ARacine, "PARAMETRESSERVICENT", cVersionServiceNT, true);
   VerifierVersion(v, ARacine, "ParametresConnexionServeur", cVersionConnexionServeur, false);
   VerifierPorts(v, ARacine);
+  VerifierAdresseEcoute(v, ARacine);
   VerifierNombres(v, ARacine);
   VerifierBooleens(v, ARacine);
   VerifierGroupes(v, ARacine);

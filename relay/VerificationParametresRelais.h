@@ -1,6 +1,7 @@
 // The relay's settings files as the operator wrote them, checked before any part of the
 // relay reads or writes them: a value the relay cannot use (a port that is no port, a
-// Boolean that is none, a group that is no multicast address, a node version it does not
+// listening address that is none, a Boolean that is none, a group that is no multicast
+// address, a node version it does not
 // read, a node written twice) stops the start (status 78) with the file, the node and its
 // line named and the file untouched; a node the relay does not know (a misspelt
 // PARAMETRESSERVICENT) is named to the operator, not silently skipped. The start and

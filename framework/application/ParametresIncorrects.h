@@ -23,6 +23,8 @@ KV_RESOURCESTRING(ParametresIncorrects_RS_PasUnFichierOrdinaire_SS,
 KV_RESOURCESTRING(ParametresIncorrects_RS_FichierTropGrand_SDD, "Fichier de paramètres %s illisible : %d octets, au plus %d")
 KV_RESOURCESTRING(ParametresIncorrects_RS_TropProfond_SDD,
                   "Fichier de paramètres %s illisible : éléments imbriqués sur plus de %d niveaux (ligne %d)")
+KV_RESOURCESTRING(ParametresIncorrects_RS_SecondeRacine_SSD,
+                  "Fichier de paramètres %s illisible : second élément racine « %s » après le premier (ligne %d)")
 KV_RESOURCESTRING(ParametresIncorrects_RS_Utf8Invalide_SDD,
                   "Fichier de paramètres %s illisible : texte qui n'est pas de l'UTF-8, ligne %d, colonne %d")
 KV_RESOURCESTRING(ParametresIncorrects_RS_NoeudInconnu_SSD, "Nœud inconnu « %s » dans %s (ligne %d) : ignoré")

@@ -314,6 +314,13 @@ bool TPersistanceParametresApplicatif::LireDocument(const std::string& AFichier,
     if (IDOMNode profond = NoeudTropProfond(ADocument.Document(), PROFONDEUR_MAX_PARAMETRES))
       Refuser(AStricte, Format(LoadResString(ParametresIncorrects_RS_TropProfond_SDD),
                                {AFichier, static_cast<std::int64_t>(PROFONDEUR_MAX_PARAMETRES), LigneNoeud(profond, octets)}));
+    // The parser reads a second root as a sibling of the first, which every reading
+    // ignores and the next save drops: refused, never lost.
+    if (IDOMElement racine = ADocument.DocumentElement())
+      for (IDOMNode n = racine.next_sibling(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element)
+          Refuser(AStricte, Format(LoadResString(ParametresIncorrects_RS_SecondeRacine_SSD),
+                                   {AFichier, std::string(n.name()), LigneNoeud(n, octets)}));
     if (MajusculesInvariantes(ADocument.DocumentElement().name()) != "ROOT")
     {
       if (AStricte)

@@ -300,10 +300,14 @@ bool TCanauxSurReacteur::Admettre(TypeCanal ACanal, std::string& ASource)
       return false;
   while (FCanauxMax > 0 && FCanaux.size() >= static_cast<std::size_t>(FCanauxMax))
   {
-    // The longest idle channel not logged in makes room; a few at most: a walk.
+    // Room is made only by a channel that has said nothing yet (a console speaks as it
+    // connects), the one open the longest; one whose peer has spoken (a console waiting at
+    // its login) is kept, and with only those the newcomer is refused: connections that
+    // come and go by themselves never push a console out. A few at most: a walk.
     std::shared_ptr<TConnexionCanal> ancien;
     for (auto& [canal, c] : FCanaux)
-      if (c->Ouvert() && c->Connecte() && !c->Authentifie() && (!ancien || c->Activite() < ancien->Activite()))
+      if (c->Ouvert() && c->Connecte() && !c->Authentifie() && !c->MessageRecu() &&
+          (!ancien || c->Activite() < ancien->Activite()))
         ancien = c;
     if (!ancien) return false;
     ancien->Fermer(true);

@@ -82,8 +82,8 @@ private:
   void VerifierFin();
   // The listener's readiness watched again once the pause after a failed accept is over.
   void Reprendre();
-  // A new channel against the caps; at the cap of all, the longest idle channel not
-  // logged in is closed for it. False: the newcomer is refused.
+  // A new channel against the caps; at the cap of all, the channel open the longest that
+  // has sent no message yet is closed for it. False: the newcomer is refused.
   bool Admettre(TypeCanal ACanal, std::string& ASource);
   void Oublier(const TConnexionCanal& ACanal);
   // Each second while channels are bounded: their deadlines.

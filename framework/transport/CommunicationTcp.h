@@ -107,6 +107,14 @@ public:
   virtual void SurSuppressionInfosDistant(std::int32_t AIdentConnexion, std::int32_t AIdentConnexionServeur) = 0;
   // The event-journal line of a failed read on a client's connection, or of refused accepts.
   virtual void EcrireJournalEvenement(const std::string& ALigne) = 0;
+  // The same for what a connection not logged in caused: ASource the key it is counted
+  // under, ACause the kind of event; the owner may fold a flood of them.
+  virtual void EcrireJournalEtranger(const std::string& ASource, const std::string& ACause, const std::string& ALigne)
+  {
+    (void)ASource;
+    (void)ACause;
+    EcrireJournalEvenement(ALigne);
+  }
 };
 
 class TCommunicationTcp : private IObservateurConnexionTcp

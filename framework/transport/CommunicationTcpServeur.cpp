@@ -1,8 +1,10 @@
 #include "framework/transport/CommunicationTcpServeur.h"
 #include "framework/core/ExceptionSysteme.h"
 #include "framework/transport/I_ControleurBlacklistage.h"
+#include "framework/transport/I_SequenceurCommunication.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <sys/socket.h>
@@ -39,7 +41,13 @@ public:
   ~TAccepteurTcp() { Fermer(); }
   void Ouvrir(const std::string& AAdresse, std::uint16_t APort)
   {
-    asio::ip::tcp::endpoint fin(asio::ip::make_address(AAdresse), APort);
+    // Read as the settings' check reads it: what it refuses never reaches here unnoticed.
+    const std::optional<sockaddr_storage> adresse = AdresseEcouteTcp(AAdresse, APort);
+    if (!adresse) throw asio::system_error(asio::error::invalid_argument);
+    asio::ip::tcp::endpoint fin;
+    const std::size_t taille = adresse->ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+    std::memcpy(fin.data(), &*adresse, taille);
+    fin.resize(taille);
     FAccepteur.open(fin.protocol());
     FAccepteur.set_option(asio::socket_base::reuse_address(true));
     FAccepteur.bind(fin);
@@ -345,12 +353,7 @@ bool TCommunicationTcpServeur::ActiverCommunication()
   SupprimerTable();
   FTableClientConnecte = std::make_unique<TXiClientConnecte>();
   NotifierChangementClientsConnectes(GCTC_Initialisation, TypeInfosConnexionTcp{});
-  // Past the descriptors the process may open, an accept would fail for everybody alike.
   FConnexionsMax = FAdmission.Limites.ConnexionsMax;
-  if (rlimit r{}; ::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur != RLIM_INFINITY)
-    FConnexionsMax = static_cast<std::int32_t>(
-        std::clamp<rlim_t>(r.rlim_cur > DESCRIPTEURS_RESERVES ? r.rlim_cur - DESCRIPTEURS_RESERVES : 1, 1,
-                           static_cast<rlim_t>(std::max(FConnexionsMax, 1))));
   bool ok = false;
   int erreur = 0;
   try
@@ -366,6 +369,7 @@ bool TCommunicationTcpServeur::ActiverCommunication()
     FAccepteur->Ouvrir(FAdresseLocal, FPortLocal);
     ok = TCommunicationTcp::ActiverCommunication();
     AppliquerTaillesTampons(FAccepteur->Descripteur());
+    LimiterAuxDescripteurs();
   }
   catch (const asio::system_error& e)
   {
@@ -390,6 +394,25 @@ bool TCommunicationTcpServeur::ActiverCommunication()
   FTimerEcheances.DefinirBoucle(FBoucleMinuteries);
   FTimerEcheances.Activer(true);
   return true;
+}
+
+void TCommunicationTcpServeur::LimiterAuxDescripteurs()
+{
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return;
+  // Past the descriptors the process may open, an accept would fail for everybody alike:
+  // those it holds already (its loops, journals, listeners), a margin for what it opens
+  // later and the administration listener's share are left out.
+  rlim_t ouverts = 0;
+  if (DIR* d = ::opendir("/proc/self/fd"))
+  {
+    while (const dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') ++ouverts;
+    ::closedir(d);
+  }
+  const rlim_t autres = ouverts + DESCRIPTEURS_RESERVES + DESCRIPTEURS_ADMINISTRATION;
+  FConnexionsMax = static_cast<std::int32_t>(std::clamp<rlim_t>(r.rlim_cur > autres ? r.rlim_cur - autres : 1, 1,
+                                                                static_cast<rlim_t>(std::max(FConnexionsMax, 1))));
 }
 
 bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplicatif AMode)
@@ -562,7 +585,7 @@ void TCommunicationTcpServeur::JournaliserRefus(const std::string& AAdresse, con
   const std::string ligne =
       Format("Connexions de %s refusées : %s (au plus une ligne par adresse en %d s)",
              {AAdresse, ARaison, FAdmission.Limites.PeriodeJournalRefusS});
-  if (FProprietaireServeur) FProprietaireServeur->EcrireJournalEvenement(ligne);
+  if (FProprietaireServeur) FProprietaireServeur->EcrireJournalEtranger(AAdresse, "connexions refusées", ligne);
 }
 
 void TCommunicationTcpServeur::ConnexionFermee(TConnexionTcp& AConnexion)
@@ -995,11 +1018,18 @@ void TCommunicationTcpServeur::SignalerMauvaisFormat(TConnexionTcp* AConnexion, 
 
 void TCommunicationTcpServeur::TraiterExceptionLecture(TConnexionTcp* AConnexion, const std::exception& AException)
 {
+  // Read before the close, which forgets the connection's source.
+  const bool etranger = AConnexion && !AConnexion->Admission().Authentifiee;
+  const std::string source = etranger ? SourceDe(*AConnexion) : std::string();
   TCommunicationTcp::TraiterExceptionLecture(AConnexion, AException);
   auto* e = dynamic_cast<const TObject*>(&AException);
-  if (FProprietaireServeur)
-    FProprietaireServeur->EcrireJournalEvenement(Format("GestionExceptionErreurCommunication - Exception %s : %s",
-                                                        {e ? e->ClassName() : std::string("Exception"), AException.what()}));
+  if (!FProprietaireServeur) return;
+  const std::string ligne = Format("GestionExceptionErreurCommunication - Exception %s : %s",
+                                   {e ? e->ClassName() : std::string("Exception"), AException.what()});
+  if (etranger)
+    FProprietaireServeur->EcrireJournalEtranger(source, "erreur de communication", ligne);
+  else
+    FProprietaireServeur->EcrireJournalEvenement(ligne);
 }
 
 void TCommunicationTcpServeur::EnvoyerIdentConnexion(std::int32_t AIdentConnexion, std::int32_t AIdentLocal,

@@ -39,7 +39,8 @@ inline constexpr std::int64_t DELAI_CONTROLE_ACTIVITE_MS = 10000;
 inline constexpr std::int64_t DELAI_AVANT_DECONNEXION_FORCEE_MS = 100;
 // The period of the timer that counts the admission's ticks and checks the frames' deadlines.
 inline constexpr std::int64_t DELAI_TIC_ADMISSION_MS = 1000;
-// Descriptors the program keeps for itself below its limit: its link, files, journals.
+// Descriptors the program keeps below its limit, beyond those it holds when it starts
+// listening: what it opens later (its link, files, journals).
 inline constexpr std::int32_t DESCRIPTEURS_RESERVES = 64;
 // Freeing a buffer at least this large gives the heap's free pages back to the system (at
 // the next tick, once for all that were freed meanwhile).
@@ -215,6 +216,8 @@ private:
   void SuivreReception(TConnexionTcp& AConnexion, std::int64_t AAvant, std::int64_t ARecus, std::int64_t AApres);
   // Closes the connections not logged in that hold the most until the total is below its cap.
   void ReduireOctetsRetenus();
+  // The cap of all connections brought under what the descriptor limit leaves them.
+  void LimiterAuxDescripteurs();
   // One line per address and period, to the event journal and the standard error.
   void JournaliserRefus(const std::string& AAdresse, const std::string& ARaison);
 

@@ -95,6 +95,8 @@ public:
   // mark of its last whole message (or of its open) among the endpoint's channels.
   std::int64_t EcheanceTic() const { return FEcheanceTic; }
   std::uint64_t Activite() const { return FActivite; }
+  // A whole message came before its login: its peer speaks the channel's framing.
+  bool MessageRecu() const { return FMessageRecu; }
   // The source its owner counts it under (empty: none).
   const std::string& Source() const { return FSource; }
   void SetSource(std::string ASource) { FSource = std::move(ASource); }

@@ -59,6 +59,11 @@ public:
 // descriptor AEcoute, non-blocking (none waiting, or one gone before its accept: CanalAucun and 0).
 std::uint32_t AccepterCanal(int AEcoute, TypeCanal& ACanal);
 
+// The administration listener's own share of the descriptor limit: it holds at most that
+// many consoles, and the client programs' port never counts on those descriptors, so that
+// neither can take the last ones the other needs to accept.
+inline constexpr std::int32_t DESCRIPTEURS_ADMINISTRATION = 64;
+
 // The bounds on the channels of an endpoint whose peers have not logged in (0: none).
 struct TLimitesCanaux
 {
@@ -66,7 +71,8 @@ struct TLimitesCanaux
   std::uint64_t TailleMaxMessage = UINT64_MAX;
   std::uint64_t OctetsMax = UINT64_MAX;
   // Channels open at once (logged in or not), and from one address; at the first cap
-  // the longest idle channel not logged in gives its place to the newcomer.
+  // the silent channel (no whole message yet) open the longest gives its place to the
+  // newcomer, and without one the newcomer is refused.
   std::int32_t CanauxMax = 0;
   std::int32_t CanauxMaxParAdresse = 0;
   // Seconds from the open to the first whole message, and from a message's first byte

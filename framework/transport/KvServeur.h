@@ -62,6 +62,11 @@ class TKvServeur : public TKvClientServeur, public virtual IServeur, protected I
   std::int32_t IdentCorrespondant(std::int32_t AIdentConnexion) override;
 
   TCommunicationTcpServeur& Serveur() const;
+  // Where what connections not logged in caused is journalled (source, cause, text);
+  // without it, the event journal as any other line.
+  using TEcrireJournalEtranger =
+      std::function<void(const std::string& ASource, const std::string& ACause, const std::string& ATexte)>;
+  void DefinirJournalEtrangers(TEcrireJournalEtranger AJournal) { FJournalEtrangers = std::move(AJournal); }
   bool TrouverClientConnecteDIdent(std::int32_t AIdent, std::uint32_t& ANumero, TypeClientIP& AClient) const;
   bool TrouverClientConnecteAuZororo(std::int32_t AIdentServeur, std::uint32_t& ANumero, TypeClientIP& AClient) const;
   void ModifierClientConnecte(std::uint32_t ANumero, const TypeClientIP& AClient);
@@ -85,9 +90,19 @@ protected:
   void SurChangementsClientsConnectes(TypeGenreChangementTableCommunication AChangement,
                                       const TypeTableauInfosConnexionsTcp& AInfos) override;
   void EcrireJournalEvenement(const std::string& ALigne) override { JournaliserEvenement("BASE", ALigne); }
+  void EcrireJournalEtranger(const std::string& ASource, const std::string& ACause, const std::string& ALigne) override
+  {
+    if (FJournalEtrangers)
+      FJournalEtrangers(ASource, ACause, ALigne);
+    else
+      EcrireJournalEvenement(ALigne);
+  }
   // A program's row left; a plain server has nobody to tell (the relay's tells the main server).
   void SurSuppressionInfosDistant(std::int32_t, std::int32_t) override {}
 
   virtual void TraiterHostClient(std::int32_t AIdentConnexion, TEnvoiHostClient& AHostClient, bool AClientAutorise);
   void RemplirHostServeur(TEnvoiHostServeur& AHost);
+
+private:
+  TEcrireJournalEtranger FJournalEtrangers;
 };

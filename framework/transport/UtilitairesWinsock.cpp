@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
@@ -170,6 +171,35 @@ bool LirePortDecimal(const std::string& ATexte, std::uint16_t& APort)
   return true;
 }
 }  // namespace
+
+std::optional<sockaddr_storage> AdresseEcouteTcp(const std::string& ATexte, std::uint16_t APort)
+{
+  sockaddr_storage r;
+  std::memset(&r, 0, sizeof r);
+  auto* a4 = reinterpret_cast<sockaddr_in*>(&r);
+  if (inet_pton(AF_INET, ATexte.c_str(), &a4->sin_addr) == 1)
+  {
+    a4->sin_family = AF_INET;
+    a4->sin_port = htons(APort);
+    return r;
+  }
+  auto* a6 = reinterpret_cast<sockaddr_in6*>(&r);
+  std::string adresse = ATexte;
+  if (const auto p = adresse.find('%'); p != std::string::npos)
+  {
+    const std::string zone = adresse.substr(p + 1);
+    std::uint16_t numero = 0;
+    if (LirePortDecimal(zone, numero))
+      a6->sin6_scope_id = numero;
+    else if (zone.empty() || (a6->sin6_scope_id = ::if_nametoindex(zone.c_str())) == 0)
+      return std::nullopt;
+    adresse.resize(p);
+  }
+  if (inet_pton(AF_INET6, adresse.c_str(), &a6->sin6_addr) != 1) return std::nullopt;
+  a6->sin6_family = AF_INET6;
+  a6->sin6_port = htons(APort);
+  return r;
+}
 
 sockaddr_storage ChaineEnAdresseSocket(int AFamille, const std::string& ATexte)
 {

@@ -29,12 +29,20 @@ KV_RESOURCESTRING(UtilitairesWinsock_RS_EchecResolution_SDS,
                   "Échec de la résolution DNS du nom \"%0:s\" (GetAddrInfoW, %1:d) : %2:s.\r\nVeuillez vérifier que l'adresse "
                   "saisie \"%0:s\" est correcte.")
 
+KV_RESOURCESTRING(UtilitairesWinsock_RS_PasUneAdresseEcoute,
+                  "n'est pas une adresse IPv4 ou IPv6 écrite en chiffres (ni nom, ni espace, ni port)")
+
 class EOSError;
 
 // Text to socket address of family AFamille (AF_INET or AF_INET6); a port suffix is
 // accepted (":p", IPv6 in brackets). IPv4 groups with leading zeros are read as
 // decimal ("010.001.000.009" is 10.1.0.9). Raises on an invalid text.
 sockaddr_storage ChaineEnAdresseSocket(int AFamille, const std::string& ATexte);
+// The listening address of a TCP server as its settings write it: an IPv4 address in
+// dotted decimal, or an IPv6 one (its zone, a number or an interface's name, after "%"),
+// nothing else: no name, no blank, no port. The one reading for the listener and for the
+// settings' check; empty when ATexte is none.
+std::optional<sockaddr_storage> AdresseEcouteTcp(const std::string& ATexte, std::uint16_t APort);
 // Address as text; a non-zero port is written as a suffix, IPv6 then in brackets.
 std::string AdresseSocketEnChaine(const sockaddr_storage& AAdresse);
 // The generic address seen as one family; raise when the family differs.

@@ -95,6 +95,9 @@ void TAdminZororoPublication::SetPortTCP(std::uint16_t AValeur)
 
 void TAdminZororoPublication::SetAdresseEcoute(const std::string& AValeur)
 {
+  // Saved, a value the listener cannot read would stop the next start.
+  if (!AValeur.empty() && !AdresseEcouteTcp(AValeur, 0))
+    throw Exception("« " + AValeur + " » " + LoadResString(UtilitairesWinsock_RS_PasUneAdresseEcoute));
   FServeur->SetAdresseEcoute(AValeur);
   Sauver();
 }

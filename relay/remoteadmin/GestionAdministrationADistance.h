@@ -25,6 +25,7 @@
 #include "framework/errors/I_GestionRapportErreur.h"
 #include "framework/errors/TraitementDiffere.h"
 #include "framework/peers/ServiceInvocable.h"
+#include "framework/transport/I_SequenceurCommunication.h"
 #include "relay/remoteadmin/I_GestionAdministrationADistance.h"
 #include "relay/remoteadmin/ParametresAdministrationDistance.h"
 #include "framework/administration/I_ClientSvcMaj.h"
@@ -55,11 +56,13 @@ inline constexpr std::uint64_t TAILLE_MAX_MESSAGE_ADMIN_AVANT_LOGIN = 1048576;
 inline constexpr std::uint64_t OCTETS_MAX_ADMIN_AVANT_LOGIN = 16777216;
 // The TCP channel's listening address when none is given: every IPv4 address.
 inline constexpr const char* ADRESSE_ECOUTE_PAR_DEFAUT = "0.0.0.0";
-// Consoles on the TCP listener at once and from one address; at the first cap the longest
-// idle one not logged in gives its place. A console sends its first message as it opens
-// (its declaration of endpoints): it has 30 s for it, and 60 s for any message it begins
+// Consoles on the TCP listener at once (its share of the descriptors, which the client
+// programs' port leaves to it) and from one address; at the first cap the one open the
+// longest that has not spoken yet gives its place, and a console that has spoken (waiting
+// at its login) never does. A console sends its first message as it opens (its
+// declaration of endpoints): it has 30 s for it, and 60 s for any message it begins
 // before its login.
-inline constexpr std::int32_t CANAUX_MAX_ADMIN = 64;
+inline constexpr std::int32_t CANAUX_MAX_ADMIN = DESCRIPTEURS_ADMINISTRATION;
 inline constexpr std::int32_t CANAUX_MAX_ADMIN_PAR_ADRESSE = 16;
 inline constexpr std::int32_t DELAI_PREMIER_MESSAGE_ADMIN_S = 30;
 inline constexpr std::int32_t DELAI_MESSAGE_ADMIN_S = 60;

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "framework/administration/AdminServeurJournalEvenement.h"
+#include "framework/administration/I_JournalEvenementsEtrangers.h"
 #include "framework/application/CustomJournal.h"
 #include "framework/application/JournalCommun.h"
 #include "framework/core/Dates.h"
@@ -212,7 +213,9 @@ void TBlackListageClientServeur::JournaliserEvenementSecurite(std::uint32_t ANum
       entite.IdentifiantMachine.empty()
           ? Format("ceci concerne l'adresse IP %s", {entite.IP.EnChaine()})
           : Format("ceci concerne la session %s à l'adresse IP %s", {entite.IdentifiantMachine, entite.IP.EnChaine()});
-  journal->AjouterEvenement({"SECURITE"}, 1, Format("%s - %s (%s)", {ATitre, ARaison, concerne}));
+  // Counted under its address: a flood of addresses banned is folded.
+  JournaliserEvenementEtranger(journal.get(), "SECURITE", 1, entite.IP.EnChaine(), ATitre,
+                               Format("%s - %s (%s)", {ATitre, ARaison, concerne}));
 }
 
 // ---------------------------------------------------------------------------

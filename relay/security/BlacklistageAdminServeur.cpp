@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/administration/AdminServeurJournalEvenement.h"
+#include "framework/administration/I_JournalEvenementsEtrangers.h"
 #include "framework/application/CustomJournal.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/ImplDossierSpecial.h"
@@ -155,7 +156,11 @@ void TBlacklistageAdminServeur::SignalerResultat(const TGUID& AIdBlacklistage, b
                        {info.NbEchecs, info.SeuilBlacklistage, info.StrIdBlacklistage}));
     if (Refuse(info) && !evenementEcrit && FJournal)
     {
-      FJournal->AjouterEvenement({"SECURITE"}, 1, TexteEvenement(info, FDemandes.at(AIdBlacklistage.ToString())));
+      // A caller before its login: a flood of them is folded, counted under its address.
+      const TypeInfoDemandeAuthentification& poste = FDemandes.at(AIdBlacklistage.ToString());
+      const std::string source =
+          poste.CleAdresse.empty() ? poste.StrIdBlacklistage : poste.CleAdresse.substr(std::string(PREFIXE_ADRESSE).size());
+      JournaliserEvenementEtranger(FJournal.get(), "SECURITE", 1, source, "poste blacklisté", TexteEvenement(info, poste));
       evenementEcrit = true;
     }
   }

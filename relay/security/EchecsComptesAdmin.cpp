@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "framework/administration/AdminServeurJournalEvenement.h"
+#include "framework/administration/I_JournalEvenementsEtrangers.h"
 #include "framework/core/Dates.h"
 #include "framework/core/Format.h"
 
@@ -44,32 +46,100 @@ std::int64_t TEchecsComptesAdmin::Attente(std::int32_t ANombre)
 void TEchecsComptesAdmin::Oublier(std::int64_t AMaintenant)
 {
   std::erase_if(FComptes, [&](const auto& AEntree) { return AMaintenant > AEntree.second.Dernier + DELAI_OUBLI; });
-  std::erase_if(FSources, [&](const auto& AEntree) {
-    return AMaintenant > AEntree.second.Dernier + DELAI_OUBLI || !FComptes.contains(AEntree.first.first);
-  });
+  // An account's last failure is never older than its sources': they go with it or before.
+  while (!FOrdre.empty())
+  {
+    const auto it = FSources.find(FOrdre.front());
+    if (it != FSources.end() && AMaintenant <= it->second.Dernier + DELAI_OUBLI) break;
+    if (it != FSources.end()) FSources.erase(it);
+    FOrdre.pop_front();
+  }
+  // What was folded is a day old at most, as the sources it stands for.
+  if (!FReplis.empty() && AMaintenant > FDernierRepli + DELAI_OUBLI)
+  {
+    std::vector<std::uint8_t>().swap(FReplis);
+    FNombreReplis = 0;
+  }
+}
+
+std::size_t TEchecsComptesAdmin::CaseRepli(const TCleSource& ACle, std::size_t ARangee)
+{
+  // Keyed per process: a stranger cannot choose sources that fall where an owner's does.
+  static const std::uint64_t s_cle = [] {
+    std::random_device aleatoire;
+    return (static_cast<std::uint64_t>(aleatoire()) << 32) ^ aleatoire();
+  }();
+  std::uint64_t h = 14695981039346656037ull ^ s_cle ^ (0x9E3779B97F4A7C15ull * (ARangee + 1));
+  const auto melanger = [&h](std::uint8_t AOctet) { h = (h ^ AOctet) * 1099511628211ull; };
+  for (int i = 0; i < 4; ++i) melanger(static_cast<std::uint8_t>(ACle.first >> (8 * i)));
+  for (const char c : ACle.second) melanger(static_cast<std::uint8_t>(c));
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h % CASES_REPLIS);
+}
+
+std::int32_t TEchecsComptesAdmin::EchecsReplies(const TCleSource& ACle) const
+{
+  if (FReplis.empty()) return 0;
+  std::uint8_t n = UINT8_MAX;
+  for (std::size_t r = 0; r < RANGEES_REPLIS; ++r) n = std::min(n, FReplis[r * CASES_REPLIS + CaseRepli(ACle, r)]);
+  return n;
+}
+
+void TEchecsComptesAdmin::Replier(const TCleSource& ACle, const TypeSource& ASource, std::int64_t AMaintenant)
+{
+  if (FReplis.empty()) FReplis.assign(RANGEES_REPLIS * CASES_REPLIS, 0);
+  const auto echecs = static_cast<std::uint8_t>(std::clamp<std::int32_t>(ASource.Echecs, 0, UINT8_MAX));
+  for (std::size_t r = 0; r < RANGEES_REPLIS; ++r)
+  {
+    std::uint8_t& c = FReplis[r * CASES_REPLIS + CaseRepli(ACle, r)];
+    c = std::max(c, echecs);
+  }
+  ++FNombreReplis;
+  FDernierRepli = AMaintenant;
 }
 
 bool TEchecsComptesAdmin::Autoriser(std::uint32_t AIdent, const std::string& ASource)
 {
   if (ASource.empty()) return true;
-  const auto it = FSources.find({AIdent, ASource});
-  if (it == FSources.end()) return true;
-  const TypeSource& source = it->second;
   const auto compte = FComptes.find(AIdent);
-  // The account's count as it is now: a source that failed before the account's other
-  // failures waits as long as one that failed after them.
-  const std::int64_t attente =
-      std::max(Attente(source.Echecs), compte == FComptes.end() ? 0 : Attente(compte->second.Echecs));
+  const TCleSource cle{AIdent, ASource};
+  std::int32_t echecs = 0;
+  std::int64_t dernier = 0;
+  if (const auto it = FSources.find(cle); it != FSources.end())
+  {
+    echecs = it->second.Echecs;
+    dernier = it->second.Dernier;
+  }
+  else
+  {
+    // A folded source: its own last failure went with it, the account's stands for it.
+    echecs = EchecsReplies(cle);
+    if (echecs == 0 || compte == FComptes.end()) return true;
+    dernier = compte->second.Dernier;
+  }
   const std::int64_t maintenant = Maintenant();
-  return maintenant > source.Dernier + DELAI_OUBLI || maintenant >= source.Dernier + attente;
+  if (maintenant > dernier + DELAI_OUBLI) return true;
+  std::int64_t attente = Attente(echecs);
+  // The account's count as it is now: a source that failed before the account's other
+  // failures waits as long as one that failed after them; one that has failed less than
+  // a console may try is never held by others' failures.
+  if (echecs >= ECHECS_LIBRES && compte != FComptes.end()) attente = std::max(attente, Attente(compte->second.Echecs));
+  return maintenant >= dernier + attente;
 }
 
 void TEchecsComptesAdmin::Signaler(std::uint32_t AIdent, const std::string& ANom, const std::string& ASource, bool AReussite)
 {
   if (ASource.empty()) return;
+  const TCleSource cle{AIdent, ASource};
   if (AReussite)
   {
-    FSources.erase({AIdent, ASource});
+    if (const auto it = FSources.find(cle); it != FSources.end())
+    {
+      FOrdre.erase(it->second.Place);
+      FSources.erase(it);
+    }
     return;
   }
   const std::int64_t maintenant = Maintenant();
@@ -77,18 +147,34 @@ void TEchecsComptesAdmin::Signaler(std::uint32_t AIdent, const std::string& ANom
   TypeCompte& compte = FComptes[AIdent];
   ++compte.Echecs;
   compte.Dernier = maintenant;
-  const auto cle = std::make_pair(AIdent, ASource);
-  if (!FSources.contains(cle) && FSources.size() >= SOURCES_MAX)
-    FSources.erase(std::min_element(FSources.begin(), FSources.end(), [](const auto& A, const auto& B) {
-      return A.second.Dernier < B.second.Dernier;
-    }));
-  TypeSource& source = FSources[cle];
+  auto it = FSources.find(cle);
+  if (it == FSources.end())
+  {
+    TypeSource revenue;
+    revenue.Echecs = EchecsReplies(cle);
+    if (FSources.size() >= SOURCES_MAX && !FOrdre.empty())
+    {
+      const auto ancienne = FSources.find(FOrdre.front());
+      if (ancienne != FSources.end())
+      {
+        Replier(ancienne->first, ancienne->second, maintenant);
+        FSources.erase(ancienne);
+      }
+      FOrdre.pop_front();
+    }
+    revenue.Place = FOrdre.insert(FOrdre.end(), cle);
+    it = FSources.emplace(cle, revenue).first;
+  }
+  else
+    FOrdre.splice(FOrdre.end(), FOrdre, it->second.Place);
+  TypeSource& source = it->second;
   ++source.Echecs;
   source.Dernier = maintenant;
   const std::int64_t propre = Attente(source.Echecs);
   const std::int64_t duCompte = Attente(compte.Echecs);
   if (!FJournal) return;
-  // The account's step, once each; a source's own wait when it is the longer.
+  // The account's step, once each; a source's own wait when it is the longer (a stranger
+  // before its login: folded with the others when they come by the thousand).
   if (duCompte > compte.DelaiJournalise)
   {
     compte.DelaiJournalise = duCompte;
@@ -97,7 +183,7 @@ void TEchecsComptesAdmin::Signaler(std::uint32_t AIdent, const std::string& ANom
                                       {ANom, compte.Echecs, static_cast<std::int32_t>(duCompte / 60000)}));
   }
   if (propre > duCompte)
-    FJournal->AjouterEvenement({"SECURITE"}, 1,
-                               Format(LoadResString(EchecsComptesAdmin_RS_CompteSuspendu_SDSD),
-                                      {ANom, source.Echecs, ASource, static_cast<std::int32_t>(propre / 60000)}));
+    JournaliserEvenementEtranger(FJournal.get(), "SECURITE", 1, ASource, "échecs de mot de passe",
+                                 Format(LoadResString(EchecsComptesAdmin_RS_CompteSuspendu_SDSD),
+                                        {ANom, source.Echecs, ASource, static_cast<std::int32_t>(propre / 60000)}));
 }

@@ -1,23 +1,30 @@
 // Failed console logins counted per account and per source, the address a TCP console
 // calls from (an IPv6 one by its /64). A source that has failed on an account waits before
 // its next password check there: 1 minute after its fifth failure, doubling at each further
-// one up to 30; and once the account has failed five times from the network in all, each
-// source that has failed on it waits, from its last failure, what the account's count says
-// (the same 1 minute doubling up to 30). A source that has not failed on the account, and the
-// local socket, are always checked: guesses spread over many addresses slow each of them
-// without keeping the owner out. A success clears its source; a day without failure
-// forgets an account and its sources. A source's own wait, and each step of an account's,
-// is one "SECURITE" event. The callers' own blacklisting counts the same attempts by
-// machine, address or local user. Kept in memory: at most SOURCES_MAX sources in all, the
-// one whose last failure is the oldest forgotten first. Main thread only.
+// one up to 30. Once the account has failed five times from the network in all, a source
+// that has failed on it ECHECS_LIBRES times or more waits, from its last failure, what the
+// account's count says (the same 1 minute doubling up to 30). A source with fewer failures
+// of its own (an owner who mistyped), and the local socket, are checked at once whatever
+// the account's history: guesses spread over many addresses slow each of them without
+// keeping the owner out. A success clears its source; a day without failure forgets an
+// account and its sources. A source's own wait, and each step of an account's, is one
+// "SECURITE" event. The callers' own blacklisting counts the same attempts by machine,
+// address or local user. Kept in memory: at most SOURCES_MAX sources one by one; past it the
+// one whose last failure is the oldest is folded into a fixed table of counts (each slot
+// the most failures of the sources it holds, read through several slots, so a source may
+// be taken for one that failed more, never for one that failed less), which a source
+// that fails again leaves with the count it had: churning sources never starts them
+// afresh. Main thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ResourceStrings.h"
@@ -41,6 +48,12 @@ public:
   static constexpr std::int64_t DELAI_MAX = 1800000;
   static constexpr std::int64_t DELAI_OUBLI = 86400000;
   static constexpr std::size_t SOURCES_MAX = 4096;
+  // Failures of its own from which a source is held to the account's count: as many as a
+  // console's own blacklisting lets it try at once.
+  static constexpr std::int32_t ECHECS_LIBRES = 3;
+  // The folded sources' table: rows of slots, each slot one count.
+  static constexpr std::size_t RANGEES_REPLIS = 4;
+  static constexpr std::size_t CASES_REPLIS = 262144;
 
   // AJournal (may be absent) gets the events; AHorloge in place of the tick count (tests).
   explicit TEchecsComptesAdmin(IAdminJournalEvenement* AJournal = nullptr, THorloge AHorloge = {});
@@ -58,6 +71,8 @@ public:
   void Signaler(std::uint32_t AIdent, const std::string& ANom, const std::string& ASource, bool AReussite);
 
   std::size_t NombreSources() const { return FSources.size(); }
+  // Sources folded since the table was last emptied.
+  std::uint64_t NombreSourcesRepliees() const { return FNombreReplis; }
 
 private:
   struct TypeCompte
@@ -66,18 +81,32 @@ private:
     std::int64_t Dernier = 0;
     std::int64_t DelaiJournalise = 0;
   };
+  using TCleSource = std::pair<std::uint32_t, std::string>;
   struct TypeSource
   {
     std::int32_t Echecs = 0;
     std::int64_t Dernier = 0;
+    // Its place in FOrdre.
+    std::list<TCleSource>::iterator Place;
   };
   std::int64_t Maintenant() const;
   // The wait that ANombre failures give (0 below the threshold).
   static std::int64_t Attente(std::int32_t ANombre);
   void Oublier(std::int64_t AMaintenant);
+  // The slot of ACle in row ARangee of the folded sources' table.
+  static std::size_t CaseRepli(const TCleSource& ACle, std::size_t ARangee);
+  // The failures a folded source had (at least), 0 when it was never folded.
+  std::int32_t EchecsReplies(const TCleSource& ACle) const;
+  void Replier(const TCleSource& ACle, const TypeSource& ASource, std::int64_t AMaintenant);
 
   std::map<std::uint32_t, TypeCompte> FComptes;
-  std::map<std::pair<std::uint32_t, std::string>, TypeSource> FSources;
+  std::map<TCleSource, TypeSource> FSources;
+  // The sources by their last failure, the oldest first.
+  std::list<TCleSource> FOrdre;
+  // Empty until the first fold; emptied a day after the last one.
+  std::vector<std::uint8_t> FReplis;
+  std::uint64_t FNombreReplis = 0;
+  std::int64_t FDernierRepli = 0;
   TRef<IAdminJournalEvenement> FJournal;
   THorloge FHorloge;
 };

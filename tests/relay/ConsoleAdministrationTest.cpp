@@ -2,6 +2,7 @@
 // what a logged-in console then does, the refusals of callers without a session.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <pugixml.hpp>
+#include <thread>
 
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/AttenteBloquante.h"
@@ -593,10 +596,11 @@ TEST_F(ConsoleAdministration, LoginParDefiSurLaBaseDuServeurPrincipal)
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
 
-// A guesser who knows only the super-administrator's login tries eight passwords over TCP
-// from eight addresses: the administrator's right password from a ninth address opens his
-// session at once, as on the local socket, while the guesser's addresses are not checked
-// again at once, even with the right password.
+// The super-administrator mistypes his password once over TCP, then a guesser who knows
+// only his login tries eight passwords from eight addresses: the administrator's right
+// password from his address opens his session at once, and from a tenth address or the
+// local socket as well, while the guesser's address that insisted is not checked again at
+// once, even with the right password.
 TEST_F(ConsoleAdministration, DevineurDistantSansEnfermerLAdministrateur)
 {
   Principal.AvecBase([](TServeurBaseUtilisateursSimule& B) {
@@ -621,6 +625,7 @@ TEST_F(ConsoleAdministration, DevineurDistantSansEnfermerLAdministrateur)
   const auto distante = [&](const std::string& APoste, const std::string& ASource) -> TConsoleEssai& {
     return Console(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", portAdmin, Identite(APoste).get(), ASource));
   };
+  EXPECT_EQ(LoguerConsole(distante("titulaire", "127.0.4.1"), "pmartin", "Mauvais0").Message, "AuthentifierUtilisateur vide");
   for (int i = 1; i <= 8; ++i)
     EXPECT_EQ(LoguerConsole(distante("devin" + std::to_string(i), "127.0.3." + std::to_string(i)), "pmartin", "Mauvais" + std::to_string(i))
                   .Message,
@@ -628,10 +633,99 @@ TEST_F(ConsoleAdministration, DevineurDistantSansEnfermerLAdministrateur)
         << i;
   const TResultatLoginConsole titulaire = LoguerConsole(distante("titulaire", "127.0.4.1"), "pmartin", "Secret1");
   EXPECT_TRUE(titulaire.Reussi) << titulaire.Message;
+  const TResultatLoginConsole ailleurs = LoguerConsole(distante("titulaire-ailleurs", "127.0.4.2"), "pmartin", "Secret1");
+  EXPECT_TRUE(ailleurs.Reussi) << ailleurs.Message;
   EXPECT_TRUE(LoguerConsole(Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get())), "pmartin", "Secret1").Reussi);
-  EXPECT_EQ(LoguerConsole(distante("devin-encore", "127.0.3.1"), "pmartin", "Secret1").Message, "AuthentifierUtilisateur vide");
+  // The first guesser's address insists, under other machine identifiers: its three
+  // failures hold it (its caller's blacklisting refuses it a ticket, the account would not
+  // check its password).
+  for (const char* poste : {"devin1-bis", "devin1-ter"})
+    EXPECT_EQ(LoguerConsole(distante(poste, "127.0.3.1"), "pmartin", "Mauvais9").Message, "AuthentifierUtilisateur vide") << poste;
+  const TResultatLoginConsole encore = LoguerConsole(distante("devin-encore", "127.0.3.1"), "pmartin", "Secret1");
+  EXPECT_FALSE(encore.Reussi) << encore.Message;
   const std::string journal = Fichier("JournalOperations.xml");
   EXPECT_NE(journal.find("Compte pmartin : 5 échecs de mot de passe depuis le réseau"), std::string::npos) << journal;
+
+  Memoire->AffecterJeton(login.Jeton);
+  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
+}
+
+// Forty threads from five addresses open connections on the administration listener, read
+// what comes and close them after 50 ms, eighty at once against its cap of 64: a console that
+// connected and waits at its login (its user typing) keeps its place, and logs in.
+TEST_F(ConsoleAdministration, ConsoleAuLoginMalgreLesConnexionsQuiVontEtViennent)
+{
+  Principal.AvecBase([](TServeurBaseUtilisateursSimule& B) {
+    B.CreerPremierSuperAdministrateur("Martin", "Paul", TypeLoginChiffre::Create("pmartin"), TypeMotDePasseChiffre::Create("Secret1"));
+  });
+  Principal.PublierBase(Chemin("serveur-principal"));
+  ASSERT_TRUE(Simulateur.Demarrer());
+  const std::uint16_t portClients = PortLibre(SOCK_STREAM);
+  EcrireConfiguration(portClients, true);
+  Processus relais = Lancer();
+  ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
+  ASSERT_TRUE(AttendreQue([&] { return Principal.NbFluxFabriques() > 0 && Accepte(portClients) && !Tube().empty(); }))
+      << "the relay did not load the main server's base";
+  TConsoleEssai& locale = Console(TConsoleEssai::SurTube(Attente.get(), Tube(), Identite("poste1").get()));
+  const TResultatLoginConsole login = LoguerConsole(locale, "pmartin", "Secret1");
+  ASSERT_TRUE(login.Reussi) << login.Message;
+  const std::uint16_t portAdmin = PortLibre(SOCK_STREAM);
+  TRef<IServiceASAdministrationDistance> admin = locale.Service<IServiceASAdministrationDistance>();
+  ASSERT_EQ(Message([&] { admin->SetParametresAdministration(true, "127.0.0.1", portAdmin); }), "(rien)");
+  ASSERT_EQ(Message([&] { admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.0/8")}); }), "(rien)");
+  ASSERT_TRUE(AttendreQue([&] { return Accepte(portAdmin); }));
+
+  std::atomic<bool> fin{false};
+  std::atomic<std::uint64_t> ouvertures{0};
+  std::vector<std::thread> vaEtVient;
+  // The churn stops on every way out of the test.
+  struct TArret
+  {
+    std::atomic<bool>& Fin;
+    std::vector<std::thread>& Fils;
+    ~TArret()
+    {
+      Fin = true;
+      for (std::thread& t : Fils)
+        if (t.joinable()) t.join();
+    }
+  } arret{fin, vaEtVient};
+  for (int t = 0; t < 40; ++t)
+    vaEtVient.emplace_back([&, t] {
+      sockaddr_in source{};
+      source.sin_family = AF_INET;
+      source.sin_addr.s_addr = htonl(0x7F000600u | static_cast<std::uint32_t>(1 + t % 5));
+      sockaddr_in cible{};
+      cible.sin_family = AF_INET;
+      cible.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      cible.sin_port = htons(portAdmin);
+      while (!fin)
+      {
+        // Two at a time each: eighty in all.
+        pollfd p[2];
+        for (pollfd& c : p)
+        {
+          c = {::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), POLLIN, 0};
+          if (::bind(c.fd, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0 &&
+              ::connect(c.fd, reinterpret_cast<sockaddr*>(&cible), sizeof cible) == 0)
+            ++ouvertures;
+        }
+        // Not a wait: the churn's own pace, what the relay sends read for 50 ms.
+        char tampon[4096];
+        for (const auto jusqua = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+             std::chrono::steady_clock::now() < jusqua && ::poll(p, 2, 10) >= 0;)
+          for (pollfd& c : p)
+            if ((c.revents & POLLIN) && ::recv(c.fd, tampon, sizeof tampon, MSG_DONTWAIT) <= 0) c.events = 0;
+        for (pollfd& c : p) ::close(c.fd);
+      }
+    });
+  TConsoleEssai& distante = Console(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", portAdmin, Identite("poste2").get()));
+  // Its user types for a while, the churn going on.
+  const std::uint64_t avant = ouvertures;
+  ASSERT_TRUE(AttendreQue([&] { return ouvertures >= avant + 1000; })) << "the churn did not run";
+  const TResultatLoginConsole loginTcp = LoguerConsole(distante, "pmartin", "Secret1");
+  EXPECT_TRUE(loginTcp.Reussi) << loginTcp.Message << " after " << ouvertures << " connections";
 
   Memoire->AffecterJeton(login.Jeton);
   locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();

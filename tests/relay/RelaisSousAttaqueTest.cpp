@@ -236,8 +236,8 @@ protected:
   }
 
   // The relay linked to the simulator, serving on loopback, with ALimites as the children
-  // of its connection limits node; returns once it listens.
-  void Demarrer(const std::string& ALimites = {})
+  // of its connection limits node, run under APrefixe (prlimit); returns once it listens.
+  void Demarrer(const std::string& ALimites = {}, const std::vector<std::string>& APrefixe = {})
   {
     FPortTcp = PortLibre(SOCK_STREAM);
     FPortUdp = PortLibre(SOCK_DGRAM);
@@ -252,7 +252,7 @@ protected:
                "</JoindreGroupeMulticastV4><EcouterIpV6>false</EcouterIpV6><PortUdp>" + std::to_string(FPortUdp) +
                "</PortUdp></ServeurSignalementUdp><LimitesConnexions>" + ALimites +
                "</LimitesConnexions></ParametresConnexionServeur>\n</ROOT>\n");
-    FRelais = FRelaisSousEssai.Lancer(FRacine);
+    FRelais = FRelaisSousEssai.Lancer(FRacine, {.Prefixe = APrefixe});
     ASSERT_TRUE(FRelaisSousEssai.AttendrePret());
     ASSERT_TRUE(FSimulateur.AttendreQue([&] { return FSimulateur.IdentRelais() != 0; }, DELAI_MS));
     // The programs' port opens once logged in, which the relay's status says: before it, a
@@ -302,6 +302,24 @@ protected:
       if (auto o = l->Lire(50); o && o->Ordre == CM_ENVOYER_IDENT_CONNEXION && LireIdentsConnexion(o->Parametres()).IdentLocal == 0)
         *AIdent = o->IdentConnexion;
     return l;
+  }
+
+  // The relay started once (its settings files made), stopped, its administration TCP
+  // listener switched on for AAutorisees at the port returned: the next Demarrer opens it.
+  std::uint16_t OuvrirPorteDAdministration(const std::string& AAutorisees = "127.0.0.1")
+  {
+    Demarrer();
+    EXPECT_EQ(::kill(FRelais.Pid, SIGTERM), 0);
+    EXPECT_EQ(ProcessusLances::Attendre(FRelais), 0);
+    const std::string parametres = FRelaisSousEssai.CheminParametres();
+    EXPECT_FALSE(parametres.empty());
+    const std::uint16_t port = PortLibre(SOCK_STREAM);
+    Ecrire(parametres, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\">"
+                       "<NOM>Relais</NOM><DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE>"
+                       "<PORTTCP>" + std::to_string(port) + "</PORTTCP><ADRESSESAUTORISEES>" + AAutorisees +
+                           "</ADRESSESAUTORISEES></PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
+    FSortie.clear();
+    return port;
   }
 
   std::string JournalOperations()
@@ -510,22 +528,12 @@ TEST_F(RelaisSousAttaque, LongueursDeclareesEtMemoireRendue)
 // the longest message the framing allows is closed from its header.
 TEST_F(RelaisSousAttaque, LongueurDeclareeSurLaPorteDAdministration)
 {
-  Demarrer();
-  ASSERT_EQ(::kill(FRelais.Pid, SIGTERM), 0);
-  ASSERT_EQ(ProcessusLances::Attendre(FRelais), 0);
-  std::string parametres;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
-    if (e.path().filename() == "ponteral.xcfg") parametres = e.path();
-  ASSERT_FALSE(parametres.empty());
-  const std::uint16_t portAdmin = PortLibre(SOCK_STREAM);
-  Ecrire(parametres, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\">"
-                     "<NOM>Relais</NOM><DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE>"
-                     "<PORTTCP>" + std::to_string(portAdmin) + "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"
-                     "</PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
+  const std::uint16_t portAdmin = OuvrirPorteDAdministration();
   Demarrer();
   TLiaisonSimulee console;
   (void)essai::AttendreQue([&] { return console.Connecter("127.0.0.1", portAdmin); }, DELAI_MS, 50);
-  ASSERT_TRUE(console.Ouverte()) << "the administration listener did not open\n" << JournalOperations() << Lire(parametres);
+  ASSERT_TRUE(console.Ouverte()) << "the administration listener did not open\n"
+                                 << JournalOperations() << Lire(FRelaisSousEssai.CheminParametres());
   TBytes entete{0xA0, 'K', 'o', 'v', 'a', 'l', 'i', 'n', 0, 0, 0, 0, 0, 0, 0, 0};
   EcrireU64LE(entete.data() + 8, TailleMaxMessageCanal * MultiplicateurIntegriteMessage);
   ASSERT_TRUE(console.Envoyer(entete));
@@ -651,9 +659,9 @@ TEST_F(RelaisSousAttaque, NouvelleConsoleRepondueSousUneInondation)
   EXPECT_GE(Servir("127.0.0.2", 2), 0.0) << "a client program was not served after the flood";
 }
 
-// One malformed frame from each of 2,000 addresses: each address is journalled, and the
-// operations journal grows by those lines rather than being written again whole for each
-// (which wrote hundreds of MB): the relay writes a few MB in all.
+// One malformed frame from each of 2,000 addresses: the first ones are journalled, the
+// others folded, and the operations journal grows by those lines rather than being written
+// again whole for each (which wrote hundreds of MB): the relay writes a few MB in all.
 TEST_F(RelaisSousAttaque, JournalAjouteSansSeReecrire)
 {
   Demarrer();
@@ -682,8 +690,69 @@ TEST_F(RelaisSousAttaque, JournalAjouteSansSeReecrire)
   ASSERT_GE(Servir("127.0.0.2", 2), 0.0);
   const long long ecrits = OctetsEcrits(FRelais.Pid) - avant;
   const std::size_t evenements = EvenementsJournal() - evenementsAvant;
-  EXPECT_GE(evenements, static_cast<std::size_t>(ADRESSES)) << "the frames were not journalled";
+  EXPECT_GE(evenements, 1u) << "the frames were not journalled";
+  // Some twenty a category, the rest folded into a summary a minute later.
+  EXPECT_LE(evenements, 50u) << "the strangers' events were not folded";
   EXPECT_LT(ecrits, 16ll << 20) << "bytes written by the relay for " << evenements << " events";
+}
+
+// A stranger blacklisted, then one malformed frame from each of 30,000 fresh addresses:
+// they cost a few entries and a summary with their count, so the start, the put in service
+// that follows the relay's login, the blacklisting and the stop all stay in the journal,
+// and nothing went to an archive.
+TEST_F(RelaisSousAttaque, HistoireGardeeSousTrenteMilleEtrangers)
+{
+  Demarrer();
+  const TBytes mauvaise{'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n', '\r', '\n'};
+  // The blacklisting's level suspends an address after a few malformed frames.
+  for (int i = 0; i < 8; ++i)
+  {
+    TLiaisonSimulee l;
+    if (!l.Connecter("127.0.0.1", FPortTcp, "127.0.0.9")) continue;
+    (void)l.Envoyer(mauvaise);
+    (void)FermeeParLeRelais(l, DELAI_MS);
+  }
+  ASSERT_TRUE(essai::AttendreQue([&] { return JournalOperations().find("<MESSAGE>Blacklistage - ") != std::string::npos; }, DELAI_MS))
+      << JournalOperations();
+  constexpr int ADRESSES = 30000, LOT = 200;
+  for (int lot = 0; lot < ADRESSES / LOT; ++lot)
+  {
+    std::vector<std::unique_ptr<TLiaisonSimulee>> liaisons;
+    for (int i = lot * LOT; i < (lot + 1) * LOT; ++i)
+    {
+      liaisons.push_back(std::make_unique<TLiaisonSimulee>());
+      const std::string source = "127.3." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+      ASSERT_TRUE(liaisons.back()->Connecter("127.0.0.1", FPortTcp, source)) << source;
+      ASSERT_TRUE(liaisons.back()->Envoyer(mauvaise)) << source;
+    }
+    for (auto& l : liaisons) EXPECT_TRUE(FermeeParLeRelais(*l, DELAI_MS));
+    ProcessusLances::LireDisponible(FRelais.Sortie, FSortie, 0);
+  }
+  ASSERT_GE(Servir("127.0.0.2", 2), 0.0);
+  // The stop says what is still folded.
+  ASSERT_EQ(::kill(FRelais.Pid, SIGTERM), 0);
+  ASSERT_EQ(ProcessusLances::Attendre(FRelais), 0);
+  const std::string journal = JournalOperations();
+  for (const char* attendu : {"Lancement du relais", "Mise en service du Zororo", "Arrêt du relais"})
+    EXPECT_NE(journal.find(attendu), std::string::npos) << attendu;
+  EXPECT_NE(journal.find("<MESSAGE>Blacklistage - Version 71 non supportée (ceci concerne l'adresse IP 127.0.0.9)"),
+            std::string::npos)
+      << "the blacklisting before the flood is gone";
+  EXPECT_NE(journal.find("événements causés avant une authentification regroupés"), std::string::npos);
+  EXPECT_EQ(journal.find("<JOURNAL>"), std::string::npos) << "the flood rotated the journal";
+  EXPECT_LT(EvenementsJournal(), 100u);
+  // What was folded is counted: every frame is in an entry or in a summary's count.
+  std::size_t comptes = 0;
+  for (std::size_t p = journal.find("<MESSAGE>"); p != std::string::npos; p = journal.find("<MESSAGE>", p + 1))
+  {
+    const std::string message = journal.substr(p + 9, journal.find("</MESSAGE>", p) - p - 9);
+    if (message.rfind("GestionExceptionErreurCommunication", 0) == 0)
+      ++comptes;
+    else if (const auto q = message.find(" événements causés avant une authentification"); q != std::string::npos &&
+                                                                                         message.find("erreur de communication") != std::string::npos)
+      comptes += std::stoul(message.substr(0, q));
+  }
+  EXPECT_GE(comptes, static_cast<std::size_t>(ADRESSES)) << journal.substr(0, 4000);
 }
 
 // Twenty connections bringing a frame header at one byte a second are closed once the
@@ -943,17 +1012,7 @@ TEST_F(RelaisSousAttaque, HostsCompressesAcoteDUnEcho)
 // then.
 TEST_F(RelaisSousAttaque, PorteDAdministrationALaLimiteDesDescripteurs)
 {
-  Demarrer();
-  ASSERT_EQ(::kill(FRelais.Pid, SIGTERM), 0);
-  ASSERT_EQ(ProcessusLances::Attendre(FRelais), 0);
-  const std::string parametres = FRelaisSousEssai.CheminParametres();
-  ASSERT_FALSE(parametres.empty());
-  const std::uint16_t portAdmin = PortLibre(SOCK_STREAM);
-  Ecrire(parametres, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\">"
-                     "<NOM>Relais</NOM><DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE>"
-                     "<PORTTCP>" + std::to_string(portAdmin) + "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"
-                     "</PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
-  FSortie.clear();
+  const std::uint16_t portAdmin = OuvrirPorteDAdministration();
   Demarrer();
   const double usuel = Servir("127.0.0.2", 2);
   ASSERT_GE(usuel, 0.0);
@@ -1003,6 +1062,47 @@ TEST_F(RelaisSousAttaque, PorteDAdministrationALaLimiteDesDescripteurs)
   // may take them all first): at most once then.
   const std::string programmes = "Connexions refusées sur le port " + std::to_string(FPortTcp) + " : ";
   EXPECT_LE(Occurrences(SortieErreur(), programmes), 1u) << FSortie;
+}
+
+// Under a limit of 1,024 descriptors (ulimit -n 1024), 1,280 idle strangers on the
+// programs' port, then 64 connections on the administration listener: its consoles come out
+// of their own share, so the programs' port still accepts, and a newcomer there is served
+// in a stranger's place.
+TEST_F(RelaisSousAttaque, NouveauVenuServiACoteDeLaPorteDAdministrationPleine)
+{
+  rlimit r{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &r), 0);
+  if (r.rlim_cur < 4000 && r.rlim_max >= 4000)
+  {
+    r.rlim_cur = std::min<rlim_t>(r.rlim_max, 8192);
+    ::setrlimit(RLIMIT_NOFILE, &r);
+  }
+  if (r.rlim_cur < 4000 || !std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "not enough descriptors, or no prlimit";
+  const std::uint16_t portAdmin = OuvrirPorteDAdministration("127.0.0.0/8");
+  Demarrer({}, {"/usr/bin/prlimit", "--nofile=1024:1024", "--"});
+  const std::vector<int> etrangers = ConnexionsBrutes(FPortTcp, 10, 5, 256, EncoderTrame(0, CM_HEARTBEAT));
+  ASSERT_GT(etrangers.size(), 1024u) << "the test's own connections";
+  // Each has its identifier, or was closed: the relay has taken them all.
+  std::vector<pollfd> lecture;
+  for (int c : etrangers) lecture.push_back({c, POLLIN, 0});
+  for (const auto fin = Horloge::now() + std::chrono::milliseconds(4 * DELAI_MS);
+       Horloge::now() < fin && std::any_of(lecture.begin(), lecture.end(), [](const pollfd& p) { return p.events != 0; });)
+  {
+    ::poll(lecture.data(), lecture.size(), 100);
+    for (pollfd& p : lecture)
+      if (p.revents != 0) p.events = 0;
+  }
+  ASSERT_TRUE(std::none_of(lecture.begin(), lecture.end(), [](const pollfd& p) { return p.events != 0; }))
+      << "the relay did not take every connection";
+  // Sixteen from each of four addresses, silent: held until their first message's delay.
+  const std::vector<int> consoles = ConnexionsBrutes(portAdmin, 50, 4, 16, {});
+  ASSERT_EQ(consoles.size(), 64u);
+  const double servi = Servir("127.0.0.60", 3);
+  EXPECT_GE(servi, 0.0) << "a newcomer on the programs' port was not served beside the administration listener\n" << SortieErreur();
+  EXPECT_EQ(SortieErreur().find("Connexions refusées sur le port"), std::string::npos) << FSortie;
+  EXPECT_LE(DescripteursOuverts(FRelais.Pid), 1024u);
+  for (int c : etrangers) ::close(c);
+  for (int c : consoles) ::close(c);
 }
 
 // Eight relays behind this one announce 4,096 programs each, then close together: their

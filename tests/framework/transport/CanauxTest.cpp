@@ -627,8 +627,8 @@ bool FermeParLePair(int ASocket)
 }  // namespace
 
 // A listener open to the network holds so many channels, and so many from one address;
-// at the cap of all the longest idle channel not logged in gives its place, a logged-in
-// one never does, and with only those left the newcomer is closed.
+// at the cap of all the silent channel open the longest gives its place, a logged-in one
+// never does, and with only those left the newcomer is closed.
 TEST_F(Canaux, TcpCanauxPlafonnesParAdresseEtEnTout)
 {
   auto point = NouveauRef<TPointDAttacheServeurSockets>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"), nullptr, 16);
@@ -644,7 +644,7 @@ TEST_F(Canaux, TcpCanauxPlafonnesParAdresseEtEnTout)
   ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 1; }));
   const int a2 = ConnecterTcpDepuis(port, "127.0.0.1");
   ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 2; }));
-  // a2's message makes a1 the longest idle.
+  // a2 has spoken; a1 has not.
   auto m = Octets("bonjour");
   EncapsulerMessage(m);
   ASSERT_EQ(::send(a2, m.data(), m.size(), MSG_NOSIGNAL), static_cast<ssize_t>(m.size()));
@@ -654,7 +654,7 @@ TEST_F(Canaux, TcpCanauxPlafonnesParAdresseEtEnTout)
   const int b1 = ConnecterTcpDepuis(port, "127.0.0.2");
   ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 3; }));
   const int c1 = ConnecterTcpDepuis(port, "127.0.0.3");
-  EXPECT_TRUE(AttendreQue(*FBoucle, [&] { return FermeParLePair(a1); })) << "the longest idle gives its place";
+  EXPECT_TRUE(AttendreQue(*FBoucle, [&] { return FermeParLePair(a1); })) << "the silent one open the longest gives its place";
   ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 4; }));
   EXPECT_FALSE(FermeParLePair(a2));
   EXPECT_FALSE(FermeParLePair(b1));
@@ -670,6 +670,56 @@ TEST_F(Canaux, TcpCanauxPlafonnesParAdresseEtEnTout)
   const int a4 = ConnecterTcpDepuis(port, "127.0.0.1");
   ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 5; }));
   for (int s : {a1, a3, b1, c1, d1, a4}) ::close(s);
+  ASSERT_TRUE(serveur->Arreter());
+}
+
+// At the cap, a channel whose peer has spoken and waits for its login (a console at its
+// login screen) keeps its place, however long it is idle: silent channels give theirs, the
+// one open the longest first, and when only channels that have spoken remain the newcomer
+// is closed. Connections that come and go by the hundred never push it out.
+TEST_F(Canaux, TcpCanalQuiAParleGardeSaPlace)
+{
+  auto point = NouveauRef<TPointDAttacheServeurSockets>(ChaineEnAdresseSocket(AF_INET, "127.0.0.1"), nullptr, 64);
+  TLimitesCanaux limites;
+  limites.CanauxMax = 3;
+  limites.CanauxMaxParAdresse = 3;
+  point->DefinirLimitesAvantAuthentification(limites);
+  auto serveur = Service();
+  serveur->Demarrer(point.get(), true);
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Initialise; }));
+  const std::uint16_t port = Port(*point);
+  auto m = Octets("bonjour");
+  EncapsulerMessage(m);
+  const auto parler = [&](int ASocket, std::size_t AMessages) {
+    ASSERT_EQ(::send(ASocket, m.data(), m.size(), MSG_NOSIGNAL), static_cast<ssize_t>(m.size()));
+    std::size_t recus = 0;
+    ASSERT_TRUE(AttendreQue(*FBoucle, [&] {
+      recus = 0;
+      for (const auto& [canal, messages] : serveur->Recus) recus += messages.size();
+      return recus == AMessages;
+    }));
+  };
+  const int console = ConnecterTcpDepuis(port, "127.0.0.1");
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == 1; }));
+  parler(console, 1);
+  // Two hundred connections opened and closed by themselves, two at a time at the cap.
+  for (int i = 0; i < 100; ++i)
+  {
+    const int a = ConnecterTcpDepuis(port, "127.0.0.2"), b = ConnecterTcpDepuis(port, "127.0.0.3");
+    const int c = ConnecterTcpDepuis(port, "127.0.0.4");
+    ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return FermeParLePair(a) || FermeParLePair(b) || FermeParLePair(c); })) << i;
+    for (int s : {a, b, c}) ::close(s);
+  }
+  EXPECT_FALSE(FermeParLePair(console)) << "churning connections pushed out the console at its login";
+  // Only channels that have spoken: the newcomer goes, they stay.
+  const int autre = ConnecterTcpDepuis(port, "127.0.0.5"), troisieme = ConnecterTcpDepuis(port, "127.0.0.6");
+  ASSERT_TRUE(AttendreQue(*FBoucle, [&] { return serveur->Ouverts.size() == serveur->Fermes.size() + 3; }));
+  parler(autre, 2);
+  parler(troisieme, 3);
+  const int refusee = ConnecterTcpDepuis(port, "127.0.0.7");
+  EXPECT_TRUE(AttendreQue(*FBoucle, [&] { return FermeParLePair(refusee); })) << "the newcomer took a speaking channel's place";
+  for (int s : {console, autre, troisieme}) EXPECT_FALSE(FermeParLePair(s));
+  for (int s : {console, autre, troisieme, refusee}) ::close(s);
   ASSERT_TRUE(serveur->Arreter());
 }
 

@@ -621,22 +621,29 @@ TEST_F(ServiceASAuthentification, EchecsCompteesParCompteEtAdresse)
   EXPECT_TRUE(r.Reussi) << r.Message;
 }
 
-// Eight wrong passwords for the administrator from eight addresses, knowing only his
-// login: his right password from a ninth address is checked at once, as on the local
-// socket; each guessing address waits before its next guess (not checked at once nor
-// 30 s later, even with the right password), then is checked again.
+// The administrator mistypes once, then a guesser knowing only his login tries three
+// wrong passwords from each of eight addresses (the callers' own blacklisting off, so that
+// the account's count is what holds them): his right password from his address is checked
+// at once, and from a tenth address and on the local socket as well; each guessing address
+// waits before its next guess (not checked at once nor 30 s later, even with the right
+// password), then is checked again.
 TEST_F(ServiceASAuthentification, DevineurRalentiSansEnfermerLeTitulaire)
 {
   Utilisateur("admin", "Secret1", true);
+  SansBlacklistage = true;
   Construire();
-  for (int i = 0; i < 8; ++i)
-    EXPECT_EQ(LoguerConsole(Console(true, "devin" + std::to_string(i), "127.0.1." + std::to_string(i + 1)), "admin",
-                            "faux" + std::to_string(i))
-                  .Message,
-              "AuthentifierUtilisateur vide")
-        << i;
+  EXPECT_EQ(LoguerConsole(Console(true, "titulaire", "127.0.2.1"), "admin", "faux").Message, "AuthentifierUtilisateur vide");
+  for (int k = 0; k < TEchecsComptesAdmin::ECHECS_LIBRES; ++k)
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(LoguerConsole(Console(true, "devin" + std::to_string(i) + "-" + std::to_string(k), "127.0.1." + std::to_string(i + 1)),
+                              "admin", "faux" + std::to_string(i))
+                    .Message,
+                "AuthentifierUtilisateur vide")
+          << i << " " << k;
   const TResultatLoginConsole titulaire = LoguerConsole(Console(true, "titulaire", "127.0.2.1"), "admin", "Secret1");
   EXPECT_TRUE(titulaire.Reussi) << titulaire.Message;
+  const TResultatLoginConsole ailleurs = LoguerConsole(Console(true, "titulaire-ailleurs", "127.0.2.2"), "admin", "Secret1");
+  EXPECT_TRUE(ailleurs.Reussi) << ailleurs.Message;
   const TResultatLoginConsole locale = LoguerConsole(Console(false, "locale"), "admin", "Secret1");
   EXPECT_TRUE(locale.Reussi) << locale.Message;
   for (const std::int64_t apres : {0, 30000})
