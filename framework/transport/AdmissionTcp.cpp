@@ -83,9 +83,24 @@ void TEtrangersTcp::Retirer(TEtatAdmissionTcp& AEtat)
 
 // ---------------------------------------------------------------------------
 
+bool TAdmissionTcp::Repose(const TEtatAdresseTcp& AAdresse) const
+{
+  constexpr std::int64_t plusGrand = static_cast<std::int64_t>(TAILLE_ENTETE_CORPS + TAILLE_MAX_HOST);
+  const std::int64_t gonflage = Limites.OctetsDecompressesParSecondeParAdresse;
+  return AAdresse.DemandesIdent.Plein(FTic, Limites.ProgrammesMaxParAdresse, Limites.DemandesIdentParSecondeParAdresse) &&
+         (gonflage <= 0 || AAdresse.Gonflage.Plein(FTic, std::max(2 * gonflage, plusGrand), gonflage));
+}
+
 void TAdmissionTcp::Avancer()
 {
   ++FTic;
+  std::erase_if(FAdressesSansConnexion, [&](const std::string& ACle) {
+    const auto it = FAdresses.find(ACle);
+    if (it == FAdresses.end() || it->second.Connexions > 0) return true;
+    if (!Repose(it->second)) return false;
+    FAdresses.erase(it);
+    return true;
+  });
   const std::int64_t periode = std::max<std::int64_t>(Limites.PeriodeJournalRefusS, 1);
   if (FTic % periode != 0) return;
   std::erase_if(FRefusJournalises, [&](const auto& AEntree) { return AEntree.second + periode <= FTic; });
@@ -120,7 +135,13 @@ void TAdmissionTcp::Liberer(TEtatAdmissionTcp& AConnexion)
   AConnexion.Adresse = nullptr;
   a->Programmes -= AConnexion.Programmes;
   AConnexion.Programmes = 0;
-  if (--a->Connexions <= 0) FAdresses.erase(AConnexion.TexteAdresse);
+  if (--a->Connexions > 0) return;
+  // A source's next connection finds what its earlier ones spent: closing and opening
+  // again gives no fresh burst.
+  if (Repose(*a))
+    FAdresses.erase(AConnexion.TexteAdresse);
+  else
+    FAdressesSansConnexion.push_back(AConnexion.TexteAdresse);
 }
 
 void TAdmissionTcp::Deplacer(TEtatAdmissionTcp& AConnexion)

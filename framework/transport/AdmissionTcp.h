@@ -71,7 +71,8 @@ private:
   std::int64_t FTic = 0;
 };
 
-// What one source has open: its entry lives while it has connections.
+// What one source has open: its entry lives while it has connections, and after them until
+// its budgets are whole again, so that connections that come and go share them.
 struct TEtatAdresseTcp
 {
   std::int32_t Connexions = 0;
@@ -127,7 +128,8 @@ public:
   TLimitesServeurTcp Limites;
 
   std::int64_t Tic() const { return FTic; }
-  // One tick of the server's timer; forgets the refusals journalled a period ago.
+  // One tick of the server's timer; forgets the refusals journalled a period ago and the
+  // sources without connections whose budgets are whole again.
   void Avancer();
 
   // A new connection from AAdresse: counted under its source, or refused with the reason
@@ -170,7 +172,13 @@ private:
   void Deplacer(TEtatAdmissionTcp& AConnexion);
 
   std::int64_t FTic = 0;
+  // Whether the budgets of a source without connections are whole again at this tick:
+  // forgetting it then changes nothing.
+  bool Repose(const TEtatAdresseTcp& AAdresse) const;
+
   std::unordered_map<std::string, TEtatAdresseTcp> FAdresses;
+  // Sources whose last connection left while their budgets were spent, checked each tick.
+  std::vector<std::string> FAdressesSansConnexion;
   std::unordered_map<std::string, std::int64_t> FRefusJournalises;
   // Not logged in: those that only sent heartbeats so far, and the others.
   TEtrangersTcp FMuets;

@@ -1194,6 +1194,86 @@ TEST_F(RelaisSousAttaque, FermetureDeMilliersDeProgrammesAcoteDUnEcho)
   EXPECT_GE(Servir("127.0.0.4", 5), 0.0) << "a client from another address was not served after the close";
 }
 
+// Connections from one address announcing 4,096 programs each, then closing, back to back
+// for ten seconds: the address's budgets (identifiers, inflated bytes) are not given afresh
+// to each, so past one burst its requests are refused at its rate (each connection with a
+// fresh budget was granted all of them), and the relay's own answer to a newcomer from
+// another address waits no longer than usual.
+TEST_F(RelaisSousAttaque, ProgrammesAnnoncesPuisFermesSansBudgetNeuf)
+{
+  Demarrer();
+  std::int32_t identSonde = 0;
+  TLiaisonSimulee sonde;
+  ASSERT_TRUE(sonde.Connecter("127.0.0.1", FPortTcp, "127.0.0.3"));
+  for (const auto fin = Horloge::now() + std::chrono::milliseconds(DELAI_MS); identSonde == 0 && Horloge::now() < fin;)
+    if (auto o = sonde.Lire(50); o && o->Ordre == CM_ENVOYER_IDENT_CONNEXION) identSonde = o->IdentConnexion;
+  ASSERT_NE(identSonde, 0);
+  // The relay's answer to a host record: the milliseconds of each round trip.
+  const auto reponsesDuRelais = [&](int ANombre) {
+    std::vector<double> durees;
+    const TBytes h = HostClient(identSonde);
+    for (int i = 0; i < ANombre && sonde.Ouverte(); ++i)
+    {
+      const auto debut = Horloge::now();
+      if (!sonde.Envoyer(h)) break;
+      bool repondu = false;
+      for (const auto fin = debut + std::chrono::milliseconds(DELAI_MS); !repondu && sonde.Ouverte() && Horloge::now() < fin;)
+        if (auto o = sonde.Lire(20); o && o->Ordre == CM_ENVOYER_HOST) repondu = true;
+      if (!repondu) break;
+      durees.push_back(MillisecondesDepuis(debut));
+    }
+    return durees;
+  };
+  const std::vector<double> usuels = reponsesDuRelais(20);
+  ASSERT_EQ(usuels.size(), 20u);
+  TBytes demandes;
+  for (std::int32_t i = 1; i <= 4096; ++i)
+  {
+    TypeParametresDemandeIdentConnexionAvecCanal d;
+    d.IdentConnexionClient = i;
+    d.AdresseIpClient = TAdresseSocketIPv4::Depuis(0x0A000001u, 1000);
+    d.NomCanal = "programme " + std::to_string(i);
+    const TBytes t = EncoderTrame(0, CM_DEMANDER_IDENT_CONNEXION, {EncoderDemandeIdentConnexion(d)});
+    demandes.insert(demandes.end(), t.begin(), t.end());
+  }
+  std::atomic<bool> fin{false};
+  std::atomic<std::size_t> connexions{0};
+  const auto debut = Horloge::now();
+  std::thread attaque([&] {
+    while (!fin)
+    {
+      TLiaisonSimulee l;
+      if (!l.Connecter("127.0.0.1", FPortTcp, "127.0.0.40")) continue;
+      std::int32_t ident = 0;
+      for (const auto limite = Horloge::now() + std::chrono::milliseconds(DELAI_MS); ident == 0 && l.Ouverte() && Horloge::now() < limite;)
+        if (auto o = l.Lire(50); o && o->Ordre == CM_ENVOYER_IDENT_CONNEXION && LireIdentsConnexion(o->Parametres()).IdentLocal == 0)
+          ident = o->IdentConnexion;
+      if (ident == 0) continue;
+      // The relay's answer to a host record after the requests says they are done.
+      TBytes tout = demandes;
+      const TBytes h = HostClient(ident);
+      tout.insert(tout.end(), h.begin(), h.end());
+      if (!l.Envoyer(tout)) continue;
+      ++connexions;
+      for (bool fini = false; !fini && l.Ouverte();)
+        if (auto o = l.Lire(100); o && o->Ordre == CM_ENVOYER_HOST) fini = true;
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // not a wait: the attack under way
+  const std::vector<double> pendant = reponsesDuRelais(60);
+  while (MillisecondesDepuis(debut) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(100));  // not a wait: its length
+  fin = true;
+  attaque.join();
+  ASSERT_GE(connexions.load(), 3u) << "the attack did not run";
+  ASSERT_EQ(pendant.size(), 60u);
+  EXPECT_LT(Maximum(pendant), Maximum(usuels) + MARGE_SERVICE_MS) << "the relay's answer, usually at most " << Maximum(usuels) << " ms";
+  EXPECT_GE(Servir("127.0.0.4", 5), 0.0) << "a client from another address was not served";
+  EXPECT_NE(JournalOperations().find("Connexions de 127.0.0.40 refusées : demande d'identifiant : 200 demandes par seconde au plus "
+                                     "par adresse"),
+            std::string::npos)
+      << connexions << " connections each granted 4,096 programs";
+}
+
 // Ten thousand small connections (an identifier, a heartbeat) open then close: the relay's
 // memory comes back near what it was before them.
 TEST_F(RelaisSousAttaque, MemoireRendueApresDixMilleConnexions)

@@ -1328,6 +1328,47 @@ TEST(AdmissionTcp, SourcesIPv4EtPrefixesIPv6)
   EXPECT_TRUE(admission.Admettre(etats[2], "2001:db8::3", raison));
 }
 
+// A source's budget of identifier requests outlives its connections: one that spends it,
+// closes and opens again finds it spent, until the ticks have filled it; then the source is
+// forgotten.
+TEST(AdmissionTcp, BudgetDUneSourceGardeApresSesConnexions)
+{
+  TAdmissionTcp admission;
+  admission.Limites.ProgrammesMaxParConnexion = 10;
+  admission.Limites.ProgrammesMaxParAdresse = 10;
+  admission.Limites.DemandesIdentParSeconde = 1000;
+  admission.Limites.DemandesIdentParSecondeParAdresse = 5;
+  std::string raison;
+  const auto demandesAdmises = [&](TEtatAdmissionTcp& AEtat) {
+    int n = 0;
+    while (n < 100 && admission.AdmettreDemandeIdent(AEtat, raison)) ++n;
+    return n;
+  };
+  TEtatAdmissionTcp premiere;
+  ASSERT_TRUE(admission.Admettre(premiere, "10.0.0.7", raison));
+  EXPECT_EQ(demandesAdmises(premiere), 10);
+  admission.Liberer(premiere);
+  EXPECT_EQ(admission.NombreAdresses(), 1u) << "its spent budget was forgotten with its connection";
+  TEtatAdmissionTcp seconde;
+  ASSERT_TRUE(admission.Admettre(seconde, "10.0.0.7", raison));
+  EXPECT_EQ(demandesAdmises(seconde), 0) << "a new connection brought a fresh burst";
+  EXPECT_NE(raison.find("par adresse"), std::string::npos) << raison;
+  admission.Avancer();
+  EXPECT_EQ(demandesAdmises(seconde), 5);
+  admission.Liberer(seconde);
+  // Whole again two ticks later: nothing is kept for it.
+  admission.Avancer();
+  EXPECT_EQ(admission.NombreAdresses(), 1u);
+  admission.Avancer();
+  admission.Avancer();
+  EXPECT_EQ(admission.NombreAdresses(), 0u);
+  // A source whose budget was never touched leaves at once.
+  TEtatAdmissionTcp autre;
+  ASSERT_TRUE(admission.Admettre(autre, "10.0.0.8", raison));
+  admission.Liberer(autre);
+  EXPECT_EQ(admission.NombreAdresses(), 0u);
+}
+
 // The bytes that strangers' unfinished frames hold are capped in all: past the cap, the
 // one holding the most goes.
 TEST_F(EchangesTcp, OctetsRetenusAvantLoginPlafonnesEnTout)
