@@ -10,6 +10,7 @@
 #include "framework/application/DomXml.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/application/I_PersistanceParametresApplicatif.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/JournalException.h"
 #include "framework/core/Path.h"
 
@@ -45,6 +46,7 @@ bool MigrerConfigurationVersionnee(const std::string& AAncienFichier, IPersistan
     JournaliserExceptionCourante("Reprise des paramètres de " + AAncienFichier);
   }
   fs::rename(AAncienFichier, fs::path(AAncienFichier).parent_path() / NomConfigurationMigree, erreur);
-  if (erreur) JournaliserException(std::runtime_error(erreur.message()), "Renommage de " + AAncienFichier);
+  if (erreur)
+    JournaliserException(std::runtime_error(MessageErreurSysteme(static_cast<std::uint32_t>(erreur.value()))), "Renommage de " + AAncienFichier);
   return true;
 }

@@ -398,7 +398,7 @@ void TPersistanceParametresApplicatif::MettreDeCote(const std::string& ARaison)
   const bool deplace = !ec;
   Fichiers::EcrireAtomique(cible + ".txt", "\xEF\xBB\xBF" + ARaison);
   EcrireJournalSysteme(program_invocation_short_name, LOG_WARNING,
-                       ARaison + (deplace ? " ; fichier mis de côté sous " + cible : " ; fichier laissé en place : " + ec.message()));
+                       ARaison + (deplace ? " ; fichier mis de côté sous " + cible : " ; fichier laissé en place : " + MessageErreurSysteme(static_cast<std::uint32_t>(ec.value()))));
   FDocument = CreerDocumentDom();
   InitialiserDocument();
   FDerniereModification = 0;

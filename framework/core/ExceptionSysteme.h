@@ -9,16 +9,10 @@
 #include <string_view>
 
 #include "framework/core/Exceptions.h"
+#include "platform/core/TexteSysteme.h"
 
 KV_RESOURCESTRING(ExceptionSysteme_RS_ErreurInterne_DSS, "Erreur interne (%2:s, 0x%0:.8x) : %1:s")
 
-// The system's text for an error code, in French whatever the process's locale, without
-// trailing blanks, control characters or full stops; "erreur <code>" where the C library has
-// no French text (its French locale or messages not installed).
-std::string MessageErreurSysteme(std::uint32_t ACode);
-// ATexte run with the French locale as the calling thread's (a C library text: gai_strerror,
-// strsignal…), or "erreur <ACode>" when it gives no French text.
-std::string TexteSystemeEnFrancais(const std::function<std::string()>& ATexte, std::uint32_t ACode);
 
 std::string FormaterErreurSysteme(std::string_view APattern, std::uint32_t ACode, std::string_view AExtra);
 std::string FormaterErreurSysteme(const TResourceString& APattern, std::uint32_t ACode, std::string_view AExtra);

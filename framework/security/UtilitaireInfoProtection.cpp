@@ -133,7 +133,9 @@ public:
     indices.ai_socktype = SOCK_STREAM;
     addrinfo* liste = nullptr;
     const int r = getaddrinfo(hote.c_str(), nullptr, &indices, &liste);
-    if (r != 0) throw EOSError(std::string("getaddrinfo : ") + gai_strerror(r), static_cast<std::uint32_t>(r));
+    if (r != 0)
+      throw EOSError("getaddrinfo : " + TexteSystemeEnFrancais([r] { return std::string(::gai_strerror(r)); }, static_cast<std::uint32_t>(r)),
+                     static_cast<std::uint32_t>(r));
     std::vector<std::string> adresses;
     for (addrinfo* a = liste; a; a = a->ai_next)
     {

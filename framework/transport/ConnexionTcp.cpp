@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "framework/core/ExceptionCourante.h"
+#include "framework/core/ExceptionSysteme.h"
 #include "framework/core/TraceSimple.h"
 #include "framework/transport/BouclesConnexionsTcp.h"
 #include "framework/transport/SocketTcp.h"
@@ -175,7 +176,7 @@ void TConnexionTcp::Connecter(const std::string& AHote, bool AEstAdresse, std::u
       {
         asio::error_code e;
         const int fd = s.FSocketAsio.release(e);
-        if (e || fd < 0) throw Exception("Descripteur de socket indisponible : " + e.message());
+        if (e || fd < 0) throw Exception("Descripteur de socket indisponible : " + MessageErreurSysteme(static_cast<std::uint32_t>(e.value())));
         Confier(fd);
       }
       catch (const std::exception&)
@@ -191,7 +192,7 @@ void TConnexionTcp::Connecter(const std::string& AHote, bool AEstAdresse, std::u
   {
     asio::error_code ec;
     auto adresse = asio::ip::make_address(AHote, ec);
-    if (ec) throw Exception(ec.message());
+    if (ec) throw Exception(MessageErreurSysteme(static_cast<std::uint32_t>(ec.value())));
     connecter(asio::ip::tcp::endpoint(adresse, APort));
     return;
   }

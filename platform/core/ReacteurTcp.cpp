@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/TexteSysteme.h"
+
 struct TReacteurTcp::TAttente
 {
   explicit TAttente(asio::io_context& AContexte) : Descripteur(AContexte) {}
@@ -22,7 +24,7 @@ TReacteurTcp::TReacteurTcp(asio::io_context& AContexte)
       FVivant(std::make_shared<TReacteurTcp*>(this))
 {
   const int e = ::epoll_create1(EPOLL_CLOEXEC);
-  if (e < 0) throw std::runtime_error(std::string("epoll_create1 : ") + std::strerror(errno));
+  if (e < 0) throw std::runtime_error("epoll_create1 : " + MessageErreurSysteme(static_cast<std::uint32_t>(errno)));
   FAttente->Descripteur.assign(e);
 }
 
@@ -54,7 +56,7 @@ std::uint64_t TReacteurTcp::Inscrire(int ADescripteur, std::weak_ptr<IAbonneReac
   ev.events = 0;
   ev.data.u64 = id;
   if (::epoll_ctl(FAttente->Descripteur.native_handle(), EPOLL_CTL_ADD, ADescripteur, &ev) != 0)
-    throw std::runtime_error(std::string("epoll_ctl : ") + std::strerror(errno));
+    throw std::runtime_error("epoll_ctl : " + MessageErreurSysteme(static_cast<std::uint32_t>(errno)));
   FAbonnes.emplace(id, std::move(AAbonne));
   return id;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/core/JournalSysteme.h"
+#include "platform/core/TexteSysteme.h"
 
 TSynchronisationDifferee::TSynchronisationDifferee(std::chrono::milliseconds ADelai, std::string AContexte)
     : FDelai(ADelai), FContexte(std::move(AContexte))
@@ -83,6 +84,6 @@ void TSynchronisationDifferee::Synchroniser(std::unique_lock<std::mutex>& AVerro
   {
     FEchecSignale = true;
     EcrireJournalSysteme(program_invocation_short_name, LOG_ERR,
-                         FContexte + " : fdatasync a échoué (" + std::strerror(erreur) + ")");
+                         FContexte + " : fdatasync a échoué (" + MessageErreurSysteme(static_cast<std::uint32_t>(erreur)) + ")");
   }
 }

@@ -15,6 +15,7 @@
 #include "platform/core/BoucleAsio.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/ReacteurTcp.h"
+#include "platform/core/TexteSysteme.h"
 #include "tests/support/Attendre.h"
 
 namespace
@@ -112,4 +113,25 @@ TEST(ReacteurTcp, AbonneDisparuOuReacteurPartiAvantLui)
   EXPECT_FALSE(presence.expired());
   boucle.reset();
   EXPECT_TRUE(presence.expired()) << "the reactor goes with its loop";
+}
+
+// A descriptor the system refuses to watch: the system's text in French, as the programs'
+// other messages.
+TEST(ReacteurTcp, ErreurDuSystemeEnFrancais)
+{
+  auto boucle = CreerBoucleAsio();
+  TReacteurTcp& reacteur = *ReacteurTcp(*boucle);
+  auto abonne = std::make_shared<TAbonneEssaiReacteur>();
+  const int ferme = ::dup(0);
+  ::close(ferme);
+  try
+  {
+    reacteur.Inscrire(ferme, abonne);
+    ADD_FAILURE() << "a closed descriptor was watched";
+  }
+  catch (const std::exception& e)
+  {
+    EXPECT_EQ(std::string(e.what()), "epoll_ctl : " + MessageErreurSysteme(EBADF));
+    EXPECT_EQ(std::string(e.what()).find("Bad file"), std::string::npos) << e.what();
+  }
 }
