@@ -94,6 +94,7 @@ TEST_F(ParametresApplicatif, FichierEndommageMisDeCoteAvecRapport)
       {"mal formé", "<ROOT><A></ROOT>", "Erreur lecture fichier XML : "},
       {"racine CONFIG", "<?xml version=\"1.0\"?><CONFIG/>", "root invalide"},
       {"vide", "", "Erreur lecture fichier XML : "},
+      {"seconde racine", "<ROOT/>\n<ROOT><A/></ROOT>", "Fichier de paramètres "},
   };
   for (const auto& c : cas)
   {
@@ -159,6 +160,7 @@ TEST_F(ParametresApplicatif, LectureStricteRefuseSansToucherAuFichier)
   } cas[] = {
       {"mal formé", "<?xml version=\"1.0\"?>\n<ROOT>\n\t<A>\n</ROOT>\n", ", ligne 4, colonne 3 (octet "},
       {"racine CONFIG", "<CONFIG/>", "« CONFIG » root invalide"},
+      {"seconde racine", "<ROOT/>\n<!-- -->\n<ROOT><A/></ROOT>\n", "illisible : second élément racine « ROOT » après le premier (ligne 3)"},
   };
   for (const auto& c : cas)
   {

@@ -67,6 +67,44 @@ TEST(UtilitairesWinsock, TexteEnAdresseEtRetour)
   }
 }
 
+// A TCP server's listening address as its settings write it: digits only, IPv4 or IPv6 with
+// its zone; a name, a blank, a port or a shortened IPv4 form is none.
+TEST(UtilitairesWinsock, AdresseEcouteLueEnChiffresSeulement)
+{
+  struct Cas
+  {
+    const char* texte;
+    const char* attendu;  // nullptr: refused
+  } cas[] = {
+      {"0.0.0.0", "0.0.0.0:4000"},
+      {"127.0.0.1", "127.0.0.1:4000"},
+      {"::", "[::]:4000"},
+      {"::1", "[::1]:4000"},
+      {"::ffff:10.0.0.1", "[::ffff:10.0.0.1]:4000"},
+      {"fe80::1%1", "[fe80::1%1]:4000"},
+      {"bogus", nullptr},
+      {"999.1.1.1", nullptr},
+      {"127.0.0.1 ", nullptr},
+      {" 127.0.0.1", nullptr},
+      {"127.1", nullptr},
+      {"127.0.0.1:80", nullptr},
+      {"[::1]", nullptr},
+      {"fe80::1%", nullptr},
+      {"fe80::1%interface-absente", nullptr},
+      {"localhost", nullptr},
+      {"", nullptr},
+  };
+  for (const Cas& c : cas)
+  {
+    const std::optional<sockaddr_storage> a = AdresseEcouteTcp(c.texte, 4000);
+    EXPECT_EQ(a.has_value(), c.attendu != nullptr) << "« " << c.texte << " »";
+    if (a && c.attendu)
+    {
+      EXPECT_EQ(AdresseSocketEnChaine(*a), c.attendu) << c.texte;
+    }
+  }
+}
+
 TEST(UtilitairesWinsock, VuesParFamilleEtPorts)
 {
   sockaddr_storage v4 = ChaineEnAdresseSocket(AF_INET, "192.168.1.77");
