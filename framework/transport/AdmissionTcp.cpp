@@ -144,6 +144,13 @@ void TAdmissionTcp::Liberer(TEtatAdmissionTcp& AConnexion)
     FAdressesSansConnexion.push_back(AConnexion.TexteAdresse);
 }
 
+void TAdmissionTcp::OublierSourcesSansConnexion()
+{
+  for (const std::string& cle : FAdressesSansConnexion)
+    if (const auto it = FAdresses.find(cle); it != FAdresses.end() && it->second.Connexions <= 0) FAdresses.erase(it);
+  FAdressesSansConnexion.clear();
+}
+
 void TAdmissionTcp::Deplacer(TEtatAdmissionTcp& AConnexion)
 {
   AConnexion.Liste->Retirer(AConnexion);

@@ -140,6 +140,8 @@ public:
   void Suivre(TEtatAdmissionTcp& AConnexion) { FMuets.Ajouter(AConnexion, FTic); }
   // The connection leaves: its source no longer counts it nor its programs.
   void Liberer(TEtatAdmissionTcp& AConnexion);
+  // The server starts listening again: the sources without connections are forgotten.
+  void OublierSourcesSansConnexion();
   // One identifier request on the connection: its programs and its source's below their
   // caps and within their rates; else refused with the reason.
   bool AdmettreDemandeIdent(TEtatAdmissionTcp& AConnexion, std::string& ARaison);

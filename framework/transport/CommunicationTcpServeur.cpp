@@ -354,6 +354,7 @@ bool TCommunicationTcpServeur::ActiverCommunication()
   FTableClientConnecte = std::make_unique<TXiClientConnecte>();
   NotifierChangementClientsConnectes(GCTC_Initialisation, TypeInfosConnexionTcp{});
   FConnexionsMax = FAdmission.Limites.ConnexionsMax;
+  FAdmission.OublierSourcesSansConnexion();
   bool ok = false;
   int erreur = 0;
   try

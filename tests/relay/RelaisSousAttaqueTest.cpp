@@ -1261,7 +1261,7 @@ TEST_F(RelaisSousAttaque, ProgrammesAnnoncesPuisFermesSansBudgetNeuf)
   });
   std::this_thread::sleep_for(std::chrono::seconds(2));  // not a wait: the attack under way
   const std::vector<double> pendant = reponsesDuRelais(60);
-  while (MillisecondesDepuis(debut) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(100));  // not a wait: its length
+  std::this_thread::sleep_until(debut + std::chrono::seconds(10));  // not a wait: the attack's length
   fin = true;
   attaque.join();
   ASSERT_GE(connexions.load(), 3u) << "the attack did not run";
