@@ -68,7 +68,7 @@ std::uint64_t TReacteurTcp::InscrireFront(int ADescripteur, std::weak_ptr<IAbonn
   ev.events = EPOLLIN | EPOLLET;
   ev.data.u64 = id;
   if (::epoll_ctl(FAttente->Descripteur.native_handle(), EPOLL_CTL_ADD, ADescripteur, &ev) != 0)
-    throw std::runtime_error(std::string("epoll_ctl : ") + std::strerror(errno));
+    throw std::runtime_error("epoll_ctl : " + MessageErreurSysteme(static_cast<std::uint32_t>(errno)));
   FAbonnes.emplace(id, std::move(AAbonne));
   return id;
 }
