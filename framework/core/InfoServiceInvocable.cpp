@@ -1,6 +1,7 @@
 #include "framework/core/InfoServiceInvocable.h"
 
 #include <cstring>
+#include <utility>
 
 #include "framework/core/Chaines.h"
 #include "framework/core/Flux.h"
@@ -478,7 +479,16 @@ TConteneursAppel::TConteneursAppel(TInfoMethodeServiceInvocable* AMethode, bool 
 {
 }
 
-TConteneursAppel::~TConteneursAppel() { FMethode->RendreJeu(FJeu, FLiberer); }
+TConteneursAppel::TConteneursAppel(TConteneursAppel&& AAutre) noexcept
+    : FMethode(AAutre.FMethode), FJeu(std::exchange(AAutre.FJeu, nullptr)), FConteneurs(AAutre.FConteneurs),
+      FAdresses(AAutre.FAdresses), FLiberer(AAutre.FLiberer)
+{
+}
+
+TConteneursAppel::~TConteneursAppel()
+{
+  if (FJeu) FMethode->RendreJeu(FJeu, FLiberer);
+}
 
 std::int32_t TInfoMethodeServiceInvocable::AjouterParametres(std::int32_t ANombre)
 {

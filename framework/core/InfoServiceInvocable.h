@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/core/ContexteAppel.h"
+#include "framework/core/ReponseDifferee.h"
 #include "framework/core/Serialisation.h"
 #include "framework/core/TypeInfo.h"
 
@@ -33,12 +34,14 @@ KV_RESOURCESTRING(InfoServiceInvocable_RS_PasDeSerialisateur_S, "Le paramètre %
 // declared types when the interface is declared in this program, otherwise the values
 // held by the containers of its description's serialisers.
 // A served call also carries its caller's context (none when the call is raised in this
-// process), handed to the bodies that ask for it (KV_AVEC_CONTEXTE).
+// process), handed to the bodies that ask for it (KV_AVEC_CONTEXTE), and, when its answer
+// may come later, what keeps it for a body that answers later (KV_REPONSE_DIFFEREE).
 struct TAppel
 {
   void* const* Adresses = nullptr;
   std::int32_t Nombre = 0;
   const TContexteAppel* Contexte = nullptr;
+  IDifferementAppel* Differement = nullptr;
 };
 
 class ISerialisateurParametre;
@@ -345,6 +348,8 @@ class TConteneursAppel
 public:
   TConteneursAppel(TInfoMethodeServiceInvocable* AMethode, bool ALiberer);
   ~TConteneursAppel();
+  // The set goes with the move: the values stay where they are.
+  TConteneursAppel(TConteneursAppel&& AAutre) noexcept;
   TConteneursAppel(const TConteneursAppel&) = delete;
   TConteneursAppel& operator=(const TConteneursAppel&) = delete;
 

@@ -179,10 +179,22 @@ void KvInvoquerAvecContexte(C* ACible, R (C::*AMethode)(const TContexteAppel&, A
         (ACible->*AMethode)(*AAppel.Contexte, KvArgument<A>(AAppel.Adresses[K + d])...);
 }
 
+// A served call whose answer may come later, to a body that gives it later: the call's
+// state goes to the body's responder.
+template <class M, class T, class R, class C, class... A>
+void KvInvoquerDiffere(T* ACible, TAppel& AAppel, R (C::*)(A...))
+{
+  constexpr std::size_t d = std::is_void_v<R> ? 0 : 1;
+  if (AAppel.Nombre != static_cast<std::int32_t>(sizeof...(A) + d)) LeverErreurEtendue();
+  (ACible->*M::PointeurDiffere)(TRepondeurAppel<R, std::remove_cvref_t<A>...>(AAppel.Differement->Differer()));
+}
+
 template <class M, class I>
 void KvInvoquerMethode(I* ACible, TAppel& AAppel)
 {
   constexpr auto suite = std::make_index_sequence<KvSignature<std::remove_cv_t<decltype(M::Pointeur)>>::NombreParametres>{};
+  if (AAppel.Differement)
+    if (auto* d = dynamic_cast<typename M::AvecReponseDifferee*>(ACible)) return KvInvoquerDiffere<M>(d, AAppel, M::Pointeur);
   // A served call reaches the body's form with the caller when its class declares one.
   if (AAppel.Contexte)
     if (auto* c = dynamic_cast<typename M::AvecContexte*>(ACible))
@@ -397,6 +409,22 @@ PTypeInfo KvInfoService(const char* ANom)
     };                                                                                              \
     using AvecContexte = Contexte<std::remove_cv_t<decltype(Pointeur)>>;                            \
     static constexpr typename AvecContexte::TPointeur PointeurContexte = &AvecContexte::NOM;        \
+    template <class S>                                                                              \
+    struct Differe;                                                                                 \
+    template <class R, class C, class... A>                                                         \
+    struct Differe<R (C::*)(A...)> : public virtual Interface                                       \
+    {                                                                                               \
+      using TRepondeur = ::TRepondeurAppel<R, std::remove_cvref_t<A>...>;                           \
+      using TPointeur = void (Differe::*)(TRepondeur);                                              \
+      R NOM(A... a) override                                                                        \
+      {                                                                                             \
+        return ::KvAppelerDiffereSurPlace<R>(this, static_cast<TPointeur>(&Differe::NOM), a...);    \
+      }                                                                                             \
+      virtual void NOM(TRepondeur ARepondeur) = 0;                                                  \
+    };                                                                                              \
+    using AvecReponseDifferee = Differe<std::remove_cv_t<decltype(Pointeur)>>;                      \
+    static constexpr typename AvecReponseDifferee::TPointeur PointeurDiffere =                      \
+        static_cast<typename AvecReponseDifferee::TPointeur>(&AvecReponseDifferee::NOM);            \
     template <class B, std::size_t N, class S>                                                      \
     struct Surcharge;                                                                               \
     template <class B, std::size_t N, class R, class C, class... A>                                 \
@@ -413,6 +441,10 @@ PTypeInfo KvInfoService(const char* ANom)
 // overrides NOM(const TContexteAppel&, ...) instead of NOM(...). A call served from another
 // peer reaches it with that peer's context; a call made in this process, with none.
 #define KV_AVEC_CONTEXTE(I, NOM) KvDeclService_##I::Methode_##NOM::AvecContexte
+
+// The base a serving class adds so that its method NOM of I answers later: it overrides
+// NOM(TRepondeurAppel<R, V...>) instead of NOM(...) (framework/core/ReponseDifferee.h).
+#define KV_REPONSE_DIFFEREE(I, NOM) KvDeclService_##I::Methode_##NOM::AvecReponseDifferee
 
 // Declares the method table of service interface I (parent PARENT, IInterface at the root).
 #define KV_SERVICE(I, PARENT, ...)                                                                   \

@@ -28,10 +28,6 @@
 
 KV_RESOURCESTRING(AppelSansAttente_RS_MethodeNonDeclaree, "La méthode appelée n'est pas dans la table du service %s.")
 
-struct TRienAppel
-{
-};
-
 // Posts ATache on the main loop (runs it at once without one).
 void PosterCompletionAppel(std::function<void()> ATache);
 

@@ -13,10 +13,13 @@
 #include "framework/core/Dates.h"
 #include "framework/core/JournalException.h"
 #include "framework/core/OctetsLE.h"
+#include "framework/core/OptionsKovalin.h"
 #include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/GestionnaireReponsesServicesInvocables.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServicesIntegresInterlocuteur.h"
+#include "framework/peers/TimeoutInterlocuteur.h"
+#include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TInterlocuteur)
 KV_CLASSE_IMPL(TAbonneInterlocuteurBase)
@@ -320,7 +323,8 @@ TInterlocuteur::TInterlocuteur(std::int32_t AFonctions, IInterface* AConnecteur,
       FIdInterlocuteurOrig(AIdOrig.EstNul() ? FIdentifiant : AIdOrig),
       FIdDeclarant(AIdDeclarant),
       FDescription(DescriptionInterlocuteur(FIdentifiant, AFonctions)),
-      FEtat(AEstImage ? 0 : 2)
+      FEtat(AEstImage ? 0 : 2),
+      FDelaiReponsesDifferees(OptionsLibrairies.Interlocuteur.DelaiAttenteMax)
 {
   FGestionnaireReponses = NouveauRef<TGestionnaireReponsesServicesInvocables>();
   // No reference to this endpoint is taken while it is built: its own route holds none.
@@ -533,6 +537,118 @@ void TInterlocuteur::RefuserSourceSansRoute(IIntermediaire* AIntermediaireSource
   SignalerErreur(e.Message());
 }
 
+// One served call's answer still to come: sent once, by the body's responder or by the
+// time-out; the caller's route withdrawn or the endpoint closed detach it unsent.
+class TInterlocuteur::TReponseDifferee final : public ISortieReponseDifferee,
+                                               public std::enable_shared_from_this<TReponseDifferee>
+{
+public:
+  TReponseDifferee(TInterlocuteur* AMoi, const TGUID& ASource, const TGUID& ACible, std::int32_t AEchange,
+                   std::int32_t AAutorisations)
+      : FMoi(AMoi), FSource(ASource), FCible(ACible), FEchange(AEchange), FAutorisations(AAutorisations)
+  {
+  }
+  ~TReponseDifferee() override { Detacher(); }
+
+  void Armer(std::int64_t ADelaiMs)
+  {
+    IBoucleEvenements* b = BouclePrincipale();
+    if (ADelaiMs <= 0 || !b || b->EstArretee()) return;
+    FBoucle = b;
+    FMinuterie = b->ProgrammerMinuterie(ADelaiMs, [w = weak_from_this()] {
+      if (auto moi = w.lock()) moi->Expirer();
+    });
+  }
+  void Repondre(TBytes AReponse) override { Envoyer(0, AReponse); }
+  void Echouer(const std::exception& AErreur) override
+  {
+    if (FMoi) Envoyer(1, FMoi->SerialiserException(AErreur));
+  }
+  bool Attendue() const override { return FMoi != nullptr; }
+  const TGUID& Source() const { return FSource; }
+  // The endpoint forgets it (it takes it out of its list itself).
+  void Abandonner()
+  {
+    Desarmer();
+    FMoi = nullptr;
+  }
+
+private:
+  void Expirer()
+  {
+    Desarmer();
+    if (FMoi) Envoyer(1, FMoi->SerialiserException(EInterruptionAttenteReponse(LoadResString(TimeoutInterlocuteur_RS_DureeMaximaleDepassee))));
+  }
+  void Envoyer(std::uint8_t AStatut, std::span<const std::uint8_t> ADonnees)
+  {
+    TRef<TInterlocuteur> moi(FMoi);
+    if (!moi) return;
+    Detacher();
+    moi->EnvoyerReponse(FCible, FSource, FEchange, FAutorisations, AStatut, ADonnees);
+  }
+  void Desarmer()
+  {
+    if (FMinuterie != 0) FBoucle->AnnulerMinuterie(std::exchange(FMinuterie, 0));
+  }
+  void Detacher()
+  {
+    Desarmer();
+    if (!FMoi) return;
+    auto [debut, fin] = FMoi->FReponsesDifferees.equal_range(FSource);
+    for (auto it = debut; it != fin; ++it)
+      if (it->second == this)
+      {
+        FMoi->FReponsesDifferees.erase(it);
+        break;
+      }
+    FMoi = nullptr;
+  }
+
+  TInterlocuteur* FMoi;  // cleared once it ends
+  TGUID FSource, FCible;
+  std::int32_t FEchange, FAutorisations;
+  IBoucleEvenements* FBoucle = nullptr;
+  std::uint64_t FMinuterie = 0;
+};
+
+// Offered to the serving of one request that awaits an answer.
+class TInterlocuteur::TOffreReponse final : public IOffreReponseDifferee
+{
+public:
+  TOffreReponse(TInterlocuteur* AMoi, const TGUID& ASource, const TGUID& ACible, std::int32_t AEchange, std::int32_t AAutorisations)
+      : FMoi(AMoi), FSource(ASource), FCible(ACible), FEchange(AEchange), FAutorisations(AAutorisations)
+  {
+  }
+  std::shared_ptr<ISortieReponseDifferee> Differer() override
+  {
+    Differee = true;
+    auto r = std::make_shared<TReponseDifferee>(FMoi, FSource, FCible, FEchange, FAutorisations);
+    FMoi->FReponsesDifferees.emplace(FSource, r.get());
+    r->Armer(FMoi->FDelaiReponsesDifferees);
+    return r;
+  }
+  bool Differee = false;
+
+private:
+  TInterlocuteur* FMoi;
+  const TGUID& FSource;
+  const TGUID& FCible;
+  std::int32_t FEchange, FAutorisations;
+};
+
+void TInterlocuteur::AbandonnerReponsesDifferees(const TGUID* ASource)
+{
+  if (FReponsesDifferees.empty()) return;
+  if (!ASource)
+  {
+    for (auto& [source, r] : std::exchange(FReponsesDifferees, {})) r->Abandonner();
+    return;
+  }
+  auto [debut, fin] = FReponsesDifferees.equal_range(*ASource);
+  for (auto it = debut; it != fin; ++it) it->second->Abandonner();
+  FReponsesDifferees.erase(debut, fin);
+}
+
 void TInterlocuteur::EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
                                     std::int32_t AAutorisations, const TGUID& AGuidService, std::int32_t AIndiceMethode,
                                     std::span<const std::uint8_t> AParametres, std::span<const std::uint8_t> ADonneesAnnexes)
@@ -584,8 +700,11 @@ void TInterlocuteur::EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCibl
       return;
     }
     if (AIdCible != FIdentifiant) LeverRoutage(AAutorisations, Interlocuteur_RS_RoutageImpossibleVers_S, AIdCible, false);
+    TOffreReponse offre(this, AIdSource, AIdCible, AIdEchange, AAutorisations);
     ExecuterLocalement(AIdSource, AIdCible, AIdEchange, AAutorisations, AGuidService, AIndiceMethode, AParametres,
-                       ADonneesAnnexes, reponse, statut, resultat);
+                       ADonneesAnnexes, reponse ? &offre : nullptr, resultat);
+    // The body answers later, through its responder.
+    if (offre.Differee) return;
   }
   catch (const std::exception& e)
   {
@@ -600,7 +719,7 @@ void TInterlocuteur::EnvoyerRequete(const TGUID& AIdSource, const TGUID& AIdCibl
 void TInterlocuteur::ExecuterLocalement(const TGUID& AIdSource, const TGUID&, std::int32_t AIdEchange,
                                         std::int32_t AAutorisations, const TGUID& AGuidService, std::int32_t AIndiceMethode,
                                         std::span<const std::uint8_t> AParametres, std::span<const std::uint8_t> ADonneesAnnexes,
-                                        bool AReponse, std::uint8_t&, TBytes& AResultat)
+                                        TOffreReponse* AOffre, TBytes& AResultat)
 {
   VerifierBlocages(AIdSource);
   const TContexteAppel appel{AIdSource, AAutorisations, this};
@@ -627,8 +746,8 @@ void TInterlocuteur::ExecuterLocalement(const TGUID& AIdSource, const TGUID&, st
     return;
   }
   TBytes r = FListeProxies.InvoquerService(AGuidService, AIndiceMethode, AParametres, ADonneesAnnexes,
-                                           FGestionDonneesAnnexes.get(), GetContexteSerialisationInterlocuteur().get(), appel);
-  if (AReponse) AResultat = std::move(r);
+                                           FGestionDonneesAnnexes.get(), GetContexteSerialisationInterlocuteur().get(), appel, AOffre);
+  if (AOffre) AResultat = std::move(r);
 }
 
 void TInterlocuteur::EnvoyerReponse(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange,
@@ -1214,6 +1333,8 @@ TInterlocuteur::TSaut TInterlocuteur::SautDe(const TRoute& ARoute)
 
 TInterlocuteur::TTableRoutage::iterator TInterlocuteur::EffacerRoute(TTableRoutage::iterator AIt)
 {
+  // A caller whose route goes waits for no answer any more.
+  AbandonnerReponsesDifferees(&AIt->first);
   CompterRoute(AIt->second, AIt->first, -1);
   FIndexRoutage.Retirer(AIt->first);
   auto suivant = FRoutage.erase(AIt);
@@ -1232,6 +1353,7 @@ void TInterlocuteur::ViderRoutes()
   for (const TGUID& id : FIdentifiantsImage)
     if (FChangementsImages.try_emplace(id, true).second) FOrdreChangementsImages.push_back(id);
   const bool avait = !FRoutage.empty();
+  AbandonnerReponsesDifferees(nullptr);
   // The index first: what a route's end releases may route a message back in here, and
   // finds no route then rather than one being destroyed.
   FIndexRoutage.Vider();

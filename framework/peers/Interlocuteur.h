@@ -137,10 +137,19 @@ class TInterlocuteur : public TObjetInterfacable,
   std::uint64_t RoutesParcourues() const { return FRoutesParcourues; }
   TypeClasseFormatSerialisation ClasseFiltre() const { return FClasseFiltre; }
   bool Isolation() const { return FIsolation; }
+  // The longest a served call may take to answer later (KV_REPONSE_DIFFEREE) before its
+  // time-out answers for it with "La durée d'exécution maximale est dépassée." (0: no
+  // time-out); the library option Interlocuteur.DelaiAttenteMax by default. The caller's
+  // route withdrawn, or this endpoint closed, ends it without an answer.
+  void SetDelaiReponsesDifferees(std::int64_t ADelaiMs) { FDelaiReponsesDifferees = ADelaiMs; }
+  std::size_t NombreReponsesDifferees() const { return FReponsesDifferees.size(); }
 
 private:
   // The body being routed on, parsed (defined in the unit).
   struct TCorpsRecu;
+  // A served call's answer still to come, and the offer of one (defined in the unit).
+  class TReponseDifferee;
+  class TOffreReponse;
   struct TRoute
   {
     TRef<IInterlocuteur> Cible;  // empty for this endpoint itself (no cycle)
@@ -214,9 +223,12 @@ private:
                       std::uint8_t AStatut, std::span<const std::uint8_t> ADonnees, const TCorpsRecu* ARecu);
   void VerifierOuvert();
   [[noreturn]] void LeverRoutage(std::int32_t AAutorisations, const TResourceString& ATexte, const TGUID& AId, bool ASilencieux);
+  // AOffre: where a body that answers later sends its answer (nullptr: no answer awaited).
   void ExecuterLocalement(const TGUID& AIdSource, const TGUID& AIdCible, std::int32_t AIdEchange, std::int32_t AAutorisations,
                           const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
-                          std::span<const std::uint8_t> ADonneesAnnexes, bool AReponse, std::uint8_t& AStatut, TBytes& AResultat);
+                          std::span<const std::uint8_t> ADonneesAnnexes, TOffreReponse* AOffre, TBytes& AResultat);
+  // The answers still to come from the caller ASource (nullptr: every caller) go nowhere.
+  void AbandonnerReponsesDifferees(const TGUID* ASource);
   void VerifierBlocages(const TGUID& AIdSource);
   void PurgerBlocages();
   void LivrerReponse(const TGUID& AIdSource, std::int32_t AIdEchange, std::int32_t AAutorisations, std::uint8_t AStatut,
@@ -302,4 +314,7 @@ private:
   TAbonnesInterlocuteur FAbonnes;
   std::vector<TypeBlocageInterlocuteur> FBlocages;
   bool FServicesIntegres = false;
+  // The served calls answering later, by caller; each removes itself when it ends.
+  std::unordered_multimap<TGUID, TReponseDifferee*, THachageGUID> FReponsesDifferees;
+  std::int64_t FDelaiReponsesDifferees;
 };

@@ -3,6 +3,7 @@
 #include "framework/core/BinaryFormatter.h"
 #include "framework/core/Flux.h"
 #include "framework/core/InfoServiceInvocableAuto.h"
+#include "framework/core/JournalException.h"
 #include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TProxyServiceInvocable)
@@ -296,9 +297,126 @@ void TProxyGeneriqueServiceInvocable::VerifierInvocation(std::int32_t AIndiceMet
   static_cast<IInterface*>(FObjetService.get())->_Release();  // the queried reference
 }
 
+namespace
+{
+// A served call whose body answers later: its values, and what writes its answer. A body
+// that drops it unanswered answers with an error.
+class TAppelServiDiffere final : public IAppelDiffere
+{
+public:
+  TAppelServiDiffere(IInfoServiceInvocable* ADescription, TInfoMethodeServiceInvocable* AMethode, IContexteSerialisation* AContexte,
+                     TypeClasseFormatSerialisation AFiltre, TConteneursAppel AConteneurs,
+                     std::shared_ptr<ISortieReponseDifferee> ASortie, const TContexteAppel& AAppel,
+                     IJournalInvocationsServices* AJournal, const TGUID& AGuidService, std::int32_t AIndiceMethode)
+      : FDescription(ADescription), FMethode(AMethode), FContexte(AContexte), FFiltre(AFiltre),
+        FConteneurs(std::move(AConteneurs)), FSortie(std::move(ASortie)), FAppel(AAppel.SansInterlocuteur()),
+        FJournal(AJournal), FGuidService(AGuidService), FIndiceMethode(AIndiceMethode)
+  {
+  }
+  ~TAppelServiDiffere() override
+  {
+    if (FTermine) return;
+    try
+    {
+      Terminer(std::make_exception_ptr(Exception(LoadResString(ReponseDifferee_RS_SansReponse))));
+    }
+    catch (...)
+    {
+      JournaliserExceptionCourante("Réponse d'un appel servi plus tard");
+    }
+  }
+  void* const* Adresses() const override { return FConteneurs.Adresses().data(); }
+  const TContexteAppel& Appel() const override { return FAppel; }
+  bool Attendu() const override { return !FTermine && FSortie->Attendue(); }
+  void Terminer(std::exception_ptr AErreur) override
+  {
+    if (FTermine) return;
+    FTermine = true;
+    if (!FSortie->Attendue()) return;
+    if (!AErreur)
+      try
+      {
+        TMemoryStream reponse;
+        {
+          auto f = Formateur(&reponse, FContexte.get());
+          FMethode->EcrireReponse(FConteneurs.Conteneurs(), f.get(), FFiltre);
+        }
+        FSortie->Repondre(reponse.ToBytes());
+        return;
+      }
+      catch (...)
+      {
+        AErreur = std::current_exception();
+      }
+    try
+    {
+      std::rethrow_exception(AErreur);
+    }
+    catch (const std::exception& E)
+    {
+      if (FJournal) FJournal->SurEchec(E, FGuidService, FIndiceMethode, FAppel.Autorisations);
+      FSortie->Echouer(E);
+    }
+    catch (...)
+    {
+      FSortie->Echouer(Exception(LoadResString(ReponseDifferee_RS_SansReponse)));
+    }
+  }
+
+private:
+  TRef<IInfoServiceInvocable> FDescription;  // owns the method and its containers' sets
+  TInfoMethodeServiceInvocable* FMethode;
+  TRef<IContexteSerialisation> FContexte;
+  TypeClasseFormatSerialisation FFiltre;
+  TConteneursAppel FConteneurs;
+  std::shared_ptr<ISortieReponseDifferee> FSortie;
+  TContexteAppel FAppel;
+  TRef<IJournalInvocationsServices> FJournal;
+  TGUID FGuidService;
+  std::int32_t FIndiceMethode;
+  bool FTermine = false;
+};
+
+// Offered to the dispatcher while a request is served: the call's containers move to the
+// state the body keeps, only if it asks.
+class TDifferementProxy final : public IDifferementAppel
+{
+public:
+  TDifferementProxy(IOffreReponseDifferee& AOffre, TConteneursAppel& AConteneurs, IInfoServiceInvocable* ADescription,
+                    TInfoMethodeServiceInvocable* AMethode, IContexteSerialisation* AContexte, TypeClasseFormatSerialisation AFiltre,
+                    const TContexteAppel& AAppel, IJournalInvocationsServices* AJournal, const TGUID& AGuidService,
+                    std::int32_t AIndiceMethode)
+      : FOffre(AOffre), FConteneurs(AConteneurs), FDescription(ADescription), FMethode(AMethode), FContexte(AContexte),
+        FFiltre(AFiltre), FAppel(AAppel), FJournal(AJournal), FGuidService(AGuidService), FIndiceMethode(AIndiceMethode)
+  {
+  }
+  std::shared_ptr<IAppelDiffere> Differer() override
+  {
+    if (!FEtat)
+      FEtat = std::make_shared<TAppelServiDiffere>(FDescription, FMethode, FContexte, FFiltre, std::move(FConteneurs),
+                                                   FOffre.Differer(), FAppel, FJournal, FGuidService, FIndiceMethode);
+    return FEtat;
+  }
+  IAppelDiffere* Etat() const { return FEtat.get(); }
+
+private:
+  IOffreReponseDifferee& FOffre;
+  TConteneursAppel& FConteneurs;
+  IInfoServiceInvocable* FDescription;
+  TInfoMethodeServiceInvocable* FMethode;
+  IContexteSerialisation* FContexte;
+  TypeClasseFormatSerialisation FFiltre;
+  const TContexteAppel& FAppel;
+  IJournalInvocationsServices* FJournal;
+  TGUID FGuidService;
+  std::int32_t FIndiceMethode;
+  std::shared_ptr<IAppelDiffere> FEtat;
+};
+}  // namespace
+
 TBytes TProxyGeneriqueServiceInvocable::Invoquer(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte,
                                                  std::span<const std::uint8_t> AParametres, const TContexteAppel& AAppel,
-                                                 IJournalInvocationsServices* AJournal)
+                                                 IJournalInvocationsServices* AJournal, IOffreReponseDifferee* AOffre)
 {
   VerifierInvocation(AIndiceMethode);
   TInfoMethodeServiceInvocable* m = Methode(AIndiceMethode);
@@ -316,7 +434,25 @@ TBytes TProxyGeneriqueServiceInvocable::Invoquer(std::int32_t AIndiceMethode, IC
     m->LireRequete(conteneurs.Conteneurs(), f.get(), FFiltre, conteneurs.Adresses());
   }
   TAppel appel{conteneurs.Adresses().data(), static_cast<std::int32_t>(conteneurs.Adresses().size()), &AAppel};
-  FConcentrateur->TransmettreAppel(FObjetService.get(), AIndiceMethode, appel);
+  if (AOffre)
+  {
+    TDifferementProxy differement(*AOffre, conteneurs, FConcentrateur->DescriptionLocale(), m, AContexte, FFiltre, AAppel, AJournal,
+                                  FGuidService, AIndiceMethode);
+    appel.Differement = &differement;
+    try
+    {
+      FConcentrateur->TransmettreAppel(FObjetService.get(), AIndiceMethode, appel);
+    }
+    catch (...)
+    {
+      // Raised after the body took its responder: the exception is the answer.
+      if (!differement.Etat()) throw;
+      differement.Etat()->Terminer(std::current_exception());
+    }
+    if (differement.Etat()) return {};
+  }
+  else
+    FConcentrateur->TransmettreAppel(FObjetService.get(), AIndiceMethode, appel);
   TMemoryStream reponse;
   {
     auto f = Formateur(&reponse, AContexte);
@@ -395,7 +531,7 @@ TBytes TListeProxiesServicesInvocables::InvoquerService(const TGUID& AGuidServic
                                                         std::span<const std::uint8_t> ADonneesAnnexes,
                                                         IGestionDonneesAnnexes* AGestionDonneesAnnexes,
                                                         IContexteSerialisation* AContexteSerialisation,
-                                                        const TContexteAppel& AAppel)
+                                                        const TContexteAppel& AAppel, IOffreReponseDifferee* AOffre)
 {
   const std::int32_t autorisations = AAppel.Autorisations;
   TRef<IProxyServiceInvocable> proxy = GetProxy(AGuidService);
@@ -422,7 +558,7 @@ TBytes TListeProxiesServicesInvocables::InvoquerService(const TGUID& AGuidServic
       garde = FGarde->AvantInvocation(proxy.get(), AGuidService, AIndiceMethode, AAppel);
       if (garde) garde->Debut(FJournalInvocations.get());
     }
-    resultat = proxy->Invoquer(AIndiceMethode, AContexteSerialisation, AParametres, AAppel, FJournalInvocations.get());
+    resultat = proxy->Invoquer(AIndiceMethode, AContexteSerialisation, AParametres, AAppel, FJournalInvocations.get(), AOffre);
   }
   catch (const std::exception& E)
   {

@@ -68,6 +68,30 @@ public:
                                     TCompletionEchange ACompletion);
 };
 
+// Where the later answer of a served call goes: the endpoint's answer to its exchange,
+// once. Its time-out or the caller's channel lost answers for it first: Attendue() is then
+// false and what comes after goes nowhere.
+class ISortieReponseDifferee
+{
+public:
+  virtual ~ISortieReponseDifferee() = default;
+  // The answer's bytes (the output parameters from the last to the first, the result last).
+  virtual void Repondre(TBytes AReponse) = 0;
+  virtual void Echouer(const std::exception& AErreur) = 0;
+  virtual bool Attendue() const = 0;
+};
+
+// What the serving endpoint offers one call whose answer it waits to send: asked only when
+// the body answers later; the endpoint then does not answer when the serving returns.
+class IOffreReponseDifferee
+{
+public:
+  virtual std::shared_ptr<ISortieReponseDifferee> Differer() = 0;
+
+protected:
+  ~IOffreReponseDifferee() = default;
+};
+
 class IProxyServiceInvocable : public virtual IInterface
 {
 public:
@@ -79,10 +103,12 @@ public:
   virtual bool GetAsynchronePossible() = 0;
   virtual TRef<IInvocateurService> GetInvocateur() = 0;
   virtual void SetInvocateur(IInvocateurService* AInvocateur) = 0;
-  // AAppel: the caller, handed to the body that asks for it.
+  // AAppel: the caller, handed to the body that asks for it. AOffre: where the answer of a
+  // body that answers later goes (nullptr: the body must answer before it returns); the
+  // answer bytes are then empty.
   virtual TBytes Invoquer(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte,
                           std::span<const std::uint8_t> AParametres, const TContexteAppel& AAppel,
-                          IJournalInvocationsServices* AJournal) = 0;
+                          IJournalInvocationsServices* AJournal, IOffreReponseDifferee* AOffre = nullptr) = 0;
 };
 
 class TProxyServiceInvocable : public TObjetSerialisable, public virtual IProxyServiceInvocable, public virtual IFSPourTrace
@@ -155,7 +181,8 @@ class TProxyGeneriqueServiceInvocable : public TProxyServiceInvocable, public vi
   bool EstNotifiable() override { return FDescription && FDescription->SansSortie(true); }
   void VerifierInvocation(std::int32_t AIndiceMethode) override;
   TBytes Invoquer(std::int32_t AIndiceMethode, IContexteSerialisation* AContexte, std::span<const std::uint8_t> AParametres,
-                  const TContexteAppel& AAppel, IJournalInvocationsServices* AJournal) override;
+                  const TContexteAppel& AAppel, IJournalInvocationsServices* AJournal,
+                  IOffreReponseDifferee* AOffre = nullptr) override;
   // Its own interfaces, then the generated interface for the service GUID.
   bool TryGetInterface(const TGUID& AIID, void** AObj) override;
 
@@ -236,10 +263,13 @@ public:
   void SetGardeInvocations(IGardeInvocationsServices* A) { FGarde = A; }
 
   // Serves one request: the answer bytes, or the service's exception. The annex data, the
-  // guard and the body (KV_AVEC_CONTEXTE) are handed AAppel.
+  // guard and the body (KV_AVEC_CONTEXTE) are handed AAppel. With AOffre, a body may answer
+  // later (KV_REPONSE_DIFFEREE): the transaction and the guard's end when it returns, its
+  // answer goes to AOffre's output.
   TBytes InvoquerService(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
                          std::span<const std::uint8_t> ADonneesAnnexes, IGestionDonneesAnnexes* AGestionDonneesAnnexes,
-                         IContexteSerialisation* AContexteSerialisation, const TContexteAppel& AAppel);
+                         IContexteSerialisation* AContexteSerialisation, const TContexteAppel& AAppel,
+                         IOffreReponseDifferee* AOffre = nullptr);
 
 private:
   std::unordered_map<TGUID, TRef<IProxyServiceInvocable>, THachageGUID> FProxies;
