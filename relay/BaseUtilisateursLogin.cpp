@@ -3,6 +3,9 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/Flux.h"
 #include "framework/core/GestionnaireInvocateursMultiples.h"
+#include "framework/database/net/GestionChiffrementAsymClient.h"
+#include "framework/database/net/ListeNetFormatterClass.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/database/net/I_NetBase.h"
@@ -118,7 +121,52 @@ void TBaseUtilisateursLoginZororo::DefinirOrigine()
       FGestion->GetNetBaseUTI()->DefinirIdOrigine(serveur->GetIdInterlocuteurOrig());
 }
 
-void TBaseUtilisateursLoginZororo::ChargerDepuisFlux(const TBytes& AFlux)
+namespace
+{
+// Reads that may each find one more answer missing (the secret's client block, then its
+// support block): beyond, the read fails as it is.
+constexpr std::int32_t cEssaisLectureFlux = 4;
+}  // namespace
+
+void TBaseUtilisateursLoginZororo::ChargerDepuisFlux(const TBytes& AFlux, std::function<void(std::exception_ptr)> AFin)
+{
+  Lire(std::make_shared<const TBytes>(AFlux), 1, std::move(AFin));
+}
+
+void TBaseUtilisateursLoginZororo::Lire(std::shared_ptr<const TBytes> AFlux, std::int32_t AEssai,
+                                        std::function<void(std::exception_ptr)> AFin)
+{
+  TRef<IPreparationChiffrementAsym> preparation;
+  if (TNetBaseUTI* base = FGestion ? FGestion->GetNetBaseUTI() : nullptr)
+    if (TRef<IListeNetFormatterClass> liste = base->ListeFormatterClass()) preparation = Supports<IPreparationChiffrementAsym>(liste->Source());
+  std::exception_ptr erreur;
+  try
+  {
+    LireMaintenant(*AFlux);
+  }
+  catch (...)
+  {
+    erreur = std::current_exception();
+  }
+  // The secret waited for the main server: asked, then the stream is read again.
+  if (preparation && preparation->APreparer() && AEssai < cEssaisLectureFlux)
+  {
+    preparation->Preparer([this, presence = std::weak_ptr<void>(FPresence), preparation, AFlux, AEssai,
+                           fin = std::move(AFin)](std::exception_ptr AErreur) {
+      if (presence.expired()) return;
+      if (!AErreur) return Lire(AFlux, AEssai + 1, fin);
+      preparation->OublierReponses();
+      fin(AErreur);
+    });
+    return;
+  }
+  if (preparation) preparation->OublierReponses();
+  PosterCompletionAppel([presence = std::weak_ptr<void>(FPresence), erreur, fin = std::move(AFin)] {
+    if (!presence.expired()) fin(erreur);
+  });
+}
+
+void TBaseUtilisateursLoginZororo::LireMaintenant(const TBytes& AFlux)
 {
   if (!FGestion || !FGestion->GetNetBaseUTI()) throw Exception("Base des utilisateurs absente");
   SuivreBaseCourante();

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "framework/core/ObjetInterfacable.h"
 #include "relay/login/GestionnaireLoginClientKovalin.h"
@@ -36,7 +39,7 @@ class TBaseUtilisateursLoginZororo : public TObjetInterfacable,
   // locked until the read's end.
   void VerrouillerMAJ() override;
   void DeverrouillerMAJ() override;
-  void ChargerDepuisFlux(const TBytes& AFlux) override;
+  void ChargerDepuisFlux(const TBytes& AFlux, std::function<void(std::exception_ptr)> AFin) override;
   void ConserverBase() override { FBaseChargee = true; }
   bool LireUtilisateurDIdent(std::uint32_t AIdent, TypeUtilisateur& AUtilisateur) override;
 
@@ -50,6 +53,10 @@ class TBaseUtilisateursLoginZororo : public TObjetInterfacable,
 private:
   void Detacher();
   void DefinirOrigine();
+  // One read of the stream; again once the main server answered what it was missing, at
+  // most a few times.
+  void Lire(std::shared_ptr<const TBytes> AFlux, std::int32_t AEssai, std::function<void(std::exception_ptr)> AFin);
+  void LireMaintenant(const TBytes& AFlux);
 
   TRef<IGestionNetBaseUtilisateurs> FGestion;
   TRef<IFournisseurInterlocuteur> FServeurPrincipal;
@@ -58,4 +65,5 @@ private:
   std::uint64_t FAbonnementCreation = 0, FAbonnementLiberation = 0;  // the manager's, where our relay is subscribed
   std::map<const void*, TypeCallbackNotificationXi> FAbonnes;
   bool FBaseChargee = false;
+  std::shared_ptr<void> FPresence = std::make_shared<char>();
 };

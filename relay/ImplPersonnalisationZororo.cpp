@@ -14,6 +14,8 @@
 #include "framework/core/Path.h"
 #include "framework/core/ServicesApplication.h"
 #include "framework/core/TraceSimple.h"
+#include "framework/core/GestionExceptionApplication.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/ChargementProxiesBases.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
@@ -148,11 +150,13 @@ void TPersonnalisationZororo::SetEtat(std::int32_t AEtat)
   if (FTrace)
     TTraceSimple::Tracer(FTrace.get(), Format(LoadResString(ImplPersonnalisationZororo_RS_PassageEtat),
                                               {NomEtatPersonnalisationZororo(FEtat), NomEtatPersonnalisationZororo(AEtat)}));
-  // A wait belongs to the state it began in.
+  // A wait, and a call under way, belong to the state they began in.
   if (AEtat != FEtat)
   {
     FDebutAttenteServeur = FProchainEssaiServeur = 0;
     FAttenteJournalisee = false;
+    FDeclarationEnCours = false;
+    ++FGenerationEtat;
   }
   FEtat = AEtat;
   // Logged in: the main server accepts the relay again.
@@ -171,6 +175,22 @@ void TPersonnalisationZororo::FermerLien()
 {
   TKvClient* client = FGestionClient ? FGestionClient->GetClient() : nullptr;
   if (client) client->DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, true}, false);
+}
+
+template <class F>
+auto TPersonnalisationZororo::Suite(std::uint64_t AGeneration, F ASuite)
+{
+  return [this, presence = std::weak_ptr<void>(FPresence), AGeneration, suite = std::move(ASuite)](auto&&... AValeurs) mutable {
+    if (presence.expired() || AGeneration != FGenerationEtat) return;
+    try
+    {
+      suite(AValeurs...);
+    }
+    catch (...)
+    {
+      SignalerEchec(std::current_exception());
+    }
+  };
 }
 
 void TPersonnalisationZororo::SetGestionClient(IGestionClient* AGestionClient) { FGestionClient = AGestionClient; }
@@ -240,18 +260,20 @@ std::int32_t TPersonnalisationZororo::Executer()
       }
       FDebutAttenteServeur = 0;
       SetEtat(EPZ_EnCoursDeSaisieDuLogin);
-      try
-      {
-        FChargementProxies->ChargerProxiesBasesEx();
-        SetEtat(EPZ_LoginSaisi);
-      }
-      catch (const std::exception& E)
-      {
-        // Left in this state the relay would stay connected and never log in: the link
-        // closes, and the attempts' timing brings it back.
-        Journaliser(LoadResString(ImplPersonnalisationZororo_RS_EchecChargementServices) + " (" + E.what() + ")");
+      FChargementProxies->ChargerProxiesBasesEx(Suite(FGenerationEtat, [this](std::exception_ptr AErreur) {
+        if (!AErreur) return SetEtat(EPZ_LoginSaisi);
+        try
+        {
+          std::rethrow_exception(AErreur);
+        }
+        catch (const std::exception& E)
+        {
+          // Left in this state the relay would stay connected and never log in: the link
+          // closes, and the attempts' timing brings it back.
+          Journaliser(LoadResString(ImplPersonnalisationZororo_RS_EchecChargementServices) + " (" + E.what() + ")");
+        }
         FermerLien();
-      }
+      }));
       return 0;
     }
     case EPZ_LoginSaisi:
@@ -261,21 +283,22 @@ std::int32_t TPersonnalisationZororo::Executer()
       SetEtat(EPZ_EnCoursDeLogin);
       TRef<IInfosLoginKovalin> login = infos->GetInfosLogin();
       TRef<IManagerGestionnairesLoginClient> manager = FManagerLogin ? FManagerLogin : Extension<IManagerGestionnairesLoginClient>();
-      try
-      {
-        if (manager && login) manager->SeLoguer(login.get());
-      }
-      catch (const std::exception& E)
-      {
-        // No answer will come to move the cycle on: the login is tried again on this link
-        // a quarter of a minute later.
-        Journaliser(E.what());
-        if (FEtat == EPZ_EnCoursDeLogin)
-        {
-          FProchainLogin = Maintenant() + cDelaiReessaiMs;
-          SetEtat(EPZ_ConnexionPrete);
-        }
-      }
+      // The login's result moves the cycle on (the login event); a login that ended without
+      // one is tried again on this link a quarter of a minute later.
+      if (manager && login)
+        manager->SeLoguer(login.get(), Suite(FGenerationEtat, [this](TypeResultatReponseLogin, std::exception_ptr AErreur) {
+                            if (!AErreur || FEtat != EPZ_EnCoursDeLogin) return;
+                            try
+                            {
+                              std::rethrow_exception(AErreur);
+                            }
+                            catch (const std::exception& E)
+                            {
+                              Journaliser(E.what());
+                            }
+                            FProchainLogin = Maintenant() + cDelaiReessaiMs;
+                            SetEtat(EPZ_ConnexionPrete);
+                          }));
       return 0;
     }
     case EPZ_Logue: return ExecuterLogue();
@@ -287,7 +310,7 @@ std::int32_t TPersonnalisationZororo::Executer()
 
 std::int32_t TPersonnalisationZororo::ExecuterLogue()
 {
-  TRef<IInformationsMachineAEtats> infos = Extension<IInformationsMachineAEtats>();
+  if (FDeclarationEnCours) return 1;
   const std::uint64_t maintenant = Maintenant();
   if (FProchainEssaiServeur != 0 && maintenant < FProchainEssaiServeur) return 1;
   TRef<IInterlocuteur> serveur = TryGetInterlocuteurAccessible(cFonctionsServeurPrincipal, cFonctionsPasserelle);
@@ -322,34 +345,58 @@ std::int32_t TPersonnalisationZororo::ExecuterLogue()
   OublierPasserelle();
   FPasserelle = NouveauRef<TCallbackPasserelleLogin>(FManagerLogin.get(), FInterlocuteurClients.get(), FJetons.get(), FSessions.get(),
                                                      serveur->GetIdInterlocuteurOrig(), FNotifieurSessions.get());
-  try
-  {
-    service->SignalerNouvellePasserelleLogin(FInterlocuteurClients->GetIdentifiant(),
-                                             TRef<ICallbackPasserelleLogin>(FPasserelle.get()));
-  }
-  catch (const std::exception&)
-  {
-    OublierPasserelle();
-    // The first refusal of a run goes on to the application's handling (journalled and
-    // reported once, as any failure of the cycle); the next ones wait, longer each time.
-    if (FReprisesDeclaration.Refus(maintenant)) throw;
-    return 1;
-  }
+  FDeclarationEnCours = true;
+  const std::uint64_t generation = FGenerationEtat;
+  AppelSansAttente(service, &IServiceSignalementCallbackPasserelle::SignalerNouvellePasserelleLogin,
+                   FInterlocuteurClients->GetIdentifiant(), TRef<ICallbackPasserelleLogin>(FPasserelle.get()))
+      .Puis(Suite(generation, [this, generation](auto& R) {
+        if (R.Reussi()) return ApresDeclaration(generation);
+        FDeclarationEnCours = false;
+        OublierPasserelle();
+        // The first refusal of a run goes on to the application's handling (journalled and
+        // reported once, as any failure of the cycle); the next ones wait, longer each time.
+        if (FReprisesDeclaration.Refus(Maintenant())) SignalerEchec(R.Erreur());
+      }));
+  return 0;
+}
+
+void TPersonnalisationZororo::ApresDeclaration(std::uint64_t AGeneration)
+{
   if (FReprisesDeclaration.Succes()) Journaliser(LoadResString(ImplPersonnalisationZororo_RS_DeclarationAcceptee));
-  infos->SetConnexionVoulue(true);
+  TRef<IInformationsMachineAEtats> infos = Extension<IInformationsMachineAEtats>();
+  if (infos) infos->SetConnexionVoulue(true);
   TRef<IParametresConnexionServiceNTClient> parametres = Extension<IParametresConnexionServiceNTClient>();
-  if (parametres && parametres->LoginAGenerer())
+  if (parametres && parametres->LoginAGenerer() && FManagerLogin)
   {
     TypeLoginChiffre login;
     TypeMotDePasseChiffre empreinte;
     GenererIdentifiantsService(login, empreinte);
     // The main server learns them first: stored credentials it refused would lock the
     // relay out of every later login.
-    if (FManagerLogin) FManagerLogin->MemoriserInfosLoginService(parametres->GetIdentifiantService(), login, empreinte);
-    parametres->SetIdentifiants(login, empreinte, 1);
-    // The next login on this run is the one a restart would make.
-    infos->SetInfosLogin(InfosLoginRelais(parametres.get(), nullptr).get());
+    FManagerLogin->MemoriserInfosLoginService(parametres->GetIdentifiantService(), login, empreinte,
+                                              Suite(AGeneration, [this, AGeneration, login, empreinte](std::exception_ptr AErreur) {
+                                                if (!AErreur) return ApresIdentifiantsService(AGeneration, login, empreinte);
+                                                // Declared again on a later pass, with the credentials asked again.
+                                                FDeclarationEnCours = false;
+                                                SignalerEchec(AErreur);
+                                              }));
+    return;
   }
+  ApresIdentifiantsService(AGeneration, TypeLoginChiffre{}, TypeMotDePasseChiffre{});
+}
+
+void TPersonnalisationZororo::ApresIdentifiantsService(std::uint64_t, const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AEmpreinte)
+{
+  FDeclarationEnCours = false;
+  TRef<IInformationsMachineAEtats> infos = Extension<IInformationsMachineAEtats>();
+  TRef<IParametresConnexionServiceNTClient> parametres = Extension<IParametresConnexionServiceNTClient>();
+  if (parametres && parametres->LoginAGenerer() && FManagerLogin)
+  {
+    parametres->SetIdentifiants(ALogin, AEmpreinte, 1);
+    // The next login on this run is the one a restart would make.
+    if (infos) infos->SetInfosLogin(InfosLoginRelais(parametres.get(), nullptr).get());
+  }
+  if (!infos) return;
   if (infos->GetActiverApresLogin())
     SetEtat(EPZ_ActiverZororo);
   else
@@ -357,7 +404,22 @@ std::int32_t TPersonnalisationZororo::ExecuterLogue()
     SetEtat(EPZ_EnEdition);
     infos->SetActiverApresLogin(true);
   }
-  return 0;
+}
+
+void TPersonnalisationZororo::SignalerEchec(std::exception_ptr AErreur)
+{
+  try
+  {
+    std::rethrow_exception(AErreur);
+  }
+  catch (const Exception& e)
+  {
+    GererExceptionApplication(dynamic_cast<TObject*>(FService.get()), e, "Service de l'application");
+  }
+  catch (const std::exception& e)
+  {
+    GererExceptionApplication(dynamic_cast<TObject*>(FService.get()), Exception(e.what()), "Service de l'application");
+  }
 }
 
 std::int32_t TPersonnalisationZororo::ExecuterMiseEnService()

@@ -3,7 +3,9 @@
 // transition per idle pass (states 0-10), each written to the trace "Etats". A login or a
 // declaration the main server refuses is tried again after 1 s, then twice as late up to
 // 15 s, only the first refusal of a run told; its waits run on a replaceable clock. The
-// link's events move it back. Main thread only.
+// link's events move it back. Its calls to the main server (the services' loading, the
+// login, the declaration) complete later: the state waits meanwhile, and an answer that
+// finds the cycle moved on by then is dropped. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -91,8 +93,17 @@ class TPersonnalisationZororo : public TObjetInterfacable, public virtual IPerso
 private:
   std::uint64_t Maintenant() const;
   std::int32_t ExecuterLogue();
+  // The declaration's end, and the service's own credentials learnt by the main server.
+  void ApresDeclaration(std::uint64_t AGeneration);
+  void ApresIdentifiantsService(std::uint64_t AGeneration, const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AEmpreinte);
   std::int32_t ExecuterMiseEnService();
   void Journaliser(const std::string& ATexte) const;
+  // A failure of the cycle told as one of its idle passes would be.
+  void SignalerEchec(std::exception_ptr AErreur);
+  // The continuation of a call begun in state generation AGeneration: runs while the
+  // cycle lives and has not moved on.
+  template <class F>
+  auto Suite(std::uint64_t AGeneration, F ASuite);
 
   std::int32_t FValeur;
   std::int32_t FEtat = EPZ_DeconnecteDuServeur;
@@ -123,4 +134,8 @@ private:
   std::uint64_t FProchaineMiseEnService = 0;
   bool FEchecMiseEnServiceSignale = false;
   std::string FErreurMiseEnService;
+  // Each change of state counts; a declaration is under way in state 8.
+  std::uint64_t FGenerationEtat = 0;
+  bool FDeclarationEnCours = false;
+  std::shared_ptr<void> FPresence = std::make_shared<char>();
 };

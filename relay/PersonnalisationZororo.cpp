@@ -7,6 +7,7 @@
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
+#include "framework/core/JournalException.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/security/SessionsUtilisateurs.h"
@@ -112,10 +113,22 @@ bool TInformationsMachineAEtats::NoterTentative()
 
 namespace
 {
-// The main server's services are loaded on first use of its endpoint's image.
+// The main server's services are loaded on first use of its endpoint's image, later: until
+// then it lists none (the link cycle loads them before it logs in).
 TRef<IInterlocuteur> Actif(TRef<IInterlocuteur> AServeur)
 {
-  if (AServeur && AServeur->EstImage() && !AServeur->EstActif()) AServeur->Activer(nullptr);
+  if (AServeur && AServeur->EstImage() && !AServeur->EstActif())
+    AServeur->ActiverSansAttendre(nullptr, [](std::exception_ptr AErreur) {
+      if (!AErreur) return;
+      try
+      {
+        std::rethrow_exception(AErreur);
+      }
+      catch (const std::exception&)
+      {
+        JournaliserExceptionCourante("Chargement des services du serveur principal");
+      }
+    });
   return AServeur;
 }
 }  // namespace

@@ -49,7 +49,7 @@ public:
   virtual ~IAppelDiffere() = default;
   // The call's values: the result's first for a function, then each parameter's.
   virtual void* const* Adresses() const = 0;
-  // The caller, without the endpoint (borrowed only while the call is served).
+  // The caller; the endpoint serving it only until the serving returns (it is borrowed).
   virtual const TContexteAppel& Appel() const = 0;
   // Writes the answer from the values, or AErreur's exception; only the first counts.
   virtual void Terminer(std::exception_ptr AErreur) = 0;

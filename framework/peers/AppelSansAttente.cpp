@@ -1,5 +1,6 @@
 #include "framework/peers/AppelSansAttente.h"
 
+#include "framework/core/JournalException.h"
 #include "platform/core/BoucleEvenements.h"
 
 void PosterCompletionAppel(std::function<void()> ATache)
@@ -11,4 +12,17 @@ void PosterCompletionAppel(std::function<void()> ATache)
     return;
   }
   boucle->Poster(std::move(ATache));
+}
+
+void JournaliserEchecAppel(const std::exception_ptr& AErreur, std::string_view AContexte)
+{
+  if (!AErreur) return;
+  try
+  {
+    std::rethrow_exception(AErreur);
+  }
+  catch (...)
+  {
+    JournaliserExceptionCourante(AContexte);
+  }
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -30,6 +31,9 @@ KV_RESOURCESTRING(AppelSansAttente_RS_MethodeNonDeclaree, "La méthode appelée 
 
 // Posts ATache on the main loop (runs it at once without one).
 void PosterCompletionAppel(std::function<void()> ATache);
+// Journals, under AContexte, the failure a completion got (nothing when AErreur is null):
+// for the calls nobody waits on but the journal.
+void JournaliserEchecAppel(const std::exception_ptr& AErreur, std::string_view AContexte);
 
 // The outcome of one call: R its result (void: none), V the values of its parameters in
 // order (an output parameter holds what the peer gave back).

@@ -278,7 +278,8 @@ public:
   virtual void BloquerSource(const TGUID& AIdSource, std::int32_t ADureeEnMinutes, const std::string& ARaison) = 0;
   virtual void Activer(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS) = 0;
   // The same without waiting: AFin runs later on the loop with the failure (nullptr once
-  // active, or when there was nothing to do).
+  // active, or when there was nothing to do); asked while an activation is under way, it
+  // ends with that one.
   virtual void ActiverSansAttendre(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS,
                                    std::function<void(std::exception_ptr)> AFin) = 0;
   virtual void Desactiver(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS) = 0;

@@ -963,6 +963,12 @@ void TInterlocuteur::Activer(TGestionnaireInvocateursMultiplesCS* AGestionnaireC
 void TInterlocuteur::ActiverSansAttendre(TGestionnaireInvocateursMultiplesCS* AGestionnaireCS,
                                          std::function<void(std::exception_ptr)> AFin)
 {
+  // An activation under way: this one ends with it.
+  if (FEtat == 1)
+  {
+    FFinsActivation.push_back(std::move(AFin));
+    return;
+  }
   if (FEtat != 0 || !EstRoutable())
   {
     PosterCompletionAppel([fin = std::move(AFin)] { fin(nullptr); });
@@ -970,6 +976,11 @@ void TInterlocuteur::ActiverSansAttendre(TGestionnaireInvocateursMultiplesCS* AG
   }
   TRef<TInterlocuteur> garde(this);
   FEtat = 1;
+  // Every caller that came meanwhile hears the same end, after the first.
+  AFin = [garde, premiere = std::move(AFin)](std::exception_ptr AErreur) {
+    premiere(AErreur);
+    for (auto& fin : std::exchange(garde->FFinsActivation, {})) fin(AErreur);
+  };
   const auto echec = [garde](std::exception_ptr AErreur) {
     garde->FEtat = 0;
     garde->ViderProxies();

@@ -276,6 +276,8 @@ private:
   std::string FDescription;
   std::uint8_t FEtat;
   std::vector<TypeNotificationCSEnAttente> FNotificationsEnAttente;
+  // The completions of activations asked while one is under way.
+  std::vector<std::function<void(std::exception_ptr)>> FFinsActivation;
   TRef<IContexteSerialisation> FContexteSerialisation;
   TRef<IContexteSerialisation> FContexteSerialisationInterlocuteur;
   TTableRoutage FRoutage;

@@ -309,10 +309,12 @@ public:
                      std::shared_ptr<ISortieReponseDifferee> ASortie, const TContexteAppel& AAppel,
                      IJournalInvocationsServices* AJournal, const TGUID& AGuidService, std::int32_t AIndiceMethode)
       : FDescription(ADescription), FMethode(AMethode), FContexte(AContexte), FFiltre(AFiltre),
-        FConteneurs(std::move(AConteneurs)), FSortie(std::move(ASortie)), FAppel(AAppel.SansInterlocuteur()),
+        FConteneurs(std::move(AConteneurs)), FSortie(std::move(ASortie)), FAppel(AAppel.SansInterlocuteur()), FEnService(&AAppel),
         FJournal(AJournal), FGuidService(AGuidService), FIndiceMethode(AIndiceMethode)
   {
   }
+  // The serving returned: the endpoint is no longer lent.
+  void FinService() { FEnService = nullptr; }
   ~TAppelServiDiffere() override
   {
     if (FTermine) return;
@@ -326,7 +328,7 @@ public:
     }
   }
   void* const* Adresses() const override { return FConteneurs.Adresses().data(); }
-  const TContexteAppel& Appel() const override { return FAppel; }
+  const TContexteAppel& Appel() const override { return FEnService ? *FEnService : FAppel; }
   bool Attendu() const override { return !FTermine && FSortie->Attendue(); }
   void Terminer(std::exception_ptr AErreur) override
   {
@@ -371,6 +373,7 @@ private:
   TConteneursAppel FConteneurs;
   std::shared_ptr<ISortieReponseDifferee> FSortie;
   TContexteAppel FAppel;
+  const TContexteAppel* FEnService;
   TRef<IJournalInvocationsServices> FJournal;
   TGUID FGuidService;
   std::int32_t FIndiceMethode;
@@ -389,6 +392,10 @@ public:
       : FOffre(AOffre), FConteneurs(AConteneurs), FDescription(ADescription), FMethode(AMethode), FContexte(AContexte),
         FFiltre(AFiltre), FAppel(AAppel), FJournal(AJournal), FGuidService(AGuidService), FIndiceMethode(AIndiceMethode)
   {
+  }
+  ~TDifferementProxy()
+  {
+    if (FEtat) FEtat->FinService();
   }
   std::shared_ptr<IAppelDiffere> Differer() override
   {
@@ -410,7 +417,7 @@ private:
   IJournalInvocationsServices* FJournal;
   TGUID FGuidService;
   std::int32_t FIndiceMethode;
-  std::shared_ptr<IAppelDiffere> FEtat;
+  std::shared_ptr<TAppelServiDiffere> FEtat;
 };
 }  // namespace
 

@@ -2,10 +2,15 @@
 // challenges (framework/security's ChiffreursDefiLogin), the channel's encryption with the
 // secret received, the login proper, the loading of the user base, the local session, and
 // the login events. A login the main server granted but the relay cannot open is given
-// back.
+// back. Each call to the main server completes later: the login goes on from its answer,
+// in the order the main server expects, and ends once, through the caller's completion;
+// a handler that goes meanwhile drops what is left of it.
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "framework/core/ObjetInterfacable.h"
@@ -42,8 +47,9 @@ public:
   virtual void VerrouillerMAJ() = 0;
   // No stream came: the held updates are applied to the base as it is.
   virtual void DeverrouillerMAJ() = 0;
-  // Resets the base, then reads it from the bytes.
-  virtual void ChargerDepuisFlux(const TBytes& AFlux) = 0;
+  // Resets the base, then reads it from the bytes; AFin runs once, with the failure if any
+  // (the read may first wait for the main server to decipher the base's secret).
+  virtual void ChargerDepuisFlux(const TBytes& AFlux, std::function<void(std::exception_ptr)> AFin) = 0;
   // The main server publishes no base: the one held is the one in force.
   virtual void ConserverBase() = 0;
   virtual bool LireUtilisateurDIdent(std::uint32_t AIdent, TypeUtilisateur& AUtilisateur) = 0;
@@ -81,14 +87,14 @@ class TGestionnaireLoginClientKovalin : public TGestionnaireLoginClientBase
   using TGestionnaireLoginClientBase::TGestionnaireLoginClientBase;
   ~TGestionnaireLoginClientKovalin() override;
 
-  // Raises when the main server refuses before identification (empty block); every
-  // other outcome is the result, also reported by TEvenementReponseLoginClient.
-  TypeResultatReponseLogin SeLoguer(IInfosLogin* AInfosLogin) override;
+  // Ends with an error when the main server refuses before identification (empty block);
+  // every other outcome is the result, also reported by TEvenementReponseLoginClient.
+  void SeLoguer(IInfosLogin* AInfosLogin, TFinLoginClient AFin) override;
   // The current login again, its token forced anew when one was asked for.
-  TypeResultatReponseLogin SeReloguer(std::int32_t AValeur1, std::int32_t AValeur2) override;
+  void SeReloguer(std::int32_t AValeur1, std::int32_t AValeur2, TFinLoginClient AFin) override;
   void SeDeloguer() override;
   void MemoriserInfosLoginService(const std::string& AIdentService, const TypeLoginChiffre& ALogin,
-                                  const TypeMotDePasseChiffre& AEmpreinteNumerique) override;
+                                  const TypeMotDePasseChiffre& AEmpreinteNumerique, TFinAppelLoginClient AFin) override;
 
   IInfosLoginKovalin* InfosCourantes() const { return FInfosCourantes.get(); }
 
@@ -98,13 +104,33 @@ protected:
   virtual void ChiffrerCanalEchangeEx(IInterlocuteur* AServeur, const TBytes* ASecret);
 
 private:
-  TypeResultatReponseLogin Loguer(IInfosLoginKovalin* AInfos, bool ARelogin);
+  // One login under way: what its steps hand on.
+  struct TLogin;
+  using TLoginEnCours = std::shared_ptr<TLogin>;
+
+  void Loguer(IInfosLoginKovalin* AInfos, bool ARelogin, TFinLoginClient AFin);
   TRef<IInterlocuteur> ServeurPrincipal();
   TRef<IServiceLoginKovalin> ServiceLogin(IInterlocuteur* AServeur);
+  // The steps, each from the previous one's answer.
+  void Initialiser(const TLoginEnCours& ALogin);
+  void Identifier(const TLoginEnCours& ALogin);
+  void Authentifier(const TLoginEnCours& ALogin);
+  void LoguerAuServeur(const TLoginEnCours& ALogin);
   // Asks the base's stream through the end-of-building callback and reads it, the base's
   // updates held back meanwhile.
-  void ChargerBaseUtilisateurs(IServiceRecupBaseUtilisateurs* ARecup);
-  void AbandonnerLogin(IServiceLoginKovalin* AService, IInterlocuteur* AServeur, IInfosLoginKovalin* AInfos, const TGUID& AJeton);
+  void ChargerBaseUtilisateurs(const TLoginEnCours& ALogin);
+  void OuvrirSessionLocale(const TLoginEnCours& ALogin);
+  void Conclure(const TLoginEnCours& ALogin);
+  void Echouer(const TLoginEnCours& ALogin, std::exception_ptr AErreur);
+  // A granted login the relay cannot open: given back, then the login ends with AErreur.
+  void AbandonnerLogin(const TLoginEnCours& ALogin, std::exception_ptr AErreur);
+  // The continuation of a step: runs only while this handler lives.
+  template <class F>
+  auto Suite(const TLoginEnCours& ALogin, F AEtape);
 
   TRef<IInfosLoginKovalin> FInfosCourantes;
+  // Each login and logout counts: a logout's answer puts the channel back in clear only if
+  // no login began since.
+  std::uint64_t FGeneration = 0;
+  std::shared_ptr<void> FPresence = std::make_shared<char>();
 };

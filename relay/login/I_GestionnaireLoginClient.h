@@ -3,6 +3,8 @@
 // answers to and owns the login events (EvenementsLogin.h).
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <string>
 
 #include "framework/core/GestionnaireInvocateursMultiples.h"
@@ -14,6 +16,13 @@ struct TypeIdentifiantsSourceConnexion;
 struct TypeLoginChiffre;
 struct TypeMotDePasseChiffre;
 
+// The end of a login: its result, or what ended it before a result (AErreur). It runs once,
+// later, on the loop.
+using TFinLoginClient = std::function<void(TypeResultatReponseLogin AResultat, std::exception_ptr AErreur)>;
+// The end of a call to the main server made for the login: nullptr when it succeeded.
+using TFinAppelLoginClient = std::function<void(std::exception_ptr AErreur)>;
+
+// The calls to the main server complete later: a login goes on from each answer.
 class IGestionnaireLoginClient : public virtual IInterface
 {
 public:
@@ -21,12 +30,12 @@ public:
   // Where the handler fires its events; not owned.
   virtual void AffecterGestionnaireInvocateurs(TGestionnaireInvocateursMultiples* AGestionnaire) = 0;
   virtual void AffecterIdentifiantsSourceConnexion(const TypeIdentifiantsSourceConnexion& AIdentifiants) = 0;
-  virtual TypeResultatReponseLogin SeLoguer(IInfosLogin* AInfosLogin) = 0;
-  virtual TypeResultatReponseLogin SeReloguer(std::int32_t AValeur1, std::int32_t AValeur2) = 0;
-  // Never raises.
+  virtual void SeLoguer(IInfosLogin* AInfosLogin, TFinLoginClient AFin) = 0;
+  virtual void SeReloguer(std::int32_t AValeur1, std::int32_t AValeur2, TFinLoginClient AFin) = 0;
+  // Never raises: the local login ends at once, the main server is told without waiting.
   virtual void SeDeloguer() = 0;
   virtual void MemoriserInfosLoginService(const std::string& AIdentService, const TypeLoginChiffre& ALogin,
-                                          const TypeMotDePasseChiffre& AEmpreinteNumerique) = 0;
+                                          const TypeMotDePasseChiffre& AEmpreinteNumerique, TFinAppelLoginClient AFin) = 0;
 };
 
 class IManagerGestionnairesLoginClient : public virtual IGestionnaireLoginClient

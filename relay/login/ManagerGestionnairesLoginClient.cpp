@@ -1,6 +1,7 @@
 #include "relay/login/ManagerGestionnairesLoginClient.h"
 
 #include "framework/core/Exceptions.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "relay/login/I_InfosLogin.h"
 
@@ -34,7 +35,7 @@ void TManagerGestionnairesLoginClient::ViderGestionnaires()
   FGestionnaires.clear();
 }
 
-TypeResultatReponseLogin TManagerGestionnairesLoginClient::SeLoguer(IInfosLogin* AInfosLogin)
+void TManagerGestionnairesLoginClient::SeLoguer(IInfosLogin* AInfosLogin, TFinLoginClient AFin)
 {
   IInterface* infos = AInfosLogin;
   for (auto& [guid, gestionnaire] : FGestionnaires)
@@ -44,18 +45,22 @@ TypeResultatReponseLogin TManagerGestionnairesLoginClient::SeLoguer(IInfosLogin*
     {
       infos->_Release();  // the count is the object's: balance the query on it
       FGestionnaireCourant = gestionnaire;
-      return gestionnaire->SeLoguer(AInfosLogin);
+      gestionnaire->SeLoguer(AInfosLogin, std::move(AFin));
+      return;
     }
   }
   std::string nom = "nil";
   if (auto* objet = dynamic_cast<TObject*>(infos)) nom = objet->ClassName();
-  throw Exception(ManagerGestionnairesLoginClient_RS_PasDeGestionnaire, {nom});
+  const std::exception_ptr e = std::make_exception_ptr(Exception(ManagerGestionnairesLoginClient_RS_PasDeGestionnaire, {nom}));
+  PosterCompletionAppel([e, fin = std::move(AFin)] { fin(RRL_MotDePasseIncorrect, e); });
 }
 
-TypeResultatReponseLogin TManagerGestionnairesLoginClient::SeReloguer(std::int32_t AValeur1, std::int32_t AValeur2)
+void TManagerGestionnairesLoginClient::SeReloguer(std::int32_t AValeur1, std::int32_t AValeur2, TFinLoginClient AFin)
 {
-  if (!FGestionnaireCourant) throw Exception(ManagerGestionnairesLoginClient_RS_PasDeGestionnaire, {std::string("nil")});
-  return FGestionnaireCourant->SeReloguer(AValeur1, AValeur2);
+  if (FGestionnaireCourant) return FGestionnaireCourant->SeReloguer(AValeur1, AValeur2, std::move(AFin));
+  const std::exception_ptr e =
+      std::make_exception_ptr(Exception(ManagerGestionnairesLoginClient_RS_PasDeGestionnaire, {std::string("nil")}));
+  PosterCompletionAppel([e, fin = std::move(AFin)] { fin(RRL_MotDePasseIncorrect, e); });
 }
 
 void TManagerGestionnairesLoginClient::SeDeloguer()
@@ -64,7 +69,9 @@ void TManagerGestionnairesLoginClient::SeDeloguer()
 }
 
 void TManagerGestionnairesLoginClient::MemoriserInfosLoginService(const std::string& AIdentService, const TypeLoginChiffre& ALogin,
-                                                                  const TypeMotDePasseChiffre& AEmpreinteNumerique)
+                                                                  const TypeMotDePasseChiffre& AEmpreinteNumerique,
+                                                                  TFinAppelLoginClient AFin)
 {
-  if (FGestionnaireCourant) FGestionnaireCourant->MemoriserInfosLoginService(AIdentService, ALogin, AEmpreinteNumerique);
+  if (FGestionnaireCourant) return FGestionnaireCourant->MemoriserInfosLoginService(AIdentService, ALogin, AEmpreinteNumerique, std::move(AFin));
+  PosterCompletionAppel([fin = std::move(AFin)] { fin(nullptr); });
 }

@@ -27,12 +27,12 @@ class TManagerGestionnairesLoginClient : public TObjetInterfacable, public virtu
   // IGestionnaireLoginClient: the login calls go to the current handler.
   void AffecterGestionnaireInvocateurs(TGestionnaireInvocateursMultiples*) override {}
   void AffecterIdentifiantsSourceConnexion(const TypeIdentifiantsSourceConnexion&) override {}
-  // Raises "Pas de gestionnaire login pour "…"" when no handler accepts the information.
-  TypeResultatReponseLogin SeLoguer(IInfosLogin* AInfosLogin) override;
-  TypeResultatReponseLogin SeReloguer(std::int32_t AValeur1, std::int32_t AValeur2) override;
+  // Ends with "Pas de gestionnaire login pour "…"" when no handler accepts the information.
+  void SeLoguer(IInfosLogin* AInfosLogin, TFinLoginClient AFin) override;
+  void SeReloguer(std::int32_t AValeur1, std::int32_t AValeur2, TFinLoginClient AFin) override;
   void SeDeloguer() override;
   void MemoriserInfosLoginService(const std::string& AIdentService, const TypeLoginChiffre& ALogin,
-                                  const TypeMotDePasseChiffre& AEmpreinteNumerique) override;
+                                  const TypeMotDePasseChiffre& AEmpreinteNumerique, TFinAppelLoginClient AFin) override;
   // IManagerGestionnairesLoginClient
   TGestionnaireInvocateursMultiples& GetGestionnaireInvocateurs() override { return *FGestionnaireInvocateurs; }
   // A second handler under the same GUID replaces the first, in its place.

@@ -16,6 +16,7 @@
 #include "framework/core/Dates.h"
 #include "framework/core/ExceptionCourante.h"
 #include "framework/core/OctetsLE.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
@@ -64,7 +65,6 @@ std::string TexteSel(const TypeEmpreinteSha256& AEmpreinte)
   return EmpreinteMd5EnHexa(octets);
 }
 }  // namespace
-
 
 // ---------------------------------------------------------------------------
 
@@ -406,46 +406,36 @@ TBytes TServiceASAuthentification::AuthentifierUtilisateur(const TContexteAppel&
   return resultat;
 }
 
-bool TServiceASAuthentification::SeLoguer(const TContexteAppel& AAppel, const TBytes& ADonneesOpaquesLogin, TGUID& AJetonObtenu,
-                                          std::string& AMessageRefus)
+void TServiceASAuthentification::SeLoguer(TRepondeurSeLoguer R)
 {
-  AJetonObtenu = TGUID{};
-  AMessageRefus.clear();
+  const TContexteAppel& appel = R.Appel();
+  R.Valeur<1>() = TGUID{};
+  R.Valeur<2>().clear();
+  const auto refuser = [&R](const std::string& AMessage) {
+    R.Valeur<2>() = AMessage;
+    R.Repondre(false);
+  };
   TypeEtatLoginConsole etat;
-  if (!LireBlocAppelant(AAppel, ADonneesOpaquesLogin, etat)) return false;
+  if (!LireBlocAppelant(appel, R.Valeur<0>(), etat)) return R.Repondre(false);
   std::uint32_t ident = etat.NumeroUtilisateur;
-  if (ident == 0 || !etat.Authentifie)
-  {
-    // Nobody logs in without a checked password: a block of a mere identification, even
-    // over a channel an earlier login enciphered, opens nothing.
-    AMessageRefus = LoadResString(ServiceASAuthentification_RS_ErreurAuthentification);
-    return false;
-  }
+  // Nobody logs in without a checked password: a block of a mere identification, even
+  // over a channel an earlier login enciphered, opens nothing.
+  if (ident == 0 || !etat.Authentifie) return refuser(LoadResString(ServiceASAuthentification_RS_ErreurAuthentification));
   if (ident != NUMERO_BASE_SANS_SUPER_ADMINISTRATEUR && ident != NUMERO_PREMIER_SUPER_ADMINISTRATEUR)
   {
     TXiUtilisateur* utilisateurs = Utilisateurs();
     TypeUtilisateur u;
     if (!utilisateurs || !utilisateurs->LireUtilisateur(ident, u))
-    {
-      AMessageRefus = LoadResString(ServiceASAuthentification_RS_ErreurAuthentification);
-      return false;
-    }
-    if (TXiUtilisateur::EstConnexionInterdite(u))
-    {
-      AMessageRefus = LoadResString(Type_ResultatReponseLogin_RS_UtilisateurDesactiveClient);
-      return false;
-    }
+      return refuser(LoadResString(ServiceASAuthentification_RS_ErreurAuthentification));
+    if (TXiUtilisateur::EstConnexionInterdite(u)) return refuser(LoadResString(Type_ResultatReponseLogin_RS_UtilisateurDesactiveClient));
     if (FCollaborateurs.ModeLogin == MODE_LOGIN_SUPER_ADMINISTRATEURS && !TXiUtilisateur::EstSuperAdministrateur(u))
-    {
-      AMessageRefus = LoadResString(ImplServiceASAuthentification_RS_UtilisateurAvecDroitsInsuffisants);
-      return false;
-    }
+      return refuser(LoadResString(ImplServiceASAuthentification_RS_UtilisateurAvecDroitsInsuffisants));
     ident = u.Ident;
   }
-  return OuvrirSessionConsole(AAppel, ident, AJetonObtenu);
+  OuvrirSessionConsole(appel, ident, std::move(R));
 }
 
-bool TServiceASAuthentification::OuvrirSessionConsole(const TContexteAppel& AAppel, std::uint32_t AIdent, TGUID& AJeton)
+void TServiceASAuthentification::OuvrirSessionConsole(const TContexteAppel& AAppel, std::uint32_t AIdent, TRepondeurSeLoguer R)
 {
   TGUID source;
   TRef<IInterlocuteur> interlocuteur = InterlocuteurServant(AAppel, source);
@@ -456,32 +446,48 @@ bool TServiceASAuthentification::OuvrirSessionConsole(const TContexteAppel& AApp
   const TypeGenreApplicationKovalin genre = appli->GenreApplication();
   const TypeVersion version = appli->Version();
 
-  // The main server gives the token when it can; otherwise it is drawn here.
-  TGUID jeton{};
-  bool jetonLocal = true;
-  if (TRef<IInterlocuteur> serveur = TryGetInterlocuteurAccessible(FONCTIONS_SERVICES_SERVEUR, FONCTIONS_PASSERELLE_SERVEUR))
-    if (TRef<IServiceLoginKovalin> login = serveur->GetListeProxies().TryService<IServiceLoginKovalin>())
+  // The session opens once the token is known: the main server's when it gives one,
+  // otherwise drawn here. The console's channel may go meanwhile: nothing is answered then.
+  auto ouvrir = [this, presence = std::weak_ptr<void>(FPresence), source, interlocuteur, produit, genre, version, AIdent,
+                 R](TGUID AJeton) {
+    if (presence.expired() || !R.Attendu()) return;
+    try
     {
-      try
-      {
-        const bool creerSession = !TryGetInterlocuteurPublie(FONCTIONS_SERVICES_SERVEUR);
-        login->GetJetonLogin(gsClientExecutable, produit, genre, version, DemandeModif, AutoriseModif, 0, AIdent, PL_Kovalin,
-                             ML_ModeAdministratif, true, creerSession, std::string(), jeton);
-        jetonLocal = jeton.EstNul();
-      }
-      catch (const std::exception&)
-      {
-        SignalerExceptionCouranteJournalSysteme("Jeton de la console demandé au serveur principal");
-        jeton = TGUID{};
-      }
+      const bool jetonLocal = AJeton.EstNul();
+      FCollaborateurs.GestionJetons->CreerJeton(source, interlocuteur.get(), DemandeModif, AutoriseModif, 0, AIdent, PL_Kovalin,
+                                                jetonLocal, AJeton);
+      FCollaborateurs.GestionSessions->CreerSessionClientExecutable(produit, genre, version, std::string(), false, TGUID{}, false,
+                                                                    AJeton, source, interlocuteur.get(), DemandeModif, AutoriseModif,
+                                                                    0, AIdent, PL_Kovalin, ML_ModeAdministratif, false);
+      R.Valeur<1>() = AJeton;
+      R.Repondre(true);
     }
-  FCollaborateurs.GestionJetons->CreerJeton(source, interlocuteur.get(), DemandeModif, AutoriseModif, 0, AIdent, PL_Kovalin,
-                                            jetonLocal, jeton);
-  FCollaborateurs.GestionSessions->CreerSessionClientExecutable(produit, genre, version, std::string(), false, TGUID{}, false, jeton,
-                                                                source, interlocuteur.get(), DemandeModif, AutoriseModif, 0,
-                                                                AIdent, PL_Kovalin, ML_ModeAdministratif, false);
-  AJeton = jeton;
-  return true;
+    catch (...)
+    {
+      R.EchouerCourante();
+    }
+  };
+  TRef<IServiceLoginKovalin> login;
+  if (TRef<IInterlocuteur> serveur = TryGetInterlocuteurAccessible(FONCTIONS_SERVICES_SERVEUR, FONCTIONS_PASSERELLE_SERVEUR))
+    login = serveur->GetListeProxies().TryService<IServiceLoginKovalin>();
+  if (!login) return ouvrir(TGUID{});
+  const bool creerSession = !TryGetInterlocuteurPublie(FONCTIONS_SERVICES_SERVEUR);
+  AppelSansAttente(login, &IServiceLoginKovalin::GetJetonLogin, gsClientExecutable, produit, genre, version, DemandeModif, AutoriseModif,
+                   std::uint8_t{0}, AIdent, PL_Kovalin, ML_ModeAdministratif, true, creerSession, std::string(), TGUID{})
+      .Puis([ouvrir](auto& AReponse) {
+        TGUID jeton{};
+        try
+        {
+          AReponse.Lever();
+          jeton = AReponse.template Valeur<13>();
+        }
+        catch (const std::exception&)
+        {
+          SignalerExceptionCouranteJournalSysteme("Jeton de la console demandé au serveur principal");
+          jeton = TGUID{};
+        }
+        ouvrir(jeton);
+      });
 }
 
 TypeModeDeverrouillageSpecialHebergement TServiceASAuthentification::GetModeDeverrouillageSpecialHebergement()

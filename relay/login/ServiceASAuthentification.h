@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -99,7 +100,7 @@ class TServiceASAuthentification : public TServiceInvocable,
                                    public KV_AVEC_CONTEXTE(IServiceASAuthentification, InitialiserLogin),
                                    public KV_AVEC_CONTEXTE(IServiceASAuthentification, IdentifierUtilisateur),
                                    public KV_AVEC_CONTEXTE(IServiceASAuthentification, AuthentifierUtilisateur),
-                                   public KV_AVEC_CONTEXTE(IServiceASAuthentification, SeLoguer)
+                                   public KV_REPONSE_DIFFEREE(IServiceASAuthentification, SeLoguer)
 {
   KV_CLASSE(TServiceASAuthentification, TServiceInvocable)
   KV_INTERFACES(IServiceASAuthentification)
@@ -114,8 +115,9 @@ class TServiceASAuthentification : public TServiceInvocable,
                                                              const TBytes& AReponseDefiIdentification) override;
   TBytes AuthentifierUtilisateur(const TContexteAppel& AAppel, TBytes& ADonneesOpaquesLogin,
                                  const TBytes& AReponseDefiAuthentification) override;
-  bool SeLoguer(const TContexteAppel& AAppel, const TBytes& ADonneesOpaquesLogin, TGUID& AJetonObtenu,
-                std::string& AMessageRefus) override;
+  // Answers once the main server gave the session's token (or could not).
+  using TRepondeurSeLoguer = TRepondeurAppel<bool, TBytes, TGUID, std::string>;
+  void SeLoguer(TRepondeurSeLoguer R) override;
   TypeModeDeverrouillageSpecialHebergement GetModeDeverrouillageSpecialHebergement() override;
   TypeEtatBaseUtilisateurPrete BaseUtilisateursPrete() override;
 
@@ -152,7 +154,7 @@ private:
   // socket, else its remote address (TEchecsComptesAdmin::SourceDAdresse).
   std::string SourceEchecsAppelant(const TContexteAppel& AAppel);
   TBytes SecretCanalAppelant(const TContexteAppel& AAppel);
-  bool OuvrirSessionConsole(const TContexteAppel& AAppel, std::uint32_t AIdent, TGUID& AJeton);
+  void OuvrirSessionConsole(const TContexteAppel& AAppel, std::uint32_t AIdent, TRepondeurSeLoguer R);
   TXiUtilisateur* Utilisateurs() const;
 
   TypeCollaborateursAuthentificationConsole FCollaborateurs;
@@ -162,6 +164,7 @@ private:
   // block of a console's identification answer then depends on its login alone.
   TBytes FDebutBloc;
   std::unordered_map<TGUID, TypeBlocVivant, THachageGUID> FBlocsVivants;
+  std::shared_ptr<void> FPresence = std::make_shared<char>();
   TEchecsComptesAdmin FEchecsComptes;
 };
 

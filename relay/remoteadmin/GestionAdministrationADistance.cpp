@@ -30,6 +30,7 @@
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/core/Path.h"
 #include "framework/core/ServicesApplication.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServiceCommunication.h"
@@ -250,7 +251,8 @@ public:
   void SurErreur(IInterlocuteur*, const std::string&) override { Detacher(); }
 
 private:
-  // Outside the peer's own notification: the call waits for its answer.
+  // Outside the peer's own notification: its services are loaded, the start told, the
+  // answer awaited, each later on the loop.
   void Signaler()
   {
     if (!FInterlocuteur || FSignale) return;
@@ -260,20 +262,30 @@ private:
     if (!image) return;
     FSignale = true;
     TRef<TAbonneAnnonce> moi(this);
-    Poster([moi, image] {
-      try
-      {
-        image->Activer(nullptr);
-        TRef<IInterface> service;
-        if (image->GetListeProxies().TryGetServiceDeGuid(IServiceSignalerServeurAdministrable::IID, service))
-          if (auto s = Supports<IServiceSignalerServeurAdministrable>(service)) s->SignalerDemarrageServeur();
-        image->Desactiver(nullptr);
-      }
-      catch (const std::exception&)
-      {
-        SignalerExceptionCouranteJournalSysteme("Annonce aux consoles");
-      }
+    const auto finir = [moi, image](std::exception_ptr AErreur) {
+      if (AErreur)
+        try
+        {
+          std::rethrow_exception(AErreur);
+        }
+        catch (const std::exception&)
+        {
+          SignalerExceptionCouranteJournalSysteme("Annonce aux consoles");
+        }
+      image->Desactiver(nullptr);
       moi->Detacher();
+    };
+    Poster([image, finir] {
+      image->ActiverSansAttendre(nullptr, [image, finir](std::exception_ptr AErreur) {
+        TRef<IInterface> service;
+        TRef<IServiceSignalerServeurAdministrable> s;
+        if (!AErreur && image->GetListeProxies().TryGetServiceDeGuid(IServiceSignalerServeurAdministrable::IID, service))
+          s = Supports<IServiceSignalerServeurAdministrable>(service);
+        if (!s) return finir(AErreur);
+        AppelSansAttente(s, &IServiceSignalerServeurAdministrable::SignalerDemarrageServeur).Puis([finir](auto& R) {
+          finir(R.Erreur());
+        });
+      });
     });
   }
   static void Poster(std::function<void()> ATache)

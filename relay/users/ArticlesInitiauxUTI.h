@@ -2,14 +2,20 @@
 // installation, the historic supervisor account and its membership of the
 // administration group on that server. A manager that finds a row missing asks the
 // main server to create it through the base's services; the row then comes back
-// through the client/server tables. A failed creation leaves its number at 0.
+// through the client/server tables. A failed creation leaves its number at 0. The main
+// server answers later: a creation under way is not asked twice, and its answer has the
+// managers look again, the membership waiting for the server and the account it needs.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "framework/core/ResourceStrings.h"
 #include "framework/database/GestionnaireArticlesInitiaux.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "relay/users/Utilisateurs.h"
 
 class TBaseXiUTI;
@@ -29,8 +35,20 @@ class TGestionnaireArticlesInitiauxUTI : public TGestionnaireArticlesInitiaux
   explicit TGestionnaireArticlesInitiauxUTI(TBaseXiUTI* ABaseXi) : FBaseXi(ABaseXi) {}
   TBaseXiUTI* BaseXi() const { return FBaseXi; }
 
+protected:
+  // Asks the main server through the base's service I; AFin runs with the answer (a
+  // failure journalled under AContexte) while this manager lives. Nothing is asked while a
+  // request is under way, or when the service is missing (journalled).
+  template <class I, class R, class C, class... A, class... W>
+  void Demander(const char* AContexte, R (C::*AMethode)(A...), std::function<void(TReponseAppel<R, std::remove_cvref_t<A>...>&)> AFin,
+                W&&... AValeurs);
+  // A row created: the membership that waited for it looks again.
+  void RelancerAffectations();
+
 private:
   TBaseXiUTI* FBaseXi;
+  bool FDemandeEnCours = false;
+  std::shared_ptr<void> FPresence = std::make_shared<char>();
 };
 
 class TGestionnaireServeursDonneesInitiaux : public TGestionnaireArticlesInitiauxUTI
@@ -44,6 +62,10 @@ class TGestionnaireServeursDonneesInitiauxMonoServeur : public TGestionnaireServ
   KV_CLASSE(TGestionnaireServeursDonneesInitiauxMonoServeur, TGestionnaireServeursDonneesInitiaux)
   using TGestionnaireServeursDonneesInitiaux::TGestionnaireServeursDonneesInitiaux;
   void CreerArticlesInitiaux(bool ARechercheSeulement) override;
+
+private:
+  // What the main server answered, until the row itself comes back.
+  std::uint32_t FNumeroCree = 0;
 };
 
 class TGestionnaireUtilisateursInitiaux : public TGestionnaireArticlesInitiauxUTI
@@ -58,6 +80,7 @@ class TGestionnaireUtilisateursInitiaux : public TGestionnaireArticlesInitiauxUT
 
 private:
   bool FCreerUtilisateurInitial;
+  std::uint32_t FNumeroCree = 0;
 };
 
 class TGestionnaireAffectationsUtilisateursInitiaux : public TGestionnaireArticlesInitiauxUTI

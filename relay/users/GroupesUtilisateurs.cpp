@@ -9,6 +9,7 @@
 #include "framework/core/JournalException.h"
 #include "framework/database/net/BaseXi.h"
 #include "framework/database/net/NetBase.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/I_ServicesBaseUtilisateurs.h"
 #include "relay/users/ServeursDonnees.h"
@@ -296,7 +297,6 @@ TRef<IResultat> TNetGroupeUtilisateursAvant_3_0_1::LireArticleNet(const TypeNetG
   return {};
 }
 
-
 // --- Names of older French bases
 
 namespace
@@ -363,16 +363,24 @@ void Renommer(TXiGroupeUtilisateurs& AGroupes, std::uint32_t ANumero, TypeGroupe
   }
 }
 
+// The account, then its membership once the main server gave its number; a refusal of
+// either is journalled when it comes.
 void CreerCompteDuGroupe(TBaseXiUTI& ABase, const std::string& ALogin, const std::string& ANom, std::uint32_t AGroupe)
 {
   TXiUtilisateur* utilisateurs = ABase.Utilisateurs();
   if (utilisateurs->NumeroDepuisLoginEnClair(ALogin) != 0 || utilisateurs->NumeroDepuisNomPrenom(ANom, "") != 0) return;
-  std::uint32_t utilisateur = 0;
-  ABase.ServiceDistant<IServiceUtilisateur>()->Creer("", ANom, "", TypeLoginChiffre::Create(ALogin),
-                                                     {FU_UtilisateurBase, FU_AdminBasePotentiel}, utilisateur);
-  std::uint32_t affectation = 0;
-  ABase.ServiceDistant<IServiceAffectationUtilisateur>()->AffecterUtilisateurAuGroupe(
-      ABase.ServeursDonnees()->NumeroMonoServeur(), utilisateur, AGroupe, affectation);
+  TRef<IServiceUtilisateur> comptes = ABase.ServiceDistant<IServiceUtilisateur>();
+  TRef<IServiceAffectationUtilisateur> affectations = ABase.ServiceDistant<IServiceAffectationUtilisateur>();
+  const std::uint32_t serveur = ABase.ServeursDonnees()->NumeroMonoServeur();
+  const std::string contexte = "Création du compte " + ALogin;
+  AppelSansAttente(comptes, &IServiceUtilisateur::Creer, std::string(), ANom, std::string(), TypeLoginChiffre::Create(ALogin),
+                   TypeFonctionsUtilisateur{FU_UtilisateurBase, FU_AdminBasePotentiel}, std::uint32_t{0})
+      .Puis([affectations, serveur, AGroupe, contexte](auto& R) {
+        if (!R.Reussi()) return JournaliserEchecAppel(R.Erreur(), contexte);
+        AppelSansAttente(affectations, &IServiceAffectationUtilisateur::AffecterUtilisateurAuGroupe, serveur, R.template Valeur<5>(),
+                         AGroupe, std::uint32_t{0})
+            .Puis([contexte](auto& A) { JournaliserEchecAppel(A.Erreur(), contexte); });
+      });
 }
 }  // namespace
 

@@ -71,7 +71,9 @@ public:
   virtual void EcrireDansFlux(TStream* AFlux) = 0;
   virtual void LireDepuisFlux(TStream* AFlux) = 0;
   virtual bool RelireSuiteRemplacement(const std::string& AFichierRemplacement) = 0;
-  virtual bool FusionnerFichier(const std::string& AFichier) = 0;
+  // The main server merges the file's rows into its base; AFin runs later with whether it
+  // reported no error, or with the failure.
+  virtual void FusionnerFichier(const std::string& AFichier, std::function<void(bool ASucces, std::exception_ptr AErreur)> AFin) = 0;
   virtual bool Enregistrer() = 0;
   // nullptr when no file is open.
   virtual TStream* GetFluxFichier() = 0;

@@ -18,6 +18,7 @@
 #include "framework/core/OptionsKovalin.h"
 #include "framework/database/ExceptionsNet.h"
 #include "framework/database/net/FichierReseau.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "platform/core/Fichiers.h"
 #include "relay/users/BaseUtilisateurs.h"
 
@@ -381,17 +382,32 @@ bool TGestionBaseUtilisateurs::RelireSuiteRemplacement(const std::string& AFichi
   return true;
 }
 
-bool TGestionBaseUtilisateurs::FusionnerFichier(const std::string& AFichier)
+void TGestionBaseUtilisateurs::FusionnerFichier(const std::string& AFichier,
+                                                std::function<void(bool ASucces, std::exception_ptr AErreur)> AFin)
 {
-  ExigerBase();
-  std::ifstream entree(AFichier, std::ios::binary);
-  if (!entree) throw EFOpenError(std::string("Impossible d'ouvrir le fichier ") + AFichier);
-  const TBytes octets((std::istreambuf_iterator<char>(entree)), std::istreambuf_iterator<char>());
-  TRef<IServiceImportBaseUtilisateurs> service = FBaseXi->ServiceDistant<IServiceImportBaseUtilisateurs>();
-  std::uint32_t a = 0, b = 0, c = 0, d = 0;
-  TRef<IResultat> r = service->FusionnerDonnees(octets, {GCM_ORB, GCM_VIESCOLAIRE},
-                                                {OR_Creer, OR_MettreAJour, OR_UtilisateurOrphelin}, a, b, c, d);
-  return !r || !r->EstErreur();
+  TRef<IServiceImportBaseUtilisateurs> service;
+  TBytes octets;
+  try
+  {
+    ExigerBase();
+    std::ifstream entree(AFichier, std::ios::binary);
+    if (!entree) throw EFOpenError(std::string("Impossible d'ouvrir le fichier ") + AFichier);
+    octets.assign(std::istreambuf_iterator<char>(entree), std::istreambuf_iterator<char>());
+    service = FBaseXi->ServiceDistant<IServiceImportBaseUtilisateurs>();
+  }
+  catch (...)
+  {
+    PosterCompletionAppel([e = std::current_exception(), fin = std::move(AFin)] { fin(false, e); });
+    return;
+  }
+  AppelSansAttente(service, &IServiceImportBaseUtilisateurs::FusionnerDonnees, octets, TypeGenresClientMetier{GCM_ORB, GCM_VIESCOLAIRE},
+                   TypeOptionsRecuperation{OR_Creer, OR_MettreAJour, OR_UtilisateurOrphelin}, std::uint32_t{0}, std::uint32_t{0},
+                   std::uint32_t{0}, std::uint32_t{0})
+      .Puis([fin = std::move(AFin)](auto& R) {
+        if (!R.Reussi()) return fin(false, R.Erreur());
+        const TRef<IResultat>& r = R.Resultat();
+        fin(!r || !r->EstErreur(), nullptr);
+      });
 }
 
 TStream* TGestionBaseUtilisateurs::GetFluxFichier()

@@ -93,7 +93,7 @@ class TGestionBaseUtilisateurs : public TObjetInterfacable, public virtual IGest
   void EcrireDansFlux(TStream* AFlux) override;
   void LireDepuisFlux(TStream* AFlux) override;
   bool RelireSuiteRemplacement(const std::string& AFichierRemplacement) override;
-  bool FusionnerFichier(const std::string& AFichier) override;
+  void FusionnerFichier(const std::string& AFichier, std::function<void(bool ASucces, std::exception_ptr AErreur)> AFin) override;
   bool Enregistrer() override;
   TStream* GetFluxFichier() override;
 

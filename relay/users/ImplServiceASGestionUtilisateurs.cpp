@@ -2,6 +2,7 @@
 
 #include "framework/administration/AdminServeurJournalEvenement.h"
 #include "framework/core/Format.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/I_GestionBaseUtilisateurs.h"
@@ -41,25 +42,51 @@ void TServiceASGestionUtilisateurs::RecupererOptionsGenerationMotDePasse(std::in
   AOptions = p->GetOptionsGenerationMotDePasse();
 }
 
-void TServiceASGestionUtilisateurs::CreerPremierSuperAdministrateur(const std::string& ANom, const std::string& APrenom,
-                                                                    const TypeLoginChiffre& ALogin,
-                                                                    const TypeMotDePasseChiffre& AMotDePasse)
+void TServiceASGestionUtilisateurs::CreerPremierSuperAdministrateur(
+    TRepondeurAppel<void, std::string, std::string, TypeLoginChiffre, TypeMotDePasseChiffre> R)
 {
+  TRef<IServiceUtilisateur> service;
   try
   {
     TBaseXiUTI& base = Base(FGestionBaseUtilisateurs.get());
     if (base.Utilisateurs()->ExisteSuperAdministrateur(true))
       throw Exception(LoadResString(ImplServiceASGestionUtilisateurs_RS_SuperAdministrateurExistant));
-    base.ServiceDistant<IServiceUtilisateur>()->CreerPremierSuperAdministrateur(ANom, APrenom, ALogin, AMotDePasse);
+    service = base.ServiceDistant<IServiceUtilisateur>();
   }
   catch (const std::exception& e)
   {
-    Journaliser(2, Format(LoadResString(ImplServiceASGestionUtilisateurs_RS_EchecCreationPremierSupeAdministrateur_S),
-                          {std::string(e.what())}));
+    JournaliserEchec(e);
     throw;
   }
-  Journaliser(0, Format(LoadResString(ImplServiceASGestionUtilisateurs_RS_SuccesCreationPremierSuperAdministrateur_SS),
-                        {ANom, APrenom}));
+  const std::string nom = R.Valeur<0>(), prenom = R.Valeur<1>();
+  AppelSansAttente(service, &IServiceUtilisateur::CreerPremierSuperAdministrateur, nom, prenom, R.Valeur<2>(), R.Valeur<3>())
+      .Puis([this, presence = std::weak_ptr<void>(FPresence), R, nom, prenom](auto& A) {
+        if (!presence.expired())
+        {
+          if (!A.Reussi())
+            try
+            {
+              A.Lever();
+            }
+            catch (const std::exception& e)
+            {
+              JournaliserEchec(e);
+            }
+          else
+            Journaliser(0, Format(LoadResString(ImplServiceASGestionUtilisateurs_RS_SuccesCreationPremierSuperAdministrateur_SS),
+                                  {nom, prenom}));
+        }
+        if (A.Reussi())
+          R.Repondre();
+        else
+          R.Echouer(A.Erreur());
+      });
+}
+
+void TServiceASGestionUtilisateurs::JournaliserEchec(const std::exception& E)
+{
+  Journaliser(2, Format(LoadResString(ImplServiceASGestionUtilisateurs_RS_EchecCreationPremierSupeAdministrateur_S),
+                        {std::string(E.what())}));
 }
 
 void TServiceASGestionUtilisateurs::Journaliser(std::int32_t AStatut, const std::string& ATexte)

@@ -4,6 +4,8 @@
 // journal. Published on the administration channel; main thread.
 #pragma once
 
+#include <memory>
+
 #include <cstdint>
 #include <string>
 
@@ -24,7 +26,9 @@ KV_RESOURCESTRING(ImplServiceASGestionUtilisateurs_RS_EchecCreationPremierSupeAd
 KV_RESOURCESTRING(ImplServiceASGestionUtilisateurs_RS_SuperAdministrateurExistant,
                   "La base utilisateurs a déjà un superadministrateur")
 
-class TServiceASGestionUtilisateurs : public TServiceInvocableAvecSession, public virtual IServiceASGestionUtilisateurs
+class TServiceASGestionUtilisateurs : public TServiceInvocableAvecSession,
+                                      public virtual IServiceASGestionUtilisateurs,
+                                      public KV_REPONSE_DIFFEREE(IServiceASGestionUtilisateurs, CreerPremierSuperAdministrateur)
 {
   KV_CLASSE(TServiceASGestionUtilisateurs, TServiceInvocableAvecSession)
   KV_INTERFACES(IServiceASGestionUtilisateurs)
@@ -36,13 +40,16 @@ class TServiceASGestionUtilisateurs : public TServiceInvocableAvecSession, publi
 
   void RecupererOptionsGenerationMotDePasse(std::int32_t& ATailleMin, TypeOptionsGenerationMotDePasse& AOptions) override;
   // Refused on the relay once the base has an active super-administrator: the call is
-  // open while none has a password, and must not make a second one.
-  void CreerPremierSuperAdministrateur(const std::string& ANom, const std::string& APrenom, const TypeLoginChiffre& ALogin,
-                                       const TypeMotDePasseChiffre& AMotDePasse) override;
+  // open while none has a password, and must not make a second one. Answers once the main
+  // server created it.
+  void CreerPremierSuperAdministrateur(
+      TRepondeurAppel<void, std::string, std::string, TypeLoginChiffre, TypeMotDePasseChiffre> R) override;
 
 private:
   void Journaliser(std::int32_t AStatut, const std::string& ATexte);
+  void JournaliserEchec(const std::exception& E);
 
   TRef<IGestionBaseUtilisateurs> FGestionBaseUtilisateurs;
   TRef<IAdminJournalEvenement> FJournal;
+  std::shared_ptr<void> FPresence = std::make_shared<char>();
 };

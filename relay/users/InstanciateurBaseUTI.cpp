@@ -3,6 +3,7 @@
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/core/JournalException.h"
 #include "framework/database/net/GestionNotificationsCommandesModifications.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "relay/users/ArticlesInitiauxUTI.h"
 #include "relay/users/ServeursDonnees.h"
 #include "relay/users/ServeursSecondaires.h"
@@ -97,17 +98,11 @@ void TInstanciateurBaseUTIClient::Delier(TNetBase* ABase)
 {
   if (auto* base = dynamic_cast<TNetBaseUTI*>(ABase); base && base->BaseXiUTI())
     if (TRef<IServiceSignalementNetBaseDistante> s = base->BaseXiUTI()->TryServiceDistant<IServiceSignalementNetBaseDistante>())
-    {
-      try
-      {
-        s->SignalerFermeture();
-      }
-      catch (const std::exception& E)
-      {
-        // The server may already be gone: the copy closes all the same.
-        JournaliserException(E, "Signalement de la fermeture de la base utilisateurs");
-      }
-    }
+      // Sent before the copy lets its publisher go; the server may already be gone: the copy
+      // closes all the same, the failure journalled when it comes.
+      AppelSansAttente(s, &IServiceSignalementNetBaseDistante::SignalerFermeture).Puis([](auto& R) {
+        JournaliserEchecAppel(R.Erreur(), "Signalement de la fermeture de la base utilisateurs");
+      });
   TInstanciateurBaseUTI::Delier(ABase);
 }
 

@@ -5,6 +5,7 @@
 #include "framework/core/Chaines.h"
 #include "framework/core/Dates.h"
 #include "framework/core/OctetsLE.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "relay/users/BaseUtilisateurs.h"
 #include "relay/users/I_ServicesBaseUtilisateurs.h"
 #include "relay/users/IdSourceIdentifiant.h"
@@ -386,10 +387,13 @@ TRef<IResultat> TConvertisseurUtilisateurAvant8_0_9_0::Convertir()
   TXiUtilisateur* utilisateurs = FBase->Utilisateurs();
   // The service is asked for only when there is a user to remove: an old file with
   // none stays readable where the base publishes no service.
+  // The main server's refusal comes later, journalled.
   TRef<IServiceUtilisateur> service;
   auto supprimer = [&](std::uint32_t ANumero) {
     if (!service) service = FBase->ServiceDistant<IServiceUtilisateur>();
-    service->Supprimer(ANumero);
+    AppelSansAttente(service, &IServiceUtilisateur::Supprimer, ANumero).Puis([](auto& R) {
+      JournaliserEchecAppel(R.Erreur(), "Suppression d'un utilisateur d'une ancienne version");
+    });
   };
   if (const std::uint32_t n = utilisateurs->PremierUtilisateurAvecFonction(FU_Supprime)) supprimer(n);
   if (FSupprimerSPRHistorique)

@@ -27,6 +27,7 @@
 #include "tests/framework/security/Sessions.h"
 #include "tests/support/Attendre.h"
 #include "tests/support/BouclesEssai.h"
+#include "tests/support/LoginEnEssai.h"
 #include "tools/ServeurPrincipalSimule.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
@@ -43,7 +44,7 @@ public:
   TBaseSansFlux() : TObjetInterfacable(true) {}
   void VerrouillerMAJ() override {}
   void DeverrouillerMAJ() override {}
-  void ChargerDepuisFlux(const TBytes&) override {}
+  void ChargerDepuisFlux(const TBytes&, std::function<void(std::exception_ptr)> AFin) override { AFin(nullptr); }
   void ConserverBase() override {}
   bool LireUtilisateurDIdent(std::uint32_t, TypeUtilisateur&) override { return false; }
 };
@@ -105,7 +106,7 @@ protected:
     FInfos = NouveauRef<TInfosLoginKovalin>("{SERVICE}", GBD_BasePubliee, std::string(), TypeLoginChiffre::Create("relais.zororo"),
                                             TInfosLoginKovalin::sdEmpreinte, FPrincipal.Empreinte(FCompte), ML_ModeAdministratif,
                                             ML_Standard, DemandeModif, DJ_Oui, nullptr);
-    return FManager->SeLoguer(FInfos.get());
+    return essai::Loguer(*FManager, FInfos.get(), FBoucle.get());
   }
   std::size_t SessionsLocales() { return FSessions->Gestion->GetSessions(GenresSession({gsClientExecutable})).size(); }
 

@@ -8,6 +8,8 @@
 
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/GestionExceptionApplication.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "framework/peers/Interlocuteur.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
@@ -29,6 +31,7 @@
 #include "relay/users/InstanciateurBaseUTI.h"
 #include "relay/users/Utilisateurs.h"
 #include "tests/framework/security/Sessions.h"
+#include "tests/support/LoginEnEssai.h"
 
 using namespace essai;
 
@@ -55,6 +58,19 @@ public:
 
 namespace
 {
+// The read's end as its completion tells it (without a loop, before the call returns).
+std::exception_ptr ChargerFlux(TBaseUtilisateursLoginZororo& ABase, const TBytes& AFlux)
+{
+  bool fini = false;
+  std::exception_ptr erreur;
+  ABase.ChargerDepuisFlux(AFlux, [&](std::exception_ptr AErreur) {
+    fini = true;
+    erreur = AErreur;
+  });
+  EXPECT_TRUE(fini);
+  return erreur;
+}
+
 class BaseUtilisateursLogin : public ::testing::Test
 {
 protected:
@@ -116,7 +132,7 @@ TEST_F(BaseUtilisateursLogin, LAbonneSuitLaTableDesUtilisateursDUneBaseALAutre)
 
 TEST_F(BaseUtilisateursLogin, DesOctetsIllisiblesLevent)
 {
-  EXPECT_ANY_THROW(FBase->ChargerDepuisFlux(TBytes{1, 2, 3}));
+  EXPECT_TRUE(ChargerFlux(*FBase, TBytes{1, 2, 3}));
   // The base is still there and readable.
   TypeUtilisateur lu;
   EXPECT_FALSE(FBase->LireUtilisateurDIdent(1, lu));
@@ -206,12 +222,12 @@ TEST_F(BaseUtilisateursLogin, LaBaseChargeeVientDuServeurPrincipal)
 {
   auto serveur = NouveauRef<TInterlocuteur>(0x8, nullptr, nullptr, false);
   auto base = NouveauRef<TBaseUtilisateursLoginZororo>(FGestion.get(), NouveauRef<TFournisseurEssai>(serveur.get()).get());
-  EXPECT_ANY_THROW(base->ChargerDepuisFlux(TBytes{1, 2, 3}));
+  EXPECT_TRUE(ChargerFlux(*base, TBytes{1, 2, 3}));
   EXPECT_EQ(FGestion->GetNetBaseUTI()->IdOrigine(), serveur->GetIdInterlocuteurOrig());
 
   FGestion->GetNetBaseUTI()->DefinirIdOrigine(TGUID{});
   auto sans = NouveauRef<TBaseUtilisateursLoginZororo>(FGestion.get(), NouveauRef<TFournisseurEssai>(nullptr).get());
-  EXPECT_ANY_THROW(sans->ChargerDepuisFlux(TBytes{1, 2, 3}));
+  EXPECT_TRUE(ChargerFlux(*sans, TBytes{1, 2, 3}));
   EXPECT_TRUE(FGestion->GetNetBaseUTI()->IdOrigine().EstNul());
 }
 
@@ -378,14 +394,27 @@ public:
   TGestionnaireLoginNote() : TObjetInterfacable(true) {}
   void AffecterGestionnaireInvocateurs(TGestionnaireInvocateursMultiples*) override {}
   void AffecterIdentifiantsSourceConnexion(const TypeIdentifiantsSourceConnexion&) override {}
-  TypeResultatReponseLogin SeLoguer(IInfosLogin*) override { return RRL_LoginOk; }
-  TypeResultatReponseLogin SeReloguer(std::int32_t, std::int32_t) override { return RRL_LoginOk; }
-  void SeDeloguer() override {}
-  void MemoriserInfosLoginService(const std::string&, const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AEmpreinte) override
+  void SeLoguer(IInfosLogin*, TFinLoginClient AFin) override
   {
-    if (Refuser) throw Exception(std::string("refusé"));
-    Login = ALogin;
-    Empreinte = AEmpreinte;
+    PosterCompletionAppel([fin = std::move(AFin)] { fin(RRL_LoginOk, nullptr); });
+  }
+  void SeReloguer(std::int32_t, std::int32_t, TFinLoginClient AFin) override
+  {
+    PosterCompletionAppel([fin = std::move(AFin)] { fin(RRL_LoginOk, nullptr); });
+  }
+  void SeDeloguer() override {}
+  void MemoriserInfosLoginService(const std::string&, const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AEmpreinte,
+                                  TFinAppelLoginClient AFin) override
+  {
+    std::exception_ptr e;
+    if (Refuser)
+      e = std::make_exception_ptr(Exception(std::string("refusé")));
+    else
+    {
+      Login = ALogin;
+      Empreinte = AEmpreinte;
+    }
+    PosterCompletionAppel([e, fin = std::move(AFin)] { fin(e); });
   }
   bool Refuser = false;
   TypeLoginChiffre Login;
@@ -413,11 +442,16 @@ TEST_F(Personnalisation, IdentifiantsDeServiceGeneresPuisUtilises)
     d.AjouterExtension(IParametresConnexionServiceNTClient::IID, static_cast<IParametresConnexionServiceNTClient*>(parametres.get()));
     TRef<TInfosLoginKovalin> initial = InfosLoginRelais(parametres.get(), nullptr);
     Infos->SetInfosLogin(initial.get());
-    Manager->SeLoguer(initial.get());
+    essai::Loguer(*Manager, initial.get());
     P->SetEtat(EPZ_Logue);
     if (refus)
     {
-      EXPECT_THROW(P->Executer(), Exception);
+      // The refusal reaches the application's handler, as a failure of the cycle's pass.
+      std::vector<std::string> signales;
+      DefinirGestionnaireExceptionApplication([&](TObject*, const Exception& E) { signales.push_back(E.Message()); });
+      EXPECT_EQ(P->Executer(), 0);
+      DefinirGestionnaireExceptionApplication(nullptr);
+      EXPECT_EQ(signales, std::vector<std::string>{"refusé"});
       EXPECT_EQ(parametres->GetLogin().Valeur(), "compte");
       EXPECT_EQ(parametres->GetMethodeLogin(), 0);
       EXPECT_EQ(Infos->GetInfosLogin().get(), static_cast<IInfosLoginKovalin*>(initial.get()));
@@ -487,18 +521,15 @@ TEST_F(Personnalisation, DeclarationRefuseeReessayeeAIntervallesCroissants)
   P->SetEtat(EPZ_Logue);
   std::vector<std::uint64_t> essais;
   int echecs = 0;
+  // The refusal comes with the main server's answer: what goes on reaches the handler.
+  DefinirGestionnaireExceptionApplication([&](TObject*, const Exception& E) {
+    ++echecs;
+    EXPECT_EQ(E.Message(), "Passerelle refusée");
+  });
   for (int pas = 0; pas <= 600; ++pas, Maintenant += 100)
   {
     const int avant = Service->Appels;
-    try
-    {
-      P->Executer();
-    }
-    catch (const std::exception& E)
-    {
-      ++echecs;
-      EXPECT_STREQ(E.what(), "Passerelle refusée");
-    }
+    P->Executer();
     if (Service->Appels != avant) essais.push_back(Maintenant - 1000);
   }
   EXPECT_LE(essais.size(), 10u) << testing::PrintToString(essais);
@@ -519,7 +550,9 @@ TEST_F(Personnalisation, DeclarationRefuseeReessayeeAIntervallesCroissants)
   Service->Refuser = true;
   P->SetEtat(EPZ_Logue);
   const int appels = Service->Appels;
-  EXPECT_ANY_THROW(P->Executer());
+  P->Executer();
+  EXPECT_EQ(echecs, 2);
+  DefinirGestionnaireExceptionApplication(nullptr);
   Maintenant += 900;
   P->Executer();
   EXPECT_EQ(Service->Appels, appels + 1);

@@ -1,5 +1,6 @@
 #include "framework/database/net/InstanciateurBase.h"
 
+#include "framework/core/JournalException.h"
 #include "framework/database/net/NetBase.h"
 #include "framework/database/net/NetSessionDeTravail.h"
 #include "framework/peers/Interlocuteur.h"
@@ -86,7 +87,20 @@ void TCustomInstanciateurBase::Lier(TNetBase* ABase)
   if (ABase->InterlocuteurPublication() && ABase->InterlocuteurPublication() != publication.get())
     LacherInterlocuteurPublication(ABase);
   publication->SetContexteSerialisation(ABase->ContexteSerialisation().get());
-  publication->Activer(&propre->GetGestionnaireCS());
+  // Its services are loaded from the publisher, later: a failure leaves it without them,
+  // said in the journal; the next binding tries again.
+  if (!publication->EstActif())
+    publication->ActiverSansAttendre(&propre->GetGestionnaireCS(), [](std::exception_ptr AErreur) {
+      if (!AErreur) return;
+      try
+      {
+        std::rethrow_exception(AErreur);
+      }
+      catch (const std::exception&)
+      {
+        JournaliserExceptionCourante("Liaison d'une base à son publieur");
+      }
+    });
   ABase->DefinirInterlocuteurPublication(publication);
 }
 

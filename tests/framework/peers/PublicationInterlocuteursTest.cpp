@@ -245,22 +245,30 @@ TEST_F(PaireRelais, ChargementDesProxiesDesBases)
   TChargementProxiesBases file(evenements.get(), journal.get());
   file.AjouterProxiesZororo(false);  // nothing plays 0x20000 behind 0x40000: nothing done
   file.AjouterProxiesBaseUti();
-  // Mandatory and missing: raised, journaled.
-  try
-  {
-    file.ChargerProxiesBasesEx();
-    ADD_FAILURE();
-  }
-  catch (const Exception& e)
-  {
-    EXPECT_EQ(e.Message(), "Interlocuteur non trouvé.");
-  }
+  // Each run ends once; without a loop, as soon as the partner answered.
+  const auto charger = [&file] {
+    std::vector<std::string> fins;
+    file.ChargerProxiesBasesEx([&fins](std::exception_ptr AErreur) {
+      try
+      {
+        if (AErreur) std::rethrow_exception(AErreur);
+        fins.push_back("chargé");
+      }
+      catch (const Exception& e)
+      {
+        fins.push_back(e.Message());
+      }
+    });
+    return fins;
+  };
+  // Mandatory and missing: the failure, journaled.
+  EXPECT_EQ(charger(), std::vector<std::string>{"Interlocuteur non trouvé."});
   EXPECT_EQ(journal->Lignes, std::vector<std::string>{"TryChargerProxiesBases: Interlocuteur non trouvé."});
 
   // The user base behind the server side: loaded once, subscribers told once.
   auto base = Distant(Serveur.get(), 0x8);
-  file.ChargerProxiesBasesEx();
-  file.ChargerProxiesBasesEx();
+  EXPECT_EQ(charger(), std::vector<std::string>{"chargé"});
+  EXPECT_EQ(charger(), std::vector<std::string>{"chargé"});
   EXPECT_EQ(ecoute->Charges, std::vector<std::int32_t>{0x8});
   TRef<IInterlocuteur> image = TryGetInterlocuteurAccessible(0x8, 0x4);
   ASSERT_TRUE(image);

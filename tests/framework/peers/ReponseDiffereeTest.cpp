@@ -10,11 +10,13 @@
 
 #include "framework/core/ServiceDeclare.h"
 #include "framework/peers/AppelSansAttente.h"
+#include "framework/peers/GestionnaireReponsesServicesInvocables.h"
 #include "framework/peers/Interlocuteur.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/peers/IntermediaireOctets.h"
+#include "tests/support/Attendre.h"
 
 namespace reponse_differee_test
 {
@@ -92,15 +94,14 @@ struct TBanc
         });
   }
   // Runs the loop until ANombre completions came, at most 5 s.
-  bool AttendreFins(std::size_t ANombre)
+  ::testing::AssertionResult AttendreFins(std::size_t ANombre)
   {
-    for (int i = 0; i < 500 && Fins.size() < ANombre; ++i) Boucle->ExecuterUnPas(10);
-    return Fins.size() >= ANombre;
+    return essai::AttendreQue(*Boucle, [&] { return Fins.size() >= ANombre; }, 5000);
   }
-  // What the loop still brings within a few turns.
+  // What the loop still brings within a tenth of a second.
   void Drainer()
   {
-    for (int i = 0; i < 20; ++i) Boucle->ExecuterUnPas(5);
+    (void)essai::AttendreQue(*Boucle, [] { return false; }, 100, 5);
   }
 
   std::unique_ptr<IBoucleEvenements> Boucle = CreerBoucleAsio();

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "framework/core/Exceptions.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "relay/login/EvenementsLogin.h"
 #include "relay/login/GestionReponseLogin.h"
 #include "relay/login/I_InfosLogin.h"
 #include "relay/login/I_InformationsMachineAEtats.h"
 #include "relay/login/ManagerGestionnairesLoginClient.h"
 #include "relay/login/NotifieurMessagesServeur.h"
+#include "tests/support/LoginEnEssai.h"
 
 namespace {
 
@@ -184,14 +186,21 @@ public:
   explicit TGestionnaireTest(TypeResultatReponseLogin AResultat) : TObjetInterfacable(true), FResultat(AResultat) {}
   void AffecterGestionnaireInvocateurs(TGestionnaireInvocateursMultiples* A) override { Evenements = A; }
   void AffecterIdentifiantsSourceConnexion(const TypeIdentifiantsSourceConnexion&) override {}
-  TypeResultatReponseLogin SeLoguer(IInfosLogin*) override
+  void SeLoguer(IInfosLogin*, TFinLoginClient AFin) override
   {
     ++Logins;
-    return FResultat;
+    PosterCompletionAppel([r = FResultat, fin = std::move(AFin)] { fin(r, nullptr); });
   }
-  TypeResultatReponseLogin SeReloguer(std::int32_t, std::int32_t) override { return FResultat; }
+  void SeReloguer(std::int32_t, std::int32_t, TFinLoginClient AFin) override
+  {
+    PosterCompletionAppel([r = FResultat, fin = std::move(AFin)] { fin(r, nullptr); });
+  }
   void SeDeloguer() override { ++Delogins; }
-  void MemoriserInfosLoginService(const std::string&, const TypeLoginChiffre&, const TypeMotDePasseChiffre&) override {}
+  void MemoriserInfosLoginService(const std::string&, const TypeLoginChiffre&, const TypeMotDePasseChiffre&,
+                                  TFinAppelLoginClient AFin) override
+  {
+    PosterCompletionAppel([fin = std::move(AFin)] { fin(nullptr); });
+  }
   TGestionnaireInvocateursMultiples* Evenements = nullptr;
   int Logins = 0, Delogins = 0;
 
@@ -239,7 +248,7 @@ TEST(ManagerGestionnairesLogin, ChoixDuGestionnaireParInterface)
   EXPECT_EQ(kovalin->Evenements, &manager->GetGestionnaireInvocateurs());
 
   auto infos = NouveauRef<TInfosSimples>();
-  EXPECT_EQ(manager->SeLoguer(infos.get()), RRL_LoginOk);
+  EXPECT_EQ(essai::Loguer(*manager, infos.get()), RRL_LoginOk);
   EXPECT_EQ(general->Logins, 1);
   EXPECT_EQ(kovalin->Logins, 0);
   manager->SeDeloguer();
@@ -249,7 +258,7 @@ TEST(ManagerGestionnairesLogin, ChoixDuGestionnaireParInterface)
   manager->AjouterGestionnaire(IInfosLoginKovalin::IID, kovalin.get());
   try
   {
-    manager->SeLoguer(infos.get());
+    essai::Loguer(*manager, infos.get());
     ADD_FAILURE() << "no handler accepted";
   }
   catch (const Exception& e)

@@ -17,6 +17,7 @@
 #include "relay/login/ServicesServeurPrincipal.h"
 #include "relay/users/Utilisateurs.h"
 #include "tests/framework/security/Sessions.h"
+#include "tests/support/LoginEnEssai.h"
 
 using namespace essai;
 
@@ -131,10 +132,11 @@ public:
   TBaseUtilisateurs() : TObjetInterfacable(true) {}
   void VerrouillerMAJ() override { Etapes.push_back("verrou"); }
   void DeverrouillerMAJ() override { Etapes.push_back("deverrou"); }
-  void ChargerDepuisFlux(const TBytes& AFlux) override
+  void ChargerDepuisFlux(const TBytes& AFlux, std::function<void(std::exception_ptr)> AFin) override
   {
     Etapes.push_back("lecture");
     Charge = AFlux;
+    AFin(nullptr);
   }
   void ConserverBase() override { Etapes.push_back("conservee"); }
   bool LireUtilisateurDIdent(std::uint32_t, TypeUtilisateur&) override { return false; }
@@ -213,7 +215,7 @@ struct LoginRelais : ::testing::Test
 TEST_F(LoginRelais, LoginAccepte)
 {
   auto infos = Infos("secret");
-  EXPECT_EQ(Manager->SeLoguer(infos.get()), RRL_LoginOk);
+  EXPECT_EQ(essai::Loguer(*Manager, infos.get()), RRL_LoginOk);
   EXPECT_TRUE(Serveur->IdentificationJuste);
   EXPECT_EQ(Serveur->GenreClient, GAI_Zororo);
   EXPECT_EQ(Serveur->GUIDService, "{SERVICE}");
@@ -254,7 +256,7 @@ TEST_F(LoginRelais, FluxDeLaBaseParLeRappelDeFinDeFabrication)
     Serveur->RappelerFinFlux = c.Rappel;
     Serveur->ErreurFlux = c.Erreur;
     if (c.Etapes.back() == "lecture")
-      EXPECT_EQ(Manager->SeLoguer(Infos("secret").get()), RRL_LoginOk);
+      EXPECT_EQ(essai::Loguer(*Manager, Infos("secret").get()), RRL_LoginOk);
     else
     {
       // Granted there but not opened here: the main server's session, the token and the
@@ -262,7 +264,7 @@ TEST_F(LoginRelais, FluxDeLaBaseParLeRappelDeFinDeFabrication)
       Serveur->Delogues.clear();
       Gestionnaire->Chiffrements.clear();
       auto infos = Infos("secret");
-      EXPECT_ANY_THROW(Manager->SeLoguer(infos.get()));
+      EXPECT_ANY_THROW(essai::Loguer(*Manager, infos.get()));
       EXPECT_TRUE(Base->Charge.empty());
       EXPECT_EQ(Serveur->Delogues, std::vector<TGUID>{cJeton2});
       EXPECT_TRUE(Memoire->GetJeton().EstNul());
@@ -279,7 +281,7 @@ TEST_F(LoginRelais, ServicesFacultatifsAbsents)
 {
   M->GetListeProxies().SetProxy(IServiceRecupBaseUtilisateurs::IID, nullptr);
   M->GetListeProxies().SetProxy(IServiceSignalementCallbackRaisonDeconnexion::IID, nullptr);
-  EXPECT_EQ(Manager->SeLoguer(Infos("secret").get()), RRL_LoginOk);
+  EXPECT_EQ(essai::Loguer(*Manager, Infos("secret").get()), RRL_LoginOk);
   EXPECT_TRUE(Base->Charge.empty());
   EXPECT_EQ(Base->Etapes, std::vector<std::string>{"conservee"});
   EXPECT_FALSE(Serveur->Raison);
@@ -293,18 +295,18 @@ TEST_F(LoginRelais, ServicesFacultatifsAbsents)
 TEST_F(LoginRelais, SansMotDePasseNiEmpreinte)
 {
   Serveur->Empreinte = TypeSecretAuthentification::CalculerEmpreinteMotDePasse(TypeMotDePasseChiffre::Create(""), Serveur->Alea, false);
-  EXPECT_EQ(Manager->SeLoguer(Infos("").get()), RRL_LoginOk);
+  EXPECT_EQ(essai::Loguer(*Manager, Infos("").get()), RRL_LoginOk);
 }
 
 TEST_F(LoginRelais, UneEmpreinteConnueSuffit)
 {
-  EXPECT_EQ(Manager->SeLoguer(Infos("", Serveur->Empreinte.Valeur().c_str()).get()), RRL_LoginOk);
+  EXPECT_EQ(essai::Loguer(*Manager, Infos("", Serveur->Empreinte.Valeur().c_str()).get()), RRL_LoginOk);
 }
 
 TEST_F(LoginRelais, MauvaisMotDePasse)
 {
   auto infos = Infos("faux");
-  EXPECT_EQ(Manager->SeLoguer(infos.get()), RRL_MotDePasseIncorrect);
+  EXPECT_EQ(essai::Loguer(*Manager, infos.get()), RRL_MotDePasseIncorrect);
   EXPECT_EQ(Evenements, std::vector<std::string>{"login 0 0 0 2"});
   EXPECT_TRUE(Gestionnaire->Chiffrements.empty());
   EXPECT_EQ(Serveur->Logins, 0);
@@ -318,7 +320,7 @@ TEST_F(LoginRelais, RefusAvantIdentificationSansEvenement)
   Serveur->Refuser = true;
   try
   {
-    Manager->SeLoguer(Infos("secret").get());
+    essai::Loguer(*Manager, Infos("secret").get());
     ADD_FAILURE() << "accepted";
   }
   catch (const Exception& e)
@@ -331,7 +333,7 @@ TEST_F(LoginRelais, RefusAvantIdentificationSansEvenement)
 TEST_F(LoginRelais, EchecDuLoginDuServeur)
 {
   Serveur->ResultatLogin = RRL_ConnexionRefusee;
-  EXPECT_EQ(Manager->SeLoguer(Infos("secret").get()), RRL_ConnexionRefusee);
+  EXPECT_EQ(essai::Loguer(*Manager, Infos("secret").get()), RRL_ConnexionRefusee);
   EXPECT_EQ(Evenements, std::vector<std::string>{"login 0 42 0 10"});
   EXPECT_TRUE(Memoire->GetJeton().EstNul());
   EXPECT_TRUE(Base->Charge.empty());
@@ -343,8 +345,8 @@ TEST_F(LoginRelais, EchecDuLoginDuServeur)
 TEST_F(LoginRelais, ReloginGardeLeJetonDeLInformation)
 {
   auto infos = Infos("secret");
-  ASSERT_EQ(Manager->SeLoguer(infos.get()), RRL_LoginOk);
-  EXPECT_EQ(Manager->SeReloguer(0, 0), RRL_LoginOk);
+  ASSERT_EQ(essai::Loguer(*Manager, infos.get()), RRL_LoginOk);
+  EXPECT_EQ(essai::Reloguer(*Manager), RRL_LoginOk);
   EXPECT_EQ(Serveur->JetonsRelogin.back(), cJeton1);
   EXPECT_EQ(Serveur->DemandesJeton.back(), DJ_Forcee);
   EXPECT_EQ(infos->GetJetonLogin(), cJeton1);
@@ -354,7 +356,7 @@ TEST_F(LoginRelais, ReloginGardeLeJetonDeLInformation)
 
 TEST_F(LoginRelais, DelogueAvecServeurInjoignable)
 {
-  ASSERT_EQ(Manager->SeLoguer(Infos("secret").get()), RRL_LoginOk);
+  ASSERT_EQ(essai::Loguer(*Manager, Infos("secret").get()), RRL_LoginOk);
   Fournisseur->Serveur = nullptr;
   Manager->SeDeloguer();
   EXPECT_TRUE(Memoire->GetJeton().EstNul());
@@ -364,11 +366,11 @@ TEST_F(LoginRelais, DelogueAvecServeurInjoignable)
 
 TEST_F(LoginRelais, DelogueNormal)
 {
-  ASSERT_EQ(Manager->SeLoguer(Infos("secret").get()), RRL_LoginOk);
+  ASSERT_EQ(essai::Loguer(*Manager, Infos("secret").get()), RRL_LoginOk);
   Manager->SeDeloguer();
   EXPECT_EQ(Serveur->Delogues, std::vector<TGUID>{cJeton1});
   EXPECT_EQ(Gestionnaire->Chiffrements.back(), std::nullopt) << "back in clear";
-  Manager->MemoriserInfosLoginService("{SERVICE}", TypeLoginChiffre::Create("x"), TypeMotDePasseChiffre::Create("y"));
+  essai::MemoriserInfosLoginService(*Manager, "{SERVICE}", TypeLoginChiffre::Create("x"), TypeMotDePasseChiffre::Create("y"));
   EXPECT_EQ(Serveur->ServicesMemorises, std::vector<std::string>{"{SERVICE}"});
 }
 

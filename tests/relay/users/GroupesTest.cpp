@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/BinaryFormatter.h"
+#include "framework/core/DictionnaireExtensions.h"
+#include "framework/core/JournalException.h"
 #include "framework/database/net/NetBase.h"
 #include "relay/users/ArticlesInitiauxUTI.h"
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
@@ -453,9 +455,22 @@ TEST_F(ConversionGroupes, UnCompteRefuseNArretePasLAutre)
   const std::uint32_t conseillers = Creer(*FServeur->Base().Groupes(), "Conseillers d'orientation", GA_Modif, OCGU_Conseiller);
   TBaseXiUTI& b = Copie();
   b.CreerArticlesInitiaux(nullptr, false);
-  TRef<IResultat> r = NouveauRef<TConvertisseurGroupeUtilisateurAvant6_0_0_0>(&b)->Convertir();
-  ASSERT_NE(r.get(), nullptr);
-  EXPECT_TRUE(r->EstErreur());
+  // The server's refusal comes with its answer: journalled under the account's creation.
+  struct TJournalNote : public TObjetInterfacable, public virtual IJournalException
+  {
+    KV_INTERFACES(IJournalException)
+    using Heritee = TObjetInterfacable;
+    TJournalNote() : TObjetInterfacable(true) {}
+    void EnregistrerException(const std::exception&, const std::string& AContexte) override { Contextes.push_back(AContexte); }
+    void Enregistrer(const std::string& AContexte, const std::string&) override { Contextes.push_back(AContexte); }
+    std::vector<std::string> Contextes;
+  };
+  auto journal = NouveauRef<TJournalNote>();
+  auto& d = TSingletonDictionnaireExtensions::GetDictionnaireExtensions();
+  d.AjouterExtension(IJournalException::IID, static_cast<IJournalException*>(journal.get()));
+  NouveauRef<TConvertisseurGroupeUtilisateurAvant6_0_0_0>(&b)->Convertir();
+  d.SupprimerExtension(IJournalException::IID);
+  EXPECT_EQ(journal->Contextes, std::vector<std::string>{"Création du compte AE"});
   const std::uint32_t ae = b.Utilisateurs()->NumeroDepuisLoginEnClair("AE");
   ASSERT_NE(ae, 0u);
   EXPECT_EQ(b.Affectations()->NumeroAffectation(ae, b.ServeursDonnees()->NumeroMonoServeur()), 0u);

@@ -103,6 +103,39 @@ void VerifierMemesCles(TGestionSecretChiffrementSymetrique& AEcrivain, TGestionS
 }
 
 double Maintenant() { return MillisecondesUtcVersDateTime(MaintenantUtcMillisecondes(), true).Valeur; }
+
+// One operation on the secret as a reader makes it: each answer it misses asked of the
+// service, then the operation again; the answers kept are forgotten once it ended. Without
+// a loop the service's answers come back within the preparation.
+template <class F>
+auto AvecReponses(TGestionChiffrementAsymSecretChiffrementSymetriqueClient& AClient, F AOperation) -> decltype(AOperation())
+{
+  for (int essai = 0;; ++essai)
+  {
+    try
+    {
+      auto r = AOperation();
+      AClient.OublierReponses();
+      return r;
+    }
+    catch (...)
+    {
+      if (!AClient.APreparer() || essai >= 8)
+      {
+        AClient.OublierReponses();
+        throw;
+      }
+    }
+    bool fini = false;
+    std::exception_ptr erreur;
+    AClient.Preparer([&](std::exception_ptr AErreur) {
+      fini = true;
+      erreur = AErreur;
+    });
+    if (!fini) throw Exception(std::string("réponse du service non reçue"));
+    if (erreur) std::rethrow_exception(erreur);
+  }
+}
 }  // namespace
 
 TEST_F(SecretParLesPairs, NouveauSecretPuisBlocRelu)
@@ -115,7 +148,7 @@ TEST_F(SecretParLesPairs, NouveauSecretPuisBlocRelu)
   EXPECT_EQ(age, 0);
   EXPECT_EQ(Service->Appels(), 0) << "answered without a call";
 
-  auto g = TGestionSecretChiffrementSymetrique::PourNouvelleBase(Client, SCC_CertificatConfigure);
+  auto g = AvecReponses(*Client, [&] { return TGestionSecretChiffrementSymetrique::PourNouvelleBase(Client, SCC_CertificatConfigure); });
   EXPECT_EQ(Service->Appels(), 1);
   const int messages = VersServeur->Messages;
   EXPECT_GT(messages, 0) << "the call went as bytes";
@@ -131,47 +164,47 @@ TEST_F(SecretParLesPairs, NouveauSecretPuisBlocRelu)
   EXPECT_EQ(client.size(), 20u + 256u) << "digest of the key, then RSA-2048";
 
   // Read back in a fresh manager: the keys come from the service through the peer.
-  auto relu = TGestionSecretChiffrementSymetrique::PourBloc(Client, bloc, SCC_CertificatConfigure, nullptr);
+  auto relu = AvecReponses(*Client, [&] { return TGestionSecretChiffrementSymetrique::PourBloc(Client, bloc, SCC_CertificatConfigure, nullptr); });
   EXPECT_FALSE(relu->ChiffrementModifie());
   VerifierMemesCles(*g, *relu);
   EXPECT_GT(VersServeur->Messages, messages);
-  EXPECT_FALSE(relu->StrategieNecessiteRechiffrement(SCC_CertificatConfigure));
+  EXPECT_FALSE(AvecReponses(*Client, [&] { return relu->StrategieNecessiteRechiffrement(SCC_CertificatConfigure); }));
   for (std::int32_t f : Fournisseur->Demandes) EXPECT_EQ(f, 8);
 }
 
 TEST_F(SecretParLesPairs, NouveauCertificatRechiffreLeBlocSeul)
 {
   ASSERT_TRUE(Image);
-  auto g = TGestionSecretChiffrementSymetrique::PourNouvelleBase(Client, SCC_CertificatConfigure);
+  auto g = AvecReponses(*Client, [&] { return TGestionSecretChiffrementSymetrique::PourNouvelleBase(Client, SCC_CertificatConfigure); });
   TBytes bloc;
   g->ConstruireBloc(bloc, TDateTime(0.0), SCC_CertificatActuel, 0);
   const TBytes fichier = FichierAvecBloc(bloc);
   TBytesStream flux(fichier);
-  EXPECT_FALSE(g->MettreAJourBlocFlux(flux, SCC_CertificatConfigure, TDateTime(0.0), false));
+  EXPECT_FALSE(AvecReponses(*Client, [&] { return g->MettreAJourBlocFlux(flux, SCC_CertificatConfigure, TDateTime(0.0), false); }));
   EXPECT_EQ(flux.Bytes(), fichier);
 
   // The service moves to a new key pair: the block is enciphered again for it.
   const TypeEmpreinteSha1 ancien = Service->EmpreinteCertificat();
   Service->NouveauCertificat();
-  EXPECT_TRUE(g->MettreAJourBlocFlux(flux, SCC_CertificatConfigure, TDateTime(0.0), false));
+  EXPECT_TRUE(AvecReponses(*Client, [&] { return g->MettreAJourBlocFlux(flux, SCC_CertificatConfigure, TDateTime(0.0), false); }));
   const TBytes apres = flux.Bytes();
   ASSERT_EQ(apres.size(), fichier.size());
   EXPECT_TRUE(std::equal(fichier.begin(), fichier.begin() + 26, apres.begin()));
   EXPECT_TRUE(std::equal(fichier.end() - 3, fichier.end(), apres.end() - 3));
-  auto relu = TGestionSecretChiffrementSymetrique::PourBloc(Client, Bloc(apres), SCC_CertificatConfigure, nullptr);
+  auto relu = AvecReponses(*Client, [&] { return TGestionSecretChiffrementSymetrique::PourBloc(Client, Bloc(apres), SCC_CertificatConfigure, nullptr); });
   TBytes client, sav, bourrage;
   TypeEmpreinteSha1 certificat;
   relu->GetBlocs(client, sav, bourrage, certificat);
   EXPECT_EQ(certificat, Service->EmpreinteCertificat());
   EXPECT_FALSE(certificat == ancien);
   VerifierMemesCles(*g, *relu);
-  EXPECT_FALSE(relu->MettreAJourBlocFlux(flux, SCC_CertificatConfigure, TDateTime(0.0), false));
+  EXPECT_FALSE(AvecReponses(*Client, [&] { return relu->MettreAJourBlocFlux(flux, SCC_CertificatConfigure, TDateTime(0.0), false); }));
 }
 
 TEST_F(SecretParLesPairs, BlocDeSupportDansEtHorsDeSaPeriode)
 {
   ASSERT_TRUE(Image);
-  auto g = TGestionSecretChiffrementSymetrique::PourNouvelleBase(Client, SCC_CertificatConfigure);
+  auto g = AvecReponses(*Client, [&] { return TGestionSecretChiffrementSymetrique::PourNouvelleBase(Client, SCC_CertificatConfigure); });
   Service->SetContexteEmploye(true);
   struct TCas
   {
@@ -181,14 +214,17 @@ TEST_F(SecretParLesPairs, BlocDeSupportDansEtHorsDeSaPeriode)
   for (const TCas& c : {TCas{1.0, false}, TCas{-1.0, true}})
   {
     TBytes bloc;
-    g->ConstruireBloc(bloc, TDateTime(Maintenant() + c.Decalage), SCC_CertificatActuel, 0);
+    AvecReponses(*Client, [&] {
+      g->ConstruireBloc(bloc, TDateTime(Maintenant() + c.Decalage), SCC_CertificatActuel, 0);
+      return 0;
+    });
     ASSERT_EQ(bloc.size(), 1024u);
     ASSERT_EQ(bloc[4], 1) << "support flag";
     if (!c.Perimee)
     {
       // In the support context the keys come from the support block.
       const int appels = Service->Appels();
-      auto relu = TGestionSecretChiffrementSymetrique::PourBloc(Client, bloc, SCC_CertificatConfigure, nullptr);
+      auto relu = AvecReponses(*Client, [&] { return TGestionSecretChiffrementSymetrique::PourBloc(Client, bloc, SCC_CertificatConfigure, nullptr); });
       EXPECT_EQ(Service->Appels(), appels + 2) << "context, then the support block";
       VerifierMemesCles(*g, *relu);
       continue;
@@ -196,7 +232,7 @@ TEST_F(SecretParLesPairs, BlocDeSupportDansEtHorsDeSaPeriode)
     // The expired period comes back from the far side with its class and text.
     try
     {
-      TGestionSecretChiffrementSymetrique::PourBloc(Client, bloc, SCC_CertificatConfigure, nullptr);
+      AvecReponses(*Client, [&] { return TGestionSecretChiffrementSymetrique::PourBloc(Client, bloc, SCC_CertificatConfigure, nullptr); });
       ADD_FAILURE() << "expired support block read";
     }
     catch (const EExceptionBaseSAVPerimee& e)
@@ -207,8 +243,11 @@ TEST_F(SecretParLesPairs, BlocDeSupportDansEtHorsDeSaPeriode)
   // Outside the support context the client block serves, whatever the period.
   Service->SetContexteEmploye(false);
   TBytes bloc;
-  g->ConstruireBloc(bloc, TDateTime(Maintenant() - 1.0), SCC_CertificatActuel, 0);
-  auto relu = TGestionSecretChiffrementSymetrique::PourBloc(Client, bloc, SCC_CertificatConfigure, nullptr);
+  AvecReponses(*Client, [&] {
+    g->ConstruireBloc(bloc, TDateTime(Maintenant() - 1.0), SCC_CertificatActuel, 0);
+    return 0;
+  });
+  auto relu = AvecReponses(*Client, [&] { return TGestionSecretChiffrementSymetrique::PourBloc(Client, bloc, SCC_CertificatConfigure, nullptr); });
   VerifierMemesCles(*g, *relu);
 }
 
@@ -220,6 +259,6 @@ TEST_F(SecretParLesPairs, SansPairOuSansServiceLErreurPasse)
   EXPECT_THROW(TGestionSecretChiffrementSymetrique::PourNouvelleBase(sansPair, SCC_CertificatConfigure), Exception);
   // The server no longer lists the service: the proxy lookup refuses.
   Image->GetListeProxies().SetProxy(IServiceChiffrementAsymSecretChiffrementSymetrique::IID, nullptr);
-  EXPECT_THROW(TGestionSecretChiffrementSymetrique::PourNouvelleBase(Client, SCC_CertificatConfigure), EProxyNonRecense_GraveNePasIgnorer);
+  EXPECT_THROW(AvecReponses(*Client, [&] { return TGestionSecretChiffrementSymetrique::PourNouvelleBase(Client, SCC_CertificatConfigure); }), EProxyNonRecense_GraveNePasIgnorer);
   EXPECT_EQ(Service->Appels(), 0);
 }

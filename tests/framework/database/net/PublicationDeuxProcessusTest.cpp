@@ -190,7 +190,8 @@ TEST_F(PublicationDeuxProcessus, LaCopieSuitLeSeulPublieur)
   EXPECT_EQ(pbe::Noms(Copie), "Sixième A\nCinquième B\n");
   IInterlocuteur* publication = Copie.Base->InterlocuteurPublication();
   ASSERT_EQ(publication, image.get());
-  ASSERT_TRUE(publication->EstActif());
+  // The binding loads the publisher's services, later.
+  ASSERT_TRUE(Attendre([&] { return publication->EstActif(); }));
   TRef<IServicePublieurEssai> publieur = publication->GetListeProxies().Service<IServicePublieurEssai>();
   ASSERT_TRUE(publieur);
 
