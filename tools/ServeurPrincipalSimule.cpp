@@ -1,5 +1,7 @@
 #include "tools/ServeurPrincipalSimule.h"
 
+#include <atomic>
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -334,6 +336,7 @@ public:
   mutable std::mutex FVerrouRetenue;
   std::condition_variable FRelache;
   bool FRetenir = false;
+  std::atomic<int> FRetardIdentificationMs{0};
   int FNbRetenus = 0;
   TSimulateurServeurPrincipal& FSimulateur;
   TListeProxiesServicesInvocables FListe;
@@ -378,6 +381,10 @@ TServeurPrincipalSimule::TServeurPrincipalSimule(TSimulateurServeurPrincipal& AS
   TServicesLoginSimules* s = FServices.get();
   FSimulateur.FServir = [s](const TMessagePair& M, const TRequeteLue& R) { return s->Servir(M, R); };
   FSimulateur.FSurLien = [s](bool A) { s->SurLien(A); };
+  FSimulateur.FRetardReponse = [s](const TRequeteLue& R) {
+    static const std::int32_t identification = IndiceMethodeService<IServiceLoginKovalin>(&IServiceLoginKovalin::IdentifierUtilisateur);
+    return R.Service == IServiceLoginKovalin::IID && R.Indice == identification ? s->FRetardIdentificationMs.load() : 0;
+  };
 }
 
 TServeurPrincipalSimule::~TServeurPrincipalSimule()
@@ -386,6 +393,7 @@ TServeurPrincipalSimule::~TServeurPrincipalSimule()
   FSimulateur.Arreter();
   FSimulateur.FServir = nullptr;
   FSimulateur.FSurLien = nullptr;
+  FSimulateur.FRetardReponse = nullptr;
   // The proxies keep the serving object: the list goes first.
   FServices->FListe.Vider();
 }
@@ -483,6 +491,8 @@ int TServeurPrincipalSimule::NbDeclarationsPasserelle() const
 }
 
 void TServeurPrincipalSimule::RetenirLogin(bool ARetenir) { FServices->Retenir(ARetenir); }
+
+void TServeurPrincipalSimule::RetarderIdentification(int ADelaiMs) { FServices->FRetardIdentificationMs = ADelaiMs; }
 
 int TServeurPrincipalSimule::NbLoginsRetenus() const { return FServices->NbRetenus(); }
 

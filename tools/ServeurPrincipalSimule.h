@@ -67,6 +67,9 @@ public:
   void DefinirRefusPasserelle(bool ARefuser);  // every declaration answers an error while set
   // While held, the login dialogue's calls wait unanswered (the relay's caller with them).
   void RetenirLogin(bool ARetenir);
+  // The identification's answer of the login dialogues leaves ADelaiMs late, the simulator
+  // serving the rest of the link meanwhile (0: at once).
+  void RetarderIdentification(int ADelaiMs);
   int NbLoginsRetenus() const;  // calls that had to wait
 
   // What the relay did.

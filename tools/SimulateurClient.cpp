@@ -68,6 +68,7 @@ std::vector<TOrdreRecuClientSimule> TSimulateurClient::OrdresRecus() const
   std::lock_guard l(FVerrou);
   return FOrdres;
 }
+
 bool TSimulateurClient::Ouvert() const
 {
   std::lock_guard l(FVerrou);
@@ -96,6 +97,13 @@ std::vector<TMessagePair> TSimulateurClient::MessagesRecus() const
 {
   std::lock_guard l(FVerrou);
   return FMessages;
+}
+
+std::vector<TMessagePair> TSimulateurClient::MessagesRecusDepuis(std::size_t ADebut) const
+{
+  std::lock_guard l(FVerrou);
+  if (ADebut >= FMessages.size()) return {};
+  return std::vector<TMessagePair>(FMessages.begin() + static_cast<std::ptrdiff_t>(ADebut), FMessages.end());
 }
 
 std::vector<TNoticeDeconnexionSimulee> TSimulateurClient::NoticesDeconnexion() const

@@ -58,6 +58,8 @@ public:
   std::vector<TOrdreRecuClientSimule> OrdresRecus() const;
   // Peer messages received (bodies deciphered), declarations included.
   std::vector<TMessagePair> MessagesRecus() const;
+  // Those from the ADebut-th on (a reader that keeps its place).
+  std::vector<TMessagePair> MessagesRecusDepuis(std::size_t ADebut) const;
   // The disconnection notices among them, in arrival order.
   std::vector<struct TNoticeDeconnexionSimulee> NoticesDeconnexion() const;
   // Identifiers the relay declared, and withdrew, to this program.

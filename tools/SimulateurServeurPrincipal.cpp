@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -301,10 +302,20 @@ bool TSimulateurServeurPrincipal::TraiterMessagePair(TLiaisonSimulee& ALiaison, 
     // Callbacks called while the request ran reach the caller before its answer.
     std::vector<TMessagePair> avant;
     avant.swap(FAvantReponse);
-    for (const TMessagePair& a : avant) envoyer(a);
+    avant.push_back({FIdInterlocuteur, m->Source, m->Echange, (m->Autorisations & ~AUT_Requete) | AUT_Reponse, corps});
     // Counted before the answer leaves: a caller that has its answer sees the count.
     if (echo) ++FNbEchos;
-    envoyer({FIdInterlocuteur, m->Source, m->Echange, (m->Autorisations & ~AUT_Requete) | AUT_Reponse, corps});
+    const int retard = !echo && FRetardReponse ? FRetardReponse(*q) : 0;
+    if (retard <= 0)
+    {
+      for (const TMessagePair& a : avant) envoyer(a);
+      return true;
+    }
+    // Written now, under the key of now; sent behind the answers already held back.
+    const auto echeance = std::max(std::chrono::steady_clock::now() + std::chrono::milliseconds(retard),
+                                   FDifferes.empty() ? std::chrono::steady_clock::time_point{} : FDifferes.back().Echeance);
+    for (const TMessagePair& a : avant)
+      FDifferes.push_back({echeance, a.Autorisations, EcrireMessagePair(a, FChiffreurCanal.get())});
     return true;
   }
   return false;
@@ -405,6 +416,11 @@ void TSimulateurServeurPrincipal::Boucle()
     for (const auto& o : aEnvoyer) liaison->EnvoyerOrdreReseau(o.Ident, o.Autorisations, o.Payload);
     for (const auto& m : messages)
       liaison->EnvoyerOrdreReseau(relais, m.Autorisations, EcrireMessagePair(m, FChiffreurCanal.get()));
+    std::size_t dus = 0;
+    const auto maintenant = std::chrono::steady_clock::now();
+    while (dus < FDifferes.size() && FDifferes[dus].Echeance <= maintenant) ++dus;
+    for (std::size_t i = 0; i < dus; ++i) liaison->EnvoyerOrdreReseau(relais, FDifferes[i].Autorisations, FDifferes[i].Payload);
+    FDifferes.erase(FDifferes.begin(), FDifferes.begin() + static_cast<std::ptrdiff_t>(dus));
     for (std::int32_t i : hosts) EnvoyerHostServeur(*liaison, i);
     if (!couper)
       if (auto o = liaison->Lire(20))
@@ -422,6 +438,7 @@ void TSimulateurServeurPrincipal::Boucle()
     {
       liaison.reset();
       FChiffreurCanal = nullptr;
+      FDifferes.clear();
       if (FSurLien) FSurLien(false);
       {
         std::lock_guard l(FVerrou);

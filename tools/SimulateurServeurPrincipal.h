@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,10 @@ public:
   bool FHostPourRelayes = true;
   // Delay before answering an identifier request (a slow main server).
   std::atomic<int> FRetardIdentsMs{0};
+  // How late the answer to a request to its endpoint leaves (0: at once): a slow answer
+  // that holds up nothing else, the link's other traffic answered meanwhile, the delayed
+  // ones leaving in their order. Set before Demarrer; called on the server thread.
+  std::function<int(const TRequeteLue&)> FRetardReponse;
   // Serves the other requests to its endpoint, on the server thread: the answer's payload,
   // nothing when the service is unknown; an Exception raised goes back to the caller.
   // Set before Demarrer.
@@ -163,6 +168,14 @@ private:
   std::vector<std::int32_t> FHostsAEnvoyer;
   std::vector<TMessagePair> FMessagesAEnvoyer;
   std::vector<TMessagePair> FAvantReponse;  // server thread
+  // Answers held back by FRetardReponse, with when they leave; server thread.
+  struct TEnvoiDiffere
+  {
+    std::chrono::steady_clock::time_point Echeance;
+    std::int32_t Autorisations = 0;
+    std::vector<std::uint8_t> Payload;
+  };
+  std::vector<TEnvoiDiffere> FDifferes;
   TRef<IChiffreur> FChiffreurCanal;  // server thread
   bool FCouper = false;
   bool FDeclare = false;  // on the current link
