@@ -1,10 +1,12 @@
 // The console's start beside a bare Qt window (bench/temoin_fenetre_qt.cpp), in pairs run
 // one after the other on the display of DISPLAY (an Xvfb of the caller's): for each run, the
 // time from the program's start to its first paint (it prints the monotonic clock then, asked
-// by KV_PREMIERE_PEINTURE), its resident memory once it has painted and settled, and, asked,
-// its wake-ups at rest (voluntary context switches of all its threads over a window). Each
-// run gets a home of its own (HOME and the XDG folders in a new temporary folder). Medians,
-// lowest and highest, and the ratios pair by pair.
+// by KV_PREMIERE_PEINTURE) with the CPU time and the minor page faults it had spent by then
+// (counts that a loaded machine blurs less than the wall time), its resident memory and the
+// shared objects it has mapped once it has painted and settled, and, asked, its wake-ups at
+// rest (voluntary context switches of all its threads over a window). Each run gets a home of
+// its own (HOME and the XDG folders in a new temporary folder). Medians, lowest and highest,
+// and the ratios pair by pair.
 //
 //   demarrage_console --console PATH --temoin PATH [--paires 5] [--repos-s 0] [--pause-ms 1500]
 #include <signal.h>
@@ -62,10 +64,36 @@ long long Reveils(pid_t APid)
   return total;
 }
 
+// The shared objects mapped by APid (each file once).
+long BibliothequesChargees(pid_t APid)
+{
+  std::ifstream f("/proc/" + std::to_string(APid) + "/maps");
+  std::vector<std::string> vus;
+  std::string l;
+  while (std::getline(f, l))
+  {
+    const std::size_t chemin = l.find('/');
+    if (chemin == std::string::npos || l.find(".so", chemin) == std::string::npos) continue;
+    const std::string nom = l.substr(chemin);
+    if (std::find(vus.begin(), vus.end(), nom) == vus.end()) vus.push_back(nom);
+  }
+  return static_cast<long>(vus.size());
+}
+
+// The value of ACle ("cpu_ns=") in the first-paint line, -1 when absent.
+long long ValeurLigne(const char* ALigne, const char* ACle)
+{
+  const char* p = std::strstr(ALigne, ACle);
+  return p ? std::atoll(p + std::strlen(ACle)) : -1;
+}
+
 struct TMesure
 {
   double PeintureMs = -1;
+  double CpuMs = -1;
+  double Fautes = -1;
   double RssMio = -1;
+  double Bibliotheques = -1;
   double ReveilsParSeconde = -1;
 };
 
@@ -103,12 +131,20 @@ TMesure Lancer(const std::string& AProgramme, int APauseMs, int AReposS)
   std::int64_t peinture = -1;
   // The line comes at the first paint; a program that dies or never paints ends the read.
   while (sortie && peinture < 0 && std::fgets(ligne, sizeof ligne, sortie))
-    if (std::strncmp(ligne, "premiere_peinture_ns=", 21) == 0) peinture = std::atoll(ligne + 21);
+    if (std::strncmp(ligne, "premiere_peinture_ns=", 21) == 0)
+    {
+      peinture = std::atoll(ligne + 21);
+      const long long cpu = ValeurLigne(ligne, "cpu_ns=");
+      const long long fautes = ValeurLigne(ligne, "fautes=");
+      if (cpu >= 0) m.CpuMs = static_cast<double>(cpu) / 1e6;
+      if (fautes >= 0) m.Fautes = static_cast<double>(fautes);
+    }
   if (peinture > 0)
   {
     m.PeintureMs = static_cast<double>(peinture - t0) / 1e6;
     std::this_thread::sleep_for(std::chrono::milliseconds(APauseMs));
     m.RssMio = static_cast<double>(StatutLigne(pid, "status", "VmRSS:")) / 1024.0;
+    m.Bibliotheques = static_cast<double>(BibliothequesChargees(pid));
     if (AReposS > 0)
     {
       const long long avant = Reveils(pid);
@@ -151,7 +187,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "demarrage_console --console CHEMIN --temoin CHEMIN [--paires N] [--repos-s S] (DISPLAY requis)\n");
     return 2;
   }
-  std::vector<double> pc, pt, rc, rt, wc, wt, rapportsP, rapportsR;
+  std::vector<double> pc, pt, cc, ct, fc, ft, rc, rt, bc, bt, wc, wt, rapportsP, rapportsC, rapportsF, rapportsR;
   {
     std::ifstream f("/proc/loadavg");
     std::string l;
@@ -165,15 +201,28 @@ int main(int argc, char** argv)
   {
     const TMesure c = Lancer(console, pause, repos);
     const TMesure t = Lancer(temoin, pause, repos);
-    std::printf("paire %d : console %.1f ms %.1f Mio %.2f réveils/s ; témoin %.1f ms %.1f Mio %.2f réveils/s\n", i + 1,
-                c.PeintureMs, c.RssMio, c.ReveilsParSeconde, t.PeintureMs, t.RssMio, t.ReveilsParSeconde);
+    std::printf("paire %d : console %.1f ms (CPU %.1f ms, %.0f fautes) %.1f Mio %.0f bibliothèques %.2f réveils/s ; "
+                "témoin %.1f ms (CPU %.1f ms, %.0f fautes) %.1f Mio %.0f bibliothèques %.2f réveils/s\n",
+                i + 1, c.PeintureMs, c.CpuMs, c.Fautes, c.RssMio, c.Bibliotheques, c.ReveilsParSeconde, t.PeintureMs, t.CpuMs,
+                t.Fautes, t.RssMio, t.Bibliotheques, t.ReveilsParSeconde);
     if (c.PeintureMs < 0 || t.PeintureMs < 0) continue;
     pc.push_back(c.PeintureMs);
     pt.push_back(t.PeintureMs);
     rc.push_back(c.RssMio);
     rt.push_back(t.RssMio);
+    bc.push_back(c.Bibliotheques);
+    bt.push_back(t.Bibliotheques);
     rapportsP.push_back(c.PeintureMs / t.PeintureMs);
     rapportsR.push_back(c.RssMio / t.RssMio);
+    if (c.CpuMs > 0 && t.CpuMs > 0)
+    {
+      cc.push_back(c.CpuMs);
+      ct.push_back(t.CpuMs);
+      rapportsC.push_back(c.CpuMs / t.CpuMs);
+      fc.push_back(c.Fautes);
+      ft.push_back(t.Fautes);
+      rapportsF.push_back(c.Fautes / t.Fautes);
+    }
     if (repos > 0)
     {
       wc.push_back(c.ReveilsParSeconde);
@@ -189,9 +238,17 @@ int main(int argc, char** argv)
   Resumer("première peinture, console (ms)", pc);
   Resumer("première peinture, témoin (ms)", pt);
   Resumer("console / témoin, peinture", rapportsP);
+  Resumer("CPU à la peinture, console (ms)", cc);
+  Resumer("CPU à la peinture, témoin (ms)", ct);
+  Resumer("console / témoin, CPU", rapportsC);
+  Resumer("fautes de page, console", fc);
+  Resumer("fautes de page, témoin", ft);
+  Resumer("console / témoin, fautes", rapportsF);
   Resumer("RSS, console (Mio)", rc);
   Resumer("RSS, témoin (Mio)", rt);
   Resumer("console / témoin, RSS", rapportsR);
+  Resumer("bibliothèques, console", bc);
+  Resumer("bibliothèques, témoin", bt);
   Resumer("réveils au repos, console (/s)", wc);
   Resumer("réveils au repos, témoin (/s)", wt);
   return pc.empty() ? 1 : 0;

@@ -1,6 +1,6 @@
 // The console's start-up anchor: a bare Qt main window holding a table view, nothing else,
 // on the same display. It says the monotonic clock at its first paint as the console does
-// (premiere_peinture_ns=…, with KV_PREMIERE_PEINTURE set); bench/demarrage_console.cpp runs
+// (premiere_peinture_ns=… cpu_ns=… fautes=…, with KV_PREMIERE_PEINTURE set); bench/demarrage_console.cpp runs
 // the two in turn.
 #include <QApplication>
 #include <QEvent>
@@ -8,6 +8,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <cstdio>
@@ -26,7 +27,12 @@ public:
       FDemandee = false;
       timespec t{};
       ::clock_gettime(CLOCK_MONOTONIC, &t);
-      std::printf("premiere_peinture_ns=%lld\n", static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
+      timespec cpu{};
+      ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+      rusage usage{};
+      ::getrusage(RUSAGE_SELF, &usage);
+      std::printf("premiere_peinture_ns=%lld cpu_ns=%lld fautes=%ld\n", static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec,
+                  static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec, usage.ru_minflt);
       std::fflush(stdout);
     }
     return QApplication::notify(AObjet, AEvenement);

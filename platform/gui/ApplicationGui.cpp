@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <clocale>
@@ -60,15 +61,21 @@ public:
   }
 
 private:
-  // Asked by the start-up benchmark (the variable KV_PREMIERE_PEINTURE): the monotonic clock
-  // at the first paint of a window, on the standard output, once.
+  // Asked by the start-up benchmark (the variable KV_PREMIERE_PEINTURE): at the first paint
+  // of a window, once, on the standard output, the monotonic clock, the CPU time of all the
+  // process's threads and its minor page faults so far (the counts a loaded machine blurs least).
   bool FPremierePeintureDemandee = std::getenv("KV_PREMIERE_PEINTURE") != nullptr;
   void DirePremierePeinture()
   {
     FPremierePeintureDemandee = false;
     timespec t{};
     ::clock_gettime(CLOCK_MONOTONIC, &t);
-    std::printf("premiere_peinture_ns=%lld\n", static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
+    timespec cpu{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("premiere_peinture_ns=%lld cpu_ns=%lld fautes=%ld\n", static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec,
+                static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec, usage.ru_minflt);
     std::fflush(stdout);
   }
 
