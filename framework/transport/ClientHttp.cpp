@@ -1,6 +1,5 @@
 #include "framework/transport/ClientHttp.h"
 
-#include <curl/curl.h>
 #include <openssl/crypto.h>
 #include <openssl/x509.h>
 #include <syslog.h>
@@ -14,6 +13,7 @@
 #include "framework/core/Format.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/ObjetInterfacable.h"
+#include "framework/transport/BibliothequeCurl.h"
 #include "framework/transport/ExceptionWinhttp.h"
 
 KV_CLASSE_IMPL(TSessionClientsHttp)
@@ -80,7 +80,7 @@ void Journaliser(const std::string& AMessage)
 void InitialiserCurl()
 {
   static std::once_flag s_fait;
-  std::call_once(s_fait, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(s_fait, [] { Curl().GlobalInit(CURL_GLOBAL_DEFAULT); });
 }
 
 std::uint32_t CodeDepuisCurl(CURLcode ACode)
@@ -274,11 +274,12 @@ struct TRequeteHttp::TEtat
   {
     if (Easy)
     {
-      if (Multi) curl_multi_remove_handle(Multi, Easy);
-      curl_easy_cleanup(Easy);
+      if (Multi) Curl().MultiRemoveHandle(Multi, Easy);
+      Curl().EasyCleanup(Easy);
     }
-    if (Multi) curl_multi_cleanup(Multi);
-    curl_slist_free_all(Entetes);
+    if (Multi) Curl().MultiCleanup(Multi);
+    // Nothing of curl's when it could not be opened.
+    if (Entetes) Curl().SlistFreeAll(Entetes);
   }
 
   static std::size_t Ecrire(char* p, std::size_t taille, std::size_t n, void* u)
@@ -343,8 +344,8 @@ TRequeteHttp::TRequeteHttp(TClientHttp* AClient, IAttente* AAttente, const std::
   InitialiserCurl();
   FEtat->Reponse = &FReponse;
   FEtat->Interrompue = &FInterrompue;
-  FEtat->Multi = curl_multi_init();
-  FEtat->Easy = curl_easy_init();
+  FEtat->Multi = Curl().MultiInit();
+  FEtat->Easy = Curl().EasyInit();
   if (!FEtat->Multi || !FEtat->Easy) throw EExceptionWinhttp(ERREUR_HTTP_ERREUR_INTERNE, "WinHttpOpenRequest");
   TSessionClientsHttp* session = FClient->Session();
   session->SurDebutRequete();
@@ -375,13 +376,13 @@ void TRequeteHttp::AffecterTimeOuts(int AnResolveTimeout, int AnConnectTimeout, 
 {
   CURL* e = FEtat->Easy;
   const long connexion = std::max(0, AnResolveTimeout) + std::max(0, AnConnectTimeout);
-  if (connexion > 0) curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connexion);
+  if (connexion > 0) Curl().EasySetopt(e, CURLOPT_CONNECTTIMEOUT_MS, connexion);
   // Send and receive limits are silences: a transfer slower than 1 byte/s for that long fails.
   const int silence = std::max(AnSendTimeout, AnReceiveTimeout);
   if (silence > 0)
   {
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>((silence + 999) / 1000));
+    Curl().EasySetopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().EasySetopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>((silence + 999) / 1000));
   }
 }
 
@@ -398,9 +399,9 @@ void TRequeteHttp::AppliquerAuthProxy()
   // Deciphered only for the time of handing them over.
   std::string identifiant = FEtat->InfoAuth.Identifiant.Valeur();
   std::string motDePasse = FEtat->InfoAuth.MotDePasse.Valeur();
-  curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, identifiant.c_str());
-  curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, motDePasse.c_str());
-  curl_easy_setopt(e, CURLOPT_PROXYAUTH, CurlDepuisSchema(FEtat->InfoAuth.Schema));
+  Curl().EasySetopt(e, CURLOPT_PROXYUSERNAME, identifiant.c_str());
+  Curl().EasySetopt(e, CURLOPT_PROXYPASSWORD, motDePasse.c_str());
+  Curl().EasySetopt(e, CURLOPT_PROXYAUTH, CurlDepuisSchema(FEtat->InfoAuth.Schema));
   OPENSSL_cleanse(identifiant.data(), identifiant.size());
   OPENSSL_cleanse(motDePasse.data(), motDePasse.size());
 }
@@ -415,49 +416,49 @@ void TRequeteHttp::PreparerTransfert(const TBytes& ADonnees, const std::string& 
   const std::string url = std::string(FHttps ? "https://" : "http://") +
                           (hote.find(':') != std::string::npos ? "[" + hote + "]" : hote) + ":" +
                           std::to_string(FClient->PortTcp()) + (FChemin.empty() || FChemin[0] != '/' ? "/" : "") + FChemin;
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.Erreur);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, TAILLE_TAMPON_LECTURE);
-  if (!info.UserAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, info.UserAgent.c_str());
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, FVersionHttpAttendue == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &TEtat::Ecrire);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &TEtat::Entete);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &s);
-  curl_easy_setopt(e, CURLOPT_READFUNCTION, &TEtat::Lire);
-  curl_easy_setopt(e, CURLOPT_READDATA, &s);
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl().EasySetopt(e, CURLOPT_URL, url.c_str());
+  Curl().EasySetopt(e, CURLOPT_ERRORBUFFER, s.Erreur);
+  Curl().EasySetopt(e, CURLOPT_NOSIGNAL, 1L);
+  Curl().EasySetopt(e, CURLOPT_BUFFERSIZE, TAILLE_TAMPON_LECTURE);
+  if (!info.UserAgent.empty()) Curl().EasySetopt(e, CURLOPT_USERAGENT, info.UserAgent.c_str());
+  Curl().EasySetopt(e, CURLOPT_HTTP_VERSION, FVersionHttpAttendue == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+  Curl().EasySetopt(e, CURLOPT_WRITEFUNCTION, &TEtat::Ecrire);
+  Curl().EasySetopt(e, CURLOPT_WRITEDATA, &s);
+  Curl().EasySetopt(e, CURLOPT_HEADERFUNCTION, &TEtat::Entete);
+  Curl().EasySetopt(e, CURLOPT_HEADERDATA, &s);
+  Curl().EasySetopt(e, CURLOPT_READFUNCTION, &TEtat::Lire);
+  Curl().EasySetopt(e, CURLOPT_READDATA, &s);
+  Curl().EasySetopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   // Redirections are followed, never from HTTPS down to HTTP.
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, FHttps ? "https" : "http,https");
+  Curl().EasySetopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  Curl().EasySetopt(e, CURLOPT_MAXREDIRS, 10L);
+  Curl().EasySetopt(e, CURLOPT_REDIR_PROTOCOLS_STR, FHttps ? "https" : "http,https");
 
   // Method and body
   s.Donnees = &ADonnees;
   s.Fournisseur = AFournisseur;
   s.Total = ATotal;
   if (FMethode == "GET" && ATotal == 0)
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    Curl().EasySetopt(e, CURLOPT_HTTPGET, 1L);
   else if (FMethode == "HEAD")
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    Curl().EasySetopt(e, CURLOPT_NOBODY, 1L);
   else if (FMethode == "POST")
   {
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ATotal));
+    Curl().EasySetopt(e, CURLOPT_POST, 1L);
+    Curl().EasySetopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ATotal));
   }
   else
   {
     if (ATotal > 0)
     {
-      curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
-      curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(ATotal));
+      Curl().EasySetopt(e, CURLOPT_UPLOAD, 1L);
+      Curl().EasySetopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(ATotal));
     }
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, FMethode.c_str());
+    Curl().EasySetopt(e, CURLOPT_CUSTOMREQUEST, FMethode.c_str());
   }
 
   // Headers, one per line
-  curl_slist_free_all(s.Entetes);
+  Curl().SlistFreeAll(s.Entetes);
   s.Entetes = nullptr;
   std::size_t debut = 0;
   while (debut < AEntetes.size())
@@ -465,33 +466,33 @@ void TRequeteHttp::PreparerTransfert(const TBytes& ADonnees, const std::string& 
     std::size_t fin = AEntetes.find('\n', debut);
     if (fin == std::string::npos) fin = AEntetes.size();
     const std::string ligne = Rogner(std::string_view(AEntetes).substr(debut, fin - debut));
-    if (!ligne.empty()) s.Entetes = curl_slist_append(s.Entetes, ligne.c_str());
+    if (!ligne.empty()) s.Entetes = Curl().SlistAppend(s.Entetes, ligne.c_str());
     debut = fin + 1;
   }
   if (FSansCache)
   {
-    s.Entetes = curl_slist_append(s.Entetes, "Cache-Control: no-cache");
-    s.Entetes = curl_slist_append(s.Entetes, "Pragma: no-cache");
+    s.Entetes = Curl().SlistAppend(s.Entetes, "Cache-Control: no-cache");
+    s.Entetes = Curl().SlistAppend(s.Entetes, "Pragma: no-cache");
   }
-  s.Entetes = curl_slist_append(s.Entetes, "Expect:");
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.Entetes);
+  s.Entetes = Curl().SlistAppend(s.Entetes, "Expect:");
+  Curl().EasySetopt(e, CURLOPT_HTTPHEADER, s.Entetes);
 
   // Proxy: the request's own, else the session's
   if (!FProxy.empty())
   {
-    curl_easy_setopt(e, CURLOPT_PROXY, FProxy.c_str());
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+    Curl().EasySetopt(e, CURLOPT_PROXY, FProxy.c_str());
+    Curl().EasySetopt(e, CURLOPT_NOPROXY, "");
   }
   else if (const TypeInfoProxyHttp proxySession = ProxyEffectif(info.InfoProxy); proxySession.GenreConfig == ACCES_PROXY_NOMME)
   {
     const std::string proxy = ProxyDeSession(proxySession, FHttps);
-    curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
+    Curl().EasySetopt(e, CURLOPT_PROXY, proxy.c_str());
     std::string exceptions = proxySession.PasDeProxyPour;
     std::replace(exceptions.begin(), exceptions.end(), ';', ',');
-    curl_easy_setopt(e, CURLOPT_NOPROXY, exceptions.c_str());
+    Curl().EasySetopt(e, CURLOPT_NOPROXY, exceptions.c_str());
   }
   else
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
+    Curl().EasySetopt(e, CURLOPT_PROXY, "");
   if (FEtat->AuthProxy)
     AppliquerAuthProxy();
   else
@@ -499,13 +500,13 @@ void TRequeteHttp::PreparerTransfert(const TBytes& ADonnees, const std::string& 
     // Automatic logon: a proxy that asks Negotiate gets the logged-on account's
     // Kerberos ticket (the process's credential cache), and only on its challenge;
     // any other scheme, or no ticket, comes back as a 407 for the session to answer.
-    curl_easy_setopt(e, CURLOPT_PROXYUSERPWD, ":");
-    curl_easy_setopt(e, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
+    Curl().EasySetopt(e, CURLOPT_PROXYUSERPWD, ":");
+    Curl().EasySetopt(e, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
   }
   if (FConnexionAutomatique)
   {
-    curl_easy_setopt(e, CURLOPT_USERPWD, ":");
-    curl_easy_setopt(e, CURLOPT_HTTPAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
+    Curl().EasySetopt(e, CURLOPT_USERPWD, ":");
+    Curl().EasySetopt(e, CURLOPT_HTTPAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
   }
 
   // TLS
@@ -515,15 +516,15 @@ void TRequeteHttp::PreparerTransfert(const TBytes& ADonnees, const std::string& 
   {
     std::error_code ec;
     if (std::filesystem::is_directory(autorites, ec))
-      curl_easy_setopt(e, CURLOPT_CAPATH, autorites.c_str());
+      Curl().EasySetopt(e, CURLOPT_CAPATH, autorites.c_str());
     else
-      curl_easy_setopt(e, CURLOPT_CAINFO, autorites.c_str());
+      Curl().EasySetopt(e, CURLOPT_CAINFO, autorites.c_str());
   }
   if (!info.UtiliserVersionsTLSDuSysteme)
   {
     long version = info.AnciennesVersionsTLS ? CURL_SSLVERSION_TLSv1_0 : CURL_SSLVERSION_TLSv1_2;
     version |= info.SansSupportTls1_3 ? CURL_SSLVERSION_MAX_TLSv1_2 : CURL_SSLVERSION_MAX_TLSv1_3;
-    curl_easy_setopt(e, CURLOPT_SSLVERSION, version);
+    Curl().EasySetopt(e, CURLOPT_SSLVERSION, version);
     if (info.AnciennesVersionsTLS && FHttps)
       Journaliser("Requête HTTPS vers " + FClient->NomServeur() + " avec TLS 1.0 et 1.1 autorisés (sécurité affaiblie)");
   }
@@ -541,7 +542,7 @@ void TRequeteHttp::Transferer()
   s.PositionTampon = 0;
   s.Erreur[0] = 0;
   FCodeStatut = 0;
-  curl_multi_add_handle(s.Multi, s.Easy);
+  Curl().MultiAddHandle(s.Multi, s.Easy);
   CURLcode resultat = CURLE_OK;
   bool fini = false;
   try
@@ -549,9 +550,9 @@ void TRequeteHttp::Transferer()
     while (!fini)
     {
       int actifs = 0;
-      curl_multi_perform(s.Multi, &actifs);
+      Curl().MultiPerform(s.Multi, &actifs);
       int restants = 0;
-      while (CURLMsg* m = curl_multi_info_read(s.Multi, &restants))
+      while (CURLMsg* m = Curl().MultiInfoRead(s.Multi, &restants))
         if (m->msg == CURLMSG_DONE)
         {
           resultat = m->data.result;
@@ -560,21 +561,21 @@ void TRequeteHttp::Transferer()
       if (fini) break;
       if (FInterrompue.load()) throw EAbort(ClientHttp_RS_Interrompue);
       if (ArretApplicationEnCours(FAttente)) throw CreerExceptionArretApplication();
-      curl_multi_poll(s.Multi, nullptr, 0, ATTENTE_SONDAGE_MS, nullptr);
+      Curl().MultiPoll(s.Multi, nullptr, 0, ATTENTE_SONDAGE_MS, nullptr);
     }
   }
   catch (...)
   {
-    curl_multi_remove_handle(s.Multi, s.Easy);
+    Curl().MultiRemoveHandle(s.Multi, s.Easy);
     throw;
   }
-  curl_multi_remove_handle(s.Multi, s.Easy);
+  Curl().MultiRemoveHandle(s.Multi, s.Easy);
   if (FInterrompue.load()) throw EAbort(ClientHttp_RS_Interrompue);
 
   long code = 0;
-  curl_easy_getinfo(s.Easy, CURLINFO_RESPONSE_CODE, &code);
+  Curl().EasyGetinfo(s.Easy, CURLINFO_RESPONSE_CODE, &code);
   long codeConnect = 0;
-  curl_easy_getinfo(s.Easy, CURLINFO_HTTP_CONNECTCODE, &codeConnect);
+  Curl().EasyGetinfo(s.Easy, CURLINFO_HTTP_CONNECTCODE, &codeConnect);
   // A proxy refusing the tunnel answers for the request: its 407 is read like any other.
   if (resultat != CURLE_OK && codeConnect == 407)
   {
@@ -606,7 +607,7 @@ void TRequeteHttp::Executer(const TBytes& ADonnees, const std::string& AEntetesS
     Transferer();
     if (FCodeStatut != 407 || renvois >= MAX_RENVOIS_AUTH_PROXY) break;
     long offerts = 0;
-    curl_easy_getinfo(FEtat->Easy, CURLINFO_PROXYAUTH_AVAIL, &offerts);
+    Curl().EasyGetinfo(FEtat->Easy, CURLINFO_PROXYAUTH_AVAIL, &offerts);
     const std::uint32_t schemas = SchemasDepuisCurl(offerts);
     std::uint32_t premier = 0;
     for (const auto& l : FEtat->LignesEntetes)
@@ -647,7 +648,7 @@ void TRequeteHttp::VerifierVersionHttp() const
 void TRequeteHttp::Interrompre()
 {
   FInterrompue.store(true);
-  if (FEtat && FEtat->Multi) curl_multi_wakeup(FEtat->Multi);
+  if (FEtat && FEtat->Multi) Curl().MultiWakeup(FEtat->Multi);
 }
 
 std::string TRequeteHttp::ValeurEnTete(std::uint32_t ANiveau) const
