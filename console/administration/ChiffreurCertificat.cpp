@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "console/administration/ChargementCertificatsEnRessource.h"
-#include "framework/application/InitialisationPlateforme.h"
 #include "framework/core/Exceptions.h"
 #include "framework/transport/CertificatPfx.h"
 
@@ -12,13 +11,19 @@ KV_CLASSE_IMPL(TChiffreurCertificat)
 
 namespace
 {
-// Run while the application object builds, after the routines already there (the
-// options files among them: the resource password may be a setting).
+// Its PFX import cost a third of the console's start before its first window; its verdict
+// serves only later imports, so it runs before the first one. By then the options files are
+// read (the resource password may be a setting).
 [[maybe_unused]] const bool g_autoTestCertificat = [] {
-  AjouterRoutineInitialisation([] { AutoTestChiffreurCertificat(); }, false);
+  ArmerAutoTestChiffreurCertificat();
   return true;
 }();
 }  // namespace
+
+void ArmerAutoTestChiffreurCertificat()
+{
+  DefinirAvantOuverturePfx([] { AutoTestChiffreurCertificat(); });
+}
 
 TChiffreurCertificat::TChiffreurCertificat(ICertificat* ACertificat, IGestionBourrage* ABourrage)
     : FCertificat(ACertificat), FBourrage(ABourrage)

@@ -1,8 +1,8 @@
 // Ciphers keyed by a certificate (RSA OAEP over SHA-1: public key to encipher, private key
 // to decipher; a certificate whose key usages allow no encipherment is refused), the cipher
-// keyed by a password (AES-256-CBC from its UTF-8 bytes), and the start-up self-test of
-// certificate ciphers over the resource certificate (on failure, PFX imports stop asking
-// for the next-generation key storage). One OpenSSL path serves both original key
+// keyed by a password (AES-256-CBC from its UTF-8 bytes), and the self-test of certificate
+// ciphers over the resource certificate, run before the program's first PFX import (on
+// failure, PFX imports stop asking for the next-generation key storage). One OpenSSL path serves both original key
 // providers.
 #pragma once
 
@@ -66,7 +66,10 @@ TRef<IChiffreur> CreerChiffreurCertificatOaep(ICertificat* ACertificat);
 // AES-256-CBC keyed from the UTF-8 bytes of the password.
 TRef<IChiffreur> CreerChiffreurDepuisMotDePasse(std::string_view AMotDePasse);
 
-// The start-up self-test: the resource certificate's OAEP cipher enciphers and
-// deciphers a fixed value. On any failure later PFX imports stop asking for the
-// next-generation key storage and the resource cache is emptied; false then.
+// The self-test: the resource certificate's OAEP cipher enciphers and deciphers a fixed
+// value. On any failure later PFX imports stop asking for the next-generation key storage
+// and the resource cache is emptied; false then.
 bool AutoTestChiffreurCertificat();
+// Makes the self-test run before the next PFX blob is opened (the program's first, as the
+// unit starts).
+void ArmerAutoTestChiffreurCertificat();

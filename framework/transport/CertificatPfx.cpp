@@ -22,6 +22,8 @@
 namespace
 {
 std::atomic<bool> g_sansCng{false};
+// Taken by the first opening: a routine that opens a blob itself does not run again.
+std::atomic<void (*)()> g_avantOuverture{nullptr};
 std::mutex g_verrouDossier;
 std::string g_dossierJeuxCles;
 
@@ -184,6 +186,7 @@ TypeDrapeauxOuverturePfx DrapeauxOuverturePfx(std::int32_t AStockageCles, bool A
 
 void SetSansCngOuverturePfx(bool ASansCng) { g_sansCng.store(ASansCng); }
 bool GetSansCngOuverturePfx() { return g_sansCng.load(); }
+void DefinirAvantOuverturePfx(void (*ARoutine)()) { g_avantOuverture.store(ARoutine); }
 
 void DefinirDossierJeuxClesPfx(const std::string& ADossierConfiguration)
 {
@@ -200,6 +203,7 @@ std::string DossierJeuxClesPfx()
 TRef<IMagasinCertificats> OuvrirMagasinPfx(std::span<const std::uint8_t> APfx, const TypeMotDePasseChiffre& AMotDePasse,
                                            std::int32_t AStockageCles, bool AExportable)
 {
+  if (void (*avant)() = g_avantOuverture.exchange(nullptr)) avant();
   const TypeDrapeauxOuverturePfx drapeaux = DrapeauxOuverturePfx(AStockageCles, AExportable);
   ERR_clear_error();
   const unsigned char* p = APfx.data();

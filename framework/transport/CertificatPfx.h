@@ -41,6 +41,10 @@ TypeDrapeauxOuverturePfx DrapeauxOuverturePfx(std::int32_t AStockageCles, bool A
 // The process-wide switch that forbids the next-generation key storage (false at start).
 void SetSansCngOuverturePfx(bool ASansCng);
 bool GetSansCngOuverturePfx();
+// The routine that sets that switch (the certificate ciphers' self-test), run once before
+// the first blob opened after it is given, rather than at every program's start. PFX blobs
+// are opened from the main thread.
+void DefinirAvantOuverturePfx(void (*ARoutine)());
 
 // The folder where the key sets live ("<folder>/certificats/(machine|utilisateur)/ClesPfx");
 // by default the configuration folder of the product.

@@ -4,6 +4,8 @@
 // folder; "ROOT" is a folder holding the test root.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <cstdlib>
 #include <optional>
 #include <regex>
@@ -272,6 +274,26 @@ TEST_F(CertificatsServeurTest, AllerRetourOaep)
   EXPECT_FALSE(publique->EstDisponible());
   EXPECT_EQ(chiffreur->Dechiffrer(publique->Chiffrer(clair)), TBytes(clair.begin(), clair.end()));
   EXPECT_TRUE(AutoTestChiffreurCertificat());
+}
+
+// Armed when the program starts, the self-test waits for the first PFX opened: it runs
+// before that import (its resource certificate cached by it), once.
+TEST_F(CertificatsServeurTest, AutoTestAvantLePremierImport)
+{
+  ViderCacheCertificatsEnRessource();
+  ArmerAutoTestChiffreurCertificat();
+  TCacheChargementCertificatsEnRessource& cache = TSingletonCacheChargementCertificatsEnRessource::Cache();
+  const std::size_t avant = cache.NombreImports();
+  QFile ressource(QString::fromStdString(":/certificats/C" + Sha1EnHexa(EmpreinteCertificatRessourceAutoTest())));
+  ASSERT_TRUE(ressource.open(QIODevice::ReadOnly));
+  const QByteArray brut = ressource.readAll();
+  const TBytes pfx(brut.begin(), brut.end());
+  EXPECT_EQ(cache.NombreImports(), avant) << "armé, l'auto-test n'a rien importé";
+  ImporterPfx(pfx, MotDePassePfxRessource(), STOCKAGE_CLES_NON_CONSERVEES, false);
+  EXPECT_EQ(cache.NombreImports(), avant + 1) << "l'auto-test passe avant le premier import";
+  EXPECT_TRUE(cache.Charger(EmpreinteCertificatRessourceAutoTest(), oscProcessus, false));
+  ImporterPfx(pfx, MotDePassePfxRessource(), STOCKAGE_CLES_NON_CONSERVEES, false);
+  EXPECT_EQ(cache.NombreImports(), avant + 1) << "une fois, et son certificat est gardé";
 }
 
 TEST_F(CertificatsServeurTest, CertificatDeSignatureRefusePourChiffrer)

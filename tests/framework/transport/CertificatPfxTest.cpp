@@ -76,6 +76,7 @@ protected:
   {
     RestrictionsApiWindows = FRestrictions;
     SetSansCngOuverturePfx(false);
+    DefinirAvantOuverturePfx(nullptr);
     DefinirDossierJeuxClesPfx({});
     std::error_code e;
     fs::remove_all(FDossier / "config", e);
@@ -214,6 +215,37 @@ TEST_F(CertificatPfx, DrapeauxDOuverture)
     EXPECT_TRUE(DrapeauxOuverturePfx(c.stockage, true).Exportable);
   }
   EXPECT_TRUE(GetSansCngOuverturePfx());
+}
+
+namespace certificat_pfx_test
+{
+int g_passages = 0;
+TBytes g_blob;
+}  // namespace certificat_pfx_test
+
+// The routine that sets the switch runs once, before the first blob opened after it is given
+// (its switch read by that very opening), and not again when it opens a blob itself.
+TEST_F(CertificatPfx, RoutineAvantLaPremiereOuvertureUneFois)
+{
+  using namespace certificat_pfx_test;
+  g_passages = 0;
+  g_blob = Blob;
+  DefinirAvantOuverturePfx([] {
+    ++g_passages;
+    SetSansCngOuverturePfx(true);
+    OuvrirMagasinPfx(g_blob, TypeMotDePasseChiffre::Create("s3cr3t"), STOCKAGE_CLES_NON_CONSERVEES, false);
+  });
+  EXPECT_EQ(g_passages, 0) << "donnée, la routine n'a pas encore à passer";
+  EXPECT_FALSE(GetSansCngOuverturePfx());
+  ImporterPfx(Blob, TypeMotDePasseChiffre::Create("s3cr3t"), STOCKAGE_CLES_NON_CONSERVEES, false);
+  EXPECT_EQ(g_passages, 1);
+  EXPECT_TRUE(GetSansCngOuverturePfx());
+  OuvrirMagasinPfx(Blob, TypeMotDePasseChiffre::Create("s3cr3t"), STOCKAGE_CLES_NON_CONSERVEES, false);
+  EXPECT_EQ(g_passages, 1);
+  // Given again, it runs again before the next opening, a wrong password included.
+  DefinirAvantOuverturePfx([] { ++g_passages; });
+  EXPECT_THROW(OuvrirMagasinPfx(Blob, TypeMotDePasseChiffre::Create("faux"), STOCKAGE_CLES_NON_CONSERVEES, false), Exception);
+  EXPECT_EQ(g_passages, 2);
 }
 
 TEST_F(CertificatPfx, CertificatDepuisSesOctets)
