@@ -1,9 +1,15 @@
 #include "platform/gui/Theme.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QPalette>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOption>
@@ -76,19 +82,37 @@ QPalette Palette(bool ASombre)
   return p;
 }
 
-// Fusion outlines its frames with the window colour darkened: on the dark mode's black
-// window the frames of spin boxes, check boxes and radio buttons vanish, and so do a
-// slider's groove and ticks. For those controls only, it draws as if the window were a mid
-// grey (outlines #6B6E77).
-class TFusionSombre final : public QProxyStyle
+// The theme's style: Fusion, with two changes.
+// - Its tool bar extension arrows are Qt's own pictures, read as the PNG files they are: asked
+//   through the common style, each made Qt load every picture format plugin it has to ask
+//   whether one of them reads PNG better (a tool bar builds its extension button at once).
+// - In dark mode Fusion outlines its frames with the window colour darkened: on the black
+//   window the frames of spin boxes, check boxes and radio buttons vanish, and so do a
+//   slider's groove and ticks. For those controls only, it draws as if the window were a mid
+//   grey (outlines #6B6E77).
+class TStyleTheme final : public QProxyStyle
 {
 public:
-  TFusionSombre() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+  explicit TStyleTheme(bool ASombre) : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), FSombre(ASombre) {}
+
+  QIcon standardIcon(StandardPixmap AImage, const QStyleOption* AOption, const QWidget* AWidget) const override
+  {
+    if (AImage == SP_ToolBarHorizontalExtensionButton || AImage == SP_ToolBarVerticalExtensionButton)
+    {
+      const bool droiteAGauche = AOption ? AOption->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+      const QString prefixe = AImage == SP_ToolBarVerticalExtensionButton ? QStringLiteral("toolbar-ext-v-")
+                              : droiteAGauche                             ? QStringLiteral("toolbar-ext-h-rtl-")
+                                                                          : QStringLiteral("toolbar-ext-h-");
+      const QIcon icone = IconeDesImagesCommunes(prefixe);
+      if (!icone.isNull()) return icone;
+    }
+    return QProxyStyle::standardIcon(AImage, AOption, AWidget);
+  }
 
   void drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APeintre,
                      const QWidget* AWidget) const override
   {
-    if ((AElement == PE_IndicatorCheckBox || AElement == PE_IndicatorRadioButton) &&
+    if (FSombre && (AElement == PE_IndicatorCheckBox || AElement == PE_IndicatorRadioButton) &&
         Contour<QStyleOptionButton>(AOption, [&](const QStyleOption* O) { baseStyle()->drawPrimitive(AElement, O, APeintre, AWidget); }))
       return;
     QProxyStyle::drawPrimitive(AElement, AOption, APeintre, AWidget);
@@ -97,14 +121,14 @@ public:
   void drawComplexControl(ComplexControl AControle, const QStyleOptionComplex* AOption, QPainter* APeintre,
                           const QWidget* AWidget) const override
   {
-    if (AControle == CC_SpinBox &&
+    if (FSombre && AControle == CC_SpinBox &&
         Contour<QStyleOptionSpinBox>(AOption, [&](const QStyleOption* O) {
           baseStyle()->drawComplexControl(AControle, static_cast<const QStyleOptionComplex*>(O), APeintre, AWidget);
         }))
       return;
     // Fusion draws a slider's ticks in the selection green darkened: the dark shade the texts
     // need leaves them at 2.4:1 on black, so the slider keeps the mid shade (no text on it).
-    if (AControle == CC_Slider &&
+    if (FSombre && AControle == CC_Slider &&
         Contour<QStyleOptionSlider>(
             AOption,
             [&](const QStyleOption* O) {
@@ -116,6 +140,30 @@ public:
   }
 
 private:
+  bool FSombre;
+
+  // Every size of one of the common style's pictures (":/qt-project.org/styles/commonstyle/
+  // images/<prefix><size>.png"), read without asking the format plugins; null when this Qt
+  // has none of that name.
+  static QIcon IconeDesImagesCommunes(const QString& APrefixe)
+  {
+    QIcon icone;
+    QDirIterator fichiers(QStringLiteral(":/qt-project.org/styles/commonstyle/images"), {APrefixe + QStringLiteral("*.png")});
+    while (fichiers.hasNext())
+    {
+      const QString fichier = fichiers.next();
+      const QString taille = fichier.mid(fichier.lastIndexOf(u'/') + 1 + APrefixe.size()).chopped(4);
+      bool nombre = false;
+      taille.toInt(&nombre);
+      if (!nombre) continue;  // "toolbar-ext-h-rtl-8.png" under "toolbar-ext-h-"
+      QImageReader lecteur(fichier, "png");
+      lecteur.setAutoDetectImageFormat(false);
+      const QImage image = lecteur.read();
+      if (!image.isNull()) icone.addPixmap(QPixmap::fromImage(image));
+    }
+    return icone;
+  }
+
   template <class T, class F>
   static bool Contour(const QStyleOption* AOption, F ADessiner, const QColor& ASelection = QColor())
   {
@@ -146,8 +194,7 @@ bool Appliquer(const QString& AChemin, const std::string& ANom, bool ASombre, st
     return false;
   }
   const QString feuille = QString::fromUtf8(f.readAll());
-  QStyle* fusion = ASombre ? new TFusionSombre : QStyleFactory::create(QStringLiteral("Fusion"));
-  if (fusion) QApplication::setStyle(fusion);
+  QApplication::setStyle(new TStyleTheme(ASombre));
   QApplication::setPalette(Palette(ASombre));
   app->setStyleSheet(feuille);
   Actif() = ANom;

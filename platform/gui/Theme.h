@@ -1,7 +1,8 @@
 // The program's look: a Qt style sheet on the Fusion style with a light or a dark
 // palette filling every role and group, and the application's font. A theme comes from
 // a Qt resource (":/styles/<name>") or from a file. In dark mode Fusion outlines spin,
-// check and radio boxes as on a mid grey; else they vanish on black.
+// check and radio boxes as on a mid grey; else they vanish on black. The tool bars'
+// extension arrows are Qt's own pictures, read without loading the picture format plugins.
 // GUI thread only; a QApplication must exist.
 #pragma once
 

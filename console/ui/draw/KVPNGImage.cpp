@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <QScreen>
 #include <cmath>
@@ -38,6 +39,23 @@ std::int32_t TypeCouleurIhdr(std::span<const std::uint8_t> AOctets)
 }
 
 std::int32_t TypeCouleurSelonImage(const QImage& AImage) { return AImage.hasAlphaChannel() ? 6 : 2; }
+
+// Bytes with the PNG signature are read by Qt's own PNG reader alone: left to guess, Qt loads
+// every picture format plugin it has to ask each whether it reads them better. Other bytes go
+// through that guess, as before.
+bool LireImage(std::span<const std::uint8_t> AOctets, QImage& AImage)
+{
+  static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (AOctets.size() >= sizeof signature && std::equal(std::begin(signature), std::end(signature), AOctets.begin()))
+  {
+    QByteArray octets = QByteArray::fromRawData(reinterpret_cast<const char*>(AOctets.data()), static_cast<qsizetype>(AOctets.size()));
+    QBuffer tampon(&octets);
+    QImageReader lecteur(&tampon, "png");
+    lecteur.setAutoDetectImageFormat(false);
+    return lecteur.read(&AImage);
+  }
+  return AImage.loadFromData(AOctets.data(), static_cast<int>(AOctets.size()));
+}
 
 std::span<const std::uint8_t> OctetsDe(const QByteArray& A)
 {
@@ -92,8 +110,7 @@ void TKVPngImage::Draw(TCanvas& ACanvas, const TRect& ARect)
 void TKVPngImage::LoadFromBytes(std::span<const std::uint8_t> AOctets)
 {
   QImage image;
-  if (!image.loadFromData(AOctets.data(), static_cast<int>(AOctets.size())))
-    throw EInvalidGraphic(KVPNGImage_RS_ImageIllisible_S, {std::string("PNG")});
+  if (!LireImage(AOctets, image)) throw EInvalidGraphic(KVPNGImage_RS_ImageIllisible_S, {std::string("PNG")});
   const std::int32_t type = TypeCouleurIhdr(AOctets);
   FTypeCouleur = type >= 0 ? type : TypeCouleurSelonImage(image);
   FNomRessource.clear();
@@ -127,7 +144,7 @@ bool TKVPngImage::LoadDenseFromResourceName(const std::string& ANom)
   if (ANom.empty() || !fichier.open(QIODevice::ReadOnly)) return false;
   const QByteArray octets = fichier.readAll();
   QImage image;
-  if (!image.loadFromData(octets)) return false;
+  if (!LireImage(OctetsDe(octets), image)) return false;
   const std::int32_t type = TypeCouleurIhdr(OctetsDe(octets));
   FTypeCouleur = type >= 0 ? type : TypeCouleurSelonImage(image);
   image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

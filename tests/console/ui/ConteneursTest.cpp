@@ -6,12 +6,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "console/ui/controls/KVAutoCloseListBox.h"
 #include "console/ui/controls/KVConteneurs.h"
@@ -102,6 +106,40 @@ TEST(StyleHooks, FusionPrendLaPaletteDuTheme)
   parent.setPalette(rouge);
   TKVPageControl pages(&parent);
   EXPECT_EQ(pages.palette().color(QPalette::Base), Theme::PaletteMode(true).color(QPalette::Base));
+  Theme::Reinitialiser();
+}
+
+// The theme reads the tool bars' extension arrows itself (without Qt's picture plugins): in
+// either mode and direction they are Fusion's own pictures, every size of them.
+TEST(StyleHooks, FlechesDeBarreDOutilsDeFusion)
+{
+  const sondes_image::PaletteGardee palette;
+  const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+  ASSERT_TRUE(fusion);
+  for (const bool sombre : {false, true})
+  {
+    std::string erreur;
+    ASSERT_TRUE(Theme::ChargerDepuisRessource(sombre ? "THEME_KVSOMBRE" : "THEME_KV", sombre, erreur)) << erreur;
+    for (const auto fleche : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton})
+      for (const auto sens : {Qt::LeftToRight, Qt::RightToLeft})
+      {
+        QStyleOption option;
+        option.direction = sens;
+        const QIcon attendue = fusion->standardIcon(fleche, &option);
+        const QIcon lue = QApplication::style()->standardIcon(fleche, &option);
+        SCOPED_TRACE(testing::Message() << "sombre " << sombre << ", flèche " << fleche << ", sens " << sens);
+        const auto tailles = [](const QIcon& AIcone) {
+          QList<QSize> t = AIcone.availableSizes();
+          std::sort(t.begin(), t.end(), [](const QSize& A, const QSize& B) { return A.width() < B.width(); });
+          return t;
+        };
+        ASSERT_FALSE(attendue.availableSizes().isEmpty());
+        ASSERT_EQ(tailles(lue), tailles(attendue));
+        for (const QSize& taille : attendue.availableSizes())
+          EXPECT_EQ(lue.pixmap(taille).toImage().convertToFormat(QImage::Format_ARGB32),
+                    attendue.pixmap(taille).toImage().convertToFormat(QImage::Format_ARGB32));
+      }
+  }
   Theme::Reinitialiser();
 }
 
