@@ -102,8 +102,10 @@ bool NotifierGestionnaireServices(const std::string& AMessage)
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   const auto taille = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + n);
-  const bool ok = ::sendto(fd, AMessage.data(), AMessage.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&adresse),
-                           taille) == static_cast<ssize_t>(AMessage.size());
+  // Never waits: a manager that does not read (its queue full) loses a status or a
+  // watchdog's beat, never the loop that says them.
+  const bool ok = ::sendto(fd, AMessage.data(), AMessage.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+                           reinterpret_cast<sockaddr*>(&adresse), taille) == static_cast<ssize_t>(AMessage.size());
   ::close(fd);
   return ok;
 }

@@ -36,7 +36,8 @@ inline constexpr std::uint32_t SERVICE_STOP_PENDING = 3;
 inline constexpr std::uint32_t SERVICE_RUNNING = 4;
 
 // Sends one notification to the service manager ($NOTIFY_SOCKET, a datagram
-// socket, "@" for the abstract namespace). False when there is none or it fails.
+// socket, "@" for the abstract namespace), without waiting. False when there is none, its
+// queue is full or it fails.
 bool NotifierGestionnaireServices(const std::string& AMessage);
 // Keeps $NOTIFY_SOCKET for the notifications and takes it out of the environment, so that
 // no child program (systemctl, the PAC evaluator) speaks for the service; the watchdog's

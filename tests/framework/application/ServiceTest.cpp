@@ -444,6 +444,32 @@ TEST_F(Service, SocketDeNotificationNonHerite)
   EXPECT_EQ(manager.Recevoir(), "STATUS=retenu");
 }
 
+// A manager that never reads: its queue fills and the notifications are lost, the caller
+// never waits (the relay's loop says its status and its watchdog's beats through it).
+TEST_F(Service, NotificationSansAttenteQuandLeGestionnaireNeLitPas)
+{
+  const std::string socket = Chemin("notify.sock");
+  SocketNotification manager(socket);
+  const pid_t pid = ::fork();
+  if (pid == 0)
+  {
+    ::setenv("NOTIFY_SOCKET", socket.c_str(), 1);
+    int perdues = 0;
+    for (int i = 0; i < 1000; ++i) perdues += NotifierGestionnaireServices("STATUS=" + std::to_string(i)) ? 0 : 1;
+    ::_exit(perdues > 0 ? 0 : 1);
+  }
+  int statut = -1;
+  const bool fini = essai::AttendreQue([&] { return ::waitpid(pid, &statut, WNOHANG) == pid; }, 10000, 20);
+  if (!fini)
+  {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &statut, 0);
+  }
+  ASSERT_TRUE(fini) << "a notification waited for a manager that does not read";
+  EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << "the queue never filled: " << statut;
+  EXPECT_EQ(manager.Recevoir(), "STATUS=0");
+}
+
 // Asked while its read runs, the state answers at once with the last one known; the end of
 // the read wakes the main loop and the next ask shows it; no new read starts within the
 // period, and one starts when asked again after a change.
