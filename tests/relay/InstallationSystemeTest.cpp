@@ -18,6 +18,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/support/RelaisSousEssai.h"
+#include "tools/PortLibre.h"
 
 namespace
 {
@@ -169,14 +170,27 @@ TEST_F(InstallationSysteme, RotationForceeGardeLesJoursDuSuivi)
   EXPECT_EQ(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()), static_cast<std::ptrdiff_t>(ages.size()))
       << "no copy left behind";
 
-  // The installed program, as its unit starts it.
+  // The installed program, as its unit starts it, on free ports: its own defaults may be
+  // another test's at the same moment.
+  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT>\n<PARAMETRESSERVICENT VERSION=\"1\"><ADRESSEIPSERVEUR>"
+         "</ADRESSEIPSERVEUR><PORTTCPSERVEUR>0</PORTTCPSERVEUR></PARAMETRESSERVICENT>\n"
+         "<ParametresConnexionServeur VERSION=\"2\"><PortTCP>" + std::to_string(outils::PortLibre()) +
+             "</PortTCP><AdresseEcoute>127.0.0.1</AdresseEcoute><ServeurSignalementUdp><EcouterIpV4>false</EcouterIpV4>"
+             "<EcouterIpV6>false</EcouterIpV6><PortUdp>" + std::to_string(outils::PortLibre(SOCK_DGRAM)) +
+             "</PortUdp></ServeurSignalementUdp></ParametresConnexionServeur>\n</ROOT>\n");
   ProcessusLances lances;
   essai::RelaisSousEssai relais(lances);
   Processus p = relais.Lancer(FRacine, {.Environnement = {"RUNTIME_DIRECTORY=" + Chemin("run"), "STATE_DIRECTORY=" + Chemin("etat"),
                                                           "LOGS_DIRECTORY=" + Chemin("journaux")},
                                         .Programme = Racine() + "/usr/libexec/ponteral/ponteral",
                                         .SortieAussi = true});
-  ASSERT_TRUE(relais.AttendrePret());
+  if (const auto pret = relais.AttendrePret(); !pret)
+  {
+    ::kill(p.Pid, SIGTERM);
+    const int statut = ProcessusLances::Attendre(p, &sortie);
+    FAIL() << pret.message() << ", status " << statut << ":\n" << sortie;
+  }
   ASSERT_EQ(::kill(p.Pid, SIGTERM), 0);
   EXPECT_EQ(ProcessusLances::Attendre(p, &sortie), 0) << sortie;
   for (int a : ages) EXPECT_EQ(fs::exists(jour(a)), a <= 31) << a << " days, after the relay's start";
