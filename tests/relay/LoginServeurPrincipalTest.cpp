@@ -351,7 +351,19 @@ TEST_F(ProgrammesRelayes, MilleLoginsEtDepartsNeLaissentAucuneSession)
   ASSERT_EQ(jetons.size(), 1000u);
   // A logout report for each login (no program: it only names the connection in the trace).
   for (const TGUID& j : jetons) ASSERT_TRUE(FPrincipal.SignalerClientDelogue(TGUID{}, {j}));
-  ASSERT_TRUE(FAvecBase.AttendreQue([&] { return Delogins("???") + Delogins("Durand") == jetons.size(); }, 4 * DELAI_MS));
+  // As long as the reports keep coming: a slow machine's journal takes longer, a report lost
+  // stops them.
+  for (std::size_t vus = 0; vus < jetons.size();)
+  {
+    const std::size_t avant = vus;
+    ASSERT_TRUE(FAvecBase.AttendreQue(
+        [&] {
+          vus = Delogins("???") + Delogins("Durand");
+          return vus == jetons.size() || vus > avant;
+        },
+        DELAI_MS))
+        << vus << " logout reports of " << jetons.size();
+  }
   EXPECT_EQ(Delogins("Durand"), 0u);
   Arreter(FRelais);
 }
