@@ -100,6 +100,26 @@ void TEchecsComptesAdmin::Replier(const TCleSource& ACle, const TypeSource& ASou
   FDernierRepli = AMaintenant;
 }
 
+std::map<TEchecsComptesAdmin::TCleSource, TEchecsComptesAdmin::TypeSource>::iterator TEchecsComptesAdmin::Suivre(
+    const TCleSource& ACle, std::int32_t AEchecs, std::int64_t AMaintenant)
+{
+  if (FSources.size() >= SOURCES_MAX && !FOrdre.empty())
+  {
+    const auto ancienne = FSources.find(FOrdre.front());
+    if (ancienne != FSources.end())
+    {
+      Replier(ancienne->first, ancienne->second, AMaintenant);
+      FSources.erase(ancienne);
+    }
+    FOrdre.pop_front();
+  }
+  TypeSource source;
+  source.Echecs = AEchecs;
+  source.Dernier = AMaintenant;
+  source.Place = FOrdre.insert(FOrdre.end(), ACle);
+  return FSources.emplace(ACle, source).first;
+}
+
 bool TEchecsComptesAdmin::Autoriser(std::uint32_t AIdent, const std::string& ASource)
 {
   if (ASource.empty()) return true;
@@ -133,38 +153,28 @@ void TEchecsComptesAdmin::Signaler(std::uint32_t AIdent, const std::string& ANom
 {
   if (ASource.empty()) return;
   const TCleSource cle{AIdent, ASource};
+  const std::int64_t maintenant = Maintenant();
   if (AReussite)
   {
-    if (const auto it = FSources.find(cle); it != FSources.end())
+    const auto it = FSources.find(cle);
+    if (it != FSources.end())
     {
       FOrdre.erase(it->second.Place);
       FSources.erase(it);
     }
+    // A folded count is cleared by a source of its own, kept at none: only a right password
+    // makes one, which no stranger churns.
+    else if (EchecsReplies(cle) > 0)
+      Suivre(cle, 0, maintenant);
     return;
   }
-  const std::int64_t maintenant = Maintenant();
   Oublier(maintenant);
   TypeCompte& compte = FComptes[AIdent];
   ++compte.Echecs;
   compte.Dernier = maintenant;
   auto it = FSources.find(cle);
   if (it == FSources.end())
-  {
-    TypeSource revenue;
-    revenue.Echecs = EchecsReplies(cle);
-    if (FSources.size() >= SOURCES_MAX && !FOrdre.empty())
-    {
-      const auto ancienne = FSources.find(FOrdre.front());
-      if (ancienne != FSources.end())
-      {
-        Replier(ancienne->first, ancienne->second, maintenant);
-        FSources.erase(ancienne);
-      }
-      FOrdre.pop_front();
-    }
-    revenue.Place = FOrdre.insert(FOrdre.end(), cle);
-    it = FSources.emplace(cle, revenue).first;
-  }
+    it = Suivre(cle, EchecsReplies(cle), maintenant);
   else
     FOrdre.splice(FOrdre.end(), FOrdre, it->second.Place);
   TypeSource& source = it->second;

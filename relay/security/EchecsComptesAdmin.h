@@ -14,7 +14,7 @@
 // the most failures of the sources it holds, read through several slots, so a source may
 // be taken for one that failed more, never for one that failed less), which a source
 // that fails again leaves with the count it had: churning sources never starts them
-// afresh. Main thread only.
+// afresh; one that succeeds is kept one by one again, at none. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -98,6 +98,8 @@ private:
   // The failures a folded source had (at least), 0 when it was never folded.
   std::int32_t EchecsReplies(const TCleSource& ACle) const;
   void Replier(const TCleSource& ACle, const TypeSource& ASource, std::int64_t AMaintenant);
+  // ACle kept one by one from now with AEchecs, the oldest folded when the table is full.
+  std::map<TCleSource, TypeSource>::iterator Suivre(const TCleSource& ACle, std::int32_t AEchecs, std::int64_t AMaintenant);
 
   std::map<std::uint32_t, TypeCompte> FComptes;
   std::map<TCleSource, TypeSource> FSources;

@@ -126,6 +126,15 @@ TEST(EchecsComptesAdmin, SourcesRepliesGardentLeurCompte)
   EXPECT_FALSE(echecs.Autoriser(COMPTE, "source " + std::to_string(sources - 1)));
   EXPECT_TRUE(echecs.Autoriser(COMPTE, "jamais vue"));
   EXPECT_TRUE(echecs.Autoriser(COMPTE + 1, "source 0"));
+  // An owner who mistyped once, folded since: his right password clears his count, folded
+  // or not, and two more mistypings leave him checked.
+  const std::string titulaire = "titulaire";
+  echecs.Signaler(COMPTE, "admin", titulaire, false);
+  for (std::size_t i = 0; i < TEchecsComptesAdmin::SOURCES_MAX; ++i) echecs.Signaler(COMPTE, "admin", "autre " + std::to_string(i), false);
+  ASSERT_TRUE(echecs.Autoriser(COMPTE, titulaire));
+  echecs.Signaler(COMPTE, "admin", titulaire, true);
+  for (int i = 0; i < TEchecsComptesAdmin::ECHECS_LIBRES - 1; ++i) echecs.Signaler(COMPTE, "admin", titulaire, false);
+  EXPECT_TRUE(echecs.Autoriser(COMPTE, titulaire));
   // A day later the folded counts are gone with the sources they stand for.
   maintenant += TEchecsComptesAdmin::DELAI_OUBLI + 1;
   echecs.Signaler(COMPTE + 1, "autre", "ailleurs", false);
