@@ -651,9 +651,10 @@ TEST_F(ConsoleAdministration, DevineurDistantSansEnfermerLAdministrateur)
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
 
-// Forty threads from five addresses open connections on the administration listener, read
-// what comes and close them after 50 ms, eighty at once against its cap of 64: a console that
-// connected and waits at its login (its user typing) keeps its place, and logs in.
+// A console connects on the administration listener and waits at its login (its user
+// typing), then forty threads from five addresses open connections there, read what comes
+// and close them after 50 ms, eighty at once against its cap of 64: the console keeps its
+// place, and logs in.
 TEST_F(ConsoleAdministration, ConsoleAuLoginMalgreLesConnexionsQuiVontEtViennent)
 {
   Principal.AvecBase([](TServeurBaseUtilisateursSimule& B) {
@@ -676,6 +677,7 @@ TEST_F(ConsoleAdministration, ConsoleAuLoginMalgreLesConnexionsQuiVontEtViennent
   ASSERT_EQ(Message([&] { admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.0/8")}); }), "(rien)");
   ASSERT_TRUE(AttendreQue([&] { return Accepte(portAdmin); }));
 
+  TConsoleEssai& distante = Console(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", portAdmin, Identite("poste2").get()));
   std::atomic<bool> fin{false};
   std::atomic<std::uint64_t> ouvertures{0};
   std::vector<std::thread> vaEtVient;
@@ -720,10 +722,8 @@ TEST_F(ConsoleAdministration, ConsoleAuLoginMalgreLesConnexionsQuiVontEtViennent
         for (pollfd& c : p) ::close(c.fd);
       }
     });
-  TConsoleEssai& distante = Console(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", portAdmin, Identite("poste2").get()));
   // Its user types for a while, the churn going on.
-  const std::uint64_t avant = ouvertures;
-  ASSERT_TRUE(AttendreQue([&] { return ouvertures >= avant + 1000; })) << "the churn did not run";
+  ASSERT_TRUE(AttendreQue([&] { return ouvertures >= 1000; })) << "the churn did not run";
   const TResultatLoginConsole loginTcp = LoguerConsole(distante, "pmartin", "Secret1");
   EXPECT_TRUE(loginTcp.Reussi) << loginTcp.Message << " after " << ouvertures << " connections";
 
