@@ -79,6 +79,7 @@ public:
 
   IInfoBasePourEnvoiAssistance* InfoBasePourAssistance() const { return FInfoBasePourAssistance.get(); }
   const std::string& FiltreRecherche() const { return FFiltreRecherche; }
+  const std::string& ExtensionBase() const { return FExtensionBase; }
   const std::string& EmplacementBaseParDefaut() const { return FEmplacementBaseParDefaut; }
   // The database to attach zipped into the request's temporary folder, under its file name
   // made a valid one with ".zip"; raises EFCreateError when it cannot be made.

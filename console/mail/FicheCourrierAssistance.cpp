@@ -467,6 +467,10 @@ void TFicheEnvoiCourrierAssistance::BtnParcourirClick()
   const QStringList parties = QString::fromStdString(FCourrier->FiltreRecherche()).split(QLatin1Char('|'));
   for (int i = 0; i + 1 < parties.size(); i += 2) filtres << parties[i] + QStringLiteral(" (") + parties[i + 1] + QLatin1Char(')');
   if (!filtres.isEmpty()) dialogue.setNameFilters(filtres);
+  // A name typed without extension takes the databases' one.
+  std::string extension = FCourrier->ExtensionBase();
+  if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
+  dialogue.setDefaultSuffix(QString::fromStdString(extension));
   const std::string courant = TexteSaisi(FEditNomBase);
   dialogue.setDirectory(QString::fromStdString(
       courant.empty() ? FCourrier->EmplacementBaseParDefaut() : std::filesystem::path(courant).parent_path().string()));

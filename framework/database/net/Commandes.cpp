@@ -187,7 +187,9 @@ TArticleNetXiSerialise& TCommandeModificationArticleElementaire::Article()
   if (!FArticle)
   {
     FArticle.reset(Nouveau<TArticleNetXiSerialise>(TableCible(), 0));
-    if (FFormateurDiffere) TFSFichierCommandes::Classe()->Lire(FArticle.get(), FFormateurDiffere.get());
+    // Through the filter the block was read with, as it was written through it.
+    if (FFormateurDiffere)
+      (FFiltreDiffere ? FFiltreDiffere : TFSFichierCommandes::Classe())->Lire(FArticle.get(), FFormateurDiffere.get());
   }
   return *FArticle;
 }

@@ -675,6 +675,7 @@ TEST_F(CourrierAssistance, BaseJointeEtAccesTemporaireDeLEcranQuiLesDetient)
         auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(d);
         EXPECT_EQ(d->directory().absolutePath().toStdString(), dossier);
+        EXPECT_EQ(d->defaultSuffix().toStdString(), "base");
         d->selectFile(QString::fromStdString(dossier + "/ecole.base"));
         QMetaObject::invokeMethod(d, "accept");
       });
