@@ -315,7 +315,6 @@ private:
   TRef<IGestionnaireReponsesServicesInvocables> FGestionnaireReponses;
   TAbonnesInterlocuteur FAbonnes;
   std::vector<TypeBlocageInterlocuteur> FBlocages;
-  bool FServicesIntegres = false;
   // The served calls answering later, by caller; each removes itself when it ends.
   std::unordered_multimap<TGUID, TReponseDifferee*, THachageGUID> FReponsesDifferees;
   std::int64_t FDelaiReponsesDifferees;

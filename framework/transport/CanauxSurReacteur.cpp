@@ -245,7 +245,6 @@ void TCanauxSurReacteur::Accepter()
       // new run); the listener rests, then tries again.
       if (const std::optional<std::string> ligne = FRefus.Refuser(code))
         FAbonne->TraiterErreur(CanalAucun, Format(LoadResString(Canaux_RS_ErreurConnexion_DS), {code, *ligne}));
-      FEnPause = true;
       FReacteur.Modifier(FInscriptionEcoute, FEcoute, false, false);
       std::weak_ptr<TCanauxSurReacteur> faible = weak_from_this();
       FMinuteurs->Pause.expires_after(std::chrono::milliseconds(PauseApresEchecAcceptationMs));
@@ -276,7 +275,6 @@ void TCanauxSurReacteur::Accepter()
 
 void TCanauxSurReacteur::Reprendre()
 {
-  FEnPause = false;
   if (FInscriptionEcoute != 0 && !FArret && !FFini) FReacteur.Modifier(FInscriptionEcoute, FEcoute, true, false);
 }
 

@@ -104,7 +104,6 @@ private:
   struct TMinuteurs;
   std::unique_ptr<TMinuteurs> FMinuteurs;
   TSignalementRefus FRefus;
-  bool FEnPause = false;
   bool FTicArme = false;
   int FEcoute = -1;
   std::uint64_t FInscriptionEcoute = 0;

@@ -104,7 +104,6 @@ TListeSelec::~TListeSelec()
 {
   // The provider's display table must not call a list that is going.
   if (FContenu && FListeChoix) FListeChoix->SetInterfaceur(nullptr);
-  FZonesClic.clear();
   FControlesParesseux.clear();
 }
 
@@ -144,7 +143,6 @@ void TListeSelec::SetOptions(std::uint32_t AOptions)
   if ((AOptions & ColonneCoche) && !(AOptions & MasqueActions))
     FOptions = (FOptions & ~MultiSelection) | SansSelectionParClic;
   FOptionsDefinies = true;
-  FRepartitionArmee = true;
 }
 
 void TListeSelec::SetNbLignesAfficheesMax(std::int32_t N)
@@ -271,9 +269,8 @@ TRect TListeSelec::GetRectCelluleEcran(std::int32_t AColonne, std::int32_t ALign
 
 void TListeSelec::OublierContenu()
 {
-  // The traces of a former provider: zones, automatic captions, caption providers and the
-  // list's cached display-table state.
-  FZonesClic.clear();
+  // The traces of a former provider: automatic captions, caption providers and the list's
+  // cached display-table state.
   FFonctionLibelleExtraction = nullptr;
   FFonctionHintExtraction = nullptr;
   FFonctionLibelleSelection = nullptr;
@@ -292,7 +289,6 @@ bool TListeSelec::Charger(TContenuSelec* AContenu, std::uint32_t AOptions)
   }
   FContenu = AContenu;
   FListeChoix->SetInterfaceur(FContenu ? FContenu->GetInterfaceur() : nullptr);
-  FZonesClic.clear();
   if (!FContenu) return false;
 
   FContenu->SetListeSelec(this);

@@ -42,7 +42,6 @@ class TKVComboBox;
 class TKVFlatBoutonImage;
 class TKVLabel;
 class TKVPopupMenu;
-class TTransparentZoneClick;
 class TListeSelec;
 class TContenuSelec;
 
@@ -675,7 +674,6 @@ private:
   std::int32_t FNbLignesMinimum = 2;
   std::int32_t FLargeurMinColonne = 10;
   bool FEnRedimensionnement = false;
-  bool FRepartitionArmee = false;
 
   // ==== Pointer ====
   std::int32_t FLigneCourante = -1;
@@ -687,8 +685,6 @@ private:
   std::string FLibelleCreationLong;
   std::vector<std::unique_ptr<TControleParesseuxBase>> FControlesParesseux;
   bool FDefilement = false;
-  // (content column, line) → zone laid over a cell's picture.
-  std::map<std::pair<std::int32_t, std::int32_t>, TPossede<TTransparentZoneClick>> FZonesClic;
 
   // ==== Columns and grouping ====
   TypeDescriptionColonnesSelec FColonnes;

@@ -298,8 +298,6 @@ void TKVControle::NoterAncres()
   if (!parent) return;
   FLargeurParent = parent->width();
   FHauteurParent = parent->height();
-  FDistanceDroite = FLargeurParent - (FWidget->x() + FWidget->width());
-  FDistanceBas = FHauteurParent - (FWidget->y() + FWidget->height());
 }
 
 void TKVControle::SuivreAncres()

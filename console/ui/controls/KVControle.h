@@ -162,7 +162,6 @@ private:
   TAnchors FAncres = akLeft | akTop;
   TSizeConstraints FContraintes;
   bool FAutoSize = false;
-  std::int32_t FDistanceDroite = 0, FDistanceBas = 0;
   std::int32_t FLargeurParent = 0, FHauteurParent = 0;
   // Laying out its own children (a guard against re-entry).
   bool FEnAlignement = false;
