@@ -1055,10 +1055,11 @@ bool CadrerEmf(std::span<const std::uint8_t> AOctets, TEnTeteEmf& AEnTete, doubl
   if (!mesure.Valide() || !mesure.Jouer(AOctets)) return false;
   const QRectF geometrie = mesure.Etendue(), encre = mesure.EtendueEncre();
   if (geometrie.isNull() || encre.isNull()) return false;
-  // Bounds are inclusive; empty ones say nothing, and the frame stands for them. A writer's
-  // bounds may leave out a pen's width, and may be rounded: a point past them by less than
-  // a hundredth of their size is theirs.
-  const bool bornes = AEnTete.Bornes[2] >= AEnTete.Bornes[0] && AEnTete.Bornes[3] >= AEnTete.Bornes[1];
+  // Bounds are inclusive; empty or degenerate ones (a point, a line: "unknown" to some
+  // writers) say nothing, and the frame stands for them. A writer's bounds may leave out a
+  // pen's width, and may be rounded: a point past them by less than a hundredth of their
+  // size is theirs.
+  const bool bornes = AEnTete.Bornes[2] > AEnTete.Bornes[0] && AEnTete.Bornes[3] > AEnTete.Bornes[1];
   const QRectF tenu = bornes ? QRectF(QPointF(AEnTete.Bornes[0], AEnTete.Bornes[1]),
                                       QPointF(AEnTete.Bornes[2] + 1.0, AEnTete.Bornes[3] + 1.0))
                              : CadreAppareil(AEnTete);

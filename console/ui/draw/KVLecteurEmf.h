@@ -40,9 +40,9 @@ struct TEnTeteEmf
 TEnTeteEmf LireEnTeteEmf(std::span<const std::uint8_t> AOctets);
 
 // Measures where the walked records of AOctets draw on the reference device, painting
-// nothing. Where the drawing passes the header's bounds (its frame when they are empty), its
-// extent, pens and glyphs included, becomes AEnTete's frame, and the result is true. A
-// measure past ATravailMax (records, points and glyphs) changes nothing.
+// nothing. Where the drawing passes the header's bounds (its frame when they are empty or
+// degenerate), its extent, pens and glyphs included, becomes AEnTete's frame, and the result
+// is true. A measure past ATravailMax (records, points and glyphs) changes nothing.
 bool CadrerEmf(std::span<const std::uint8_t> AOctets, TEnTeteEmf& AEnTete, double ATravailMax);
 
 // Plays the walked records of AOctets with AEnTete's frame onto ACible (in the painter's

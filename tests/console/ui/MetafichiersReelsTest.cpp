@@ -300,8 +300,8 @@ TEST(MetafichiersCadre, BornesPlusPetitesQueLeCadre)
   EXPECT_NEAR(grande.right(), 179, 2);
 }
 
-// The frame is the picture while the header's bounds hold the drawing (empty ones say
-// nothing, a pixel past them is rounding); a header whose bounds do not hold it, as
+// The frame is the picture while the header's bounds hold the drawing (empty or degenerate
+// ones say nothing, a pixel past them is rounding); a header whose bounds do not hold it, as
 // libemf writes, gives way to the drawing's own extent.
 TEST(MetafichiersCadre, CadreDuDessinQuandLEnTeteNeLeTientPas)
 {
@@ -313,6 +313,7 @@ TEST(MetafichiersCadre, CadreDuDessinQuandLEnTeteNeLeTientPas)
   };
   const TCas cas[] = {
       {{0, 0, -1, -1}, 100, 50, QRect(QPoint(10, 10), QPoint(89, 39))},
+      {{0, 0, 0, 0}, 100, 50, QRect(QPoint(10, 10), QPoint(89, 39))},
       {{10, 10, 88, 38}, 100, 50, QRect(QPoint(10, 10), QPoint(89, 39))},
       {{0, 0, 99, 49}, 100, 50, QRect(QPoint(10, 10), QPoint(89, 39))},
       {{150, 150, 300, 200}, 80, 30, QRect(0, 0, 80, 30)},
