@@ -95,6 +95,7 @@ TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& A
   BrancherRelaisGrille();
   // The drag relays: the grid and every control placed in the panel so far.
   for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) SuivreGlisser(w);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* AFocus) { SuivreFocus(AFocus); });
   FEnMiseAJour = false;
   FGrille->setGeometry(rect());
 }
@@ -786,6 +787,15 @@ bool TKVCustomSkinListe::eventFilter(QObject* AObjet, QEvent* AEvenement)
 void TKVCustomSkinListe::DoDragOver(QWidget*, TPoint, TDragState, bool&) {}
 void TKVCustomSkinListe::DoDragDrop(QWidget*, TPoint) {}
 void TKVCustomSkinListe::DoEndDrag(QWidget*, TPoint) {}
+
+void TKVCustomSkinListe::SuivreFocus(QWidget* AFocus)
+{
+  if (FDestruction || !AFocus || AFocus->window()->windowType() == Qt::Popup) return;
+  const bool dedans = AFocus == this || isAncestorOf(AFocus);
+  if (dedans == FFocusDedans) return;
+  FFocusDedans = dedans;
+  if (const TNotifyEvent& e = dedans ? FOnEnter : FOnExit) e(this);
+}
 
 void TKVCustomSkinListe::SuivreGlisser(QWidget* AEnfant)
 {

@@ -667,6 +667,11 @@ private:
   // ==== Construction, batch ====
   // The drag relays on a child and every widget inside it.
   void SuivreGlisser(QWidget* AEnfant);
+  // OnEnter when the focus comes to the panel or a control inside it from elsewhere,
+  // OnExit when it goes elsewhere; a menu opened meanwhile or the window put in the
+  // background leave the focus where it is.
+  void SuivreFocus(QWidget* AFocus);
+  bool FFocusDedans = false;
   TKovalinListe* FGrille = nullptr;  // a child widget, freed first by the destructor
   TKVAscenseurVListe* FAscenseurV = nullptr;  // child widgets: Qt frees them
   TKVAscenseurHListe* FAscenseurH = nullptr;

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 
@@ -303,6 +305,51 @@ TEST(PanneauEvenements, CtrlCEtCtrlF)
   l.SetAvecBouton(bRecherche, true);
   QTest::keyClick(&g, Qt::Key_F, Qt::ControlModifier);
   EXPECT_TRUE(l.Recherche().RechercheVisible());
+}
+
+// OnEnter once the focus comes into the panel from another control, OnExit once it goes
+// to one; moves inside the panel (the grid, the search field) and a menu opened over it
+// are neither.
+TEST(PanneauEvenements, EntreeEtSortieDuFocus)
+{
+  TPanneauEssai p({{"Ana"}, {"Léo"}});
+  TKVCustomSkinListe& l = *p.Liste;
+  TKovalinListe& g = p.G();
+  auto* dehors = new QLineEdit(&p.Fenetre);
+  dehors->setGeometry(0, 300, 320, 24);
+  dehors->show();
+  p.Fenetre.resize(320, 330);
+  p.Fenetre.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&p.Fenetre));
+  dehors->setFocus(Qt::OtherFocusReason);
+  KV_ATTENDRE_VRAI(dehors->hasFocus(), 5000);
+  TJournal journal;
+  l.SetOnEnter([&](TObject* S) { journal.push_back(S == &l ? "OnEnter" : "OnEnter d'un autre"); });
+  l.SetOnExit([&](TObject* S) { journal.push_back(S == &l ? "OnExit" : "OnExit d'un autre"); });
+  const TRect r = g.CellRect(0, g.FixedRows(), true);
+  QTest::mouseClick(&g, Qt::LeftButton, Qt::NoModifier, QPoint(r.Left + 3, r.Top + 3));
+  KV_ATTENDRE_VRAI(g.hasFocus(), 5000);
+  EXPECT_EQ(journal, TJournal{"OnEnter"});
+  l.SetAvecBouton(bRecherche, true);
+  QTest::keyClick(&g, Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(l.Recherche().RechercheVisible());
+  KV_ATTENDRE_VRAI(QApplication::focusWidget() != &g && l.isAncestorOf(QApplication::focusWidget()), 5000);
+  g.setFocus(Qt::OtherFocusReason);
+  QMenu menu(&g);
+  menu.addAction(QStringLiteral("Copier"));
+  menu.popup(g.mapToGlobal(QPoint(10, 10)));
+  KV_ATTENDRE_VRAI(menu.isVisible(), 5000);
+  menu.close();
+  KV_ATTENDRE_VRAI(g.hasFocus(), 5000);
+  EXPECT_EQ(journal, TJournal{"OnEnter"}) << "déplacements dans le panneau et menu";
+  dehors->setFocus(Qt::TabFocusReason);
+  KV_ATTENDRE_VRAI(dehors->hasFocus(), 5000);
+  EXPECT_EQ(journal, (TJournal{"OnEnter", "OnExit"}));
+  g.setFocus(Qt::TabFocusReason);
+  KV_ATTENDRE_VRAI(g.hasFocus(), 5000);
+  EXPECT_EQ(journal, (TJournal{"OnEnter", "OnExit", "OnEnter"}));
+  l.SetOnEnter(nullptr);
+  l.SetOnExit(nullptr);
 }
 
 // The captions follow the grid: a click selection and rows added by the screen.
