@@ -55,47 +55,62 @@ void TEchecsComptesAdmin::Oublier(std::int64_t AMaintenant)
     FOrdre.pop_front();
   }
   // What was folded is a day old at most, as the sources it stands for.
-  if (!FReplis.empty() && AMaintenant > FDernierRepli + DELAI_OUBLI)
+  if (FNombreReplis > 0 && AMaintenant > FDernierRepli + DELAI_OUBLI)
   {
-    std::vector<std::uint8_t>().swap(FReplis);
+    std::unordered_map<std::uint64_t, std::uint8_t>().swap(FReplis);
+    std::unordered_map<std::uint64_t, std::uint8_t>().swap(FReplisAnciens);
     FNombreReplis = 0;
   }
 }
 
-std::size_t TEchecsComptesAdmin::CaseRepli(const TCleSource& ACle, std::size_t ARangee)
+std::uint64_t TEchecsComptesAdmin::EmpreinteRepli(const TCleSource& ACle)
 {
-  // Keyed per process: a stranger cannot choose sources that fall where an owner's does.
+  // Keyed per process: a stranger cannot choose sources whose prints meet an owner's.
   static const std::uint64_t s_cle = [] {
     std::random_device aleatoire;
     return (static_cast<std::uint64_t>(aleatoire()) << 32) ^ aleatoire();
   }();
-  std::uint64_t h = 14695981039346656037ull ^ s_cle ^ (0x9E3779B97F4A7C15ull * (ARangee + 1));
+  std::uint64_t h = 14695981039346656037ull ^ s_cle;
   const auto melanger = [&h](std::uint8_t AOctet) { h = (h ^ AOctet) * 1099511628211ull; };
   for (int i = 0; i < 4; ++i) melanger(static_cast<std::uint8_t>(ACle.first >> (8 * i)));
   for (const char c : ACle.second) melanger(static_cast<std::uint8_t>(c));
+  h ^= s_cle >> 7;
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
   h ^= h >> 33;
-  return static_cast<std::size_t>(h % CASES_REPLIS);
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
 }
 
 std::int32_t TEchecsComptesAdmin::EchecsReplies(const TCleSource& ACle) const
 {
-  if (FReplis.empty()) return 0;
-  std::uint8_t n = UINT8_MAX;
-  for (std::size_t r = 0; r < RANGEES_REPLIS; ++r) n = std::min(n, FReplis[r * CASES_REPLIS + CaseRepli(ACle, r)]);
-  return n;
+  if (FNombreReplis == 0) return 0;
+  const std::uint64_t empreinte = EmpreinteRepli(ACle);
+  if (const auto it = FReplis.find(empreinte); it != FReplis.end()) return it->second;
+  if (const auto it = FReplisAnciens.find(empreinte); it != FReplisAnciens.end()) return it->second;
+  return 0;
+}
+
+void TEchecsComptesAdmin::OublierRepli(const TCleSource& ACle)
+{
+  if (FNombreReplis == 0) return;
+  const std::uint64_t empreinte = EmpreinteRepli(ACle);
+  FReplis.erase(empreinte);
+  FReplisAnciens.erase(empreinte);
 }
 
 void TEchecsComptesAdmin::Replier(const TCleSource& ACle, const TypeSource& ASource, std::int64_t AMaintenant)
 {
-  if (FReplis.empty()) FReplis.assign(RANGEES_REPLIS * CASES_REPLIS, 0);
-  const auto echecs = static_cast<std::uint8_t>(std::clamp<std::int32_t>(ASource.Echecs, 0, UINT8_MAX));
-  for (std::size_t r = 0; r < RANGEES_REPLIS; ++r)
+  if (FReplis.size() >= REPLIS_GENERATION)
   {
-    std::uint8_t& c = FReplis[r * CASES_REPLIS + CaseRepli(ACle, r)];
-    c = std::max(c, echecs);
+    FReplisAnciens = std::move(FReplis);
+    FReplis = {};
   }
+  const auto echecs = static_cast<std::uint8_t>(std::clamp<std::int32_t>(ASource.Echecs, 0, UINT8_MAX));
+  const std::uint64_t empreinte = EmpreinteRepli(ACle);
+  FReplisAnciens.erase(empreinte);
+  FReplis[empreinte] = echecs;
   ++FNombreReplis;
   FDernierRepli = AMaintenant;
 }
@@ -113,6 +128,8 @@ std::map<TEchecsComptesAdmin::TCleSource, TEchecsComptesAdmin::TypeSource>::iter
     }
     FOrdre.pop_front();
   }
+  // Kept one by one, it is folded again with its count of then.
+  OublierRepli(ACle);
   TypeSource source;
   source.Echecs = AEchecs;
   source.Dernier = AMaintenant;
@@ -162,10 +179,7 @@ void TEchecsComptesAdmin::Signaler(std::uint32_t AIdent, const std::string& ANom
       FOrdre.erase(it->second.Place);
       FSources.erase(it);
     }
-    // A folded count is cleared by a source of its own, kept at none: only a right password
-    // makes one, which no stranger churns.
-    else if (EchecsReplies(cle) > 0)
-      Suivre(cle, 0, maintenant);
+    OublierRepli(cle);
     return;
   }
   Oublier(maintenant);

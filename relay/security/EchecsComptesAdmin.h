@@ -10,11 +10,12 @@
 // account and its sources. A source's own wait, and each step of an account's, is one
 // "SECURITE" event. The callers' own blacklisting counts the same attempts by machine,
 // address or local user. Kept in memory: at most SOURCES_MAX sources one by one; past it the
-// one whose last failure is the oldest is folded into a fixed table of counts (each slot
-// the most failures of the sources it holds, read through several slots, so a source may
-// be taken for one that failed more, never for one that failed less), which a source
-// that fails again leaves with the count it had: churning sources never starts them
-// afresh; one that succeeds is kept one by one again, at none. Main thread only.
+// one whose last failure is the oldest is folded: its count kept under a keyed 64-bit print
+// of it, in two generations of at most REPLIS_GENERATION prints (the older dropped when the
+// newer is full), which a source that fails again leaves with the count it had: churning
+// through fewer than SOURCES_MAX + REPLIS_GENERATION sources never starts them afresh, and
+// a source never seen is never taken for a folded one, however many were folded. One that
+// succeeds is kept one by one again, at none. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,8 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/core/ResourceStrings.h"
@@ -51,9 +52,8 @@ public:
   // Failures of its own from which a source is held to the account's count: as many as a
   // console's own blacklisting lets it try at once.
   static constexpr std::int32_t ECHECS_LIBRES = 3;
-  // The folded sources' table: rows of slots, each slot one count.
-  static constexpr std::size_t RANGEES_REPLIS = 4;
-  static constexpr std::size_t CASES_REPLIS = 262144;
+  // Folded sources a generation holds.
+  static constexpr std::size_t REPLIS_GENERATION = 32768;
 
   // AJournal (may be absent) gets the events; AHorloge in place of the tick count (tests).
   explicit TEchecsComptesAdmin(IAdminJournalEvenement* AJournal = nullptr, THorloge AHorloge = {});
@@ -93,11 +93,12 @@ private:
   // The wait that ANombre failures give (0 below the threshold).
   static std::int64_t Attente(std::int32_t ANombre);
   void Oublier(std::int64_t AMaintenant);
-  // The slot of ACle in row ARangee of the folded sources' table.
-  static std::size_t CaseRepli(const TCleSource& ACle, std::size_t ARangee);
-  // The failures a folded source had (at least), 0 when it was never folded.
+  // ACle's print among the folded sources.
+  static std::uint64_t EmpreinteRepli(const TCleSource& ACle);
+  // The failures a folded source had, 0 when it is not folded.
   std::int32_t EchecsReplies(const TCleSource& ACle) const;
   void Replier(const TCleSource& ACle, const TypeSource& ASource, std::int64_t AMaintenant);
+  void OublierRepli(const TCleSource& ACle);
   // ACle kept one by one from now with AEchecs, the oldest folded when the table is full.
   std::map<TCleSource, TypeSource>::iterator Suivre(const TCleSource& ACle, std::int32_t AEchecs, std::int64_t AMaintenant);
 
@@ -105,8 +106,10 @@ private:
   std::map<TCleSource, TypeSource> FSources;
   // The sources by their last failure, the oldest first.
   std::list<TCleSource> FOrdre;
-  // Empty until the first fold; emptied a day after the last one.
-  std::vector<std::uint8_t> FReplis;
+  // The folded sources' counts by their prints, the newer generation and the older; empty
+  // until the first fold, emptied a day after the last one.
+  std::unordered_map<std::uint64_t, std::uint8_t> FReplis;
+  std::unordered_map<std::uint64_t, std::uint8_t> FReplisAnciens;
   std::uint64_t FNombreReplis = 0;
   std::int64_t FDernierRepli = 0;
   TRef<IAdminJournalEvenement> FJournal;

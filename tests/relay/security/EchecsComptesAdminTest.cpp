@@ -142,6 +142,55 @@ TEST(EchecsComptesAdmin, SourcesRepliesGardentLeurCompte)
   EXPECT_EQ(echecs.NombreSourcesRepliees(), 0u);
 }
 
+// Two hundred thousand strangers' addresses fail three times each and are folded: an
+// address never seen is checked at once whatever they made the account's count, and one
+// folded among the latest is still held.
+TEST(EchecsComptesAdmin, SourcesNeuvesVerifieesApresDesCentainesDeMilliersDeReplis)
+{
+  std::int64_t maintenant = 1000;
+  TEchecsComptesAdmin echecs(nullptr, [&] { return maintenant; });
+  constexpr std::size_t etrangers = 200000;
+  for (std::size_t i = 0; i < etrangers; ++i)
+    for (int k = 0; k < TEchecsComptesAdmin::ECHECS_LIBRES; ++k)
+    {
+      ++maintenant;
+      echecs.Signaler(COMPTE, "admin", "etranger " + std::to_string(i), false);
+    }
+  ASSERT_GE(echecs.NombreSourcesRepliees(), etrangers - TEchecsComptesAdmin::SOURCES_MAX);
+  std::size_t retenues = 0;
+  for (int i = 0; i < 2000; ++i) retenues += echecs.Autoriser(COMPTE, "neuve " + std::to_string(i)) ? 0 : 1;
+  EXPECT_EQ(retenues, 0u) << "fresh addresses taken for folded ones";
+  EXPECT_FALSE(echecs.Autoriser(COMPTE, "etranger " + std::to_string(etrangers - TEchecsComptesAdmin::SOURCES_MAX - 1000)));
+  EXPECT_EQ(echecs.NombreSources(), TEchecsComptesAdmin::SOURCES_MAX);
+}
+
+// An owner who mistyped three times, folded, waits the account's count; once his right
+// password is checked he is checked at once again, folded anew by strangers' failures or not.
+TEST(EchecsComptesAdmin, TitulaireRepliApresSonMotDePasseJusteVerifieAussitot)
+{
+  std::int64_t maintenant = 1000;
+  TEchecsComptesAdmin echecs(nullptr, [&] { return maintenant; });
+  const std::string titulaire = "titulaire";
+  const auto etrangers = [&](const std::string& APrefixe) {
+    for (std::size_t i = 0; i < TEchecsComptesAdmin::SOURCES_MAX; ++i)
+    {
+      ++maintenant;
+      echecs.Signaler(COMPTE, "admin", APrefixe + std::to_string(i), false);
+    }
+  };
+  for (int i = 0; i < TEchecsComptesAdmin::ECHECS_LIBRES; ++i) echecs.Signaler(COMPTE, "admin", titulaire, false);
+  etrangers("avant ");
+  EXPECT_FALSE(echecs.Autoriser(COMPTE, titulaire)) << "folded, his three failures went with him";
+  maintenant += TEchecsComptesAdmin::DELAI_MAX + 1;
+  ASSERT_TRUE(echecs.Autoriser(COMPTE, titulaire));
+  echecs.Signaler(COMPTE, "admin", titulaire, true);
+  EXPECT_TRUE(echecs.Autoriser(COMPTE, titulaire));
+  etrangers("apres ");
+  EXPECT_TRUE(echecs.Autoriser(COMPTE, titulaire)) << "held by the count he had before his right password";
+  etrangers("encore ");
+  EXPECT_TRUE(echecs.Autoriser(COMPTE, titulaire));
+}
+
 // Guesses at a caller's rate (100 a second, round robin over the sources) for ten simulated
 // minutes: each source gets the failures it may make before the account holds it, whatever
 // the number of sources; past the sources kept one by one, churning them starts none afresh
