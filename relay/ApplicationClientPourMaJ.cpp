@@ -1,4 +1,5 @@
 #include "relay/ApplicationClientPourMaJ.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "relay/MigrationConfiguration.h"
 
 #include "framework/application/I_InformationApplication.h"
@@ -53,10 +54,13 @@ TRef<I> ExtensionApplication()
 }
 }  // namespace
 
-bool TClientSvcMajPourMaj::InstallerDerniereVersion()
+void TClientSvcMajPourMaj::InstallerDerniereVersion(TFinSvcMaj<bool> AFin)
 {
-  const TypeVersion derniere = FClientBasNiveau->ChercherDerniereVersion(false);
-  return MettreAJourVersion(derniere, true, true);
+  TRef<TClientSvcMajPourMaj> moi(this);
+  FClientBasNiveau->ChercherDerniereVersion(false, [moi, fin = std::move(AFin)](const TypeVersion& ADerniere, std::exception_ptr AErreur) {
+    if (AErreur) return fin(false, AErreur);
+    moi->MettreAJourVersion(ADerniere, true, true, fin);
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -158,8 +162,8 @@ TModuleClientDonneesPourMaJ::TModuleClientDonneesPourMaJ(const TypeProduitsKoval
   FClient->SetProprietaire(this);
   auto& evenements = FClient->GetGestionnaireEvenements();
   FAbonnementMaj = evenements.GetInvocateur<TEvenementMettreAJour>().Abonner(
-      [this](const TEnvoiHostServeur& AHost, TypeCompatibiliteApplications ACompatibilite, bool& AReussie) {
-        SurMettreAJour(AHost, ACompatibilite, AReussie);
+      [this](const TEnvoiHostServeur& AHost, TypeCompatibiliteApplications ACompatibilite, TDemandeMiseAJour& ADemande) {
+        SurMettreAJour(AHost, ACompatibilite, ADemande);
       });
   FAbonnementFormat = evenements.GetInvocateur<TEvenementMauvaisFormatEchangeDonnees>().Abonner(
       [this](const std::string&, const std::string&) { SurMauvaisFormatEchangeDonnees(); });
@@ -233,29 +237,32 @@ bool TModuleClientDonneesPourMaJ::SurReceptionHostServeur(const TEnvoiHostServeu
 }
 
 void TModuleClientDonneesPourMaJ::SurMettreAJour(const TEnvoiHostServeur& AHost, TypeCompatibiliteApplications ACompatibilite,
-                                                 bool& AMiseAJourReussie)
+                                                 TDemandeMiseAJour& ADemande)
 {
-  AMiseAJourReussie = false;
   if (ACompatibilite != CA_MiseAJourObligatoire || FMiseAJourEnCours || !FClientSvcMaj) return;
   FMiseAJourEnCours = true;
-  try
-  {
-    Tracer("Lancement de la mise à jour.");
-    if (FClientSvcMaj->MettreAJourVersion(AHost.FVersion, false, true))
-    {
-      AMiseAJourReussie = true;
-      Tracer("Lancement de la mise à jour réussi.");
-    }
-    else
-      Tracer("Échec du lancement de la mise à jour.");
-  }
-  catch (const Exception& e)
-  {
-    FMiseAJourEnCours = false;
-    TTraceSimple::FormatterEtTracer(NOM_TRACE_MAJ, "Exception \"%s\" lors du lancement de la mise à jour.", {e.Message()});
-    throw;
-  }
-  FMiseAJourEnCours = false;
+  Tracer("Lancement de la mise à jour.");
+  FClientSvcMaj->MettreAJourVersion(AHost.FVersion, false, true,
+                                    [this, presence = std::weak_ptr<void>(FPresence), fin = ADemande.Prendre()](
+                                        bool AArret, std::exception_ptr AErreur) {
+                                      if (!presence.expired())
+                                      {
+                                        FMiseAJourEnCours = false;
+                                        if (AErreur)
+                                          try
+                                          {
+                                            std::rethrow_exception(AErreur);
+                                          }
+                                          catch (const std::exception& e)
+                                          {
+                                            TTraceSimple::FormatterEtTracer(
+                                                NOM_TRACE_MAJ, "Exception \"%s\" lors du lancement de la mise à jour.", {std::string(e.what())});
+                                          }
+                                        else
+                                          Tracer(AArret ? "Lancement de la mise à jour réussi." : "Échec du lancement de la mise à jour.");
+                                      }
+                                      fin(!AErreur && AArret);
+                                    });
 }
 
 void TModuleClientDonneesPourMaJ::SurMauvaisFormatEchangeDonnees()
@@ -363,7 +370,30 @@ void TApplicationClientPourMaJ::Demarrer()
 {
   TApplicationKovalinVcl::Demarrer();
   FClientSvcMaj->Demarrer();
-  if (!FClientSvcMaj->GetConnecte()) throw Exception(LoadResString(ApplicationClientPourMaJ_RS_ConnexionServiceImpossible));
+  // The rest once the service is ready; without it the start fails as it would have here.
+  FClientSvcMaj->AttendreConnexionServiceMaj([this, presence = std::weak_ptr<void>(FPresence)](std::exception_ptr) {
+    if (presence.expired()) return;
+    try
+    {
+      if (!FClientSvcMaj->GetConnecte()) throw Exception(LoadResString(ApplicationClientPourMaJ_RS_ConnexionServiceImpossible));
+      DemarrerAvecService();
+    }
+    catch (const EAbort&)
+    {
+      Terminer();
+    }
+    catch (const Exception& e)
+    {
+      if (!e.Message().empty()) SignalerEchecDemarrage(e.Message());
+      // A program that could not start must not end with the status of success.
+      DefinirCodeSortieApplication(2);
+      Terminer();
+    }
+  });
+}
+
+void TApplicationClientPourMaJ::DemarrerAvecService()
+{
   const std::string adresse = FStockage->GetAdresseServeur();
   if (!adresse.empty())
   {
@@ -388,8 +418,10 @@ void TApplicationClientPourMaJ::Demarrer()
   else
   {
     TRef<IClientSvcMajPourMaj> pourMaj = Supports<IClientSvcMajPourMaj>(FClientSvcMaj.get());
-    pourMaj->InstallerDerniereVersion();
-    Terminer();
+    pourMaj->InstallerDerniereVersion([this, presence = std::weak_ptr<void>(FPresence)](bool, std::exception_ptr AErreur) {
+      JournaliserEchecAppel(AErreur, "Installation de la dernière version");
+      if (!presence.expired()) Terminer();
+    });
   }
 }
 
@@ -410,6 +442,7 @@ void TApplicationClientPourMaJ::Arreter()
 
 void TApplicationClientPourMaJ::Finaliser()
 {
+  FPresence.reset();
   if (FClientDonnees)
   {
     try

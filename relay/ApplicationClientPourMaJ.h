@@ -30,8 +30,9 @@ class IClientSvcMajPourMaj : public virtual IInterface
 {
 public:
   KV_INTERFACE("{E2B7416D-0C95-4A3F-8D61-9F25C7A0B4E3}")
-  // The latest version the update service knows, installed.
-  virtual bool InstallerDerniereVersion() = 0;
+  // The latest version the update service knows, installed; AFin with whether the service
+  // asked the program to stop.
+  virtual void InstallerDerniereVersion(TFinSvcMaj<bool> AFin) = 0;
 };
 
 class TClientSvcMajPourMaj : public TClientSvcMajNonGraphiqueSecondaire, public virtual IClientSvcMajPourMaj
@@ -39,7 +40,7 @@ class TClientSvcMajPourMaj : public TClientSvcMajNonGraphiqueSecondaire, public 
   KV_CLASSE(TClientSvcMajPourMaj, TClientSvcMajNonGraphiqueSecondaire)
   KV_INTERFACES(IClientSvcMajPourMaj)
   using TClientSvcMajNonGraphiqueSecondaire::TClientSvcMajNonGraphiqueSecondaire;
-  bool InstallerDerniereVersion() override;
+  void InstallerDerniereVersion(TFinSvcMaj<bool> AFin) override;
 };
 
 // The four states the update-client mode runs through.
@@ -116,7 +117,8 @@ class TModuleClientDonneesPourMaJ : public TObjetInterfacable,
   // The link's handlers, reachable for tests.
   TypeCompatibiliteApplications SurVerificationHostServeur(const TEnvoiHost& AHost, TypeCauseIncompatibiliteApplication& ACause);
   bool SurReceptionHostServeur(const TEnvoiHostServeur& AHost);
-  void SurMettreAJour(const TEnvoiHostServeur& AHost, TypeCompatibiliteApplications ACompatibilite, bool& AMiseAJourReussie);
+  // A mandatory update starts, and the server's record waits for its end.
+  void SurMettreAJour(const TEnvoiHostServeur& AHost, TypeCompatibiliteApplications ACompatibilite, TDemandeMiseAJour& ADemande);
   void SurMauvaisFormatEchangeDonnees();
   void SurErreurSocketTCP(std::int32_t AErrorCode);
 
@@ -141,6 +143,7 @@ private:
   bool FMiseAJourEnCours = false;
   TKvClientDonnees* FClient;
   std::uint64_t FAbonnementMaj = 0, FAbonnementFormat = 0, FAbonnementErreur = 0;
+  std::shared_ptr<void> FPresence = std::make_shared<char>();
 };
 
 // The texts of the compatibility trace; ACause's ordinal when it has no text.
@@ -165,7 +168,12 @@ protected:
 
 private:
   void Terminer();
+  // The start once the update service is ready: the link to the main server, or the
+  // latest version installed when no server is known.
+  void DemarrerAvecService();
 
+  // Gone at the finish: what completes afterwards finds nothing to carry on.
+  std::shared_ptr<void> FPresence = std::make_shared<char>();
   TypeProduitKovalin FGenreProduit;
   std::string FNomProduit;
   TypeProduitsKovalin FProduitsCompatibles;

@@ -80,8 +80,8 @@ TModuleClientZororo::TModuleClientZororo(TGestionnaireInvocateursMultiples* AGes
   {
     auto& e = FClient->GetGestionnaireEvenements();
     FAbonnements[0] = e.GetInvocateur<TEvenementMettreAJour>().Abonner(
-        [this](const TEnvoiHostServeur& AHost, TypeCompatibiliteApplications ACompatibilite, bool& AReussie) {
-          SurMettreAJour(AHost, ACompatibilite, AReussie);
+        [this](const TEnvoiHostServeur& AHost, TypeCompatibiliteApplications ACompatibilite, TDemandeMiseAJour& ADemande) {
+          SurMettreAJour(AHost, ACompatibilite, ADemande);
         });
     FAbonnements[1] = e.GetInvocateur<TEvenementMauvaisFormatEchangeDonnees>().Abonner(
         [this](const std::string& ANomCanal, const std::string& ARaison) { SurMauvaisFormatEchangeDonnees(ANomCanal, ARaison); });
@@ -234,21 +234,19 @@ bool TModuleClientZororo::SurReceptionHostServeur(const TEnvoiHostServeur& AHost
 }
 
 void TModuleClientZororo::SurMettreAJour(const TEnvoiHostServeur& AHost, TypeCompatibiliteApplications ACompatibilite,
-                                         bool& AMiseAJourReussie)
+                                         TDemandeMiseAJour& ADemande)
 {
-  AMiseAJourReussie = false;
   if (FMiseAJourEnCours) return;
-  FMiseAJourEnCours = true;
-  struct TFin
-  {
-    bool& Drapeau;
-    ~TFin() { Drapeau = false; }
-  } fin{FMiseAJourEnCours};
   TRef<IClientSvcMajSecondaire> maj = Extension<IClientSvcMajSecondaire>();
   if (!maj) return;
+  FMiseAJourEnCours = true;
   const bool continuer = ACompatibilite == CA_MiseAJourInutile || ACompatibilite == CA_MiseAJourPossible ||
                          ACompatibilite == CA_VersionsCompatibles;
-  if (maj->MettreAJourVersion(TypeVersion(AHost.FVersion, 4), continuer, true)) AMiseAJourReussie = true;
+  maj->MettreAJourVersion(TypeVersion(AHost.FVersion, 4), continuer, true,
+                          [presence = std::weak_ptr<void>(FPresence), this, fin = ADemande.Prendre()](bool AArret, std::exception_ptr) {
+                            if (!presence.expired()) FMiseAJourEnCours = false;
+                            fin(AArret);
+                          });
 }
 
 void TModuleClientZororo::SurMauvaisFormatEchangeDonnees(const std::string&, const std::string& ARaison)

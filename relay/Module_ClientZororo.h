@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "framework/core/ObjetInterfacable.h"
@@ -129,7 +130,8 @@ class TModuleClientZororo : public TObjetInterfacable,
   IMessageAttente* MessageAttente() const { return FMessageAttente.get(); }
   TypeCompatibiliteApplications SurVerificationHostServeur(const TEnvoiHost& AHost, TypeCauseIncompatibiliteApplication& ACause);
   bool SurReceptionHostServeur(const TEnvoiHostServeur& AHost);
-  void SurMettreAJour(const TEnvoiHostServeur& AHost, TypeCompatibiliteApplications ACompatibilite, bool& AMiseAJourReussie);
+  // An update for the server's record starts, and the record waits for its end.
+  void SurMettreAJour(const TEnvoiHostServeur& AHost, TypeCompatibiliteApplications ACompatibilite, TDemandeMiseAJour& ADemande);
   void SurMauvaisFormatEchangeDonnees(const std::string& ANomCanal, const std::string& ARaison);
   void SurVersionServeurIncompatible(const TEnvoiHostServeur& AHost, TypeCauseIncompatibiliteApplication ACause);
   void SurErreurSocketTCP(TErrorEvent AErrorEvent, std::int32_t AErrorCode);
@@ -158,4 +160,5 @@ private:
   TRef<IInfosBasePublieeServeur> FInfosBasePubliee;
   std::uint64_t FAbonnements[4] = {};
   std::string FErreurLien;
+  std::shared_ptr<void> FPresence = std::make_shared<char>();
 };

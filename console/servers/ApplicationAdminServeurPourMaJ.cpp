@@ -21,6 +21,7 @@
 #include "framework/http/SessionsClientsHttp.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
+#include "framework/peers/IssueEchange.h"
 #include "framework/peers/ServiceCommunication.h"
 #include "framework/peers/TimeoutInterlocuteur.h"
 #include "framework/security/UtilitaireInfoProtection.h"
@@ -292,14 +293,26 @@ void TApplicationAdminServeurPourMaJ::VersionRecue(TGestionConnexionServeurAdmin
     return;
   }
   TracerMajConsole("Meilleure version %s", {FMeilleureVersion.EnChaine(".")});
+  const auto finir = [this, presence = std::weak_ptr<void>(FPresence)](bool AArretDemande, std::exception_ptr AErreur) {
+    if (presence.expired()) return;
+    if (AErreur)
+    {
+      Terminer();
+      TIssueEchange issue;
+      issue.Erreur = AErreur;
+      TracerMajConsole("Exception %s", {issue.MessageErreur()});
+      return;
+    }
+    // Asked to stop, the program waits for the update service's stop.
+    if (!AArretDemande) Terminer();
+  };
   try
   {
-    if (!DictionnaireExtensions().GetExtension<IClientSvcMajSecondaire>()->MettreAJourVersion(FMeilleureVersion, true, true)) Terminer();
+    DictionnaireExtensions().GetExtension<IClientSvcMajSecondaire>()->MettreAJourVersion(FMeilleureVersion, true, true, finir);
   }
-  catch (const std::exception& E)
+  catch (...)
   {
-    Terminer();
-    TracerMajConsole("Exception %s", {std::string(E.what())});
+    finir(false, std::current_exception());
   }
 }
 

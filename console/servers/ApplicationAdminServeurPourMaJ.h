@@ -123,5 +123,7 @@ private:
   TypeVersion FMeilleureVersion;
   TypeVersion FVersionActuelle;
   bool FDecide = false;
+  // Gone with the application: an update that ends later finds nothing to end.
+  std::shared_ptr<void> FPresence = std::make_shared<char>();
   std::unique_ptr<TTraceSimple> FTrace;
 };

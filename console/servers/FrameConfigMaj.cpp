@@ -10,6 +10,7 @@
 
 #include "console/framework/Times.h"
 #include "console/servers/FrameJournalDesEvenements.h"
+#include "console/servers/OccupationEcran.h"
 #include "console/shell/ConfigAdminWindows.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
@@ -210,13 +211,41 @@ void TFrameConfigMaj::Initialiser(IClientSvcMaj* AClient)
   FNomApplication.clear();
   if (TRef<IInformationApplication> info = FClient ? FClient->GetInformationApplication() : nullptr)
     FNomApplication = info->NomApplication();
-  if (FClient) FClient->AttendreConnexionServiceMaj();
+  // The answers asked by an earlier showing are out of date.
+  const std::uint64_t tour = ++FTourEtat;
   FHlAction->hide();
   FBtnRechercherMaj->setEnabled(true);
   FBtnJournal->setEnabled(true);
   FBtnRechercherMaj->show();
   FBtnJournal->move(FBtnRechercherMaj->geometry().right() + ScaleToDPI(9), FBtnJournal->y());
+  FLabelConnecte->SetCaption("");
+  FLabelConnecte->hide();
 
+  AfficherParametres(FClient ? FClient->GetParam() : TypeParamClientSvcMaj{});
+  if (!FModeDerniereVersion && (!FClient || FClient->GetMeilleureVersion().Numeros.empty()))
+  {
+    FBtnRechercherMaj->hide();
+    FBtnJournal->move(FBtnRechercherMaj->x(), FBtnJournal->y());
+  }
+  AfficherMeilleureVersion();
+  AjusterTaille();
+
+  if (!FClient) return AfficherEtat(false, false);
+  // The service's connection awaited, then its access to internet asked: the state line
+  // shows once they answered, the program going on meanwhile.
+  TRef<IClientSvcMaj> client = FClient;
+  client->AttendreConnexionServiceMaj(PourEcran(this, [this, client, tour](std::exception_ptr) {
+    if (tour != FTourEtat) return;
+    if (!client->GetConnecte() || (FServiceMaj.EstArrete && FServiceMaj.EstArrete()))
+      return AfficherEtat(client->GetConnecte(), false);
+    client->ServiceTelechargementAccessible(PourEcran(this, [this, tour](bool AAccessible, std::exception_ptr AErreur) {
+      if (tour == FTourEtat) AfficherEtat(true, AAccessible && !AErreur);
+    }));
+  }));
+}
+
+void TFrameConfigMaj::AfficherEtat(bool AConnecte, bool AInternet)
+{
   std::string texte;
   FNuanceEtat = TNuanceEtat::Erreur;
   if (FServiceMaj.EstArrete && FServiceMaj.EstArrete())
@@ -225,9 +254,9 @@ void TFrameConfigMaj::Initialiser(IClientSvcMaj* AClient)
     FHlAction->SetCaption(LoadResString(FrameConfigMaj_RS_DemarrerService));
     FHlAction->show();
   }
-  else if (FClient && FClient->GetConnecte())
+  else if (AConnecte)
   {
-    if (!FClient->ServiceTelechargementAccessible())
+    if (!AInternet)
     {
       texte = Format(LoadResString(FrameConfigMaj_RS_ConnecteSansInternet_S), {FNomApplication});
       FNuanceEtat = TNuanceEtat::Reserve;
@@ -247,14 +276,11 @@ void TFrameConfigMaj::Initialiser(IClientSvcMaj* AClient)
   FLabelConnecte->SetCaption(texte);
   Colorer();
   FLabelConnecte->setVisible(!texte.empty());
+  AjusterTaille();
+}
 
-  AfficherParametres(FClient ? FClient->GetParam() : TypeParamClientSvcMaj{});
-  if (!FModeDerniereVersion && (!FClient || FClient->GetMeilleureVersion().Numeros.empty()))
-  {
-    FBtnRechercherMaj->hide();
-    FBtnJournal->move(FBtnRechercherMaj->x(), FBtnJournal->y());
-  }
-  AfficherMeilleureVersion();
+void TFrameConfigMaj::AjusterTaille()
+{
   // Its natural size, before a window shows it and lays it out.
   if (!isVisible()) resize(LargeurNaturelle(), height());
   Disposer();
@@ -389,17 +415,24 @@ void TFrameConfigMaj::BtnRechercherMajClick()
 
 void TFrameConfigMaj::RechercherMiseAJour()
 {
-  try
-  {
-    if (!FClient->LancerMiseAJour()) AfficherMeilleureVersion();
-  }
-  catch (const EAbort&)
-  {
-  }
-  catch (const std::exception& E)
-  {
-    SignalerMessageSimple(E.what(), {});
-  }
+  FClient->LancerMiseAJour(PourEcran(this, [this](bool AArretDemande, std::exception_ptr AErreur) {
+    if (!AErreur)
+    {
+      if (!AArretDemande) AfficherMeilleureVersion();
+      return;
+    }
+    try
+    {
+      std::rethrow_exception(AErreur);
+    }
+    catch (const EAbort&)
+    {
+    }
+    catch (const std::exception& E)
+    {
+      SignalerMessageSimple(E.what(), {});
+    }
+  }));
 }
 
 void TFrameConfigMaj::AfficherMeilleureVersion()

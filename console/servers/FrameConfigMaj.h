@@ -50,8 +50,9 @@ class TFrameConfigMaj : public TKVSkinFrame
   explicit TFrameConfigMaj(QWidget* AOwner = nullptr);
   ~TFrameConfigMaj() override;
 
-  // Shows the service's state and the client's parameters; called once by the host, and
-  // again by the start link once the service runs.
+  // Shows the client's parameters at once, and the service's state once the client heard
+  // from the service (without waiting for it); called once by the host, and again by the
+  // start link once the service runs.
   void Initialiser(IClientSvcMaj* AClient);
 
   // Platform seams: the update service's state (true when it exists and is stopped) and
@@ -109,6 +110,9 @@ private:
   void KVSkinFrameCreate();
   void KVSkinFramePostInitSkinData();
   void AfficherParametres(const TypeParamClientSvcMaj& AParam);
+  // The state line and the buttons it allows.
+  void AfficherEtat(bool AConnecte, bool AInternet);
+  void AjusterTaille();
   void ActualiserEtats();
   void Disposer();
   std::int32_t LargeurNaturelle() const;
@@ -121,6 +125,7 @@ private:
   std::int32_t FHeure = 0;
   bool FModeComplet = false;
   bool FAffichageEnCours = false;
+  std::uint64_t FTourEtat = 0;
   TypeServiceMaj FServiceMaj;
 
   // The state line's shade, kept to colour it again.

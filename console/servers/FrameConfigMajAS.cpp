@@ -11,7 +11,9 @@
 #include "console/shell/ClientSvcMajGraphique.h"
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/Format.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/ServiceInvocable.h"
+#include "framework/updates/ClientSvcMaj.h"
 
 using TServiceConfigMaj = IServiceASConfigMaj;
 
@@ -111,24 +113,94 @@ void TFrameConfigMajAS::SetMeilleureVersion(const TypeVersion& AVersion)
       .Puis(PourEcran(this, [this](TReponseAppel<void, TypeVersion>& R) { FMeilleureVersion = R.Valeur<0>(); }));
 }
 
-// The screen's roads do not ask these (their answers come through RechercherMiseAJour):
-// a call from elsewhere raises, as it must not wait.
-TypeVersion TFrameConfigMajAS::ChercherDerniereVersion(bool AForcerInterrogation)
+// The screen's own roads go through RechercherMiseAJour; these serve the graphic client,
+// each answering once the relay did (nothing while the screen is gone).
+void TFrameConfigMajAS::ChercherDerniereVersion(bool AForcerInterrogation, TFinSvcMaj<TypeVersion> AFin)
 {
-  TypeVersion v;
-  Service().ChercherDerniereVersionEx(AForcerInterrogation, v);
-  return v;
+  FEntite->Etat()
+      .Appeler<TServiceConfigMaj>(TypeSujetServeur::MiseAJour, &TServiceConfigMaj::ChercherDerniereVersionEx, AForcerInterrogation,
+                                  TypeVersion{})
+      .Puis(PourEcran(this, [fin = std::move(AFin)](TReponseAppel<void, bool, TypeVersion>& R) {
+        if (!R.Reussi()) return fin(TypeVersion{}, R.Erreur());
+        fin(R.Valeur<1>(), nullptr);
+      }));
 }
 
-bool TFrameConfigMajAS::VersionDisponible(const TypeVersion& AVersion) { return Service().VersionDisponible(AVersion); }
-void TFrameConfigMajAS::TelechargerVersion(const TypeVersion& AVersion) { Service().TelechargerVersion(AVersion); }
-std::int32_t TFrameConfigMajAS::NombreAutresClientsDeMemeExecutable() { return Service().NombreAutresClientsDeMemeExecutable(); }
-void TFrameConfigMajAS::InstallerVersion(const TypeVersion& AVersion) { Service().InstallerVersion(AVersion); }
-bool TFrameConfigMajAS::DroitDEcrireDans(const std::string& ACheminUnc) { return Service().DroitDEcrireDans(ACheminUnc); }
-
-std::string TFrameConfigMajAS::GetJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal)
+namespace
 {
-  return Service().GetJournal(ACategories, AIndiceJournal);
+// The relay's answer to AFin: its result, or its failure.
+template <class T>
+auto RendreResultat(TFinSvcMaj<T> AFin)
+{
+  return [fin = std::move(AFin)](auto& R) {
+    if (!R.Reussi()) return fin(T{}, R.Erreur());
+    fin(R.Resultat(), nullptr);
+  };
+}
+auto RendreFin(TFinSvcMajSimple AFin)
+{
+  return [fin = std::move(AFin)](auto& R) { fin(R.Erreur()); };
+}
+}  // namespace
+
+void TFrameConfigMajAS::VersionDisponible(const TypeVersion& AVersion, TFinSvcMaj<bool> AFin)
+{
+  FEntite->Etat()
+      .Appeler<TServiceConfigMaj>(TypeSujetServeur::MiseAJour, &TServiceConfigMaj::VersionDisponible, AVersion)
+      .Puis(PourEcran(this, RendreResultat(std::move(AFin))));
+}
+
+void TFrameConfigMajAS::TelechargerVersion(const TypeVersion& AVersion, TFinSvcMajSimple AFin)
+{
+  FEntite->Etat()
+      .Appeler<TServiceConfigMaj>(TypeSujetServeur::MiseAJour, &TServiceConfigMaj::TelechargerVersion, AVersion)
+      .Puis(PourEcran(this, RendreFin(std::move(AFin))));
+}
+
+void TFrameConfigMajAS::NombreAutresClientsDeMemeExecutable(TFinSvcMaj<std::int32_t> AFin)
+{
+  FEntite->Etat()
+      .Appeler<TServiceConfigMaj>(TypeSujetServeur::MiseAJour, &TServiceConfigMaj::NombreAutresClientsDeMemeExecutable)
+      .Puis(PourEcran(this, RendreResultat(std::move(AFin))));
+}
+
+void TFrameConfigMajAS::InstallerVersion(const TypeVersion& AVersion, TFinSvcMajSimple AFin)
+{
+  FEntite->Etat()
+      .Appeler<TServiceConfigMaj>(TypeSujetServeur::MiseAJour, &TServiceConfigMaj::InstallerVersion, AVersion)
+      .Puis(PourEcran(this, RendreFin(std::move(AFin))));
+}
+
+void TFrameConfigMajAS::DroitDEcrireDans(const std::string& ACheminUnc, TFinSvcMaj<bool> AFin)
+{
+  FEntite->Etat()
+      .Appeler<TServiceConfigMaj>(TypeSujetServeur::MiseAJour, &TServiceConfigMaj::DroitDEcrireDans, ACheminUnc)
+      .Puis(PourEcran(this, RendreResultat(std::move(AFin))));
+}
+
+void TFrameConfigMajAS::GetJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal, TFinSvcMaj<std::string> AFin)
+{
+  // The categories stay with the call while its span reads them.
+  auto categories = std::make_shared<const std::vector<std::string>>(ACategories);
+  FEntite->Etat()
+      .Appeler<TServiceConfigMaj>(TypeSujetServeur::MiseAJour, &TServiceConfigMaj::GetJournal,
+                                  std::span<const std::string>(categories->data(), categories->size()), AIndiceJournal)
+      .Puis(PourEcran(this, [categories, rendre = RendreResultat(std::move(AFin))](auto& R) { rendre(R); }));
+}
+
+void TFrameConfigMajAS::InstallerVersionAEchoue(const TypeVersion&, std::int32_t, TFinSvcMaj<bool> AFin)
+{
+  PosterCompletionAppel([fin = std::move(AFin)] { fin(false, nullptr); });
+}
+
+void TFrameConfigMajAS::LaVersionEstInstallee(const TypeVersion&, TFinSvcMaj<std::string> AFin)
+{
+  PosterCompletionAppel([fin = std::move(AFin)] { fin(std::string(), nullptr); });
+}
+
+void TFrameConfigMajAS::InstallerVersionMajeure(const TypeVersion&, TFinSvcMaj<std::string> AFin)
+{
+  PosterCompletionAppel([fin = std::move(AFin)] { fin(std::string(), nullptr); });
 }
 
 bool TFrameConfigMajAS::ArretPossible(std::string& ARaisonRefus) { return Service().ArretPossiblePourDemandeMaj(ARaisonRefus); }
@@ -140,9 +212,9 @@ bool TFrameConfigMajAS::MajProgrammee(TypeProduitKovalin& AProduit, TypeGenreApp
   return Service().MajProgrammee(AProduit, AGenreApp, AVersion, ANbSecondesAvantMaj, ANatureDelai);
 }
 
-TRef<IDOMDocument> TFrameConfigMajAS::GetDocumentJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal)
+TRef<IDOMDocument> TFrameConfigMajAS::GetDocumentJournal(const std::vector<std::string>&, std::int32_t)
 {
-  return ChargerDocumentDom(GetJournal(ACategories, AIndiceJournal));
+  throw Exception(ClientSvcMaj_RS_JournalSansAttendre);
 }
 
 void TFrameConfigMajAS::LireDocumentJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal,

@@ -48,21 +48,23 @@ class TFrameConfigMajAS : public TFrameConfigMaj,
   bool GetMajEnAttente() override { return false; }
   void SetMajEnAttente(bool) override {}
   bool GetArretPourMajDemande() override { return false; }
-  TypeVersion ChercherDerniereVersion(bool AForcerInterrogation) override;
-  bool VersionDisponible(const TypeVersion& AVersion) override;
-  void TelechargerVersion(const TypeVersion& AVersion) override;
-  std::int32_t NombreAutresClientsDeMemeExecutable() override;
-  void InstallerVersion(const TypeVersion& AVersion) override;
-  bool ServiceTelechargementAccessible() override { return FServiceTelechargementAccessible; }
-  bool DroitDEcrireDans(const std::string& ACheminUnc) override;
-  std::string GetJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal) override;
-  bool InstallerVersionAEchoue(const TypeVersion&, std::int32_t) override { return false; }
-  std::string LaVersionEstInstallee(const TypeVersion&) override { return {}; }
-  std::string InstallerVersionMajeure(const TypeVersion&) override { return {}; }
+  void ChercherDerniereVersion(bool AForcerInterrogation, TFinSvcMaj<TypeVersion> AFin) override;
+  void VersionDisponible(const TypeVersion& AVersion, TFinSvcMaj<bool> AFin) override;
+  void TelechargerVersion(const TypeVersion& AVersion, TFinSvcMajSimple AFin) override;
+  void NombreAutresClientsDeMemeExecutable(TFinSvcMaj<std::int32_t> AFin) override;
+  void InstallerVersion(const TypeVersion& AVersion, TFinSvcMajSimple AFin) override;
+  // From the copy read before the screen shows (Preparer): at once.
+  void ServiceTelechargementAccessible(TFinSvcMaj<bool> AFin) override { AFin(FServiceTelechargementAccessible, nullptr); }
+  void DroitDEcrireDans(const std::string& ACheminUnc, TFinSvcMaj<bool> AFin) override;
+  void GetJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal, TFinSvcMaj<std::string> AFin) override;
+  // The relay's client decides these itself.
+  void InstallerVersionAEchoue(const TypeVersion&, std::int32_t, TFinSvcMaj<bool> AFin) override;
+  void LaVersionEstInstallee(const TypeVersion&, TFinSvcMaj<std::string> AFin) override;
+  void InstallerVersionMajeure(const TypeVersion&, TFinSvcMaj<std::string> AFin) override;
   bool ArretPossible(std::string& ARaisonRefus) override;
   void Demarrer() override {}
-  // Done before the screen is shown (Preparer).
-  void AttendreConnexionServiceMaj() override {}
+  // Done before the screen is shown (Preparer): at once.
+  void AttendreConnexionServiceMaj(TFinSvcMajSimple AFin) override { AFin(nullptr); }
   bool MajProgrammee(TypeProduitKovalin& AProduit, TypeGenreApplicationKovalin& AGenreApp, TypeVersion& AVersion,
                      std::int32_t& ANbSecondesAvantMaj, TypeNatureDelaiAvantMaj& ANatureDelai) override;
   void AjouterAbonne(IAbonneClientSvcMaj*) override {}

@@ -20,6 +20,7 @@
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/FragmentSgml.h"
 #include "framework/core/Format.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/security/QuiDroits.h"
 #include "framework/security/SessionsUtilisateurs.h"
@@ -546,7 +547,10 @@ void TTraitementDiffereMiseAJour::Executer()
 {
   if (!FClient || ApplicationTerminee()) return;
   if (FClient->GetMeilleureVersion() > FVersion) return;
-  FClient->MettreAJourVersion(FVersion, FFacultative, true);
+  // Its end is the graphic client's own: what it asks and shows.
+  FClient->MettreAJourVersion(FVersion, FFacultative, true, [](bool, std::exception_ptr AErreur) {
+    JournaliserEchecAppel(AErreur, "Mise à jour vers la version d'un serveur administré");
+  });
 }
 
 // ---------------------------------------------------------------------------

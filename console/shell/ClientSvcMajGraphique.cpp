@@ -13,6 +13,7 @@
 #include "framework/application/ProcessusExterne.h"
 #include "framework/core/Format.h"
 #include "framework/core/Resultat.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/Ecran.h"
 
@@ -38,8 +39,8 @@ using namespace client_svc_maj_graphique;
 
 TClientBasNiveauSvcMajGraphique::TClientBasNiveauSvcMajGraphique(TypeCollaborateursClientSvcMaj ACollaborateurs,
                                                                  const TypeParamClientSvcMaj& AParamDefaut, bool ADemarrer)
-    : TClientBasNiveauSvcMaj(std::move(ACollaborateurs), AParamDefaut, NouveauRef<TPatienceInterlocuteur>(false).get(),
-                             ADemarrer)
+    : TClientBasNiveauSvcMaj(std::move(ACollaborateurs), AParamDefaut,
+                             NouveauRef<TPatienceInterlocuteur>(false, nullptr, false).get(), ADemarrer)
 {
 }
 
@@ -105,21 +106,38 @@ void TClientSvcMajGraphique::VerifierArretPossible()
   if (!FClientBasNiveau->ArretPossible(raison)) throw Exception(raison);
 }
 
-void TClientSvcMajGraphique::Installer(const TypeVersion& AVersion, bool ADisponible)
+void TClientSvcMajGraphique::Installer(const TypeVersion& AVersion, bool ADisponible, TFinSvcMajSimple AFin)
 {
-  if (!ADisponible) FClientBasNiveau->TelechargerVersion(AVersion);
-  if (FClientBasNiveau->NombreAutresClientsDeMemeExecutable() != 0 &&
-      !Confirmer(Format(LoadResString(ClientSvcMajGraphique_RS_PlusieursProcessus_S),
-                        {GetInformationApplication()->NomApplication()})))
-    return;
-  FClientBasNiveau->InstallerVersion(AVersion);
+  TRef<TClientSvcMajGraphique> moi(this);
+  // Once downloaded: the other processes of the program asked about, then installed.
+  auto installer = [moi, AVersion, fin = std::move(AFin)](std::exception_ptr AErreur) {
+    if (AErreur) return fin(AErreur);
+    moi->FClientBasNiveau->NombreAutresClientsDeMemeExecutable([moi, AVersion, fin](std::int32_t AAutres, std::exception_ptr AErreur) {
+      if (AErreur) return fin(AErreur);
+      if (AAutres != 0 && !moi->Confirmer(Format(LoadResString(ClientSvcMajGraphique_RS_PlusieursProcessus_S),
+                                                 {moi->GetInformationApplication()->NomApplication()})))
+        return fin(nullptr);
+      moi->FClientBasNiveau->InstallerVersion(AVersion, fin);
+    });
+  };
+  if (ADisponible) return installer(nullptr);
+  FClientBasNiveau->TelechargerVersion(AVersion, std::move(installer));
 }
 
-bool TClientSvcMajGraphique::Conclure()
+void TClientSvcMajGraphique::Conclure(std::exception_ptr AErreur, const TFinSvcMaj<bool>& AFin)
 {
+  if (AErreur)
+    try
+    {
+      std::rethrow_exception(AErreur);
+    }
+    catch (const std::exception& e)
+    {
+      SignalerEchec(e);
+    }
   const bool arret = ArretDemande();
   if (!arret) FClientBasNiveau->SetMajEnAttente(true);
-  return arret;
+  AFin(arret, nullptr);
 }
 
 void TClientSvcMajGraphique::SignalerEchec(const std::exception& E)
@@ -134,33 +152,44 @@ void TClientSvcMajGraphique::SignalerEchec(const std::exception& E)
   Informer(E.what());
 }
 
-bool TClientSvcMajGraphique::MettreAJourDerniereVersion(bool AAutomatique)
+void TClientSvcMajGraphique::MettreAJourDerniereVersion(bool AAutomatique, TFinSvcMaj<bool> AFin)
 {
-  try
-  {
-    const TypeVersion courante = GetInformationApplication()->Version();
-    const TypeVersion trouvee = FClientBasNiveau->ChercherDerniereVersion(!AAutomatique);
-    FClientBasNiveau->SetMeilleureVersion(trouvee);
-    if (AAutomatique && !GetParam().MajDemarrage) return ArretDemande();
-    if (trouvee > courante)
+  TRef<TClientSvcMajGraphique> moi(this);
+  const TypeVersion courante = GetInformationApplication()->Version();
+  auto fin = std::make_shared<TFinSvcMaj<bool>>(std::move(AFin));
+  const auto finir = [moi, fin](std::exception_ptr AErreur) { moi->Conclure(AErreur, *fin); };
+  FClientBasNiveau->ChercherDerniereVersion(!AAutomatique, [moi, courante, AAutomatique, fin, finir](const TypeVersion& ATrouvee,
+                                                                                                    std::exception_ptr AErreur) {
+    if (AErreur) return finir(AErreur);
+    moi->FClientBasNiveau->SetMeilleureVersion(ATrouvee);
+    // Not at start: the version is only noted, the scheduled update left as it is.
+    if (AAutomatique && !moi->GetParam().MajDemarrage) return (*fin)(moi->ArretDemande(), nullptr);
+    if (ATrouvee > courante)
     {
-      const bool disponible = FClientBasNiveau->VersionDisponible(trouvee);
-      VerifierArretPossible();
-      if (Confirmer(LoadResString(disponible ? ClientSvcMajGraphique_RS_VersionDisponible
-                                             : ClientSvcMajGraphique_RS_TelechargerEtInstaller)))
-        Installer(trouvee, disponible);
+      moi->FClientBasNiveau->VersionDisponible(ATrouvee, [moi, ATrouvee, finir](bool ADisponible, std::exception_ptr AErreur) {
+        if (AErreur) return finir(AErreur);
+        try
+        {
+          moi->VerifierArretPossible();
+        }
+        catch (...)
+        {
+          return finir(std::current_exception());
+        }
+        if (!moi->Confirmer(LoadResString(ADisponible ? ClientSvcMajGraphique_RS_VersionDisponible
+                                                      : ClientSvcMajGraphique_RS_TelechargerEtInstaller)))
+          return finir(nullptr);
+        moi->Installer(ATrouvee, ADisponible, finir);
+      });
+      return;
     }
-    else if (!AAutomatique)
-      Informer(LoadResString(ClientSvcMajGraphique_RS_DejaDerniereVersion));
-  }
-  catch (const std::exception& e)
-  {
-    SignalerEchec(e);
-  }
-  return Conclure();
+    if (!AAutomatique) moi->Informer(LoadResString(ClientSvcMajGraphique_RS_DejaDerniereVersion));
+    finir(nullptr);
+  });
 }
 
-bool TClientSvcMajGraphique::MettreAJourVersion(const TypeVersion& AVersion, bool AFacultative, bool AAutomatique)
+void TClientSvcMajGraphique::MettreAJourVersion(const TypeVersion& AVersion, bool AFacultative, bool AAutomatique,
+                                                TFinSvcMaj<bool> AFin)
 {
   FClientBasNiveau->SetMeilleureVersion(AVersion);
   const TypeVersion courante = GetInformationApplication()->Version();
@@ -168,25 +197,30 @@ bool TClientSvcMajGraphique::MettreAJourVersion(const TypeVersion& AVersion, boo
   {
     FClientBasNiveau->SetMajEnAttente(false);
     if (!AAutomatique) Informer(LoadResString(ClientSvcMajGraphique_RS_DejaDerniereVersion));
-    return false;
+    PosterCompletionAppel([fin = std::move(AFin)] { fin(false, nullptr); });
+    return;
   }
-  try
-  {
-    const bool sauter = AAutomatique && !GetParam().MajDemarrage;
-    const bool disponible = FClientBasNiveau->VersionDisponible(AVersion);
-    VerifierArretPossible();
-    const std::string question = LoadResString(disponible ? ClientSvcMajGraphique_RS_VersionDisponible
-                                                          : ClientSvcMajGraphique_RS_TelechargerEtInstaller);
-    const bool proceder =
-        AFacultative ? !sauter && (!AAutomatique || disponible) && Confirmer(question)
-                     : Confirmer(LoadResString(ClientSvcMajGraphique_RS_ConnexionImpossible) + "\r\n" + question);
-    if (proceder) Installer(AVersion, disponible);
-  }
-  catch (const std::exception& e)
-  {
-    SignalerEchec(e);
-  }
-  return Conclure();
+  TRef<TClientSvcMajGraphique> moi(this);
+  const auto finir = [moi, fin = std::move(AFin)](std::exception_ptr AErreur) { moi->Conclure(AErreur, fin); };
+  const bool sauter = AAutomatique && !GetParam().MajDemarrage;
+  FClientBasNiveau->VersionDisponible(AVersion, [moi, AVersion, AFacultative, AAutomatique, sauter, finir](bool ADisponible,
+                                                                                                         std::exception_ptr AErreur) {
+    if (AErreur) return finir(AErreur);
+    try
+    {
+      moi->VerifierArretPossible();
+    }
+    catch (...)
+    {
+      return finir(std::current_exception());
+    }
+    const std::string question = LoadResString(ADisponible ? ClientSvcMajGraphique_RS_VersionDisponible
+                                                           : ClientSvcMajGraphique_RS_TelechargerEtInstaller);
+    const bool proceder = AFacultative ? !sauter && (!AAutomatique || ADisponible) && moi->Confirmer(question)
+                                       : moi->Confirmer(LoadResString(ClientSvcMajGraphique_RS_ConnexionImpossible) + "\r\n" + question);
+    if (!proceder) return finir(nullptr);
+    moi->Installer(AVersion, ADisponible, finir);
+  });
 }
 
 void TClientSvcMajGraphique::LancerEtTerminer(const std::string& AExecutable)
@@ -197,21 +231,27 @@ void TClientSvcMajGraphique::LancerEtTerminer(const std::string& AExecutable)
 
 // ---------------------------------------------------------------------------
 
-bool TClientSvcMajGraphiqueSecondaire::InstallerVersionCompatible(const TypeVersion& AVersion, bool)
+void TClientSvcMajGraphiqueSecondaire::InstallerVersionCompatible(const TypeVersion& AVersion, bool, TFinSvcMaj<bool> AFin)
 {
+  TRef<TClientSvcMajGraphiqueSecondaire> moi(this);
   const std::string connexion = LoadResString(ClientSvcMajGraphique_RS_ConnexionImpossible);
-  std::string chemin = FClientBasNiveau->LaVersionEstInstallee(AVersion);
-  if (!chemin.empty())
-  {
-    Informer(connexion + "\r\n" + LoadResString(ClientSvcMajGraphique_RS_VersionCompatibleInstallee));
-    LancerEtTerminer(chemin);
-    return true;
-  }
-  if (!Confirmer(connexion + "\r\n\r\n" +
-                 Format(LoadResString(ClientSvcMajGraphique_RS_InstallerVersionCompatible_S), {AVersion.EnChaine()})))
-    return false;
-  chemin = FClientBasNiveau->InstallerVersionMajeure(AVersion);
-  if (chemin.empty()) return false;
-  LancerEtTerminer(chemin);
-  return true;
+  FClientBasNiveau->LaVersionEstInstallee(AVersion, [moi, AVersion, connexion, fin = std::move(AFin)](const std::string& AChemin,
+                                                                                                     std::exception_ptr AErreur) {
+    if (AErreur) return fin(false, AErreur);
+    if (!AChemin.empty())
+    {
+      moi->Informer(connexion + "\r\n" + LoadResString(ClientSvcMajGraphique_RS_VersionCompatibleInstallee));
+      moi->LancerEtTerminer(AChemin);
+      return fin(true, nullptr);
+    }
+    if (!moi->Confirmer(connexion + "\r\n\r\n" +
+                        Format(LoadResString(ClientSvcMajGraphique_RS_InstallerVersionCompatible_S), {AVersion.EnChaine()})))
+      return fin(false, nullptr);
+    moi->FClientBasNiveau->InstallerVersionMajeure(AVersion, [moi, fin](const std::string& AInstalle, std::exception_ptr AErreur) {
+      if (AErreur) return fin(false, AErreur);
+      if (AInstalle.empty()) return fin(false, nullptr);
+      moi->LancerEtTerminer(AInstalle);
+      fin(true, nullptr);
+    });
+  });
 }

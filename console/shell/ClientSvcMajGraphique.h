@@ -1,7 +1,9 @@
 // The update client of a program with windows: the user confirms the update service's
 // request to stop the program, and is asked before anything is downloaded or installed.
 // Once the service has asked the program to stop, every question answers no by itself and
-// nothing more is shown. Main thread only.
+// nothing more is shown. The calls to the service complete later: a procedure goes on from
+// each answer and ends once, through its completion; no window is disabled meanwhile.
+// Main thread only.
 #pragma once
 
 #include <functional>
@@ -36,7 +38,7 @@ class TClientBasNiveauSvcMajGraphique : public TClientBasNiveauSvcMaj
 {
   KV_CLASSE(TClientBasNiveauSvcMajGraphique, TClientBasNiveauSvcMaj)
   static constexpr std::int32_t DELAI_CONFIRMATION_ARRET_MS = 20000;
-  // Wait windows show during the calls to the service.
+  // A wait window shows past 3 s of a call to the service; nothing else is disabled.
   TClientBasNiveauSvcMajGraphique(TypeCollaborateursClientSvcMaj ACollaborateurs, const TypeParamClientSvcMaj& AParamDefaut,
                                   bool ADemarrer);
   using TClientBasNiveauSvcMaj::ArretPossible;
@@ -50,11 +52,11 @@ class TClientSvcMajGraphique : public TClientSvcMaj
   KV_CLASSE(TClientSvcMajGraphique, TClientSvcMaj)
   explicit TClientSvcMajGraphique(IClientBasNiveauSvcMaj* AClientBasNiveau);
 
-  // True when the service asked the program to stop for the update.
-  bool MettreAJourDerniereVersion(bool AAutomatique) override;
+  // AFin with true when the service asked the program to stop for the update.
+  void MettreAJourDerniereVersion(bool AAutomatique, TFinSvcMaj<bool> AFin) override;
   // AFacultative false: the running version cannot connect, the version is offered even
   // when it is not downloaded yet.
-  bool MettreAJourVersion(const TypeVersion& AVersion, bool AFacultative, bool AAutomatique) override;
+  void MettreAJourVersion(const TypeVersion& AVersion, bool AFacultative, bool AAutomatique, TFinSvcMaj<bool> AFin) override;
 
   // A yes/no question; no without asking once a stop was asked.
   bool Confirmer(const std::string& ATexte);
@@ -76,10 +78,11 @@ protected:
   bool ArretDemande();
   // Raises with the refusal's reason when the program may not stop now.
   void VerifierArretPossible();
-  // Downloads when needed, asks about the other processes, installs.
-  void Installer(const TypeVersion& AVersion, bool ADisponible);
-  // The result of both procedures; without a stop the scheduled update is re-armed.
-  bool Conclure();
+  // Downloads when needed, asks about the other processes, installs; AFin at its end.
+  void Installer(const TypeVersion& AVersion, bool ADisponible, TFinSvcMajSimple AFin);
+  // The end of both procedures: a failure shown, then whether a stop was asked; without
+  // one the scheduled update is re-armed.
+  void Conclure(std::exception_ptr AErreur, const TFinSvcMaj<bool>& AFin);
   void LancerEtTerminer(const std::string& AExecutable);
 
 private:
@@ -93,9 +96,9 @@ class TClientSvcMajGraphiqueSecondaire : public TClientSvcMajGraphique, public v
   KV_INTERFACES(IClientSvcMajSecondaire)
   using TClientSvcMajGraphique::TClientSvcMajGraphique;
 
-  bool MettreAJourVersion(const TypeVersion& AVersion, bool AFacultative, bool AAutomatique) override
+  void MettreAJourVersion(const TypeVersion& AVersion, bool AFacultative, bool AAutomatique, TFinSvcMaj<bool> AFin) override
   {
-    return TClientSvcMajGraphique::MettreAJourVersion(AVersion, AFacultative, AAutomatique);
+    TClientSvcMajGraphique::MettreAJourVersion(AVersion, AFacultative, AAutomatique, std::move(AFin));
   }
-  bool InstallerVersionCompatible(const TypeVersion& AVersion, bool AAutomatique) override;
+  void InstallerVersionCompatible(const TypeVersion& AVersion, bool AAutomatique, TFinSvcMaj<bool> AFin) override;
 };

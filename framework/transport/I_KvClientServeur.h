@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -115,10 +116,32 @@ struct TEvenementReceptionHostServeurVerifie
 {
   using Invocateur = TInvocateurMultiple<const TypeVersion& /*AVersionClient*/, const TEnvoiHostServeur& /*AHostServeur*/>;
 };
+// The update a subscriber starts for a server record that calls for one: the record waits
+// for its end, told once with whether the update service asked the program to stop (then
+// the record is left there; otherwise it is handled as without an update).
+class TDemandeMiseAJour
+{
+public:
+  using TFin = std::function<void(bool AArretDemande)>;
+  // Taken by the subscriber that starts the update: what it calls, once, at its end.
+  TFin Prendre();
+  bool Prise() const { return FEtat != nullptr; }
+  // What runs at the update's end (at once when it ended already).
+  void Poursuivre(TFin ASuite);
+
+private:
+  struct TEtat
+  {
+    TFin Suite;
+    bool Finie = false;
+    bool ArretDemande = false;
+  };
+  std::shared_ptr<TEtat> FEtat;
+};
 struct TEvenementMettreAJour
 {
   using Invocateur = TInvocateurMultiple<const TEnvoiHostServeur& /*AHost*/, TypeCompatibiliteApplications /*ACompatibilite*/,
-                                         bool& /*AMiseAJourReussie*/>;
+                                         TDemandeMiseAJour& /*ADemande*/>;
 };
 struct TEvenementVersionServeurIncompatible
 {

@@ -111,6 +111,26 @@ void TKvClient::RemplirHostClient(TEnvoiHostClient& AHost)
   if (TLigneDeCommande::ParametrePresent("SAV")) AHost.FOptions.Inclure(OL_AccesParTokenSAV);
 }
 
+TDemandeMiseAJour::TFin TDemandeMiseAJour::Prendre()
+{
+  if (!FEtat) FEtat = std::make_shared<TEtat>();
+  return [etat = FEtat](bool AArretDemande) {
+    if (etat->Finie) return;
+    etat->Finie = true;
+    etat->ArretDemande = AArretDemande;
+    if (TFin suite = std::exchange(etat->Suite, nullptr)) suite(AArretDemande);
+  };
+}
+
+void TDemandeMiseAJour::Poursuivre(TFin ASuite)
+{
+  if (!FEtat) return;
+  if (FEtat->Finie)
+    ASuite(FEtat->ArretDemande);
+  else
+    FEtat->Suite = std::move(ASuite);
+}
+
 bool TKvClient::TraiterHostServeur(std::int32_t AIdentConnexion, const TAdresseSocketIPv4&, TEnvoiHostServeur& AHostServeur)
 {
   auto& client = Client();
@@ -133,33 +153,49 @@ bool TKvClient::TraiterHostServeur(std::int32_t AIdentConnexion, const TAdresseS
     }
     if (r != CA_ApplicationsIncompatibles && GererCompatibilite(cause))
     {
-      bool reussie = false;
+      TDemandeMiseAJour demande;
       SansEchec("MettreAJour", [&] {
-        FGestionnaireEvenements->GetInvocateur<TEvenementMettreAJour>().Invoquer(AHostServeur, r, reussie);
+        FGestionnaireEvenements->GetInvocateur<TEvenementMettreAJour>().Invoquer(AHostServeur, r, demande);
       });
-      if (reussie) return false;
+      if (demande.Prise())
+      {
+        // The record waits for the update; the same link still up, it is handled then
+        // unless the program stops for the update.
+        demande.Poursuivre([this, presence = std::weak_ptr<void>(FPresence), host = AHostServeur, r, cause,
+                            ident = AIdentConnexion](bool AArretDemande) mutable {
+          if (AArretDemande || presence.expired() || !Actif() || Client().IdentConnexionDirecte() != ident) return;
+          PoursuivreHostServeur(host, r, cause);
+        });
+        return false;
+      }
     }
-    if ((r == CA_MiseAJourObligatoire || r == CA_InstallationMillesimeObligatoire || r == CA_VersionsIncompatibles ||
-         r == CA_ApplicationsIncompatibles) &&
-        GererCompatibilite(cause))
-    {
-      FGestionnaireEvenements->GetInvocateur<TEvenementVersionServeurIncompatible>().Invoquer(AHostServeur, cause);
-      DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, false}, true);
-      return false;
-    }
-    FVersionServeur = TypeVersion(AHostServeur.FVersion, 4);
-    bool reponse = true;
-    // An error in the owner's last word leaves the answer true.
-    if (FProprietaire)
-      SansEchec("HostServeurAccepte", [&] { reponse = FProprietaire->RappelHostServeurAccepte(AHostServeur); });
-    if (reponse)
-      SansEchec("ReceptionHostServeurVerifie", [&] {
-        FGestionnaireEvenements->GetInvocateur<TEvenementReceptionHostServeurVerifie>().Invoquer(VersionCourante(),
-                                                                                               AHostServeur);
-      });
-    return reponse;
+    return PoursuivreHostServeur(AHostServeur, r, cause);
   }
   return true;
+}
+
+bool TKvClient::PoursuivreHostServeur(TEnvoiHostServeur& AHostServeur, TypeCompatibiliteApplications ACompatibilite,
+                                      TypeCauseIncompatibiliteApplication ACause)
+{
+  const TypeCompatibiliteApplications r = ACompatibilite;
+  if ((r == CA_MiseAJourObligatoire || r == CA_InstallationMillesimeObligatoire || r == CA_VersionsIncompatibles ||
+       r == CA_ApplicationsIncompatibles) &&
+      GererCompatibilite(ACause))
+  {
+    FGestionnaireEvenements->GetInvocateur<TEvenementVersionServeurIncompatible>().Invoquer(AHostServeur, ACause);
+    DesactiverCommunication(TypeContexteDesactivation{MDA_Aucun, false}, true);
+    return false;
+  }
+  FVersionServeur = TypeVersion(AHostServeur.FVersion, 4);
+  bool reponse = true;
+  // An error in the owner's last word leaves the answer true.
+  if (FProprietaire)
+    SansEchec("HostServeurAccepte", [&] { reponse = FProprietaire->RappelHostServeurAccepte(AHostServeur); });
+  if (reponse)
+    SansEchec("ReceptionHostServeurVerifie", [&] {
+      FGestionnaireEvenements->GetInvocateur<TEvenementReceptionHostServeurVerifie>().Invoquer(VersionCourante(), AHostServeur);
+    });
+  return reponse;
 }
 
 void TKvClient::ExecuterOrdreReseau(TCommunicationTcp*, const TAdresseSocketIPv4& AAdresse, std::int32_t AIdentConnexion,

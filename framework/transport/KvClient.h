@@ -4,6 +4,8 @@
 // TKvClientDonnees is a link to a data server.
 #pragma once
 
+#include <memory>
+
 #include "framework/transport/KvClientServeur.h"
 
 class TCommunicationTcpClient;
@@ -55,9 +57,13 @@ protected:
     return TraiterHostServeur(AIdentConnexion, AAdresse, AHostServeur);
   }
 
-  // A record for another identifier than the link's own is not this link's: true.
+  // A record for another identifier than the link's own is not this link's: true. One that
+  // an update was started for is handled once the update ended (false meanwhile).
   virtual bool TraiterHostServeur(std::int32_t AIdentConnexion, const TAdresseSocketIPv4& AAdresse,
                                   TEnvoiHostServeur& AHostServeur);
+  // The record's handling after the update's turn: refused as incompatible, or accepted.
+  bool PoursuivreHostServeur(TEnvoiHostServeur& AHostServeur, TypeCompatibiliteApplications ACompatibilite,
+                             TypeCauseIncompatibiliteApplication ACause);
   // Identifiers the server gives the programs behind this link: none behind a plain one.
   virtual void SurAffectationIdent(std::int32_t, std::int32_t) {}
   void RemplirHostClient(TEnvoiHostClient& AHost);
@@ -67,6 +73,7 @@ protected:
 
   TRef<IIdentificateurPoste> FIdentificateurPoste;
   TypeVersion FVersionServeur;
+  std::shared_ptr<void> FPresence = std::make_shared<char>();
 };
 
 class TKvClientDonnees : public TKvClient

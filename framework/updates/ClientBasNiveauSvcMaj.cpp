@@ -121,25 +121,42 @@ private:
   TClientBasNiveauSvcMaj* FClient;
 };
 
-class TClientBasNiveauSvcMaj::TConditionAttente : public TAbonneInterlocuteurBase, public virtual IConditionFinDAttente
+// One wait for the service's readiness: it ends once ready, when the channel goes or fails,
+// or after DelaiPretAServirMs; its completion then runs on a later turn.
+class TClientBasNiveauSvcMaj::TAttenteConnexion : public TAbonneInterlocuteurBase
 {
 public:
-  KV_INTERFACES(IAbonneInterlocuteur, IConditionFinDAttente)
-  explicit TConditionAttente(TClientBasNiveauSvcMaj* AClient)
-      : FClient(AClient), FEcheance(TickCountActuel() + DelaiPretAServirMs)
+  TAttenteConnexion(TClientBasNiveauSvcMaj* AClient, TFinSvcMajSimple AFin) : FClient(AClient), FFin(std::move(AFin)) {}
+  void Armer()
   {
+    FClient->FInterlocuteur->GetAbonnes().Abonner(this);
+    IBoucleEvenements* boucle = BouclePrincipale();
+    if (!boucle || boucle->EstArretee()) return;
+    FBoucle = boucle;
+    FMinuterie = boucle->ProgrammerMinuterie(DelaiPretAServirMs, [moi = TRef<TAttenteConnexion>(this)] { moi->Terminer(); });
   }
-  bool FinDAttente(bool AArretApplication, bool) override
+  // Ended by its client (ready, or the client goes): the client drops it from its list.
+  void Terminer()
   {
-    return AArretApplication || FFini || FClient->GetConnecte() || TickCountActuel() >= FEcheance;
+    if (!FFin) return;
+    if (FMinuterie != 0) FBoucle->AnnulerMinuterie(std::exchange(FMinuterie, 0));
+    TRef<TAttenteConnexion> garde(this);
+    if (FClient)
+    {
+      FClient->FInterlocuteur->GetAbonnes().Desabonner(this);
+      std::erase(FClient->FAttentesConnexion, garde);
+      FClient = nullptr;
+    }
+    PosterCompletionAppel([fin = std::exchange(FFin, nullptr)] { fin(nullptr); });
   }
-  void SurDeconnexion(IInterlocuteur*) override { FFini = true; }
-  void SurErreur(IInterlocuteur*, const std::string&) override { FFini = true; }
+  void SurDeconnexion(IInterlocuteur*) override { Terminer(); }
+  void SurErreur(IInterlocuteur*, const std::string&) override { Terminer(); }
 
 private:
   TClientBasNiveauSvcMaj* FClient;
-  std::int64_t FEcheance;
-  bool FFini = false;
+  TFinSvcMajSimple FFin;
+  IBoucleEvenements* FBoucle = nullptr;
+  std::uint64_t FMinuterie = 0;
 };
 
 class TClientBasNiveauSvcMaj::TNotifClientSvcMaj : public TServiceInvocable, public virtual INotifClientSvcMaj
@@ -271,6 +288,8 @@ TClientBasNiveauSvcMaj::TClientBasNiveauSvcMaj(TypeCollaborateursClientSvcMaj AC
 
 TClientBasNiveauSvcMaj::~TClientBasNiveauSvcMaj()
 {
+  // Nobody waits any more for a service this client no longer speaks to.
+  TerminerAttentesConnexion();
   FNotificateur.reset();
   if (FReconnexion)
   {
@@ -392,7 +411,9 @@ void TClientBasNiveauSvcMaj::SetParam(const TypeParamClientSvcMaj& AParam)
     FCollaborateurs.Persistance->EcrireFichier();
   }
   if (!AppliquerOptionsEffectives()) return;
-  if (FPret && FService) FService->ChangerOptionsMaj(FIdProcessus, FInfoMaj.OptionsMaj, FInfoMaj.HeureMaj);
+  if (FPret && FService)
+    Signaler("Options de mise à jour transmises au service", &IServiceSvcMaj::ChangerOptionsMaj, FIdProcessus, FInfoMaj.OptionsMaj,
+             FInfoMaj.HeureMaj);
   Replanifier();
 }
 
@@ -422,36 +443,80 @@ void TClientBasNiveauSvcMaj::Replanifier()
     FNotificateur->AnnulerMaj();
 }
 
-void TClientBasNiveauSvcMaj::VerifierConnecte()
+std::exception_ptr TClientBasNiveauSvcMaj::RefusService(bool AMajeur) const
 {
-  if (!FPret || !FService) throw EAbort(LoadResString(ImplClientBasNiveauSvcMaj_RS_SvcMajNonConnecte));
+  if (!FPret || !FService) return std::make_exception_ptr(EAbort(LoadResString(ImplClientBasNiveauSvcMaj_RS_SvcMajNonConnecte)));
+  if (AMajeur && !FServiceMajeur)
+    return std::make_exception_ptr(EAbort(LoadResString(ImplClientBasNiveauSvcMaj_RS_SvcMajSansCapaciteMiseAJourMajeure)));
+  return nullptr;
 }
 
-IServiceSvcMaj& TClientBasNiveauSvcMaj::Service()
+template <class S, class R, class C, class... A, class... W>
+void TClientBasNiveauSvcMaj::Appeler(bool AMajeur, R (C::*AMethode)(A...),
+                                     std::function<void(TReponseAppel<R, std::remove_cvref_t<A>...>&)> AFin, W&&... AValeurs)
 {
-  VerifierConnecte();
-  return *FService;
+  using TReponse = TReponseAppel<R, std::remove_cvref_t<A>...>;
+  if (std::exception_ptr refus = RefusService(AMajeur))
+  {
+    PosterCompletionAppel([refus, fin = std::move(AFin)] {
+      TReponse r;
+      r.FErreur = refus;
+      fin(r);
+    });
+    return;
+  }
+  TRef<S> service;
+  if constexpr (std::is_same_v<S, IServiceSvcMajMajeure>)
+    service = FServiceMajeur;
+  else
+    service = FService;
+  AppelSansAttente(service, AMethode, std::forward<W>(AValeurs)...)
+      .Puis([presence = std::weak_ptr<void>(FPresence), fin = std::move(AFin)](TReponse& AReponse) {
+        if (!presence.expired()) fin(AReponse);
+      });
 }
 
-IServiceSvcMajMajeure& TClientBasNiveauSvcMaj::ServiceMajeur()
+template <class R, class C, class... A, class... W>
+void TClientBasNiveauSvcMaj::Signaler(const char* AContexte, R (C::*AMethode)(A...), W&&... AValeurs)
 {
-  VerifierConnecte();
-  if (!FServiceMajeur) throw EAbort(LoadResString(ImplClientBasNiveauSvcMaj_RS_SvcMajSansCapaciteMiseAJourMajeure));
-  return *FServiceMajeur;
+  AppelSansAttente(FService, AMethode, std::forward<W>(AValeurs)...).Puis([AContexte](auto& AReponse) {
+    JournaliserEchecAppel(AReponse.Erreur(), AContexte);
+  });
 }
 
-TypeVersion TClientBasNiveauSvcMaj::ChercherDerniereVersion(bool AForcerInterrogation)
+namespace
 {
-  TypeOctetsVersion octets;
-  Service().ChercherDerniereVersionEx(FIdProcessus, AForcerInterrogation, octets);
-  return VersionOctets(octets);
+// The answer's value (K: the parameter's place, -1 the result) or its failure, to AFin.
+template <int K, class T, class R>
+void Rendre(R& AReponse, const TFinSvcMaj<T>& AFin)
+{
+  if (!AReponse.Reussi()) return AFin(T{}, AReponse.Erreur());
+  if constexpr (K < 0)
+    AFin(AReponse.Resultat(), nullptr);
+  else
+    AFin(AReponse.template Valeur<K>(), nullptr);
+}
+}  // namespace
+
+void TClientBasNiveauSvcMaj::ChercherDerniereVersion(bool AForcerInterrogation, TFinSvcMaj<TypeVersion> AFin)
+{
+  using TReponse = TReponseAppel<void, std::uint32_t, bool, TypeOctetsVersion>;
+  Appeler<IServiceSvcMaj>(false, &IServiceSvcMaj::ChercherDerniereVersionEx, std::function<void(TReponse&)>([fin = std::move(AFin)](TReponse& R) {
+                            if (!R.Reussi()) return fin(TypeVersion{}, R.Erreur());
+                            fin(VersionOctets(R.Valeur<2>()), nullptr);
+                          }),
+                          FIdProcessus, AForcerInterrogation, TypeOctetsVersion{});
 }
 
-bool TClientBasNiveauSvcMaj::VersionDisponible(const TypeVersion& AVersion)
+void TClientBasNiveauSvcMaj::VersionDisponible(const TypeVersion& AVersion, TFinSvcMaj<bool> AFin)
 {
-  const bool r = Service().VersionDisponible(FIdProcessus, OctetsVersion(AVersion));
-  if (AVersion == FMeilleureVersion) FMeilleureVersionDisponible = r;
-  return r;
+  using TReponse = TReponseAppel<bool, std::uint32_t, TypeOctetsVersion>;
+  Appeler<IServiceSvcMaj>(false, &IServiceSvcMaj::VersionDisponible,
+                          std::function<void(TReponse&)>([this, AVersion, fin = std::move(AFin)](TReponse& R) {
+                            if (R.Reussi() && AVersion == FMeilleureVersion) FMeilleureVersionDisponible = R.Resultat();
+                            Rendre<-1>(R, fin);
+                          }),
+                          FIdProcessus, OctetsVersion(AVersion));
 }
 
 void TClientBasNiveauSvcMaj::VerifierVersionDemandee(const TypeVersion& AVersion)
@@ -467,56 +532,126 @@ void TClientBasNiveauSvcMaj::Journaliser(const std::string& ATexte)
   if (FCollaborateurs.Journaliser) FCollaborateurs.Journaliser(ATexte);
 }
 
-void TClientBasNiveauSvcMaj::TelechargerVersion(const TypeVersion& AVersion)
+namespace
 {
-  IServiceSvcMaj& service = Service();
-  VerifierVersionDemandee(AVersion);
+// A refusal before any call: AFin hears it later, as any answer.
+void RefuserPlusTard(std::exception_ptr AErreur, TFinSvcMajSimple AFin)
+{
+  PosterCompletionAppel([AErreur, fin = std::move(AFin)] { fin(AErreur); });
+}
+}  // namespace
+
+void TClientBasNiveauSvcMaj::TelechargerVersion(const TypeVersion& AVersion, TFinSvcMajSimple AFin)
+{
+  try
+  {
+    if (std::exception_ptr refus = RefusService(false)) std::rethrow_exception(refus);
+    VerifierVersionDemandee(AVersion);
+  }
+  catch (...)
+  {
+    return RefuserPlusTard(std::current_exception(), std::move(AFin));
+  }
   Journaliser(Format(LoadResString(ImplClientBasNiveauSvcMaj_RS_DemandeTelechargement_S), {AVersion.EnChaine(".")}));
-  service.TelechargerVersion(FIdProcessus, OctetsVersion(AVersion));
+  using TReponse = TReponseAppel<void, std::uint32_t, TypeOctetsVersion>;
+  Appeler<IServiceSvcMaj>(false, &IServiceSvcMaj::TelechargerVersion,
+                          std::function<void(TReponse&)>([fin = std::move(AFin)](TReponse& R) { fin(R.Erreur()); }), FIdProcessus,
+                          OctetsVersion(AVersion));
 }
 
-std::int32_t TClientBasNiveauSvcMaj::NombreAutresClientsDeMemeExecutable()
+void TClientBasNiveauSvcMaj::NombreAutresClientsDeMemeExecutable(TFinSvcMaj<std::int32_t> AFin)
 {
-  return Service().NombreAutresClientsDeMemeExecutable(FIdProcessus);
+  using TReponse = TReponseAppel<std::int32_t, std::uint32_t>;
+  Appeler<IServiceSvcMaj>(false, &IServiceSvcMaj::NombreAutresClientsDeMemeExecutable,
+                          std::function<void(TReponse&)>([fin = std::move(AFin)](TReponse& R) { Rendre<-1>(R, fin); }),
+                          FIdProcessus);
 }
 
-void TClientBasNiveauSvcMaj::InstallerVersion(const TypeVersion& AVersion)
+void TClientBasNiveauSvcMaj::InstallerVersion(const TypeVersion& AVersion, TFinSvcMajSimple AFin)
 {
-  IServiceSvcMaj& service = Service();
-  VerifierVersionDemandee(AVersion);
-  std::string dossier = FInfoMaj.NomExecutable.substr(0, FInfoMaj.NomExecutable.rfind('/') + 1);
-  if (!service.DroitDEcrireDans(dossier))
-    throw Exception(Format(LoadResString(ImplClientBasNiveauSvcMaj_RS_DossierInaccessible_S), {dossier}));
+  try
+  {
+    if (std::exception_ptr refus = RefusService(false)) std::rethrow_exception(refus);
+    VerifierVersionDemandee(AVersion);
+  }
+  catch (...)
+  {
+    return RefuserPlusTard(std::current_exception(), std::move(AFin));
+  }
+  // The service must be able to write where the program lies, before anything is asked.
+  const std::string dossier = FInfoMaj.NomExecutable.substr(0, FInfoMaj.NomExecutable.rfind('/') + 1);
+  DroitDEcrireDans(dossier, [this, presence = std::weak_ptr<void>(FPresence), AVersion, dossier,
+                             fin = std::move(AFin)](bool APeutEcrire, std::exception_ptr AErreur) {
+    if (presence.expired()) return;
+    if (AErreur) return fin(AErreur);
+    if (!APeutEcrire)
+      return fin(std::make_exception_ptr(Exception(Format(LoadResString(ImplClientBasNiveauSvcMaj_RS_DossierInaccessible_S), {dossier}))));
+    Journaliser(Format(LoadResString(ImplClientBasNiveauSvcMaj_RS_DemandeInstallation_S), {AVersion.EnChaine(".")}));
+    using TReponse = TReponseAppel<void, std::uint32_t, TypeOctetsVersion>;
+    Appeler<IServiceSvcMaj>(false, &IServiceSvcMaj::InstallerVersion,
+                            std::function<void(TReponse&)>([fin](TReponse& R) { fin(R.Erreur()); }), FIdProcessus,
+                            OctetsVersion(AVersion));
+  });
+}
+
+void TClientBasNiveauSvcMaj::ServiceTelechargementAccessible(TFinSvcMaj<bool> AFin)
+{
+  using TReponse = TReponseAppel<bool>;
+  Appeler<IServiceSvcMaj>(false, &IServiceSvcMaj::ServiceTelechargementAccessible,
+                          std::function<void(TReponse&)>([fin = std::move(AFin)](TReponse& R) { Rendre<-1>(R, fin); }));
+}
+
+void TClientBasNiveauSvcMaj::DroitDEcrireDans(const std::string& ACheminUnc, TFinSvcMaj<bool> AFin)
+{
+  using TReponse = TReponseAppel<bool, std::string>;
+  Appeler<IServiceSvcMaj>(false, &IServiceSvcMaj::DroitDEcrireDans,
+                          std::function<void(TReponse&)>([fin = std::move(AFin)](TReponse& R) { Rendre<-1>(R, fin); }), ACheminUnc);
+}
+
+void TClientBasNiveauSvcMaj::GetJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal,
+                                        TFinSvcMaj<std::string> AFin)
+{
+  // The categories stay with the call: its span reads them until it is written.
+  auto categories = std::make_shared<const std::vector<std::string>>(ACategories);
+  using TReponse = TReponseAppel<std::string, std::span<const std::string>, std::int32_t>;
+  Appeler<IServiceSvcMaj>(false, &IServiceSvcMaj::GetJournal,
+                          std::function<void(TReponse&)>([categories, fin = std::move(AFin)](TReponse& R) { Rendre<-1>(R, fin); }),
+                          std::span<const std::string>(*categories), AIndiceJournal);
+}
+
+void TClientBasNiveauSvcMaj::InstallerVersionAEchoue(const TypeVersion& AVersion, std::int32_t AIntervalle, TFinSvcMaj<bool> AFin)
+{
+  using TReponse = TReponseAppel<bool, std::uint32_t, TypeOctetsVersion, std::int32_t>;
+  Appeler<IServiceSvcMaj>(false, &IServiceSvcMaj::InstallerVersionAEchoue,
+                          std::function<void(TReponse&)>([fin = std::move(AFin)](TReponse& R) { Rendre<-1>(R, fin); }), FIdProcessus,
+                          OctetsVersion(AVersion), AIntervalle);
+}
+
+void TClientBasNiveauSvcMaj::LaVersionEstInstallee(const TypeVersion& AVersion, TFinSvcMaj<std::string> AFin)
+{
+  using TReponse = TReponseAppel<std::string, std::vector<std::string>, std::string, std::string, std::string, TypeVersion>;
+  Appeler<IServiceSvcMajMajeure>(true, &IServiceSvcMajMajeure::LaVersionEstInstallee,
+                                 std::function<void(TReponse&)>([fin = std::move(AFin)](TReponse& R) { Rendre<-1>(R, fin); }),
+                                 FIDsProduit, FMeilleurIDProduit, FInfoMaj.NomComposant, FInfoMaj.PaysDistrib, AVersion);
+}
+
+void TClientBasNiveauSvcMaj::InstallerVersionMajeure(const TypeVersion& AVersion, TFinSvcMaj<std::string> AFin)
+{
+  try
+  {
+    if (std::exception_ptr refus = RefusService(true)) std::rethrow_exception(refus);
+    VerifierVersionDemandee(AVersion);
+  }
+  catch (...)
+  {
+    PosterCompletionAppel([e = std::current_exception(), fin = std::move(AFin)] { fin(std::string(), e); });
+    return;
+  }
   Journaliser(Format(LoadResString(ImplClientBasNiveauSvcMaj_RS_DemandeInstallation_S), {AVersion.EnChaine(".")}));
-  service.InstallerVersion(FIdProcessus, OctetsVersion(AVersion));
-}
-
-bool TClientBasNiveauSvcMaj::ServiceTelechargementAccessible() { return Service().ServiceTelechargementAccessible(); }
-
-bool TClientBasNiveauSvcMaj::DroitDEcrireDans(const std::string& ACheminUnc) { return Service().DroitDEcrireDans(ACheminUnc); }
-
-std::string TClientBasNiveauSvcMaj::GetJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal)
-{
-  return Service().GetJournal(std::span<const std::string>(ACategories), AIndiceJournal);
-}
-
-bool TClientBasNiveauSvcMaj::InstallerVersionAEchoue(const TypeVersion& AVersion, std::int32_t AIntervalle)
-{
-  return Service().InstallerVersionAEchoue(FIdProcessus, OctetsVersion(AVersion), AIntervalle);
-}
-
-std::string TClientBasNiveauSvcMaj::LaVersionEstInstallee(const TypeVersion& AVersion)
-{
-  return ServiceMajeur().LaVersionEstInstallee(FIDsProduit, FMeilleurIDProduit, FInfoMaj.NomComposant, FInfoMaj.PaysDistrib,
-                                               AVersion);
-}
-
-std::string TClientBasNiveauSvcMaj::InstallerVersionMajeure(const TypeVersion& AVersion)
-{
-  IServiceSvcMajMajeure& service = ServiceMajeur();
-  VerifierVersionDemandee(AVersion);
-  Journaliser(Format(LoadResString(ImplClientBasNiveauSvcMaj_RS_DemandeInstallation_S), {AVersion.EnChaine(".")}));
-  return service.InstallerVersionMajeure(FIdProcessus, FMeilleurIDProduit, NomCommercial(AVersion), AVersion);
+  using TReponse = TReponseAppel<std::string, std::uint32_t, std::string, std::string, TypeVersion>;
+  Appeler<IServiceSvcMajMajeure>(true, &IServiceSvcMajMajeure::InstallerVersionMajeure,
+                                 std::function<void(TReponse&)>([fin = std::move(AFin)](TReponse& R) { Rendre<-1>(R, fin); }),
+                                 FIdProcessus, FMeilleurIDProduit, NomCommercial(AVersion), AVersion);
 }
 
 bool TClientBasNiveauSvcMaj::ArretPossible(bool, std::string& ARaisonRefus)
@@ -532,7 +667,7 @@ void TClientBasNiveauSvcMaj::Demarrer()
     FReconnexion = NouveauRef<TServiceReconnexion>(this);
     TServicesApplication::Ajouter(FReconnexion.get(), dsiIdle, psiIndifferent, true);
   }
-  AttendreConnexionServiceMaj();
+  if (!FPret) ConnecterConnecteur();
 }
 
 void TClientBasNiveauSvcMaj::ConnecterConnecteur()
@@ -542,23 +677,26 @@ void TClientBasNiveauSvcMaj::ConnecterConnecteur()
   if (auto* connecteur = dynamic_cast<IConnecteurServiceCommunication*>(c.get())) connecteur->DemarrerThread();
 }
 
-void TClientBasNiveauSvcMaj::AttendreConnexionServiceMaj()
+void TClientBasNiveauSvcMaj::AttendreConnexionServiceMaj(TFinSvcMajSimple AFin)
 {
-  if (FPret) return;
-  auto condition = NouveauRef<TConditionAttente>(this);
-  FInterlocuteur->GetAbonnes().Abonner(condition.get());
+  if (FPret && FService) return PosterCompletionAppel([fin = std::move(AFin)] { fin(nullptr); });
+  auto attente = NouveauRef<TAttenteConnexion>(this, std::move(AFin));
+  FAttentesConnexion.push_back(attente);
+  attente->Armer();
   try
   {
     ConnecterConnecteur();
-    // Each sleep is short so that the deadline is seen without a wake-up.
-    FCollaborateurs.Attente->Attendre(condition.get(), 100);
   }
   catch (...)
   {
-    FInterlocuteur->GetAbonnes().Desabonner(condition.get());
-    throw;
+    JournaliserExceptionCourante("Connexion au service de mise à jour");
+    attente->Terminer();
   }
-  FInterlocuteur->GetAbonnes().Desabonner(condition.get());
+}
+
+void TClientBasNiveauSvcMaj::TerminerAttentesConnexion()
+{
+  for (const TRef<TAttenteConnexion>& a : std::vector<TRef<TAttenteConnexion>>(FAttentesConnexion)) a->Terminer();
 }
 
 bool TClientBasNiveauSvcMaj::MajProgrammee(TypeProduitKovalin& AProduit, TypeGenreApplicationKovalin& AGenreApp, TypeVersion& AVersion,
@@ -584,7 +722,7 @@ void TClientBasNiveauSvcMaj::RetirerAbonne(IAbonneClientSvcMaj* AAbonne)
 
 void TClientBasNiveauSvcMaj::SurChangementConfigClientsHttp()
 {
-  if (FPret && FService) FService->ValiderParametresWinhttp();
+  if (FPret && FService) Signaler("Paramètres HTTP transmis au service de mise à jour", &IServiceSvcMaj::ValiderParametresWinhttp);
 }
 
 void TClientBasNiveauSvcMaj::SurPretAServir()
@@ -592,15 +730,27 @@ void TClientBasNiveauSvcMaj::SurPretAServir()
   FPret = true;
   // The service may say it is ready before the loop has loaded its proxies.
   if (!FService && FImageService) SurConnexionService(FImageService.get());
+  if (FService) TerminerAttentesConnexion();
 }
 
 void TClientBasNiveauSvcMaj::SurConnexionService(IInterlocuteur* AInterlocuteur)
 {
   if (FService && AInterlocuteur == FImageService.get()) return;
   if (!AInterlocuteur->EstRoutable()) return;
-  AInterlocuteur->Activer(nullptr);
-  FService = AInterlocuteur->GetListeProxies().Service<IServiceSvcMaj>();
-  FServiceMajeur = AInterlocuteur->GetListeProxies().TryService<IServiceSvcMajMajeure>();
+  // Its services are loaded later; the image may have gone meanwhile.
+  TRef<IInterlocuteur> image(AInterlocuteur);
+  AInterlocuteur->ActiverSansAttendre(nullptr, [this, presence = std::weak_ptr<void>(FPresence), image](std::exception_ptr AErreur) {
+    if (presence.expired() || image != FImageService) return;
+    if (AErreur)
+    {
+      // The service stays not ready; the reconnection tries again.
+      JournaliserEchecAppel(AErreur, "Connexion au service de mise à jour");
+      return;
+    }
+    FService = image->GetListeProxies().TryService<IServiceSvcMaj>();
+    FServiceMajeur = image->GetListeProxies().TryService<IServiceSvcMajMajeure>();
+    if (FPret && FService) TerminerAttentesConnexion();
+  });
 }
 
 void TClientBasNiveauSvcMaj::SurDeconnexionService()

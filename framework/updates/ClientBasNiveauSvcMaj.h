@@ -1,7 +1,8 @@
 // The low-level client of the update service: it opens the service's local channel as a
 // peer, tells the service who the running program is, answers its questions, receives
 // its notifications, keeps the program's update parameters in the settings file, plans
-// the daily scheduled update and reconnects on its own. Main thread only.
+// the daily scheduled update and reconnects on its own. Its calls to the service complete
+// later; nothing waits for the service, its connection included. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "framework/application/ImplParametresServiceNT.h"
 #include "framework/core/I_Attente.h"
 #include "framework/core/ObjetInterfacable.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/administration/I_ClientSvcMaj.h"
 
@@ -81,20 +83,21 @@ class TClientBasNiveauSvcMaj : public TObjetInterfacable, public virtual IClient
   bool GetMajEnAttente() override { return FMajEnAttente; }
   void SetMajEnAttente(bool AValeur) override;
   bool GetArretPourMajDemande() override { return FArretDemande; }
-  TypeVersion ChercherDerniereVersion(bool AForcerInterrogation) override;
-  bool VersionDisponible(const TypeVersion& AVersion) override;
-  void TelechargerVersion(const TypeVersion& AVersion) override;
-  std::int32_t NombreAutresClientsDeMemeExecutable() override;
-  void InstallerVersion(const TypeVersion& AVersion) override;
-  bool ServiceTelechargementAccessible() override;
-  bool DroitDEcrireDans(const std::string& ACheminUnc) override;
-  std::string GetJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal) override;
-  bool InstallerVersionAEchoue(const TypeVersion& AVersion, std::int32_t AIntervalle) override;
-  std::string LaVersionEstInstallee(const TypeVersion& AVersion) override;
-  std::string InstallerVersionMajeure(const TypeVersion& AVersion) override;
+  void ChercherDerniereVersion(bool AForcerInterrogation, TFinSvcMaj<TypeVersion> AFin) override;
+  void VersionDisponible(const TypeVersion& AVersion, TFinSvcMaj<bool> AFin) override;
+  void TelechargerVersion(const TypeVersion& AVersion, TFinSvcMajSimple AFin) override;
+  void NombreAutresClientsDeMemeExecutable(TFinSvcMaj<std::int32_t> AFin) override;
+  void InstallerVersion(const TypeVersion& AVersion, TFinSvcMajSimple AFin) override;
+  void ServiceTelechargementAccessible(TFinSvcMaj<bool> AFin) override;
+  void DroitDEcrireDans(const std::string& ACheminUnc, TFinSvcMaj<bool> AFin) override;
+  void GetJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal, TFinSvcMaj<std::string> AFin) override;
+  void InstallerVersionAEchoue(const TypeVersion& AVersion, std::int32_t AIntervalle, TFinSvcMaj<bool> AFin) override;
+  void LaVersionEstInstallee(const TypeVersion& AVersion, TFinSvcMaj<std::string> AFin) override;
+  void InstallerVersionMajeure(const TypeVersion& AVersion, TFinSvcMaj<std::string> AFin) override;
   bool ArretPossible(std::string& ARaisonRefus) override { return ArretPossible(false, ARaisonRefus); }
   void Demarrer() override;
-  void AttendreConnexionServiceMaj() override;
+  // The service's readiness awaited at most 3 s from the call.
+  void AttendreConnexionServiceMaj(TFinSvcMajSimple AFin) override;
   bool MajProgrammee(TypeProduitKovalin& AProduit, TypeGenreApplicationKovalin& AGenreApp, TypeVersion& AVersion,
                      std::int32_t& ANbSecondesAvantMaj, TypeNatureDelaiAvantMaj& ANatureDelai) override;
   void AjouterAbonne(IAbonneClientSvcMaj* AAbonne) override;
@@ -123,22 +126,33 @@ protected:
 
 private:
   class TAbonneSvcMaj;
-  class TConditionAttente;
+  class TAttenteConnexion;
   class TNotifClientSvcMaj;
   class TServiceClientSvcMaj;
   class TServiceReconnexion;
+
+  // A guarded call of the service S (IServiceSvcMaj, or IServiceSvcMajMajeure when AMajeur):
+  // refused at once, later, while the service is not ready; AFin gets the answer while this
+  // client lives.
+  template <class S, class R, class C, class... A, class... W>
+  void Appeler(bool AMajeur, R (C::*AMethode)(A...), std::function<void(TReponseAppel<R, std::remove_cvref_t<A>...>&)> AFin,
+               W&&... AValeurs);
+  // A call whose answer only the journal hears.
+  template <class R, class C, class... A, class... W>
+  void Signaler(const char* AContexte, R (C::*AMethode)(A...), W&&... AValeurs);
+  // The error a guarded call ends with now, or none.
+  std::exception_ptr RefusService(bool AMajeur) const;
+  // The readiness awaited: the waiters end (ready, gone, or their delay over).
+  void TerminerAttentesConnexion();
 
   void ChargerParametres(const TypeParamClientSvcMaj& AParamDefaut);
   void RemplirInfoMaj();
   // True when the effective options or hour changed.
   bool AppliquerOptionsEffectives();
   void Replanifier();
-  void VerifierConnecte();
   // Refuses a version that is not above the running one or not of its series.
   void VerifierVersionDemandee(const TypeVersion& AVersion);
   void Journaliser(const std::string& ATexte);
-  IServiceSvcMaj& Service();
-  IServiceSvcMajMajeure& ServiceMajeur();
   std::string NomCommercial(const TypeVersion& AVersion);
 
   TypeCollaborateursClientSvcMaj FCollaborateurs;
@@ -166,6 +180,8 @@ private:
   TRef<TServiceReconnexion> FReconnexion;
   std::unique_ptr<TNotificateurMajProgrammee> FNotificateur;
   bool FMajEnAttente = false;
+  std::vector<TRef<TAttenteConnexion>> FAttentesConnexion;
+  std::shared_ptr<void> FPresence = std::make_shared<char>();
 };
 
 class TClientBasNiveauSvcMajNonGraphique : public TClientBasNiveauSvcMaj

@@ -3,6 +3,7 @@
 #include "framework/application/I_InformationApplication.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/JournalException.h"
+#include "framework/peers/AppelSansAttente.h"
 
 KV_CLASSE_IMPL(TClientSvcMaj)
 KV_CLASSE_IMPL(TClientSvcMajNonGraphique)
@@ -25,10 +26,28 @@ TClientSvcMaj::TClientSvcMaj(IClientBasNiveauSvcMaj* AClientBasNiveau)
 {
 }
 
-TRef<IDOMDocument> TClientSvcMaj::GetDocumentJournal(const std::vector<std::string>& ACategories,
-                                                     std::int32_t AIndiceJournal)
+TRef<IDOMDocument> TClientSvcMaj::GetDocumentJournal(const std::vector<std::string>&, std::int32_t)
 {
-  return ChargerDocumentDom(FClientBasNiveau->GetJournal(ACategories, AIndiceJournal));
+  throw Exception(ClientSvcMaj_RS_JournalSansAttendre);
+}
+
+void TClientSvcMaj::LireDocumentJournal(const std::vector<std::string>& ACategories, std::int32_t AIndiceJournal,
+                                       TSuiteDocumentJournal ASuite)
+{
+  FClientBasNiveau->GetJournal(ACategories, AIndiceJournal,
+                               [suite = std::move(ASuite)](const std::string& ATexte, std::exception_ptr AErreur) {
+                                 if (AErreur) return suite(nullptr, AErreur);
+                                 TRef<IDOMDocument> document;
+                                 try
+                                 {
+                                   document = ChargerDocumentDom(ATexte);
+                                 }
+                                 catch (...)
+                                 {
+                                   return suite(nullptr, std::current_exception());
+                                 }
+                                 suite(document, nullptr);
+                               });
 }
 
 TRef<IDOMDocument> TClientSvcMaj::GetDocumentExtraction(const std::vector<TypeChampDescripteur>&)
@@ -37,7 +56,10 @@ TRef<IDOMDocument> TClientSvcMaj::GetDocumentExtraction(const std::vector<TypeCh
 }
 
 bool TClientSvcMaj::GetConnecte() { return FClientBasNiveau->GetConnecte(); }
-bool TClientSvcMaj::ServiceTelechargementAccessible() { return FClientBasNiveau->ServiceTelechargementAccessible(); }
+void TClientSvcMaj::ServiceTelechargementAccessible(TFinSvcMaj<bool> AFin)
+{
+  FClientBasNiveau->ServiceTelechargementAccessible(std::move(AFin));
+}
 TypeParamClientSvcMaj TClientSvcMaj::GetParam() { return FClientBasNiveau->GetParam(); }
 void TClientSvcMaj::SetParam(const TypeParamClientSvcMaj& AParam) { FClientBasNiveau->SetParam(AParam); }
 TRef<IInformationApplication> TClientSvcMaj::GetInformationApplication()
@@ -47,12 +69,12 @@ TRef<IInformationApplication> TClientSvcMaj::GetInformationApplication()
 TypeVersion TClientSvcMaj::GetMeilleureVersion() { return FClientBasNiveau->GetMeilleureVersion(); }
 void TClientSvcMaj::SetMeilleureVersion(const TypeVersion& AVersion) { FClientBasNiveau->SetMeilleureVersion(AVersion); }
 void TClientSvcMaj::Demarrer() { FClientBasNiveau->Demarrer(); }
-void TClientSvcMaj::AttendreConnexionServiceMaj() { FClientBasNiveau->AttendreConnexionServiceMaj(); }
+void TClientSvcMaj::AttendreConnexionServiceMaj(TFinSvcMajSimple AFin) { FClientBasNiveau->AttendreConnexionServiceMaj(std::move(AFin)); }
 
-bool TClientSvcMaj::LancerMiseAJour()
+void TClientSvcMaj::LancerMiseAJour(TFinSvcMaj<bool> AFin)
 {
-  if (GetParam().OptionsMaj.Contient(osmDerniereVersion)) return MettreAJourDerniereVersion(false);
-  return MettreAJourVersion(GetMeilleureVersion(), true, false);
+  if (GetParam().OptionsMaj.Contient(osmDerniereVersion)) return MettreAJourDerniereVersion(false, std::move(AFin));
+  MettreAJourVersion(GetMeilleureVersion(), true, false, std::move(AFin));
 }
 
 bool TClientSvcMaj::MajProgrammee(TypeProduitKovalin& AProduit, TypeGenreApplicationKovalin& AGenreApp,
@@ -73,72 +95,110 @@ void TClientSvcMajNonGraphique::VerifierArretPossible()
   if (!FClientBasNiveau->ArretPossible(raison)) throw Exception(raison);
 }
 
-void TClientSvcMajNonGraphique::TelechargerEtInstaller(const TypeVersion& AVersion, bool ADisponible)
+void TClientSvcMajNonGraphique::TelechargerEtInstaller(const TypeVersion& AVersion, bool ADisponible, TFinSvcMajSimple AFin)
 {
-  if (!ADisponible) FClientBasNiveau->TelechargerVersion(AVersion);
-  FClientBasNiveau->InstallerVersion(AVersion);
+  TRef<IClientBasNiveauSvcMaj> client = FClientBasNiveau;
+  auto installer = [client, AVersion, fin = std::move(AFin)](std::exception_ptr AErreur) {
+    if (AErreur) return fin(AErreur);
+    client->InstallerVersion(AVersion, fin);
+  };
+  if (ADisponible) return installer(nullptr);
+  client->TelechargerVersion(AVersion, std::move(installer));
 }
 
-bool TClientSvcMajNonGraphique::Conclure()
+void TClientSvcMajNonGraphique::Conclure(std::exception_ptr AErreur, bool AAutomatique, const char* AContexte,
+                                         const TFinSvcMaj<bool>& AFin)
 {
+  if (AErreur)
+  {
+    if (!AAutomatique) return AFin(false, AErreur);
+    // An automatic check tries again later; the failure is kept for the record.
+    JournaliserEchecAppel(AErreur, AContexte);
+  }
   const bool arret = FClientBasNiveau->GetArretPourMajDemande();
   if (!arret) FClientBasNiveau->SetMajEnAttente(true);
-  return arret;
+  AFin(arret, nullptr);
 }
 
-bool TClientSvcMajNonGraphique::MettreAJourDerniereVersion(bool AAutomatique)
+void TClientSvcMajNonGraphique::MettreAJourDerniereVersion(bool AAutomatique, TFinSvcMaj<bool> AFin)
 {
+  static constexpr const char* contexte = "Mise à jour automatique vers la dernière version";
   const TypeVersion courante = GetInformationApplication()->Version();
-  try
-  {
-    const TypeVersion derniere = FClientBasNiveau->ChercherDerniereVersion(!AAutomatique);
-    FClientBasNiveau->SetMeilleureVersion(derniere);
+  TRef<TClientSvcMajNonGraphique> moi(this);
+  const auto finir = [moi, AAutomatique, fin = std::move(AFin)](std::exception_ptr AErreur) {
+    moi->Conclure(AErreur, AAutomatique, contexte, fin);
+  };
+  FClientBasNiveau->ChercherDerniereVersion(!AAutomatique, [moi, courante, AAutomatique, fin = finir](const TypeVersion& ADerniere,
+                                                                                              std::exception_ptr AErreur) {
+    if (AErreur) return fin(AErreur);
+    IClientBasNiveauSvcMaj* client = moi->FClientBasNiveau.get();
+    client->SetMeilleureVersion(ADerniere);
     // Never down, never to another series, whatever the service answers.
-    if (VersionAcceptablePourMaj(courante, derniere))
-    {
-      const bool installer = FClientBasNiveau->GetModeMaj() || !AAutomatique ||
-                             (GetParam().MajDemarrage &&
-                              !FClientBasNiveau->InstallerVersionAEchoue(derniere, INTERVALLE_ECHEC_INSTALLATION));
-      if (installer)
+    if (!VersionAcceptablePourMaj(courante, ADerniere)) return fin(nullptr);
+    const auto installer = [moi, ADerniere, fin] {
+      try
       {
-        VerifierArretPossible();
-        TelechargerEtInstaller(derniere, FClientBasNiveau->VersionDisponible(derniere));
+        moi->VerifierArretPossible();
       }
-    }
-  }
-  catch (const std::exception&)
-  {
-    if (!AAutomatique) throw;
-    // An automatic check tries again later; the failure is kept for the record.
-    JournaliserExceptionCourante("Mise à jour automatique vers la dernière version");
-  }
-  return Conclure();
+      catch (...)
+      {
+        return fin(std::current_exception());
+      }
+      moi->FClientBasNiveau->VersionDisponible(ADerniere, [moi, ADerniere, fin](bool ADisponible, std::exception_ptr AErreur) {
+        if (AErreur) return fin(AErreur);
+        moi->TelechargerEtInstaller(ADerniere, ADisponible, fin);
+      });
+    };
+    if (client->GetModeMaj() || !AAutomatique) return installer();
+    if (!moi->GetParam().MajDemarrage) return fin(nullptr);
+    client->InstallerVersionAEchoue(ADerniere, INTERVALLE_ECHEC_INSTALLATION, [installer, fin](bool AEchoue, std::exception_ptr AErreur) {
+      if (AErreur) return fin(AErreur);
+      if (AEchoue) return fin(nullptr);
+      installer();
+    });
+  });
 }
 
-bool TClientSvcMajNonGraphique::MettreAJourVersion(const TypeVersion& AVersion, bool ASiDejaTelechargee,
-                                                   bool AAutomatique)
+void TClientSvcMajNonGraphique::MettreAJourVersion(const TypeVersion& AVersion, bool ASiDejaTelechargee, bool AAutomatique,
+                                                   TFinSvcMaj<bool> AFin)
 {
+  static constexpr const char* contexte = "Mise à jour automatique vers une version donnée";
   FClientBasNiveau->SetMeilleureVersion(AVersion);
   const TypeVersion courante = GetInformationApplication()->Version();
   if (!VersionAcceptablePourMaj(courante, AVersion))
   {
     FClientBasNiveau->SetMajEnAttente(false);
-    return false;
+    PosterCompletionAppel([fin = std::move(AFin)] { fin(false, nullptr); });
+    return;
   }
-  try
-  {
-    const bool disponible = FClientBasNiveau->VersionDisponible(AVersion);
-    VerifierArretPossible();
-    if (FClientBasNiveau->GetModeMaj() || !AAutomatique)
-      TelechargerEtInstaller(AVersion, disponible);
-    else if (GetParam().MajDemarrage && (disponible || !ASiDejaTelechargee) &&
-             !FClientBasNiveau->InstallerVersionAEchoue(AVersion, INTERVALLE_ECHEC_INSTALLATION))
-      TelechargerEtInstaller(AVersion, disponible);
-  }
-  catch (const std::exception&)
-  {
-    if (!AAutomatique) throw;
-    JournaliserExceptionCourante("Mise à jour automatique vers une version donnée");
-  }
-  return Conclure();
+  TRef<TClientSvcMajNonGraphique> moi(this);
+  const auto finir = [moi, AAutomatique, fin = std::move(AFin)](std::exception_ptr AErreur) {
+    moi->Conclure(AErreur, AAutomatique, contexte, fin);
+  };
+  FClientBasNiveau->VersionDisponible(AVersion, [moi, AVersion, ASiDejaTelechargee, AAutomatique, fin = finir](bool ADisponible,
+                                                                                                      std::exception_ptr AErreur) {
+    if (AErreur) return fin(AErreur);
+    try
+    {
+      moi->VerifierArretPossible();
+    }
+    catch (...)
+    {
+      return fin(std::current_exception());
+    }
+    IClientBasNiveauSvcMaj* client = moi->FClientBasNiveau.get();
+    if (client->GetModeMaj() || !AAutomatique) return moi->TelechargerEtInstaller(AVersion, ADisponible, fin);
+    if (!moi->GetParam().MajDemarrage || (!ADisponible && ASiDejaTelechargee)) return fin(nullptr);
+    client->InstallerVersionAEchoue(AVersion, INTERVALLE_ECHEC_INSTALLATION,
+                                    [moi, AVersion, ADisponible, fin](bool AEchoue, std::exception_ptr AErreur) {
+                                      if (AErreur) return fin(AErreur);
+                                      if (AEchoue) return fin(nullptr);
+                                      moi->TelechargerEtInstaller(AVersion, ADisponible, fin);
+                                    });
+  });
+}
+
+void TClientSvcMajNonGraphiqueSecondaire::InstallerVersionCompatible(const TypeVersion&, bool, TFinSvcMaj<bool> AFin)
+{
+  PosterCompletionAppel([fin = std::move(AFin)] { fin(false, nullptr); });
 }

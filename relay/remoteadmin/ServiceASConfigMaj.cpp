@@ -42,33 +42,81 @@ void TServiceASConfigMaj::SetParam(const TypeParamClientSvcMaj& AParam) { Client
 
 void TServiceASConfigMaj::SetMeilleureVersion(const TypeVersion& AVersion) { Client().SetMeilleureVersion(AVersion); }
 
-void TServiceASConfigMaj::ChercherDerniereVersionEx(bool AForcerInterrogation, TypeVersion& AVersion)
+namespace
 {
-  AVersion = Client().ChercherDerniereVersion(AForcerInterrogation);
+// The update service's answer as the console's: the value (in the result, or in the
+// parameter the store names), or the failure.
+template <class R>
+auto RepondreAvec(R ARepondeur)
+{
+  return [ARepondeur](auto AValeur, std::exception_ptr AErreur) {
+    if (AErreur) return ARepondeur.Echouer(AErreur);
+    ARepondeur.Repondre(std::move(AValeur));
+  };
+}
+template <class R>
+auto RepondreSimplement(R ARepondeur)
+{
+  return [ARepondeur](std::exception_ptr AErreur) {
+    if (AErreur) return ARepondeur.Echouer(AErreur);
+    ARepondeur.Repondre();
+  };
+}
+}  // namespace
+
+void TServiceASConfigMaj::ChercherDerniereVersionEx(TRepondeurAppel<void, bool, TypeVersion> R)
+{
+  Client().ChercherDerniereVersion(R.Valeur<0>(), [R](const TypeVersion& AVersion, std::exception_ptr AErreur) {
+    if (AErreur) return R.Echouer(AErreur);
+    R.Valeur<1>() = AVersion;
+    R.Repondre();
+  });
 }
 
-bool TServiceASConfigMaj::VersionDisponible(const TypeVersion& AVersion) { return Client().VersionDisponible(AVersion); }
-
-void TServiceASConfigMaj::TelechargerVersion(const TypeVersion& AVersion) { Client().TelechargerVersion(AVersion); }
-
-std::int32_t TServiceASConfigMaj::NombreAutresClientsDeMemeExecutable() { return Client().NombreAutresClientsDeMemeExecutable(); }
-
-void TServiceASConfigMaj::InstallerVersion(const TypeVersion& AVersion) { Client().InstallerVersion(AVersion); }
-
-bool TServiceASConfigMaj::ServiceTelechargementAccessible() { return Client().ServiceTelechargementAccessible(); }
-
-bool TServiceASConfigMaj::DroitDEcrireDans(const std::string& ACheminUnc) { return Client().DroitDEcrireDans(ACheminUnc); }
-
-std::string TServiceASConfigMaj::GetJournal(std::span<const std::string> ACategories, std::int32_t AIndiceJournal)
+void TServiceASConfigMaj::VersionDisponible(TRepondeurAppel<bool, TypeVersion> R)
 {
-  return Client().GetJournal(std::vector<std::string>(ACategories.begin(), ACategories.end()), AIndiceJournal);
+  Client().VersionDisponible(R.Valeur<0>(), RepondreAvec(R));
+}
+
+void TServiceASConfigMaj::TelechargerVersion(TRepondeurAppel<void, TypeVersion> R)
+{
+  Client().TelechargerVersion(R.Valeur<0>(), RepondreSimplement(R));
+}
+
+void TServiceASConfigMaj::NombreAutresClientsDeMemeExecutable(TRepondeurAppel<std::int32_t> R)
+{
+  Client().NombreAutresClientsDeMemeExecutable(RepondreAvec(R));
+}
+
+void TServiceASConfigMaj::InstallerVersion(TRepondeurAppel<void, TypeVersion> R)
+{
+  Client().InstallerVersion(R.Valeur<0>(), RepondreSimplement(R));
+}
+
+void TServiceASConfigMaj::ServiceTelechargementAccessible(TRepondeurAppel<bool> R)
+{
+  Client().ServiceTelechargementAccessible(RepondreAvec(R));
+}
+
+void TServiceASConfigMaj::DroitDEcrireDans(TRepondeurAppel<bool, std::string> R)
+{
+  Client().DroitDEcrireDans(R.Valeur<0>(), RepondreAvec(R));
+}
+
+void TServiceASConfigMaj::GetJournal(TRepondeurAppel<std::string, std::span<const std::string>, std::int32_t> R)
+{
+  const std::span<const std::string> categories = R.Valeur<0>();
+  Client().GetJournal(std::vector<std::string>(categories.begin(), categories.end()), R.Valeur<1>(), RepondreAvec(R));
 }
 
 bool TServiceASConfigMaj::ArretPossiblePourDemandeMaj(std::string& ARaisonRefus) { return Client().ArretPossible(ARaisonRefus); }
 
 void TServiceASConfigMaj::Demarrer() { Client().Demarrer(); }
 
-void TServiceASConfigMaj::AttendreConnexionServiceMaj() { Client().AttendreConnexionServiceMaj(); }
+void TServiceASConfigMaj::AttendreConnexionServiceMaj(TRepondeurAppel<void> R)
+{
+  Client().AttendreConnexionServiceMaj(RepondreSimplement(R));
+}
 
 bool TServiceASConfigMaj::MajProgrammee(TypeProduitKovalin& AProduit, TypeGenreApplicationKovalin& AGenreApp, TypeVersion& AVersion,
                                         std::int32_t& ANbSecondesAvantMaj, TypeNatureDelaiAvantMaj& ANatureDelai)

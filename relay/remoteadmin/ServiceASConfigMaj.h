@@ -1,6 +1,7 @@
 // The consoles' door to the relay's automatic updates: a thin adapter over the low-level
 // update client. The channel's guard has checked the administration right already; every
 // method checks it again, the service being reachable on every administration endpoint.
+// What asks the update service answers the console once the service answered.
 #pragma once
 
 #include <functional>
@@ -11,7 +12,17 @@
 
 class TInterlocuteurServiceCommunication;
 
-class TServiceASConfigMaj : public TServiceInvocableAvecSession, public virtual IServiceASConfigMaj
+class TServiceASConfigMaj : public TServiceInvocableAvecSession,
+                            public virtual IServiceASConfigMaj,
+                            public KV_REPONSE_DIFFEREE(IServiceASConfigMaj, ChercherDerniereVersionEx),
+                            public KV_REPONSE_DIFFEREE(IServiceASConfigMaj, VersionDisponible),
+                            public KV_REPONSE_DIFFEREE(IServiceASConfigMaj, TelechargerVersion),
+                            public KV_REPONSE_DIFFEREE(IServiceASConfigMaj, NombreAutresClientsDeMemeExecutable),
+                            public KV_REPONSE_DIFFEREE(IServiceASConfigMaj, InstallerVersion),
+                            public KV_REPONSE_DIFFEREE(IServiceASConfigMaj, ServiceTelechargementAccessible),
+                            public KV_REPONSE_DIFFEREE(IServiceASConfigMaj, DroitDEcrireDans),
+                            public KV_REPONSE_DIFFEREE(IServiceASConfigMaj, GetJournal),
+                            public KV_REPONSE_DIFFEREE(IServiceASConfigMaj, AttendreConnexionServiceMaj)
 {
 public:
   KV_CLASSE(TServiceASConfigMaj, TServiceInvocableAvecSession)
@@ -23,17 +34,17 @@ public:
   void GetInformations(TypeParamClientSvcMaj& AParam, bool& AConnecte, TypeVersion& AMeilleureVersion) override;
   void SetParam(const TypeParamClientSvcMaj& AParam) override;
   void SetMeilleureVersion(const TypeVersion& AVersion) override;
-  void ChercherDerniereVersionEx(bool AForcerInterrogation, TypeVersion& AVersion) override;
-  bool VersionDisponible(const TypeVersion& AVersion) override;
-  void TelechargerVersion(const TypeVersion& AVersion) override;
-  std::int32_t NombreAutresClientsDeMemeExecutable() override;
-  void InstallerVersion(const TypeVersion& AVersion) override;
-  bool ServiceTelechargementAccessible() override;
-  bool DroitDEcrireDans(const std::string& ACheminUnc) override;
-  std::string GetJournal(std::span<const std::string> ACategories, std::int32_t AIndiceJournal) override;
+  void ChercherDerniereVersionEx(TRepondeurAppel<void, bool, TypeVersion> R) override;
+  void VersionDisponible(TRepondeurAppel<bool, TypeVersion> R) override;
+  void TelechargerVersion(TRepondeurAppel<void, TypeVersion> R) override;
+  void NombreAutresClientsDeMemeExecutable(TRepondeurAppel<std::int32_t> R) override;
+  void InstallerVersion(TRepondeurAppel<void, TypeVersion> R) override;
+  void ServiceTelechargementAccessible(TRepondeurAppel<bool> R) override;
+  void DroitDEcrireDans(TRepondeurAppel<bool, std::string> R) override;
+  void GetJournal(TRepondeurAppel<std::string, std::span<const std::string>, std::int32_t> R) override;
   bool ArretPossiblePourDemandeMaj(std::string& ARaisonRefus) override;
   void Demarrer() override;
-  void AttendreConnexionServiceMaj() override;
+  void AttendreConnexionServiceMaj(TRepondeurAppel<void> R) override;
   bool MajProgrammee(TypeProduitKovalin& AProduit, TypeGenreApplicationKovalin& AGenreApp, TypeVersion& AVersion,
                      std::int32_t& ANbSecondesAvantMaj, TypeNatureDelaiAvantMaj& ANatureDelai) override;
 

@@ -755,20 +755,21 @@ public:
   bool GetMajEnAttente() override { return false; }
   void SetMajEnAttente(bool) override {}
   bool GetArretPourMajDemande() override { return false; }
-  TypeVersion ChercherDerniereVersion(bool) override { return FMeilleure; }
-  bool VersionDisponible(const TypeVersion&) override { return false; }
-  void TelechargerVersion(const TypeVersion&) override {}
-  std::int32_t NombreAutresClientsDeMemeExecutable() override { return 0; }
-  void InstallerVersion(const TypeVersion&) override {}
-  bool ServiceTelechargementAccessible() override { return FInternet; }
-  bool DroitDEcrireDans(const std::string&) override { return true; }
-  std::string GetJournal(const std::vector<std::string>&, std::int32_t) override { return {}; }
-  bool InstallerVersionAEchoue(const TypeVersion&, std::int32_t) override { return false; }
-  std::string LaVersionEstInstallee(const TypeVersion&) override { return {}; }
-  std::string InstallerVersionMajeure(const TypeVersion&) override { return {}; }
+  // Each answers at once: the picture is taken right after the screen's start.
+  void ChercherDerniereVersion(bool, TFinSvcMaj<TypeVersion> AFin) override { AFin(FMeilleure, nullptr); }
+  void VersionDisponible(const TypeVersion&, TFinSvcMaj<bool> AFin) override { AFin(false, nullptr); }
+  void TelechargerVersion(const TypeVersion&, TFinSvcMajSimple AFin) override { AFin(nullptr); }
+  void NombreAutresClientsDeMemeExecutable(TFinSvcMaj<std::int32_t> AFin) override { AFin(0, nullptr); }
+  void InstallerVersion(const TypeVersion&, TFinSvcMajSimple AFin) override { AFin(nullptr); }
+  void ServiceTelechargementAccessible(TFinSvcMaj<bool> AFin) override { AFin(FInternet, nullptr); }
+  void DroitDEcrireDans(const std::string&, TFinSvcMaj<bool> AFin) override { AFin(true, nullptr); }
+  void GetJournal(const std::vector<std::string>&, std::int32_t, TFinSvcMaj<std::string> AFin) override { AFin({}, nullptr); }
+  void InstallerVersionAEchoue(const TypeVersion&, std::int32_t, TFinSvcMaj<bool> AFin) override { AFin(false, nullptr); }
+  void LaVersionEstInstallee(const TypeVersion&, TFinSvcMaj<std::string> AFin) override { AFin({}, nullptr); }
+  void InstallerVersionMajeure(const TypeVersion&, TFinSvcMaj<std::string> AFin) override { AFin({}, nullptr); }
   bool ArretPossible(std::string&) override { return true; }
   void Demarrer() override {}
-  void AttendreConnexionServiceMaj() override {}
+  void AttendreConnexionServiceMaj(TFinSvcMajSimple AFin) override { AFin(nullptr); }
   bool MajProgrammee(TypeProduitKovalin&, TypeGenreApplicationKovalin&, TypeVersion&, std::int32_t&, TypeNatureDelaiAvantMaj&) override
   {
     return false;

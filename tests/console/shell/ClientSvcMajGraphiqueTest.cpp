@@ -129,6 +129,22 @@ protected:
   {
     return essai::AttendreQue(FAttente.get(), APredicat, 5000);
   }
+  // A procedure's end, awaited on the loop: whether a stop was asked. It ends once, its
+  // failures shown by the client rather than handed on.
+  bool Finir(const std::function<void(TFinSvcMaj<bool>)>& ALancer)
+  {
+    auto fois = std::make_shared<int>(0);
+    auto arret = std::make_shared<bool>(false);
+    ALancer([fois, arret](bool AArret, std::exception_ptr AErreur) {
+      ++*fois;
+      *arret = AArret;
+      EXPECT_FALSE(AErreur);
+    });
+    EXPECT_TRUE(Attendre([&] { return *fois > 0; })) << "the procedure ended";
+    AttendreAvecDelai(FAttente.get(), 1);
+    EXPECT_EQ(*fois, 1) << "a procedure ends once";
+    return *arret;
+  }
   void MajDemarrage(bool AValeur)
   {
     TypeParamClientSvcMaj p = FClient->GetParam();
@@ -227,7 +243,7 @@ TEST_F(ClientSvcMajGraphique, RechercheEtOffres)
   struct Cas
   {
     const char* nom;
-    std::function<bool(TClientSvcMajGraphiqueSecondaire&)> appel;
+    std::function<void(TClientSvcMajGraphiqueSecondaire&, TFinSvcMaj<bool>)> appel;
     TypeVersion derniere;
     bool disponible;
     bool majDemarrage;
@@ -237,9 +253,11 @@ TEST_F(ClientSvcMajGraphique, RechercheEtOffres)
     TJ actions;
   };
   const TypeVersion v{5, 2, 0, 7};
-  const auto derniere = [](bool A) { return [A](TClientSvcMajGraphiqueSecondaire& C) { return C.MettreAJourDerniereVersion(A); }; };
+  const auto derniere = [](bool A) {
+    return [A](TClientSvcMajGraphiqueSecondaire& C, TFinSvcMaj<bool> F) { C.MettreAJourDerniereVersion(A, F); };
+  };
   const auto version = [v](bool AFacultative, bool AAutomatique) {
-    return [=](TClientSvcMajGraphiqueSecondaire& C) { return C.MettreAJourVersion(v, AFacultative, AAutomatique); };
+    return [=](TClientSvcMajGraphiqueSecondaire& C, TFinSvcMaj<bool> F) { C.MettreAJourVersion(v, AFacultative, AAutomatique, F); };
   };
   const std::string autres = "? Administration Zororo MIRELTO est lancé plusieurs fois.";
   const Cas cas[] = {
@@ -272,7 +290,7 @@ TEST_F(ClientSvcMajGraphique, RechercheEtOffres)
     FMessages->Reponses.clear();
     if (c.autresClients) FMessages->Reponses = {RMS_Oui};
     const std::size_t avant = FService->Demandes().size();
-    const bool arret = c.appel(*FClient);
+    const bool arret = Finir([&](TFinSvcMaj<bool> F) { c.appel(*FClient, F); });
     EXPECT_FALSE(arret) << c.nom;
     TJ montres = FMessages->Montres;
     // The application's name is the stand-in's: compare the question's start.
@@ -299,8 +317,8 @@ TEST_F(ClientSvcMajGraphique, ApresLaDemandeDArret)
   FService->Script().Derniere = {5, 2, 0, 7};
   EXPECT_FALSE(FClient->Confirmer("Encore ?"));
   FClient->Informer("Rien");
-  EXPECT_TRUE(FClient->MettreAJourDerniereVersion(false));
-  EXPECT_TRUE(FClient->MettreAJourVersion({5, 2, 0, 7}, false, false));
+  EXPECT_TRUE(Finir([&](TFinSvcMaj<bool> F) { FClient->MettreAJourDerniereVersion(false, F); }));
+  EXPECT_TRUE(Finir([&](TFinSvcMaj<bool> F) { FClient->MettreAJourVersion({5, 2, 0, 7}, false, false, F); }));
   EXPECT_EQ(FMessages->Montres, TJ{});
   EXPECT_EQ(Actions(), TJ{});
 }
@@ -312,7 +330,7 @@ TEST_F(ClientSvcMajGraphique, VersionNonProposee)
     for (bool automatique : {false, true})
     {
       FMessages->Montres.clear();
-      EXPECT_FALSE(FClient->MettreAJourVersion(v, true, automatique));
+      EXPECT_FALSE(Finir([&](TFinSvcMaj<bool> F) { FClient->MettreAJourVersion(v, true, automatique, F); }));
       EXPECT_EQ(FMessages->Montres, automatique ? TJ{} : TJ{DEJA}) << v.EnChaine();
     }
   EXPECT_EQ(Actions(), TJ{});
@@ -323,7 +341,7 @@ TEST_F(ClientSvcMajGraphique, EchecDuService)
 {
   FService->Script().Erreurs["TelechargerVersion"] = TRef<IResultat>(NouveauRef<TErreur>(std::string("Disque plein")).get());
   FMessages->Reponse = RMS_Oui;
-  EXPECT_FALSE(FClient->MettreAJourDerniereVersion(false));
+  EXPECT_FALSE(Finir([&](TFinSvcMaj<bool> F) { FClient->MettreAJourDerniereVersion(false, F); }));
   EXPECT_EQ(FMessages->Montres, (TJ{QUESTION_TELECHARGER, "i Disque plein"}));
   EXPECT_EQ(Actions(), (TJ{"TelechargerVersion 5.2.0.7"}));
 }
@@ -334,7 +352,7 @@ TEST_F(ClientSvcMajGraphique, VersionCompatible)
 {
   const TypeVersion majeure{6, 0, 0, 0};
   FService->Script().DossierVersionInstallee = "/opt/kovalin/6";
-  EXPECT_TRUE(FClient->InstallerVersionCompatible(majeure, false));
+  EXPECT_TRUE(Finir([&](TFinSvcMaj<bool> F) { FClient->InstallerVersionCompatible(majeure, false, F); }));
   ASSERT_EQ(Lances.size(), 1u);
   EXPECT_EQ(Terminaisons, 1);
   EXPECT_EQ(FMessages->Montres,
@@ -343,7 +361,7 @@ TEST_F(ClientSvcMajGraphique, VersionCompatible)
   FService->Script().DossierVersionInstallee.clear();
   FMessages->Montres.clear();
   FMessages->Reponse = RMS_NON_ESSAI;
-  EXPECT_FALSE(FClient->InstallerVersionCompatible(majeure, false));
+  EXPECT_FALSE(Finir([&](TFinSvcMaj<bool> F) { FClient->InstallerVersionCompatible(majeure, false, F); }));
   EXPECT_EQ(FMessages->Montres, (TJ{"? " + CONNEXION + "\r\n\r\nVoulez-vous installer la version compatible 6.0.0.0 ?"}));
   EXPECT_EQ(Lances.size(), 1u);
   EXPECT_EQ(Terminaisons, 1);

@@ -9,6 +9,7 @@
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/Exceptions.h"
 #include "framework/administration/I_ClientSvcMaj.h"
+#include "framework/peers/AppelSansAttente.h"
 
 class TClientBasNiveauScripte : public TObjetInterfacable, public virtual IClientBasNiveauSvcMaj
 {
@@ -49,41 +50,52 @@ class TClientBasNiveauScripte : public TObjetInterfacable, public virtual IClien
   bool GetMajEnAttente() override { return MajEnAttente == 1; }
   void SetMajEnAttente(bool AValeur) override { MajEnAttente = AValeur ? 1 : 0; }
   bool GetArretPourMajDemande() override { return ArretDemande; }
-  TypeVersion ChercherDerniereVersion(bool AForcer) override
+  // Each answer comes later, as the service's would (at once without a loop).
+  void ChercherDerniereVersion(bool AForcer, TFinSvcMaj<TypeVersion> AFin) override
   {
     Appels.push_back(std::string("ChercherDerniereVersion ") + (AForcer ? "forcée" : "connue"));
-    if (EchecRecherche) EchecRecherche();
-    return Derniere;
+    std::exception_ptr erreur;
+    try
+    {
+      if (EchecRecherche) EchecRecherche();
+    }
+    catch (...)
+    {
+      erreur = std::current_exception();
+    }
+    Rendre(std::move(AFin), erreur ? TypeVersion{} : Derniere, erreur);
   }
-  bool VersionDisponible(const TypeVersion& AVersion) override
+  void VersionDisponible(const TypeVersion& AVersion, TFinSvcMaj<bool> AFin) override
   {
     Appels.push_back("VersionDisponible " + AVersion.EnChaine());
-    return Disponible;
+    Rendre(std::move(AFin), Disponible);
   }
-  void TelechargerVersion(const TypeVersion& AVersion) override
+  void TelechargerVersion(const TypeVersion& AVersion, TFinSvcMajSimple AFin) override
   {
     Appels.push_back("TelechargerVersion " + AVersion.EnChaine());
+    RendreSimple(std::move(AFin));
   }
-  std::int32_t NombreAutresClientsDeMemeExecutable() override { return 0; }
-  void InstallerVersion(const TypeVersion& AVersion) override
+  void NombreAutresClientsDeMemeExecutable(TFinSvcMaj<std::int32_t> AFin) override { Rendre(std::move(AFin), 0); }
+  void InstallerVersion(const TypeVersion& AVersion, TFinSvcMajSimple AFin) override
   {
     Appels.push_back("InstallerVersion " + AVersion.EnChaine());
     if (ArretApresInstallation) ArretDemande = true;
+    RendreSimple(std::move(AFin));
   }
-  bool ServiceTelechargementAccessible() override { return true; }
-  bool DroitDEcrireDans(const std::string&) override { return true; }
-  std::string GetJournal(const std::vector<std::string>&, std::int32_t) override
+  void ServiceTelechargementAccessible(TFinSvcMaj<bool> AFin) override { Rendre(std::move(AFin), true); }
+  void DroitDEcrireDans(const std::string&, TFinSvcMaj<bool> AFin) override { Rendre(std::move(AFin), true); }
+  void GetJournal(const std::vector<std::string>&, std::int32_t, TFinSvcMaj<std::string> AFin) override
   {
     Appels.push_back("GetJournal");
-    return Journal;
+    Rendre(std::move(AFin), Journal);
   }
-  bool InstallerVersionAEchoue(const TypeVersion& AVersion, std::int32_t AIntervalle) override
+  void InstallerVersionAEchoue(const TypeVersion& AVersion, std::int32_t AIntervalle, TFinSvcMaj<bool> AFin) override
   {
     Appels.push_back("InstallerVersionAEchoue " + AVersion.EnChaine() + " " + std::to_string(AIntervalle));
-    return DejaEchoue;
+    Rendre(std::move(AFin), DejaEchoue);
   }
-  std::string LaVersionEstInstallee(const TypeVersion&) override { return {}; }
-  std::string InstallerVersionMajeure(const TypeVersion&) override { return {}; }
+  void LaVersionEstInstallee(const TypeVersion&, TFinSvcMaj<std::string> AFin) override { Rendre(std::move(AFin), std::string()); }
+  void InstallerVersionMajeure(const TypeVersion&, TFinSvcMaj<std::string> AFin) override { Rendre(std::move(AFin), std::string()); }
   bool ArretPossible(std::string& ARaisonRefus) override
   {
     Appels.push_back("ArretPossible");
@@ -91,7 +103,7 @@ class TClientBasNiveauScripte : public TObjetInterfacable, public virtual IClien
     return ArretAccepte;
   }
   void Demarrer() override {}
-  void AttendreConnexionServiceMaj() override {}
+  void AttendreConnexionServiceMaj(TFinSvcMajSimple AFin) override { RendreSimple(std::move(AFin)); }
   bool MajProgrammee(TypeProduitKovalin&, TypeGenreApplicationKovalin&, TypeVersion&, std::int32_t&,
                      TypeNatureDelaiAvantMaj&) override
   {
@@ -101,5 +113,12 @@ class TClientBasNiveauScripte : public TObjetInterfacable, public virtual IClien
   void RetirerAbonne(IAbonneClientSvcMaj*) override {}
 
 private:
+  template <class T, class V>
+  static void Rendre(TFinSvcMaj<T> AFin, V AValeur, std::exception_ptr AErreur = nullptr)
+  {
+    PosterCompletionAppel([fin = std::move(AFin), v = T(std::move(AValeur)), AErreur] { fin(v, AErreur); });
+  }
+  static void RendreSimple(TFinSvcMajSimple AFin) { PosterCompletionAppel([fin = std::move(AFin)] { fin(nullptr); }); }
+
   TRef<IInformationApplication> FInfo;
 };

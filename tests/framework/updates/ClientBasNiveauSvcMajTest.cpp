@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,17 +120,45 @@ protected:
   {
     return essai::AttendreQue(FAttente.get(), APredicat, 5000);
   }
-  static std::string Message(const std::function<void()>& AAppel)
+  static std::string Message(std::exception_ptr AErreur)
   {
+    if (!AErreur) return "(aucune exception)";
     try
     {
-      AAppel();
+      std::rethrow_exception(AErreur);
     }
     catch (const std::exception& e)
     {
       return e.what();
     }
-    return "(aucune exception)";
+  }
+  // An operation's end, awaited on the loop: its value, and its failure's message.
+  template <class T>
+  struct TIssue
+  {
+    T Valeur{};
+    std::string Erreur;
+  };
+  template <class T, class F>
+  TIssue<T> Finir(F ALancer)
+  {
+    auto issue = std::make_shared<TIssue<T>>();
+    auto fois = std::make_shared<int>(0);
+    ALancer([issue, fois](T AValeur, std::exception_ptr AErreur) {
+      ++*fois;
+      issue->Valeur = std::move(AValeur);
+      issue->Erreur = Message(AErreur);
+    });
+    EXPECT_TRUE(essai::AttendreQue(FAttente.get(), [&] { return *fois > 0; }, 10000)) << "the operation ended";
+    // One more turn: a second end would show.
+    AttendreAvecDelai(FAttente.get(), 1);
+    EXPECT_EQ(*fois, 1) << "an operation ends once";
+    return *issue;
+  }
+  template <class F>
+  std::string FinirSimple(F ALancer)
+  {
+    return Finir<bool>([&](TFinSvcMaj<bool> AFin) { ALancer([AFin](std::exception_ptr AErreur) { AFin(true, AErreur); }); }).Erreur;
   }
 
   std::string FDossier;
@@ -148,7 +177,8 @@ protected:
 TEST_F(ClientBasNiveauSvcMaj, PretDesLaConstructionEtCeQueLeServiceApprend)
 {
   Demarrer(true);
-  ASSERT_TRUE(FClient->GetConnecte()) << "PretAServir came within the start's wait";
+  EXPECT_EQ(FinirSimple([&](TFinSvcMajSimple F) { FClient->AttendreConnexionServiceMaj(F); }), "(aucune exception)");
+  ASSERT_TRUE(FClient->GetConnecte()) << "PretAServir came within the wait for it";
   // The defaults were written into the settings file at once.
   std::ifstream f(FDossier + "/ponteral.xcfg");
   const std::string contenu((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -170,15 +200,18 @@ TEST_F(ClientBasNiveauSvcMaj, PretDesLaConstructionEtCeQueLeServiceApprend)
   p.OptionsMaj.Exclure(osmMajAutomatique);
   p.HeureMaj = 300;
   FClient->SetParam(p);
-  EXPECT_TRUE(Demande("ChangerOptionsMaj " + std::to_string(::getpid()) + " 0 0"));
+  ASSERT_TRUE(Attendre([&] { return Demande("ChangerOptionsMaj " + std::to_string(::getpid()) + " 0 0"); }));
   info = FService->InfoMaj();
   EXPECT_TRUE(info.OptionsMaj.EstVide());
   EXPECT_EQ(info.HeureMaj, 0);
   // Changing only the hour while automatic updates are off changes nothing effective.
-  const std::size_t avant = FService->Demandes().size();
+  std::vector<std::string> attendues = FService->Demandes();
   p.HeureMaj = 400;
   FClient->SetParam(p);
-  EXPECT_EQ(FService->Demandes().size(), avant);
+  // A call after it on the same channel: a change sent would have arrived first.
+  EXPECT_EQ(Finir<std::int32_t>([&](TFinSvcMaj<std::int32_t> F) { FClient->NombreAutresClientsDeMemeExecutable(F); }).Valeur, 2);
+  attendues.push_back("NombreAutresClientsDeMemeExecutable");
+  EXPECT_EQ(FService->Demandes(), attendues);
   // Saved, and read back by a new settings object.
   auto relu = TPersistanceParametresApplicatif::CreateFichier(FDossier + "/ponteral.xcfg", nullptr, "1.0");
   TypeParamClientSvcMaj lu;
@@ -186,30 +219,34 @@ TEST_F(ClientBasNiveauSvcMaj, PretDesLaConstructionEtCeQueLeServiceApprend)
   EXPECT_EQ(lu.HeureMaj, 400);
 
   FClient->SurChangementConfigClientsHttp();
-  EXPECT_TRUE(Demande("ValiderParametresWinhttp"));
+  EXPECT_TRUE(Attendre([&] { return Demande("ValiderParametresWinhttp"); }));
 }
 
 TEST_F(ClientBasNiveauSvcMaj, SansServiceLesOperationsGardeesRefusentPuisFonctionnentApresSonArrivee)
 {
   const auto debut = std::chrono::steady_clock::now();
   Demarrer(false);
-  EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(4)) << "the start waits three seconds at most";
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(4)) << "the start does not wait for the service";
+  EXPECT_FALSE(FClient->GetConnecte());
+  // Its wait ends after its delay, the service still absent.
+  EXPECT_EQ(FinirSimple([&](TFinSvcMajSimple F) { FClient->AttendreConnexionServiceMaj(F); }), "(aucune exception)");
   EXPECT_FALSE(FClient->GetConnecte());
   const std::string nonConnecte = "La connexion avec le service de mise à jour n'est pas établie.";
-  const std::vector<std::function<void()>> gardees = {
-      [&] { FClient->ChercherDerniereVersion(false); },
-      [&] { FClient->VersionDisponible({3, 0, 0, 0}); },
-      [&] { FClient->TelechargerVersion({3, 0, 0, 0}); },
-      [&] { FClient->NombreAutresClientsDeMemeExecutable(); },
-      [&] { FClient->InstallerVersion({3, 0, 0, 0}); },
-      [&] { FClient->ServiceTelechargementAccessible(); },
-      [&] { FClient->DroitDEcrireDans("/opt"); },
-      [&] { FClient->GetJournal({}, 0); },
-      [&] { FClient->InstallerVersionAEchoue({3, 0, 0, 0}, 5); },
-      [&] { FClient->LaVersionEstInstallee({3, 0, 0, 0}); },
-      [&] { FClient->InstallerVersionMajeure({3, 0, 0, 0}); },
+  const TypeVersion v{3, 0, 0, 0};
+  const std::vector<std::function<std::string()>> gardees = {
+      [&] { return Finir<TypeVersion>([&](TFinSvcMaj<TypeVersion> F) { FClient->ChercherDerniereVersion(false, F); }).Erreur; },
+      [&] { return Finir<bool>([&](TFinSvcMaj<bool> F) { FClient->VersionDisponible(v, F); }).Erreur; },
+      [&] { return FinirSimple([&](TFinSvcMajSimple F) { FClient->TelechargerVersion(v, F); }); },
+      [&] { return Finir<std::int32_t>([&](TFinSvcMaj<std::int32_t> F) { FClient->NombreAutresClientsDeMemeExecutable(F); }).Erreur; },
+      [&] { return FinirSimple([&](TFinSvcMajSimple F) { FClient->InstallerVersion(v, F); }); },
+      [&] { return Finir<bool>([&](TFinSvcMaj<bool> F) { FClient->ServiceTelechargementAccessible(F); }).Erreur; },
+      [&] { return Finir<bool>([&](TFinSvcMaj<bool> F) { FClient->DroitDEcrireDans("/opt", F); }).Erreur; },
+      [&] { return Finir<std::string>([&](TFinSvcMaj<std::string> F) { FClient->GetJournal({}, 0, F); }).Erreur; },
+      [&] { return Finir<bool>([&](TFinSvcMaj<bool> F) { FClient->InstallerVersionAEchoue(v, 5, F); }).Erreur; },
+      [&] { return Finir<std::string>([&](TFinSvcMaj<std::string> F) { FClient->LaVersionEstInstallee(v, F); }).Erreur; },
+      [&] { return Finir<std::string>([&](TFinSvcMaj<std::string> F) { FClient->InstallerVersionMajeure(v, F); }).Erreur; },
   };
-  for (std::size_t i = 0; i < gardees.size(); ++i) EXPECT_EQ(Message(gardees[i]), nonConnecte) << i;
+  for (std::size_t i = 0; i < gardees.size(); ++i) EXPECT_EQ(gardees[i](), nonConnecte) << i;
   // Not guarded: the parameters are kept without the service.
   TypeParamClientSvcMaj p = FClient->GetParam();
   p.MajDemarrage = false;
@@ -217,28 +254,38 @@ TEST_F(ClientBasNiveauSvcMaj, SansServiceLesOperationsGardeesRefusentPuisFonctio
   EXPECT_FALSE(FClient->GetParam().MajDemarrage);
 
   DemarrerService(true);
-  FClient->AttendreConnexionServiceMaj();
+  EXPECT_EQ(FinirSimple([&](TFinSvcMajSimple F) { FClient->AttendreConnexionServiceMaj(F); }), "(aucune exception)");
   ASSERT_TRUE(FClient->GetConnecte());
-  EXPECT_EQ(FClient->NombreAutresClientsDeMemeExecutable(), 2);
-  EXPECT_EQ(FClient->ChercherDerniereVersion(true), (TypeVersion{3, 0, 0, 0}));
-  EXPECT_EQ(FClient->GetJournal({"A"}, 0), "<Journal/>");
+  EXPECT_EQ(Finir<std::int32_t>([&](TFinSvcMaj<std::int32_t> F) { FClient->NombreAutresClientsDeMemeExecutable(F); }).Valeur, 2);
+  EXPECT_EQ(Finir<TypeVersion>([&](TFinSvcMaj<TypeVersion> F) { FClient->ChercherDerniereVersion(true, F); }).Valeur, v);
+  EXPECT_EQ(Finir<std::string>([&](TFinSvcMaj<std::string> F) { FClient->GetJournal({"A"}, 0, F); }).Valeur, "<Journal/>");
 
   // The service goes: not ready any more.
   FService.reset();
   ASSERT_TRUE(Attendre([&] { return !FClient->GetConnecte(); }));
-  EXPECT_EQ(Message([&] { FClient->NombreAutresClientsDeMemeExecutable(); }), nonConnecte);
+  EXPECT_EQ(Finir<std::int32_t>([&](TFinSvcMaj<std::int32_t> F) { FClient->NombreAutresClientsDeMemeExecutable(F); }).Erreur,
+            nonConnecte);
 }
 
 TEST_F(ClientBasNiveauSvcMaj, VersionsDemandeesEtInstallation)
 {
   Demarrer(true);
-  ASSERT_TRUE(FClient->GetConnecte());
+  ASSERT_TRUE(Attendre([&] { return FClient->GetConnecte(); }));
+  const auto telecharger = [&](const TypeVersion& v) {
+    return FinirSimple([&](TFinSvcMajSimple F) { FClient->TelechargerVersion(v, F); });
+  };
+  const auto installer = [&](const TypeVersion& v) {
+    return FinirSimple([&](TFinSvcMajSimple F) { FClient->InstallerVersion(v, F); });
+  };
+  const auto installerMajeure = [&](const TypeVersion& v) {
+    return Finir<std::string>([&](TFinSvcMaj<std::string> F) { FClient->InstallerVersionMajeure(v, F); });
+  };
   // Nothing below or equal to the running version, nor of another series, reaches the service.
   for (const TypeVersion& v : {TypeVersion{2, 1, 0, 0}, TypeVersion{2, 0, 9, 0}, TypeVersion{2, 2, 0, 200}})
   {
-    EXPECT_NE(Message([&] { FClient->TelechargerVersion(v); }).find("n'est pas une mise à jour"), std::string::npos);
-    EXPECT_NE(Message([&] { FClient->InstallerVersion(v); }).find("n'est pas une mise à jour"), std::string::npos);
-    EXPECT_NE(Message([&] { FClient->InstallerVersionMajeure(v); }).find("n'est pas une mise à jour"), std::string::npos);
+    EXPECT_NE(telecharger(v).find("n'est pas une mise à jour"), std::string::npos);
+    EXPECT_NE(installer(v).find("n'est pas une mise à jour"), std::string::npos);
+    EXPECT_NE(installerMajeure(v).Erreur.find("n'est pas une mise à jour"), std::string::npos);
   }
   EXPECT_TRUE(FService->Demandes().empty()) << FService->Demandes().front();
   EXPECT_TRUE(FJournal.empty());
@@ -250,12 +297,11 @@ TEST_F(ClientBasNiveauSvcMaj, VersionsDemandeesEtInstallation)
   std::string dossier(exe, static_cast<std::size_t>(n));
   dossier.resize(dossier.rfind('/') + 1);
   FService->Script().DroitDEcrire = false;
-  EXPECT_EQ(Message([&] { FClient->InstallerVersion({2, 2, 0, 0}); }),
-            "Le service de mise à jour ne parvient pas à écrire dans le dossier " + dossier + ".");
+  EXPECT_EQ(installer({2, 2, 0, 0}), "Le service de mise à jour ne parvient pas à écrire dans le dossier " + dossier + ".");
   EXPECT_FALSE(Demande("InstallerVersion 2.2.0.0"));
   FService->Script().DroitDEcrire = true;
-  FClient->TelechargerVersion({2, 2, 0, 0});
-  FClient->InstallerVersion({2, 2, 0, 0});
+  EXPECT_EQ(telecharger({2, 2, 0, 0}), "(aucune exception)");
+  EXPECT_EQ(installer({2, 2, 0, 0}), "(aucune exception)");
   EXPECT_EQ(FService->Demandes(), (std::vector<std::string>{"DroitDEcrireDans " + dossier, "TelechargerVersion 2.2.0.0",
                                                                "DroitDEcrireDans " + dossier, "InstallerVersion 2.2.0.0"}));
   ASSERT_EQ(FJournal.size(), 2u);
@@ -264,30 +310,31 @@ TEST_F(ClientBasNiveauSvcMaj, VersionsDemandeesEtInstallation)
   // The best version: its availability follows the service's answer.
   FService->Script().Disponibles.insert({2, 2, 0, 0});
   FClient->SetMeilleureVersion({2, 2, 0, 0});
-  EXPECT_TRUE(FClient->VersionDisponible({2, 2, 0, 0}));
+  EXPECT_TRUE(Finir<bool>([&](TFinSvcMaj<bool> F) { FClient->VersionDisponible({2, 2, 0, 0}, F); }).Valeur);
   EXPECT_EQ(FClient->GetMeilleureVersion(), (TypeVersion{2, 2, 0, 0}));
 
   // The major service gets the product identifiers and the display name.
-  EXPECT_EQ(FClient->LaVersionEstInstallee({3, 0, 0, 0}), "/opt/ancienne");
+  EXPECT_EQ(Finir<std::string>([&](TFinSvcMaj<std::string> F) { FClient->LaVersionEstInstallee({3, 0, 0, 0}, F); }).Valeur,
+            "/opt/ancienne");
   EXPECT_TRUE(Demande("LaVersionEstInstallee MRL,MRL_win64,MRL_osx32,MRL_osx64 MRL_win64 zororo FR 3.0.0.0"));
-  FClient->InstallerVersionMajeure({3, 0, 0, 0});
+  installerMajeure({3, 0, 0, 0});
   EXPECT_EQ(FService->Demandes().back().rfind("InstallerVersionMajeure MRL_win64 ", 0), 0u) << FService->Demandes().back();
 }
 
 TEST_F(ClientBasNiveauSvcMaj, ServiceSansMisesAJourMajeures)
 {
   Demarrer(true, false);
-  ASSERT_TRUE(FClient->GetConnecte());
+  ASSERT_TRUE(Attendre([&] { return FClient->GetConnecte(); }));
   const std::string obsolete = "Le service de mise à jour est obsolète et ne permet pas des mises à jour majeures.";
-  EXPECT_EQ(Message([&] { FClient->LaVersionEstInstallee({3, 0, 0, 0}); }), obsolete);
-  EXPECT_EQ(Message([&] { FClient->InstallerVersionMajeure({3, 0, 0, 0}); }), obsolete);
-  EXPECT_EQ(FClient->NombreAutresClientsDeMemeExecutable(), 2);
+  EXPECT_EQ(Finir<std::string>([&](TFinSvcMaj<std::string> F) { FClient->LaVersionEstInstallee({3, 0, 0, 0}, F); }).Erreur, obsolete);
+  EXPECT_EQ(Finir<std::string>([&](TFinSvcMaj<std::string> F) { FClient->InstallerVersionMajeure({3, 0, 0, 0}, F); }).Erreur, obsolete);
+  EXPECT_EQ(Finir<std::int32_t>([&](TFinSvcMaj<std::int32_t> F) { FClient->NombreAutresClientsDeMemeExecutable(F); }).Valeur, 2);
 }
 
 TEST_F(ClientBasNiveauSvcMaj, NouvelleVersionSelonLOptionDerniereVersion)
 {
   Demarrer(true);
-  ASSERT_TRUE(FClient->GetConnecte());
+  ASSERT_TRUE(Attendre([&] { return FClient->GetConnecte(); }));
   FClient->SetMeilleureVersion({2, 2, 0, 0});
   FService->AnnoncerNouvelleVersion({2, 3, 0, 0});
   AttendreAvecDelai(FAttente.get(), 100);
@@ -306,7 +353,7 @@ TEST_F(ClientBasNiveauSvcMaj, NouvelleVersionSelonLOptionDerniereVersion)
 TEST_F(ClientBasNiveauSvcMaj, ArretPourMajEtModeExclusif)
 {
   Demarrer(true);
-  ASSERT_TRUE(FClient->GetConnecte());
+  ASSERT_TRUE(Attendre([&] { return FClient->GetConnecte(); }));
   auto abonne = NouveauRef<TAbonneEssai>();
   FClient->AjouterAbonne(abonne.get());
 
@@ -363,7 +410,7 @@ TEST_F(ClientBasNiveauSvcMaj, CopieLocaleDUnProgrammeSurUnDisqueDistant)
     ::unlink((FDossier + "/ponteral.xcfg").c_str());
     FParametres = TPersistanceParametresApplicatif::CreateFichier(FDossier + "/ponteral.xcfg", nullptr, "1.0");
     Demarrer(true);
-    ASSERT_TRUE(FClient->GetConnecte()) << c.Nom;
+    ASSERT_TRUE(Attendre([&] { return FClient->GetConnecte(); })) << c.Nom;
     const TypeParamClientSvcMaj p = FClient->GetParam();
     EXPECT_EQ(p.OptionsMaj.Contient(osmMajAutomatique), c.Automatique) << c.Nom;
     EXPECT_EQ(p.MajDemarrage, c.Automatique) << c.Nom;

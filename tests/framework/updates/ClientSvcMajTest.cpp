@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ClientBasNiveauScripte.h"
 #include "framework/updates/ClientSvcMaj.h"
 
@@ -9,6 +11,27 @@ namespace
 {
 using Appels = std::vector<std::string>;
 
+// A procedure's end: whether a stop was asked, or what ended it.
+struct Issue
+{
+  bool finie = false;
+  bool arret = false;
+  std::exception_ptr erreur;
+  // The failure's message; empty without one.
+  std::string Message() const
+  {
+    if (!erreur) return {};
+    try
+    {
+      std::rethrow_exception(erreur);
+    }
+    catch (const std::exception& e)
+    {
+      return e.what();
+    }
+  }
+};
+
 struct Banc
 {
   TRef<TClientBasNiveauScripte> bas;
@@ -17,6 +40,34 @@ struct Banc
       : bas(NouveauRef<TClientBasNiveauScripte>(ACourante)),
         facade(NouveauRef<TClientSvcMajNonGraphiqueSecondaire>(bas.get()))
   {
+  }
+  // Without a loop, the script's answers and so the procedure's end come at once; it ends
+  // exactly once.
+  template <class F>
+  static Issue Finir(F ALancer)
+  {
+    auto issue = std::make_shared<Issue>();
+    auto fois = std::make_shared<int>(0);
+    ALancer([issue, fois](bool AArret, std::exception_ptr AErreur) {
+      ++*fois;
+      issue->finie = true;
+      issue->arret = AArret;
+      issue->erreur = AErreur;
+    });
+    EXPECT_EQ(*fois, 1) << "a procedure ends once";
+    return *issue;
+  }
+  Issue Version(const TypeVersion& AVersion, bool ASiDejaTelechargee, bool AAutomatique)
+  {
+    return Finir([&](TFinSvcMaj<bool> F) { facade->MettreAJourVersion(AVersion, ASiDejaTelechargee, AAutomatique, F); });
+  }
+  Issue Derniere(bool AAutomatique)
+  {
+    return Finir([&](TFinSvcMaj<bool> F) { facade->MettreAJourDerniereVersion(AAutomatique, F); });
+  }
+  Issue Lancer()
+  {
+    return Finir([&](TFinSvcMaj<bool> F) { facade->LancerMiseAJour(F); });
   }
 };
 }  // namespace
@@ -39,7 +90,9 @@ TEST(ClientSvcMaj, VersionRefuseeSansRienDemanderAuService)
     {
       Banc b(c.courante);
       b.bas->MajEnAttente = 1;
-      EXPECT_FALSE(b.facade->MettreAJourVersion(c.demandee, false, automatique)) << c.nom;
+      const Issue i = b.Version(c.demandee, false, automatique);
+      EXPECT_FALSE(i.arret) << c.nom;
+      EXPECT_FALSE(i.erreur) << c.nom;
       EXPECT_EQ(b.bas->Appels, Appels{}) << c.nom;
       EXPECT_EQ(b.bas->MajEnAttente, 0) << c.nom << ": the scheduled update is switched off";
     }
@@ -80,7 +133,9 @@ TEST(ClientSvcMaj, DecisionDInstallerUneVersionDonnee)
     b.bas->Param.MajDemarrage = c.majDemarrage;
     b.bas->Disponible = c.disponible;
     b.bas->DejaEchoue = c.dejaEchoue;
-    const bool arret = b.facade->MettreAJourVersion({5, 2, 0, 7}, c.siDejaTelechargee, c.automatique);
+    const Issue i = b.Version({5, 2, 0, 7}, c.siDejaTelechargee, c.automatique);
+    EXPECT_FALSE(i.erreur) << c.nom;
+    const bool arret = i.arret;
     EXPECT_EQ(b.bas->Appels, c.attendus) << c.nom;
     const bool installe = c.attendus.back().starts_with("InstallerVersion ");
     EXPECT_EQ(arret, installe) << c.nom;
@@ -93,26 +148,21 @@ TEST(ClientSvcMaj, ArretRefuse)
 {
   Banc demande;
   demande.bas->ArretAccepte = false;
-  try
-  {
-    demande.facade->MettreAJourVersion({5, 2, 0, 7}, true, false);
-    ADD_FAILURE() << "a refused stop reaches the caller";
-  }
-  catch (const Exception& e)
-  {
-    EXPECT_EQ(e.Message(), "Le serveur est en mode usage exclusif.");
-  }
+  EXPECT_EQ(demande.Version({5, 2, 0, 7}, true, false).Message(), "Le serveur est en mode usage exclusif.")
+      << "a refused stop reaches the caller";
 
   Banc automatique;
   automatique.bas->ArretAccepte = false;
-  EXPECT_FALSE(automatique.facade->MettreAJourVersion({5, 2, 0, 7}, false, true));
+  const Issue a = automatique.Version({5, 2, 0, 7}, false, true);
+  EXPECT_FALSE(a.arret);
+  EXPECT_FALSE(a.erreur);
   EXPECT_EQ(automatique.bas->Appels, (Appels{"VersionDisponible 5.2.0.7", "ArretPossible"}));
   EXPECT_EQ(automatique.bas->MajEnAttente, 1);
 
   Banc derniere;
   derniere.bas->ArretAccepte = false;
   derniere.bas->Derniere = {5, 3, 0, 0};
-  EXPECT_THROW(derniere.facade->MettreAJourDerniereVersion(false), Exception);
+  EXPECT_EQ(derniere.Derniere(false).Message(), "Le serveur est en mode usage exclusif.");
   EXPECT_EQ(derniere.bas->Appels, (Appels{"ChercherDerniereVersion forcée", "ArretPossible"}));
 }
 
@@ -143,7 +193,9 @@ TEST(ClientSvcMaj, DerniereVersion)
     b.bas->Derniere = c.derniere;
     b.bas->Param.MajDemarrage = c.majDemarrage;
     b.bas->Disponible = c.disponible;
-    const bool arret = b.facade->MettreAJourDerniereVersion(c.automatique);
+    const Issue i = b.Derniere(c.automatique);
+    EXPECT_FALSE(i.erreur) << c.nom;
+    const bool arret = i.arret;
     EXPECT_EQ(b.bas->Appels, c.attendus) << c.nom;
     EXPECT_EQ(arret, c.attendus.back().starts_with("InstallerVersion ")) << c.nom;
     EXPECT_EQ(b.bas->Meilleure, c.derniere) << c.nom;
@@ -154,11 +206,13 @@ TEST(ClientSvcMaj, EchecDeRechercheAutomatiqueEcarte)
 {
   Banc b;
   b.bas->EchecRecherche = [] { throw EAbort("La connexion avec le service de mise à jour n'est pas établie."); };
-  EXPECT_FALSE(b.facade->MettreAJourDerniereVersion(true));
+  const Issue automatique = b.Derniere(true);
+  EXPECT_FALSE(automatique.arret);
+  EXPECT_FALSE(automatique.erreur) << "an automatic search's failure is only journalled";
   EXPECT_EQ(b.bas->MajEnAttente, 1);
   b.bas->ArretDemande = true;
-  EXPECT_TRUE(b.facade->MettreAJourDerniereVersion(true)) << "still tells whether a stop was asked";
-  EXPECT_THROW(b.facade->MettreAJourDerniereVersion(false), EAbort);
+  EXPECT_TRUE(b.Derniere(true).arret) << "still tells whether a stop was asked";
+  EXPECT_EQ(b.Derniere(false).Message(), "La connexion avec le service de mise à jour n'est pas établie.");
 }
 
 TEST(ClientSvcMaj, LancerMiseAJourEtTransmissions)
@@ -166,20 +220,20 @@ TEST(ClientSvcMaj, LancerMiseAJourEtTransmissions)
   Banc b;
   b.bas->Meilleure = {5, 2, 0, 0};
   b.bas->Disponible = true;
-  EXPECT_TRUE(b.facade->LancerMiseAJour());
+  EXPECT_TRUE(b.Lancer().arret);
   EXPECT_EQ(b.bas->Appels, (Appels{"VersionDisponible 5.2.0.0", "ArretPossible", "InstallerVersion 5.2.0.0"}));
 
   Banc d;
   d.bas->Param.OptionsMaj.Inclure(osmDerniereVersion);
   d.bas->Derniere = {5, 1, 0, 0};
-  EXPECT_FALSE(d.facade->LancerMiseAJour());
+  EXPECT_FALSE(d.Lancer().arret);
   EXPECT_EQ(d.bas->Appels, (Appels{"ChercherDerniereVersion forcée"}));
 
   const TypeParamClientSvcMaj p{{osmMajAutomatique}, 75, false};
   d.facade->SetParam(p);
   EXPECT_EQ(d.facade->GetParam(), p);
   EXPECT_EQ(d.facade->GetClientBasNiveau().get(), static_cast<IClientBasNiveauSvcMaj*>(d.bas.get()));
-  EXPECT_FALSE(d.facade->InstallerVersionCompatible({5, 3, 0, 0}, false));
+  EXPECT_FALSE(Banc::Finir([&](TFinSvcMaj<bool> F) { d.facade->InstallerVersionCompatible({5, 3, 0, 0}, false, F); }).arret);
   EXPECT_TRUE(Supports<IClientSvcMaj>(d.facade.get()));
   EXPECT_TRUE(Supports<ISourceJournalEvenements>(d.facade.get()));
 }

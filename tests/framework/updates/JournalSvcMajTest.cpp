@@ -126,7 +126,19 @@ TEST(JournalSvcMaj, ChaqueClasseDEvenementLueParLaFacade)
   auto bas = NouveauRef<TClientBasNiveauScripte>(TypeVersion{5, 1, 0, 0});
   bas->Journal = Journal();
   TRef<IClientSvcMaj> facade = NouveauRef<TClientSvcMajNonGraphiqueSecondaire>(bas.get());
-  TRef<IDOMDocument> document = facade->GetDocumentJournal({}, 0);
+  // Read without waiting: without a loop the answer comes at once.
+  TRef<IDOMDocument> document;
+  std::exception_ptr erreur;
+  int fois = 0;
+  facade->LireDocumentJournal({}, 0, [&](TRef<IDOMDocument> ADocument, std::exception_ptr AErreur) {
+    ++fois;
+    document = ADocument;
+    erreur = AErreur;
+  });
+  ASSERT_EQ(fois, 1);
+  ASSERT_FALSE(erreur);
+  ASSERT_TRUE(document);
+  EXPECT_THROW(facade->GetDocumentJournal({}, 0), Exception) << "the reading that waits is refused";
   const std::vector<TypeEntreeJournalSvcMaj> lues = LireJournalSvcMaj(document.get());
 
   ASSERT_EQ(lues.size(), std::size(ENTREES) + 1);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/peers/AppelSansAttente.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -581,15 +583,15 @@ public:
   TRef<IDOMDocument> GetDocumentJournal(const std::vector<std::string>&, std::int32_t) override { return nullptr; }
   TRef<IDOMDocument> GetDocumentExtraction(const std::vector<TypeChampDescripteur>&) override { return nullptr; }
   bool GetConnecte() override { return true; }
-  bool ServiceTelechargementAccessible() override { return true; }
+  void ServiceTelechargementAccessible(TFinSvcMaj<bool> F) override { RendrePlusTard(F, true); }
   TypeParamClientSvcMaj GetParam() override { return Param; }
   void SetParam(const TypeParamClientSvcMaj& A) override { Param = A; }
   TRef<IInformationApplication> GetInformationApplication() override { return nullptr; }
   TypeVersion GetMeilleureVersion() override { return {2, 5, 0, 0}; }
   void SetMeilleureVersion(const TypeVersion&) override {}
   void Demarrer() override {}
-  void AttendreConnexionServiceMaj() override {}
-  bool LancerMiseAJour() override { return false; }
+  void AttendreConnexionServiceMaj(TFinSvcMajSimple F) override { PosterCompletionAppel([F] { F(nullptr); }); }
+  void LancerMiseAJour(TFinSvcMaj<bool> F) override { RendrePlusTard(F, false); }
   bool MajProgrammee(TypeProduitKovalin&, TypeGenreApplicationKovalin&, TypeVersion& V, std::int32_t&, TypeNatureDelaiAvantMaj&) override
   {
     V = TypeVersion();
@@ -602,16 +604,28 @@ public:
   bool GetMajEnAttente() override { return false; }
   void SetMajEnAttente(bool) override {}
   bool GetArretPourMajDemande() override { return false; }
-  TypeVersion ChercherDerniereVersion(bool) override { return {2, 6, 0, 0}; }
-  bool VersionDisponible(const TypeVersion&) override { return false; }
-  void TelechargerVersion(const TypeVersion& A) override { Demandes.push_back("telecharger " + A.EnChaine(".")); }
-  std::int32_t NombreAutresClientsDeMemeExecutable() override { return 0; }
-  void InstallerVersion(const TypeVersion& A) override { Demandes.push_back("installer " + A.EnChaine(".")); }
-  bool DroitDEcrireDans(const std::string&) override { return true; }
-  std::string GetJournal(const std::vector<std::string>&, std::int32_t) override { return "<Journal/>"; }
-  bool InstallerVersionAEchoue(const TypeVersion&, std::int32_t) override { return false; }
-  std::string LaVersionEstInstallee(const TypeVersion&) override { return {}; }
-  std::string InstallerVersionMajeure(const TypeVersion&) override { return {}; }
+  // Each answers on a later turn, as the update service's answer would.
+  void ChercherDerniereVersion(bool, TFinSvcMaj<TypeVersion> F) override { RendrePlusTard(F, TypeVersion{2, 6, 0, 0}); }
+  void VersionDisponible(const TypeVersion&, TFinSvcMaj<bool> F) override { RendrePlusTard(F, false); }
+  void TelechargerVersion(const TypeVersion& A, TFinSvcMajSimple F) override
+  {
+    Demandes.push_back("telecharger " + A.EnChaine("."));
+    PosterCompletionAppel([F] { F(nullptr); });
+  }
+  void NombreAutresClientsDeMemeExecutable(TFinSvcMaj<std::int32_t> F) override { RendrePlusTard(F, 0); }
+  void InstallerVersion(const TypeVersion& A, TFinSvcMajSimple F) override
+  {
+    Demandes.push_back("installer " + A.EnChaine("."));
+    PosterCompletionAppel([F] { F(nullptr); });
+  }
+  void DroitDEcrireDans(const std::string&, TFinSvcMaj<bool> F) override { RendrePlusTard(F, true); }
+  void GetJournal(const std::vector<std::string>&, std::int32_t, TFinSvcMaj<std::string> F) override
+  {
+    RendrePlusTard(F, std::string("<Journal/>"));
+  }
+  void InstallerVersionAEchoue(const TypeVersion&, std::int32_t, TFinSvcMaj<bool> F) override { RendrePlusTard(F, false); }
+  void LaVersionEstInstallee(const TypeVersion&, TFinSvcMaj<std::string> F) override { RendrePlusTard(F, std::string()); }
+  void InstallerVersionMajeure(const TypeVersion&, TFinSvcMaj<std::string> F) override { RendrePlusTard(F, std::string()); }
   bool ArretPossible(std::string& R) override
   {
     R = "occupé";
@@ -620,6 +634,13 @@ public:
   TypeParamClientSvcMaj Param;
   std::vector<IAbonneClientSvcMaj*> Abonnes;
   std::vector<std::string> Demandes;
+
+private:
+  template <class T, class V>
+  static void RendrePlusTard(TFinSvcMaj<T> AFin, V AValeur)
+  {
+    PosterCompletionAppel([AFin, v = T(std::move(AValeur))] { AFin(v, nullptr); });
+  }
 };
 
 // What a console hears of the relay's updates.

@@ -35,15 +35,15 @@ public:
   TRef<IDOMDocument> GetDocumentJournal(const std::vector<std::string>&, std::int32_t) override { return nullptr; }
   TRef<IDOMDocument> GetDocumentExtraction(const std::vector<TypeChampDescripteur>&) override { return nullptr; }
   bool GetConnecte() override { return true; }
-  bool ServiceTelechargementAccessible() override { return true; }
+  void ServiceTelechargementAccessible(TFinSvcMaj<bool> F) override { F(true, nullptr); }
   TypeParamClientSvcMaj GetParam() override { return {}; }
   void SetParam(const TypeParamClientSvcMaj&) override {}
   TRef<IInformationApplication> GetInformationApplication() override { return nullptr; }
   TypeVersion GetMeilleureVersion() override { return {}; }
   void SetMeilleureVersion(const TypeVersion&) override {}
   void Demarrer() override {}
-  void AttendreConnexionServiceMaj() override {}
-  bool LancerMiseAJour() override { return false; }
+  void AttendreConnexionServiceMaj(TFinSvcMajSimple F) override { F(nullptr); }
+  void LancerMiseAJour(TFinSvcMaj<bool> F) override { F(false, nullptr); }
   bool MajProgrammee(TypeProduitKovalin& AProduit, TypeGenreApplicationKovalin& AGenreApp, TypeVersion& AVersion,
                      std::int32_t& ANbSecondes, TypeNatureDelaiAvantMaj& ANature) override
   {
