@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/core/Guid.h"
+#include "framework/core/ReponseDifferee.h"
 #include "framework/core/Serialisation.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
@@ -63,7 +64,8 @@ namespace
 {
 class TServicesSvcMajSimule : public TServiceInvocable,
                               public virtual IServiceSvcMaj,
-                              public virtual IServiceSvcMajMajeure
+                              public virtual IServiceSvcMajMajeure,
+                              public KV_REPONSE_DIFFEREE(IServiceSvcMaj, ServiceTelechargementAccessible)
 {
 public:
   KV_INTERFACES(IServiceSvcMaj, IServiceSvcMajMajeure)
@@ -109,10 +111,12 @@ public:
     Noter("InstallerVersion " + Texte(AVersion));
   }
   void ValiderParametresWinhttp() override { Noter("ValiderParametresWinhttp"); }
-  bool ServiceTelechargementAccessible() override
+  void ServiceTelechargementAccessible(TRepondeurAppel<bool> R) override
   {
     Noter("ServiceTelechargementAccessible");
-    return FEtat->Script.TelechargementAccessible;
+    const bool accessible = FEtat->Script.TelechargementAccessible;
+    if (FEtat->Script.RetardAccesInternetMs <= 0 || !FEtat->Boucle) return R.Repondre(accessible);
+    FEtat->Boucle->ProgrammerMinuterie(FEtat->Script.RetardAccesInternetMs, [R, accessible] { R.Repondre(accessible); });
   }
   bool DroitDEcrireDans(const std::string& ACheminUnc) override
   {

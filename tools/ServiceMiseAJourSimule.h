@@ -33,6 +33,9 @@ public:
     // By operation name: the error that operation raises instead of answering.
     std::map<std::string, TRef<IResultat>> Erreurs;
     bool TelechargementAccessible = true;
+    // How late ServiceTelechargementAccessible answers, in milliseconds, the stand-in serving
+    // everything else meanwhile (with a main loop; at once without one).
+    std::int32_t RetardAccesInternetMs = 0;
     bool DroitDEcrire = true;
     // What NombreAutresClientsDeMemeExecutable and LaVersionEstInstallee answer.
     std::int32_t AutresClients = 0;
