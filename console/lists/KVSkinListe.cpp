@@ -880,6 +880,16 @@ std::string TKovalinListe::NomAccessible() const
   return FConteneur->toolTip().isEmpty() ? FConteneur->Name() : FConteneur->toolTip().toStdString();
 }
 
+std::vector<int> TKovalinListe::LignesSelectionneesAccessibles() const
+{
+  std::vector<int> r;
+  if (!FConteneur) return r;
+  const int creation = FConteneur->ORBOptions().Contient(AvecCreation) ? 1 : 0;
+  for (std::uint32_t ligne : FConteneur->GetSelection())
+    if (ligne >= 1) r.push_back(creation + static_cast<int>(ligne) - 1);
+  return r;
+}
+
 std::string TKovalinListe::DescriptionAccessible() const { return MontreTexteSiVide() ? FTexteSiVide : std::string(); }
 
 void TKovalinListe::SetTexteSiVide(std::string ATexte)

@@ -118,6 +118,9 @@ class TKovalinListe : public QWidget,
   QAccessible::Role RoleAccessible() const override { return QAccessible::Table; }
   std::string NomAccessible() const override;
   std::optional<TTableAccessible> TableAccessible() const override;
+  // The data rows selected, as rows of the table a reader is given (after the creation line
+  // when there is one).
+  std::vector<int> LignesSelectionneesAccessibles() const override;
   // The empty-list text while the list has no row below its titles.
   std::string DescriptionAccessible() const override;
 

@@ -132,6 +132,7 @@ TFicheAjoutePlageIP::TFicheAjoutePlageIP(QObject* AOwner)
   FLblAdresseDebut->setObjectName("lblAdresseDebut");
   FEditIPDebut = new TKVPanelEdit(FPanelBloc);
   FEditIPDebut->SetName("KVPanelEditIPDebut");
+  FLblAdresseDebut->setBuddy(FEditIPDebut);
   FEditIPDebut->setMinimumWidth(250);
   FLblBarre = new TKVLabel(FPanelBloc);
   FLblBarre->setObjectName("KVLabel3");
@@ -167,10 +168,12 @@ TFicheAjoutePlageIP::TFicheAjoutePlageIP(QObject* AOwner)
   FLblPlageDebut->setObjectName("lblPlageDebut");
   FEditPlageDebut = new TKVPanelEdit(FPanelPlage);
   FEditPlageDebut->SetName("KVPanelEditPlageDebut");
+  FLblPlageDebut->setBuddy(FEditPlageDebut);
   FLblPlageFin = new TKVLabel(FPanelPlage);
   FLblPlageFin->setObjectName("lblPlageFin");
   FEditPlageFin = new TKVPanelEdit(FPanelPlage);
   FEditPlageFin->SetName("KVPanelEditPlageFin");
+  FLblPlageFin->setBuddy(FEditPlageFin);
   for (QWidget* w : std::initializer_list<QWidget*>{FLblPlageDebut, FEditPlageDebut, FLblPlageFin, FEditPlageFin})
     plage->addWidget(w);
   FLblPlagesAutorisees = new TKVLabel(FPanelPlage);

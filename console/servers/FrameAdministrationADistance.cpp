@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 
+#include "console/lists/grid/KVLibellesCurseursTri.h"
 #include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/security/FicheAjoutePlageIP.h"
 #include "console/servers/EtatServeurAdministre.h"
@@ -200,6 +201,9 @@ void TFrameAdministrationADistance::FrameCreate()
   const std::string hint = LoadResString(FrameAdministrationADistance_RS_HintConfigurer);
   FKVPanelEditPort->setToolTip(QString::fromStdString(hint));
   FKVSkinListe1->setToolTip(QString::fromStdString(hint));
+  // What a reader names them by: the port by its label, the list by what it holds.
+  FLblPort->setBuddy(FKVPanelEditPort);
+  FKVSkinListe1->setAccessibleName(QString::fromStdString(LoadResString(FrameAdministrationADistance_RS_BlocsAutorises)));
 
   TKVSkinListe& l = *FKVSkinListe1;
   l.SetLibelleCreationLong(LoadResString(FrameAdministrationADistance_RS_AjouterBloc));
@@ -209,6 +213,8 @@ void TFrameAdministrationADistance::FrameCreate()
   l.SetORBOptions(TORBOptions{AvecCreation, AvecSuppression, AvecModification});
   l.SetScrollBars(ssVertical);
   l.SetShowHintTitre(true);
+  l.LibelleExtraction()->SetVisible(false);
+  l.LibelleSelection()->SetVisible(false);
   TInfoColonneKVSkinListe1::CreateCol(this, l, colMasqueIp, std::max(100, l.width()));
   l.MettreAJourColonnes();
   // The creation line runs the column's edit, which opens the block dialog.
@@ -287,8 +293,9 @@ void TFrameAdministrationADistance::Actualiser()
   FKVSkinListe1->Grille().setEnabled(actif);
   FKVSkinListe1->setEnabled(actif);
   FBtnDefaut->setEnabled(actif);
-  FKVPanelEditPort->setToolTip(actif ? QString()
-                                     : QString::fromStdString(LoadResString(FrameAdministrationADistance_RS_HintConfigurer)));
+  const QString hint = actif ? QString() : QString::fromStdString(LoadResString(FrameAdministrationADistance_RS_HintConfigurer));
+  FKVPanelEditPort->setToolTip(hint);
+  FKVSkinListe1->setToolTip(hint);
   FTable->Vider();
   for (const TypeAdresseIP& bloc : FGestion->ListeIPAutorisees()) FTable->Ajouter(bloc);
   ActualiserListe();

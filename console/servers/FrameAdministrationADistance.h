@@ -41,6 +41,7 @@ KV_RESOURCESTRING(FrameAdministrationADistance_RS_HintConfigurer,
                   "Pour modifier cette valeur, veuillez cocher l'option \"Configurer l'administration\"")
 KV_RESOURCESTRING(FrameAdministrationADistance_RS_AjouterBloc, "Ajouter un bloc d'adresses IP")
 KV_RESOURCESTRING(FrameAdministrationADistance_RS_BlocAdresses, "Bloc d'adresses IP")
+KV_RESOURCESTRING(FrameAdministrationADistance_RS_BlocsAutorises, "Blocs d'adresses IP autorisées")
 KV_RESOURCESTRING(FrameAdministrationADistance_RS_DeA_SS, "De %s à %s")
 KV_RESOURCESTRING(FrameAdministrationADistance_RS_ImpossibleActiver, "Impossible d'activer l'administration à distance")
 KV_RESOURCESTRING(FrameAdministrationADistance_RS_ImpossibleDesactiver,

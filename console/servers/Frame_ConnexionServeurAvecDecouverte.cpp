@@ -46,6 +46,9 @@ TFrame_ConnexionServeurAvecDecouverte::TFrame_ConnexionServeurAvecDecouverte(QWi
   FEditPortTCP = new TKVPanelEdit(this);
   FEditPortTCP->SetName("EditPortTCP");
   FEditPortTCP->setFixedWidth(90);
+  // A reader names each field by its label.
+  FLabelAdresseIP->setBuddy(FEditAdresseIP);
+  FLabelPortTCP->setBuddy(FEditPortTCP);
   FLabelRechercheUDP = new TKVLabel(this);
   FLabelRechercheUDP->SetName("LabelRechercheUDP");
   FBtnRechercheUDP = new TKVFlatBoutonImage(this);

@@ -6,6 +6,7 @@
 
 #include "console/html/KVHTMLUtils.h"
 #include "console/html/KVHTMLViewer.h"
+#include "console/ui/controls/ControleAccessible.h"
 #include "console/ui/controls/KVControlsUtils.h"
 #include "console/ui/draw/KVDPI.h"
 #include "console/ui/html/KVRadioCheck.h"
@@ -212,5 +213,9 @@ void TFrameNCheckBox::MettreAJourAffichage()
     FHTMLViewer->SetHTML(html);
     FHTMLViewer->SetAutoSizeLimits(0, 0);
   }
+  // The drawn message, as a reader is told it: by its text, and as the box's description.
+  const QString lu = QString::fromStdString(TexteAccessible(html, true));
+  FHTMLViewer->setAccessibleName(lu);
+  if (QWidget* boite = window(); boite && boite != this) boite->setAccessibleDescription(lu);
   OrdonnerControlesAlignes({FHTMLViewer, FPanelCheckBox, FCheckBoxBas});
 }

@@ -19,6 +19,8 @@
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/skin/Couleur.h"
 #include "framework/core/Chaines.h"
+#include "framework/core/Format.h"
+#include "framework/core/ResourceStrings.h"
 #include "console/ui/menus/KVPopupMenu.h"
 #include "console/ui/menus/MenuContextuel.h"
 #include "console/ui/skin/KVSkinData.h"
@@ -344,6 +346,8 @@ void TKVCustomSkinListe::MettreAJourLibelles()
       l->SetColor(FLibelleExtraction->CustomColor());
     fonte(l, FLibelleExtraction->CustomFontColor() == clNone ? CouleurTexteContrastee(l->Color())
                                                              : FLibelleExtraction->CustomFontColor());
+    if (FLibelleExtraction->Automatique())
+      l->setAccessibleName(QString::fromStdString(Format(LoadResString(KVCustomSkinListe_RS_Lignes_S), {l->Caption()})));
   }
   if (FLibelleSelection->Visible())
   {
@@ -386,6 +390,10 @@ void TKVCustomSkinListe::MettreAJourLibelles()
         texte = EntierAvecSeparateurMilliers(FGrille->GetNbLignesSelectionnees());
       FLibelleSelection->SetCaption(texte);
     }
+    // A bare number says nothing to a reader: what it counts comes with it.
+    l->setAccessibleName(QString::fromStdString(
+        Format(LoadResString(cellules ? KVCustomSkinListe_RS_CellulesSelectionnees_S : KVCustomSkinListe_RS_LignesSelectionnees_S),
+               {l->Caption()})));
   }
   if (FSurAfficherInfos) FSurAfficherInfos(this);
 }

@@ -27,6 +27,12 @@
 #include "console/lists/panel/KVTriListe.h"
 #include "console/lists/panel/KVZonesFixesListe.h"
 #include "console/ui/panels/KVSkinPanel.h"
+#include "framework/core/ResourceStrings.h"
+
+// What the captions under a list count, as a reader is told them.
+KV_RESOURCESTRING(KVCustomSkinListe_RS_Lignes_S, "Nombre de lignes : %s")
+KV_RESOURCESTRING(KVCustomSkinListe_RS_LignesSelectionnees_S, "Lignes sélectionnées : %s")
+KV_RESOURCESTRING(KVCustomSkinListe_RS_CellulesSelectionnees_S, "Cellules sélectionnées : %s")
 
 class QMenu;
 class QMouseEvent;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <optional>
 #include <utility>
@@ -61,7 +62,7 @@ public:
 
 // The drawn control: its widget's geometry and focus, its own role, name and action; a list
 // its rows as children, a table its column headers then its cells, row by row.
-class TAccessibleControle final : public QAccessibleWidget, public QAccessibleTableInterface
+class TAccessibleControle final : public QAccessibleWidget, public QAccessibleTableInterface, public QAccessibleTextInterface
 {
 public:
   explicit TAccessibleControle(QWidget* AWidget) : QAccessibleWidget(AWidget, Controle(AWidget)->RoleAccessible()) {}
@@ -76,7 +77,9 @@ public:
   QString text(QAccessible::Text AGenre) const override
   {
     if (AGenre == QAccessible::Name && widget()->accessibleName().isEmpty())
-      return QString::fromStdString(Controle(widget())->NomAccessible());
+      if (const std::string n = Controle(widget())->NomAccessible(); !n.empty()) return QString::fromStdString(n);
+    if (AGenre == QAccessible::Value)
+      if (const auto v = Controle(widget())->ValeurAccessible()) return QString::fromStdString(*v);
     if (AGenre == QAccessible::Description && widget()->accessibleDescription().isEmpty())
       if (const std::string d = Controle(widget())->DescriptionAccessible(); !d.empty()) return QString::fromStdString(d);
     return QAccessibleWidget::text(AGenre);
@@ -90,25 +93,37 @@ public:
     s.checkable |= propre.checkable;
     s.pressed |= propre.pressed;
     s.selectable |= propre.selectable;
+    s.editable |= propre.editable;
+    s.readOnly |= propre.readOnly;
+    s.multiSelectable |= propre.multiSelectable;
     return s;
   }
   QStringList actionNames() const override
   {
     const QAccessible::Role r = role();
-    if (r == QAccessible::PushButton || r == QAccessible::PageTab || r == QAccessible::CheckBox)
+    if (r == QAccessible::PushButton || r == QAccessible::PageTab || r == QAccessible::CheckBox ||
+        r == QAccessible::RadioButton || r == QAccessible::EditableText)
       return {pressAction()};
     return QAccessibleWidget::actionNames();
   }
   void doAction(const QString& AAction) override
   {
-    if (AAction == pressAction() && widget()->isEnabled())
-      Controle(widget())->ActionAccessible();
-    else
+    if (AAction != pressAction() || !widget()->isEnabled())
+    {
       QAccessibleWidget::doAction(AAction);
+      return;
+    }
+    // On a turn of its own: a dialog the press opens must not hold the reader's call.
+    QTimer::singleShot(0, widget(), [w = QPointer<QWidget>(widget())] {
+      if (w && w->isEnabled())
+        if (IControleAccessible* c = Controle(w)) c->ActionAccessible();
+    });
   }
   void* interface_cast(QAccessible::InterfaceType AType) override
   {
     if (AType == QAccessible::TableInterface && Donnees().Table) return static_cast<QAccessibleTableInterface*>(this);
+    if (AType == QAccessible::TextInterface && Controle(widget())->ValeurAccessible())
+      return static_cast<QAccessibleTextInterface*>(this);
     return QAccessibleWidget::interface_cast(AType);
   }
   // The rows or cells, then the child widgets shown (a hidden control is nothing to a reader).
@@ -138,16 +153,53 @@ public:
   }
   int rowCount() const override { return Donnees().Table ? static_cast<int>(Donnees().Table->Lignes.size()) : 0; }
   int selectedColumnCount() const override { return 0; }
-  int selectedRowCount() const override { return 0; }
+  int selectedRowCount() const override { return static_cast<int>(Selection().size()); }
   QList<int> selectedColumns() const override { return {}; }
-  QList<int> selectedRows() const override { return {}; }
+  QList<int> selectedRows() const override
+  {
+    const std::vector<int> s = Selection();
+    return QList<int>(s.begin(), s.end());
+  }
   bool isColumnSelected(int) const override { return false; }
-  bool isRowSelected(int) const override { return false; }
+  bool isRowSelected(int ALigne) const override
+  {
+    const std::vector<int> s = Selection();
+    return std::find(s.begin(), s.end(), ALigne) != s.end();
+  }
   bool selectRow(int) override { return false; }
   bool selectColumn(int) override { return false; }
   bool unselectRow(int) override { return false; }
   bool unselectColumn(int) override { return false; }
   void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
+  // QAccessibleTextInterface: the input's text, read only, nothing selected, the caret at
+  // its end.
+  void selection(int, int* ADebut, int* AFin) const override { *ADebut = *AFin = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return characterCount(); }
+  void setCursorPosition(int) override {}
+  QString text(int ADebut, int AFin) const override
+  {
+    const QString t = Valeur();
+    if (AFin < 0 || AFin > t.size()) AFin = static_cast<int>(t.size());
+    ADebut = std::clamp(ADebut, 0, AFin);
+    return t.mid(ADebut, AFin - ADebut);
+  }
+  int characterCount() const override { return static_cast<int>(Valeur().size()); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* ADebut, int* AFin) const override
+  {
+    *ADebut = 0;
+    *AFin = characterCount();
+    return {};
+  }
+  QString Valeur() const { return QString::fromStdString(Controle(widget())->ValeurAccessible().value_or(std::string())); }
+  std::vector<int> Selection() const { return Controle(widget())->LignesSelectionneesAccessibles(); }
 
   bool EstTableau() const { return Donnees().Table.has_value(); }
   int Entetes() const { return Donnees().Table && !Donnees().Table->Entetes.empty() ? columnCount() : 0; }
@@ -233,7 +285,17 @@ public:
   {
     return FColonne < 0 ? QAccessible::ListItem : FLigne < 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
   }
-  QAccessible::State state() const override { return {}; }
+  QAccessible::State state() const override
+  {
+    QAccessible::State s;
+    // A list's row or a table's row of cells: selectable, and selected with its row.
+    if (FLigne >= 0 && Liste())
+    {
+      s.selectable = true;
+      s.selected = Liste()->isRowSelected(FLigne);
+    }
+    return s;
+  }
   void* interface_cast(QAccessible::InterfaceType AType) override
   {
     return AType == QAccessible::TableCellInterface && role() == QAccessible::Cell ? static_cast<QAccessibleTableCellInterface*>(this)
@@ -241,7 +303,7 @@ public:
   }
 
   // QAccessibleTableCellInterface.
-  bool isSelected() const override { return false; }
+  bool isSelected() const override { return FLigne >= 0 && Liste() && Liste()->isRowSelected(FLigne); }
   QList<QAccessibleInterface*> columnHeaderCells() const override
   {
     const TAccessibleControle* l = Liste();
@@ -322,6 +384,61 @@ QAccessibleInterface* Fabrique(const QString& AClasse, QObject* AObjet)
   return new TAccessibleConteneur(w, r->second, r->second == QAccessible::ToolBar ? w->windowTitle() : QString());
 }
 }  // namespace
+
+std::string TexteAccessible(std::string_view ATexte, bool AHtml)
+{
+  std::string r;
+  r.reserve(ATexte.size());
+  if (!AHtml)
+  {
+    for (std::size_t i = 0; i < ATexte.size(); ++i)
+    {
+      if (ATexte[i] != '&') r += ATexte[i];
+      else if (i + 1 < ATexte.size() && ATexte[i + 1] == '&') r += ATexte[++i];
+    }
+    return r;
+  }
+  static const std::pair<std::string_view, std::string_view> entites[] = {
+      {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&apos;", "'"}, {"&nbsp;", " "}};
+  bool balise = false;
+  for (std::size_t i = 0; i < ATexte.size(); ++i)
+  {
+    const char c = ATexte[i];
+    if (balise)
+    {
+      if (c == '>') balise = false;
+      continue;
+    }
+    if (c == '<')
+    {
+      // A line break or a new block reads as a space; an inline element as nothing.
+      std::size_t n = i + 1;
+      if (n < ATexte.size() && ATexte[n] == '/') ++n;
+      std::size_t f = n;
+      while (f < ATexte.size() && std::isalnum(static_cast<unsigned char>(ATexte[f]))) ++f;
+      std::string nom(ATexte.substr(n, f - n));
+      for (char& x : nom) x = static_cast<char>(std::tolower(static_cast<unsigned char>(x)));
+      static const char* const blocs[] = {"br", "p", "div", "li", "tr", "td", "th", "h1", "h2", "h3", "h4", "table", "ul", "ol"};
+      if (std::find(std::begin(blocs), std::end(blocs), nom) != std::end(blocs) && !r.empty() && r.back() != ' ') r += ' ';
+      balise = true;
+      continue;
+    }
+    if (c == '&')
+    {
+      const auto e = std::find_if(std::begin(entites), std::end(entites),
+                                  [&](const auto& AE) { return ATexte.substr(i, AE.first.size()) == AE.first; });
+      if (e != std::end(entites))
+      {
+        r += e->second;
+        i += e->first.size() - 1;
+        continue;
+      }
+    }
+    r += c;
+  }
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  return r;
+}
 
 void InstallerAccessibilite()
 {

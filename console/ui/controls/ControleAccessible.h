@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QAccessible>
@@ -17,6 +18,7 @@ class IControleAccessible
 {
 public:
   virtual QAccessible::Role RoleAccessible() const = 0;
+  // Empty: the text of the label whose buddy the control is, as Qt names a plain widget.
   virtual std::string NomAccessible() const = 0;
   // Selected, checked, pressed…; focusable, focused and disabled come from the widget.
   virtual QAccessible::State EtatAccessible() const { return {}; }
@@ -37,10 +39,19 @@ public:
   virtual std::optional<TTableAccessible> TableAccessible() const { return std::nullopt; }
   // What the control tells beyond its name and contents now (an empty list saying so).
   virtual std::string DescriptionAccessible() const { return {}; }
+  // The text an input holds, read as its value and through the text interface (none: the
+  // control holds no text).
+  virtual std::optional<std::string> ValeurAccessible() const { return std::nullopt; }
+  // The rows of a list or table now selected (0-based, among the rows it gives).
+  virtual std::vector<int> LignesSelectionneesAccessibles() const { return {}; }
 
 protected:
   ~IControleAccessible() = default;
 };
+
+// What a reader is told of a caption: an HTML one without its tags and with its entities
+// read, a plain one without its accelerator marks ("&&" reads "&").
+std::string TexteAccessible(std::string_view ATexte, bool AHtml);
 
 // Registers, once for the process, the factory that describes IControleAccessible widgets.
 void InstallerAccessibilite();

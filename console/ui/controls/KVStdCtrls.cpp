@@ -312,9 +312,24 @@ TKVPanelEdit::TKVPanelEdit(QWidget* AParent) : QWidget(AParent), TKVControle(thi
   SetParentFont(false);
   // Reached from the keyboard as the edit it stands for.
   setFocusPolicy(Qt::StrongFocus);
+  InstallerAccessibilite(this);
 }
 
 TKVPanelEdit::~TKVPanelEdit() { CommencerDestruction(); }
+
+QAccessible::State TKVPanelEdit::EtatAccessible() const
+{
+  QAccessible::State s;
+  s.editable = !FLocked;
+  s.readOnly = FLocked;
+  return s;
+}
+
+void TKVPanelEdit::ActionAccessible()
+{
+  QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+  QCoreApplication::sendEvent(this, &f2);
+}
 
 void TKVPanelEdit::keyPressEvent(QKeyEvent* AEvenement)
 {

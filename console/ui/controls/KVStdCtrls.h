@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QProgressBar>
@@ -14,6 +15,7 @@
 #include <QSlider>
 #include <QWidget>
 
+#include "console/ui/controls/ControleAccessible.h"
 #include "console/ui/controls/I_ControleFacadeEdition.h"
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/controls/KVEvenements.h"
@@ -119,12 +121,20 @@ private:
   std::string FCaption;
 };
 
-class TKVPanelEdit : public QWidget, public TKVControle, public virtual IControleFacadeEdition
+class TKVPanelEdit : public QWidget, public TKVControle, public virtual IControleFacadeEdition, public IControleAccessible
 {
   KV_CLASSE(TKVPanelEdit, TKVControle)
   KV_INTERFACES(IControleFacadeEdition)
   explicit TKVPanelEdit(QWidget* AParent = nullptr);
   ~TKVPanelEdit() override;
+
+  // IControleAccessible: an input named by the label it is the buddy of (SetLibelle), its
+  // caption its value; the reader's press opens its input as Enter does.
+  QAccessible::Role RoleAccessible() const override { return QAccessible::EditableText; }
+  std::string NomAccessible() const override { return {}; }
+  QAccessible::State EtatAccessible() const override;
+  std::optional<std::string> ValeurAccessible() const override { return FCaption; }
+  void ActionAccessible() override;
 
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& ACaption);

@@ -47,6 +47,11 @@ class TKVCustomMessage : public TKVCustomBoiteDeDialogue, public virtual IGestio
 
   bool Empilable() const { return FEmpilable; }
   void SetEmpilable(bool AValeur) override { FEmpilable = AValeur; }
+  // A message box is an alert to a reader: read whole as it shows.
+  QAccessible::Role RoleAccessible() const override
+  {
+    return isWindow() ? QAccessible::AlertMessage : TKVCustomBoiteDeDialogue::RoleAccessible();
+  }
   void SetCouleurTitre(TColor ACouleur);
   TColor CouleurTitre() const;
   // The band's pictogram, a glyph of the pictogram font.

@@ -666,6 +666,21 @@ void TKVBoutonLegendeHtml::Construit()
   // The state is read through the derived class: once it exists.
   FConstruit = true;
   ActualiserEtat();
+  InstallerAccessibilite(this);
+}
+
+QAccessible::State TKVBoutonLegendeHtml::EtatAccessible() const
+{
+  QAccessible::State s;
+  s.checkable = true;
+  s.checked = FConstruit && EstCoche();
+  s.checkStateMixed = FConstruit && EstGrise();
+  return s;
+}
+
+void TKVBoutonLegendeHtml::ActionAccessible()
+{
+  if (isEnabled()) Basculer();
 }
 
 void TKVBoutonLegendeHtml::PeindreSurFondParent()

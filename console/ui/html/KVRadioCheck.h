@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/html/KVDrawHTML.h"
+#include "console/ui/controls/ControleAccessible.h"
 #include "console/ui/controls/KVControle.h"
 #include "console/ui/controls/KVEvenements.h"
 #include "console/ui/draw/KVDPI.h"
@@ -38,12 +39,19 @@ class THtmlRadioCheckBoxStyleHook;
 class QPainter;
 
 // What the radio button and the check box share: caption document, layout, buffer, mouse.
-class TKVBoutonLegendeHtml : public QAbstractButton, public TKVControle
+class TKVBoutonLegendeHtml : public QAbstractButton, public TKVControle, public IControleAccessible
 {
   KV_CLASSE(TKVBoutonLegendeHtml, TKVControle)
 
 public:
   ~TKVBoutonLegendeHtml() override;
+
+  // IControleAccessible: a radio button or a check box named by its caption, checked as drawn;
+  // the reader's press is a user's click.
+  QAccessible::Role RoleAccessible() const override { return FRond ? QAccessible::RadioButton : QAccessible::CheckBox; }
+  std::string NomAccessible() const override { return TexteAccessible(FCaption, FHTMLCaption); }
+  QAccessible::State EtatAccessible() const override;
+  void ActionAccessible() override;
 
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& ACaption);

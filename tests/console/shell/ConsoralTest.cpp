@@ -2,7 +2,10 @@
 
 #include <array>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1140,6 +1143,123 @@ TEST_F(Consoral, LecteurDEcranInformeDesLePremierEcran)
     EXPECT_NE(arbre.find(std::string("table column header|") + entete + "|showing"), std::string::npos) << entete << arbre;
   EXPECT_EQ(arbre.find("list item|Date Niv."), std::string::npos) << arbre;
   EXPECT_EQ(arbre.find("|ListeEvenements|"), std::string::npos) << arbre;
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+}
+
+// What a screen reader alone learns of the remote administration screen, through a real
+// accessibility registry, the console on a virtual display beside a real relay: the switch is
+// a check box named by its caption and not checked, the port an editable text named by its
+// label holding the relay's port; pressing the switch while something else holds that port,
+// the relay refuses: an error alert, its message read (the failure and the relay's reason,
+// as the box's description and as a text of it) and a "Fermer" button; closed, the port
+// freed, pressed again: the check box is checked.
+TEST_F(Consoral, LecteurDEcranAdministrationADistanceEtBoiteDErreur)
+{
+  using namespace consoral_atspi;
+  if (::access("/usr/bin/python3", X_OK) != 0 || std::system("/usr/bin/python3 -c 'import pyatspi' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-pyatspi absent";
+  TXvfb xvfb;
+  if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
+  TBusAccessibilite bus(FRacine);
+  if (!bus.Pret()) GTEST_SKIP() << "at-spi2-core absent";
+  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
+  essai::RelaisSousEssai relais(FLances);
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret()) << "le relais n'a pas démarré";
+  const std::string parametres = relais.CheminParametres();
+  ASSERT_FALSE(parametres.empty());
+  ::kill(relais.Dernier().Pid, SIGTERM);
+  ASSERT_TRUE(essai::AttendreQue([&] { return ::waitpid(relais.Dernier().Pid, nullptr, WNOHANG) == relais.Dernier().Pid; },
+                                 30000, 20));
+  // The relay's port for its remote administration, held by the test.
+  const int occupant = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t l = sizeof a;
+  ASSERT_EQ(::bind(occupant, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(occupant, 1), 0);
+  ::getsockname(occupant, reinterpret_cast<sockaddr*>(&a), &l);
+  const std::string port = std::to_string(ntohs(a.sin_port));
+  Ecrire(parametres, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\">"
+                     "<NOM>Relais</NOM><DESCRIPTIF/><TCPACTIF>false</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE>"
+                     "<PORTTCP>" + port + "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"
+                     "</PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
+  relais.Lancer(FRacine);
+  ASSERT_TRUE(relais.AttendrePret());
+  std::vector<std::string> env = {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+  for (const std::string& v : bus.Environnement())
+    if (v.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0) env.push_back(v);
+  Processus p = Lancer({}, env);
+  const std::string debut = "env -i " + [&] {
+    std::string e;
+    for (const std::string& v : bus.Environnement()) e += "'" + v + "' ";
+    return e;
+  }() + "timeout 20 /usr/bin/python3 " + KV_ARBRE_ATSPI + " consoral";
+  // The dump, after the tab given is pressed and then the control "role|name" given.
+  // Each argument quoted for the shell (the names hold apostrophes).
+  const auto mot = [](const std::string& AMot) {
+    std::string r = "'";
+    for (char c : AMot) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+  };
+  const auto lire = [&](const std::string& AOnglet, const std::string& APresse = {}) {
+    return Executer(debut + " " + mot(AOnglet) + (APresse.empty() ? std::string() : " " + mot(APresse)) + " 2>/dev/null");
+  };
+  const auto ligne = [](const std::string& AArbre, const std::string& ADebut) {
+    const auto d = AArbre.find(ADebut);
+    if (d == std::string::npos) return std::string();
+    return AArbre.substr(d, AArbre.find('\n', d) - d);
+  };
+  const std::string interrupteur = "check box|Autoriser l'administration à distance|";
+  const std::string champ = "text|Port d'administration TCP|";
+  std::string arbre;
+  // The relay reached, its tab pressed: the console logs in (no administrator) and shows it.
+  ASSERT_TRUE(essai::AttendreQue(
+      [&] {
+        arbre = lire("Administration à distance");
+        return arbre.find(interrupteur) != std::string::npos && arbre.find(champ) != std::string::npos &&
+               ligne(arbre, champ).find("|value=" + port) != std::string::npos && arbre.find("columns|") != std::string::npos;
+      },
+      60000, 500))
+      << arbre;
+  EXPECT_EQ(ligne(arbre, interrupteur).find("checked"), std::string::npos) << ligne(arbre, interrupteur);
+  EXPECT_NE(ligne(arbre, champ).find("|value=" + port), std::string::npos) << ligne(arbre, champ);
+  // Off, the port and the list explain why they are disabled; neither is named by that hint.
+  EXPECT_EQ(arbre.find("|Pour modifier cette valeur"), std::string::npos) << "a hint for a name:\n" << arbre;
+  EXPECT_NE(arbre.find("table|Blocs d'adresses IP autorisées|"), std::string::npos) << arbre;
+
+  // Pressed: the relay cannot listen on the port held.
+  arbre = lire("", "check box|Autoriser l'administration à distance");
+  EXPECT_NE(arbre.find("pressed"), std::string::npos) << arbre;
+  ASSERT_TRUE(essai::AttendreQue(
+      [&] {
+        arbre = lire("");
+        return arbre.find("alert|") != std::string::npos && arbre.find("push button|Fermer|") != std::string::npos;
+      },
+      30000, 300))
+      << arbre;
+  // An error box, its message read whole: the failure's title and the relay's reason.
+  const std::string alerte = ligne(arbre, "alert|");
+  EXPECT_EQ(alerte.rfind("alert|Erreur - ", 0), 0u) << alerte;
+  const auto description = alerte.find("|description=");
+  ASSERT_NE(description, std::string::npos) << alerte;
+  const std::string message = alerte.substr(description + 13);
+  EXPECT_EQ(message.rfind("Impossible d'activer l'administration à distance ", 0), 0u) << message;
+  EXPECT_GT(message.size(), std::string("Impossible d'activer l'administration à distance ").size()) << "no reason";
+  EXPECT_NE(arbre.find("|" + message + "|"), std::string::npos) << "the message, as a text of the box:\n" << arbre;
+  (void)lire("", "push button|Fermer");
+  ASSERT_TRUE(essai::AttendreQue([&] { return lire("").find("alert|") == std::string::npos; }, 10000, 300)) << "not closed";
+  EXPECT_EQ(ligne(lire(""), interrupteur).find("checked"), std::string::npos) << "the relay's real state: off";
+
+  ::close(occupant);
+  (void)lire("", "check box|Autoriser l'administration à distance");
+  EXPECT_TRUE(essai::AttendreQue([&] { return ligne(arbre = lire(""), interrupteur).find("checked") != std::string::npos; },
+                                 15000, 300))
+      << arbre;
+  EXPECT_NE(ligne(arbre, champ).find("enabled"), std::string::npos) << ligne(arbre, champ);
   ::kill(p.Pid, SIGTERM);
   std::string sortie;
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
