@@ -312,8 +312,9 @@ void TModuleClientZororo::NoterErreurLien(const std::string& ACause)
   const std::string serveur = FClient ? Format("%s:%d", {FClient->AdresseDistant(), std::int64_t(FClient->PortDistant())}) : std::string();
   try
   {
+    // In the operations' history too: the administrator who asked for the link reads why it failed.
     if (TRef<IAdminJournalEvenement> journal = Extension<IAdminJournalEvenement>())
-      journal->AjouterEvenement({"APPLICATION"}, 1,
+      journal->AjouterEvenement({"APPLICATION", "HIST"}, 1,
                                 Format(LoadResString(Module_ClientZororo_RS_LiaisonImpossible_SS), {serveur, ACause}));
   }
   catch (const std::exception&)

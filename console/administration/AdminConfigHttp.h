@@ -21,8 +21,7 @@
 #include "framework/transport/Type_UrlDecomposee.h"
 
 KV_RESOURCESTRING(AdminConfigHttp_RS_ServiceAbsent,
-                  "Le service de configuration du serveur HTTP n'est pas disponible sur ce système, vous devez utiliser un "
-                  "poste sous Microsoft Windows.")
+                  "Le service de configuration du serveur HTTP n'est pas disponible sur ce système.")
 KV_RESOURCESTRING(AdminConfigHttp_RS_AucuneLiaisonPort_D, "Aucune liaison avec un certificat n'a été définie pour le port %d.")
 KV_RESOURCESTRING(AdminConfigHttp_RS_LiaisonInvalide_SSS, "La liaison pour %0:s:%1:s est invalide : %2:s")
 KV_RESOURCESTRING(AdminConfigHttp_RS_CertificatIntrouvable_S, "Certificat introuvable %s")

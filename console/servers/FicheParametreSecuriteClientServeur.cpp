@@ -97,7 +97,7 @@ KV_RESOURCESTRING(FicheParametreSecurite_RS_InfoInterdites, "Elles ne peuvent ja
 KV_RESOURCESTRING(FicheParametreSecurite_RS_HintDebut, "Adresse IP ou début de plage")
 KV_RESOURCESTRING(FicheParametreSecurite_RS_HintFin, "Adresse de fin de plage")
 KV_RESOURCESTRING(FicheParametreSecurite_RS_TitreDe, "De")
-KV_RESOURCESTRING(FicheParametreSecurite_RS_TitreA, "A")
+KV_RESOURCESTRING(FicheParametreSecurite_RS_TitreA, "À")
 KV_RESOURCESTRING(FicheParametreSecurite_RS_NouvelleAdresse, "Nouvelle adresse")
 KV_RESOURCESTRING(FicheParametreSecurite_RS_AdresseInvalide, "Adresse invalide")
 KV_RESOURCESTRING(FicheParametreSecurite_RS_FamillesDifferentes,

@@ -225,7 +225,18 @@ void TFrameBandeauZororo::SurChangementEtat(TGestionServeurAdministre*)
 {
   if (!FZororo) return;
   LierBouton();
-  AllerALOnglet(FZororo->GetEtatZororo());
+  const std::uint8_t etat = FZororo->GetEtatZororo();
+  const std::uint8_t precedent = std::exchange(FEtatPrecedent, etat);
+  TCollectionAffichage* collection = FZororo->CollectionAffichage();
+  TObjetAffichage* courant = collection ? collection->ObjetAffichageCourant() : nullptr;
+  const std::string onglet = courant ? courant->Identifiant() : std::string();
+  if (etat == EZ_Lecture)
+  {
+    FOngletALaLecture = onglet;
+    return;
+  }
+  if (precedent == EZ_Lecture && onglet != FOngletALaLecture) return;
+  AllerALOnglet(etat);
 }
 
 void TFrameBandeauZororo::AllerALOnglet(std::uint8_t AEtat)

@@ -99,6 +99,10 @@ private:
   TKVCustomSkinPanel* FPanelBouton;
   TAction* FActionBouton = nullptr;  // the entity's
   bool FBoutonEleve = false;
+  // The tab shown when the relay's state began to be read: read, the state moves the strip
+  // only if the user has not chosen another tab meanwhile.
+  std::uint8_t FEtatPrecedent = 0;
+  std::string FOngletALaLecture;
   std::string FNomBase;
 };
 

@@ -93,6 +93,10 @@ TFrameParamConnexions::TFrameParamConnexions(QWidget* AOwner, TGestionServeurAdm
   FZororo->AbonnerActualisable(this, false);
   FAbonne = true;
   FOccupation = new TOccupationEcran(this, &FZororo->Etat(), {TypeSujetServeur::Publication}, [this] { Actualiser(); });
+  // Empty fields until the relay's parameters first come are no values to correct: asked now
+  // when none came yet.
+  FOccupation->DefinirLecture([g = FGestion] { return g->LecturesParametres() > 0; });
+  if (FGestion->LecturesParametres() == 0) FGestion->Actualiser();
   Actualiser();
 }
 
@@ -144,6 +148,7 @@ void TFrameParamConnexions::Construire()
   FGroupBoxPortTCP->SetCaption(LoadResString(FrameParamConnexions_RS_AccesDirect));
   FLabelPortDEcouteTCP = label(FGroupBoxPortTCP, "LabelPortDEcouteTCP", FrameParamConnexions_RS_PortTCP);
   FPanelSaisiePortDEcouteTCP = champ(FGroupBoxPortTCP, "PanelSaisiePortDEcouteTCP", TAG_PORT_TCP);
+  FLabelPortDEcouteTCP->setBuddy(FPanelSaisiePortDEcouteTCP);
   FLabelPourInformations = label(FGroupBoxPortTCP, "LabelPourInformations", FrameParamConnexions_RS_AdresseIP);
   FListAdressesIp = new TKVListBox(FGroupBoxPortTCP);
   FListAdressesIp->SetName("ListAdressesIp");
@@ -159,8 +164,10 @@ void TFrameParamConnexions::Construire()
   FGroupBoxPortUDP->SetOnCBClick([this](TObject*) { SurClicActiverUDP(); });
   FLabelPortDEcouteUDP = label(FGroupBoxPortUDP, "LabelPortDEcouteUDP", FrameParamConnexions_RS_PortUDP);
   FPanelSaisiePortDEcouteUDP = champ(FGroupBoxPortUDP, "PanelSaisiePortDEcouteUDP", TAG_PORT_UDP);
+  FLabelPortDEcouteUDP->setBuddy(FPanelSaisiePortDEcouteUDP);
   FLabelGroupeMulticastIPV4 = label(FGroupBoxPortUDP, "LabelGroupeMulticastIPV4", FrameParamConnexions_RS_GroupeMulticast);
   FEditAdresseMulticastIPV4 = champ(FGroupBoxPortUDP, "EditAdresseMulticastIPV4", 0);
+  FLabelGroupeMulticastIPV4->setBuddy(FEditAdresseMulticastIPV4);
   FEditAdresseMulticastIPV4->SetCaption("239.192.000.048");
   FLabelCommentaireUDP = label(FGroupBoxPortUDP, "LabelCommentaireUDP", FrameParamConnexions_RS_CommentaireUDP);
 

@@ -1,6 +1,7 @@
 #include "console/servers/FrameUtilisateursConnectesAS.h"
 
 #include "console/framework/ColonnesUtilisateursConnectes.h"
+#include "console/lists/panel/KVCustomSkinListe.h"
 #include "console/security/FrameUtilisateurConnecte.h"
 #include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/GestionServeurAdministre.h"
@@ -64,7 +65,11 @@ TFrameUtilisateursConnectesAS::TFrameUtilisateursConnectesAS(QWidget* AOwner, TG
   FPanelTitreConnections->SetName("PanelTitreConnections");
   FPanelTitreConnections->SetAlign(alTop);
   FPanelTitreConnections->SetCaption(LoadResString(FrameUtilisateursConnectesAS_RS_Titre));
-  FFrameListe = new TFrameUtilisateurConnecte(this, ServiceInfosServeurDe(FEntite).get());
+  TRef<IServiceInfosServeur> service = ServiceInfosServeurDe(FEntite);
+  FFrameListe = new TFrameUtilisateurConnecte(this, service.get());
+  // A relay that offers no list of its users: the empty list says that, not that nobody is
+  // connected.
+  if (!service) FFrameListe->ListeConnections()->Grille().SetTexteSiVide(LoadResString(FrameUtilisateursConnectesAS_RS_ListeNonFournie));
   FFrameListe->SetActions(NouveauRef<TActionUtilisateursConnectesAS>(FEntite).get());
   FFrameListe->SetAlign(alClient);
   FFrameListe->SetGestionColonneApplication(AColonnes);

@@ -17,6 +17,8 @@ class TGestionServeurAdministre;
 class TKVCustomPanelTitre;
 
 KV_RESOURCESTRING(FrameUtilisateursConnectesAS_RS_Titre, "Liste des utilisateurs connectés")
+KV_RESOURCESTRING(FrameUtilisateursConnectesAS_RS_ListeNonFournie,
+                  "Ce serveur ne fournit pas la liste des utilisateurs connectés.")
 
 // The information service of the entity's peer of attribute mask 2, or of the first peer
 // connected to it with that mask; nil when there is none.

@@ -46,6 +46,7 @@ void TGestionASPublicationZororo::Actualiser()
       .Puis([this](TReponseAppel<TypeParametresPublication>& R) {
         if (!R.Reussi()) return;
         FParametresPublication = R.Resultat();
+        ++FLecturesParametres;
         FEntite->Etat().Signaler(TypeSujetServeur::Publication);
       });
 }

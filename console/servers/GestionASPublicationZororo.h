@@ -26,6 +26,8 @@ class TGestionASPublicationZororo : public TObjetInterfacable, public virtual IA
   const TypeInfosEtatServeur& EtatServeur() const { return FEtatServeur; }
   // The publication's state read so far (one more at each answer).
   std::uint64_t LecturesEtat() const { return FLecturesEtat; }
+  // The publication's parameters read so far.
+  std::uint64_t LecturesParametres() const { return FLecturesParametres; }
   const TypeParametresPublication& ParametresPublication() const { return FParametresPublication; }
   // The relay offers its publication service now.
   bool ServiceOffert() const;
@@ -48,5 +50,6 @@ private:
   TGestionServeurAdministre* FEntite;  // not owned
   TypeInfosEtatServeur FEtatServeur;
   std::uint64_t FLecturesEtat = 0;
+  std::uint64_t FLecturesParametres = 0;
   TypeParametresPublication FParametresPublication;
 };

@@ -112,7 +112,8 @@ void LoguerAvecMotDePasseAS(const TypeCanalLoginAS& ACanal, const std::string& A
         const TBytes opaque = R.Resultat();
         if (opaque.empty())
         {
-          ASuite(nullptr, ExceptionDe(Exception(LoadResString(GestionServeurAdministre_RS_DemandeAuthentificationRejetee))));
+          ASuite(nullptr, ExceptionDe(Exception(LoadResString(GestionServeurAdministre_RS_DemandeAuthentificationRejetee) +
+                                                 "\r\n" + LoadResString(GestionServeurAdministre_RS_DureeBlocage))));
           return;
         }
         const TBytes defi = CreerChiffreurDefiIdentification(login)->Chiffrer(opaque);

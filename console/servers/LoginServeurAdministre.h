@@ -24,6 +24,11 @@ class TEtatServeurAdministre;
 
 KV_RESOURCESTRING(GestionServeurAdministre_RS_DemandeAuthentificationRejetee,
                   "Vous n'êtes temporairement plus autorisé à vous authentifier, veuillez réessayer plus tard.")
+// How long the relay refuses a machine: three minutes after three failures, twice as long at
+// each new block, thirty at most.
+KV_RESOURCESTRING(GestionServeurAdministre_RS_DureeBlocage,
+                  "Après trois échecs, le serveur refuse les tentatives de ce poste pendant 3 minutes, puis deux fois "
+                  "plus longtemps à chaque nouveau blocage (30 minutes au plus).")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_ServeurCompromis,
                   "Ce serveur n'est pas authentique, veuillez contacter votre administrateur.")
 KV_RESOURCESTRING(GestionServeurAdministre_RS_TitreNouvelUser, "Création d'un superadministrateur")

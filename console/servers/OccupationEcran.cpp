@@ -41,7 +41,15 @@ bool TOccupationEcran::Concerne(TypeSujetServeur ASujet) const
 
 void TOccupationEcran::SurDonnees(TypeSujetServeur ASujet)
 {
-  if (Concerne(ASujet) && FRepeindre) FRepeindre();
+  if (!Concerne(ASujet)) return;
+  if (FRepeindre) FRepeindre();
+  if (FLu) Appliquer();
+}
+
+void TOccupationEcran::DefinirLecture(std::function<bool()> ALu)
+{
+  FLu = std::move(ALu);
+  Appliquer();
 }
 
 void TOccupationEcran::SurOccupation(TypeSujetServeur ASujet)
@@ -87,6 +95,23 @@ void TOccupationEcran::Appliquer()
   bool occupe = false;
   if (FEtat)
     for (TypeSujetServeur s : FSujets) occupe = occupe || FEtat->EstOccupe(s);
+  const bool lecture = FEtat && EnLecture();
+  if (lecture && !FLecture)
+  {
+    FLecture = new QLabel(QString::fromStdString(LoadResString(OccupationEcran_RS_Lecture)), this);
+    FLecture->setObjectName("LectureValeurs");
+    FLecture->setAlignment(Qt::AlignCenter);
+    FLecture->setAutoFillBackground(true);
+    FLecture->setFrameShape(QFrame::Box);
+    FLecture->setMargin(8);
+  }
+  if (FLecture)
+  {
+    FLecture->setVisible(lecture);
+    FLecture->adjustSize();
+    FLecture->move(std::max(0, (FEcran->width() - FLecture->width()) / 2), std::max(0, (FEcran->height() - FLecture->height()) / 3));
+  }
+  occupe = occupe || lecture;
   // Shown or not, whether the screen is: a cover set while the screen is hidden still follows it.
   if (occupe == !isHidden()) return;
   if (occupe)

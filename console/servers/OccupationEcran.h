@@ -3,7 +3,8 @@
 // focus that was in the screen goes to the pane and comes back after; nothing is greyed and
 // the rest of the console stays usable), repainted when its parts' data change. While the
 // state's refresh is suspended (the user interrupted the calls), a band across the screen's
-// top says so; it takes no click. The pane and the band are children of the screen and
+// top says so; it takes no click. A screen whose values have not come yet (DefinirLecture)
+// is covered the same way and says they are being read. The pane and the band are children of the screen and
 // follow its size. This, with the wait window that shows past 3 s and disables nothing
 // (TPatienceInterlocuteurAS), is how the console shows a relay's pending call. GUI thread
 // only.
@@ -22,6 +23,7 @@ class QLabel;
 
 KV_RESOURCESTRING(OccupationEcran_RS_ActualisationSuspendue,
                   "L'actualisation automatique est suspendue : appuyez sur F5 pour la reprendre.")
+KV_RESOURCESTRING(OccupationEcran_RS_Lecture, "Lecture des valeurs du serveur...")
 
 class TOccupationEcran : public QWidget, public TObjetInterfacable, public virtual IAbonneEtatServeurAdministre
 {
@@ -34,6 +36,10 @@ class TOccupationEcran : public QWidget, public TObjetInterfacable, public virtu
   ~TOccupationEcran() override;
 
   bool EstOccupe() const { return isVisible(); }
+  // Until ALu answers true, the screen's values are not the server's yet: the pane covers it
+  // and says they are being read (asked again whenever its parts' data change).
+  void DefinirLecture(std::function<bool()> ALu);
+  bool EnLecture() const { return FLu && !FLu(); }
   // The band of a suspended refresh, nil before it first showed.
   QLabel* Avis() const { return FAvis; }
   void Detacher();
@@ -58,6 +64,8 @@ private:
   std::function<void()> FRepeindre;
   QPointer<QWidget> FFocusRendu;
   QLabel* FAvis = nullptr;
+  std::function<bool()> FLu;
+  QLabel* FLecture = nullptr;
 };
 
 // A completion that runs only while AEcran is there.

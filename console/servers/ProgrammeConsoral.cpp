@@ -22,7 +22,7 @@ constexpr const char* USAGE =
     "  -maj                               la mise à jour des serveurs administrés\n"
     "  -AdminDistance -AdresseServeur H -PortServeur P   administre le serveur H:P\n"
     "  --help, -h   affiche cette aide et s'arrête\n"
-    "Les options de Qt (-platform, -display, -style…) sont reconnues ; l'aspect vient des\n"
+    "Les options de Qt (-platform, -display, -style...) sont reconnues ; l'aspect vient des\n"
     "options de la librairie, lues à chaque démarrage.\n";
 
 bool AideDemandee(int AArgc, char** AArgv)

@@ -37,8 +37,7 @@ KV_RESOURCESTRING(ConfigAdminWindows_RS_EchecDroits_SDS,
                   "Échec de la modification des droits sur le dossier \"%0:s\" (0x%1:.8x) : %2:s")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_DroitsModifies_S, "Les droits sur le dossier \"%0:s\" ont été modifiés avec succès")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_HttpApiAbsente,
-                  "Le service de configuration du serveur HTTP n'est pas disponible sur ce système, vous devez utiliser "
-                  "un poste sous Microsoft Windows.")
+                  "Le service de configuration du serveur HTTP n'est pas disponible sur ce système.")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_ConsultationSeule,
                   "Il faut être administrateur du poste pour modifier ces paramètres, vous ne pourrez que les consulter.")
 KV_RESOURCESTRING(ConfigAdminWindows_RS_ServiceInstalle_S,

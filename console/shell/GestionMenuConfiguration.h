@@ -23,20 +23,20 @@ class QWidget;
 
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_GestionProfilMessagerie, "Gérer les profils d'envoi d'e-mails")
 // The workstation's e-mail settings (the storage's editor).
-KV_RESOURCESTRING(GestionMenuConfiguration_RS_ParametresEnvoiEmails, "Paramétrer l'envoi d'e-mails pour ce poste…")
+KV_RESOURCESTRING(GestionMenuConfiguration_RS_ParametresEnvoiEmails, "Paramétrer l'envoi d'e-mails pour ce poste...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_ConfigClientsHttp, "Configuration HTTP...")
-KV_RESOURCESTRING(GestionMenuConfiguration_RS_DelegationsAuthentification, "Délégation d'authentification…")
+KV_RESOURCESTRING(GestionMenuConfiguration_RS_DelegationsAuthentification, "Délégation d'authentification...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_TesterPerformancesConnexion, "Diagnostiquer la connexion réseau ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_MettreAJourFichierVacances, "Mettre à jour le fichier vacances")
-KV_RESOURCESTRING(GestionMenuConfiguration_RS_AdministrerParametresWindows, "Administration des paramètres du système…")
+KV_RESOURCESTRING(GestionMenuConfiguration_RS_AdministrerParametresWindows, "Administration des paramètres du système ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_AccederFichiersConfiguration,
                   "Accéder aux fichiers de configuration de l'application ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_DossierNonOuvert_S,
                   "Le dossier \"%s\" n'a pas pu être ouvert : aucun gestionnaire de fichiers ne l'a pris en charge "
                   "sur ce poste.")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_ChoixLangues, "Langues ...")
-KV_RESOURCESTRING(GestionMenuConfiguration_RS_APropos, "À propos…")
-KV_RESOURCESTRING(GestionMenuConfiguration_RS_AProposDeLaBase, "À propos de la base…")
+KV_RESOURCESTRING(GestionMenuConfiguration_RS_APropos, "À propos ...")
+KV_RESOURCESTRING(GestionMenuConfiguration_RS_AProposDeLaBase, "À propos de la base ...")
 KV_RESOURCESTRING(GestionMenuConfiguration_RS_TitreAdministrerParametresWindows,
                   "Administration des paramètres du système")
 

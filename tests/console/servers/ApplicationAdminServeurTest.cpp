@@ -602,9 +602,7 @@ TEST_F(ApplicationAdminServeur, ModeConfigurationDeLHote)
     EXPECT_TRUE(visible);
     // The kernel HTTP server's pages are withdrawn: this host has none.
     EXPECT_EQ(pages, (std::vector<std::string>{"Services système"}));
-    EXPECT_EQ(boites.Textes, (std::vector<std::string>{"Le service de configuration du serveur HTTP n'est pas disponible "
-                                                        "sur ce système, vous devez utiliser un poste sous Microsoft "
-                                                        "Windows."}));
+    EXPECT_EQ(boites.Textes, (std::vector<std::string>{"Le service de configuration du serveur HTTP n'est pas disponible sur ce système."}));
     EXPECT_EQ(titre, "test_console_servers");
     EXPECT_EQ(CodeSortieApplication(), 0);
   }

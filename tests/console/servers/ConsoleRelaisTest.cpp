@@ -461,7 +461,9 @@ TEST_F(ConsoleRelaisMotDePasse, TroisEchecsPuisRefusTemporaire)
   EXPECT_FALSE(Deverrouiller(*Relais));
   EXPECT_EQ(Dialogues, 3) << "two refusals that do not count, then Cancel";
   EXPECT_EQ(Messages->Messages,
-            std::vector<std::string>(2, "Vous n'êtes temporairement plus autorisé à vous authentifier, veuillez réessayer plus tard."));
+            std::vector<std::string>(2, "Vous n'êtes temporairement plus autorisé à vous authentifier, veuillez réessayer plus tard."
+                                        "\r\nAprès trois échecs, le serveur refuse les tentatives de ce poste pendant 3 minutes, "
+                                        "puis deux fois plus longtemps à chaque nouveau blocage (30 minutes au plus)."));
   EXPECT_TRUE(Relais->Verrouille());
 }
 

@@ -74,14 +74,14 @@ protected:
 TEST_F(MenuConfigurationAdminServeur, ItemsSelonLEntiteEtLesLangues)
 {
   const std::string http = "Configuration HTTP...";
-  const std::string admin = "Administration des paramètres du système…";
+  const std::string admin = "Administration des paramètres du système ...";
   const std::string fichiers = "Accéder aux fichiers de configuration de l'application ...";
   const std::string langues = "Langues ...";
-  const std::string apropos = "À propos…";
+  const std::string apropos = "À propos ...";
   // The workstation's e-mail settings, whatever the entity.
-  const std::string courriel = "Paramétrer l'envoi d'e-mails pour ce poste…";
+  const std::string courriel = "Paramétrer l'envoi d'e-mails pour ce poste...";
   // The console's own delegated-authentication settings, whatever the entity.
-  const std::string delegations = "Délégation d'authentification…";
+  const std::string delegations = "Délégation d'authentification...";
   struct Cas
   {
     const char* Nom;
@@ -124,10 +124,10 @@ TEST_F(MenuConfigurationAdminServeur, SecteurDuBandeau)
   gestion.AjouterAction(SecteurConfigurationKovalin1, &premier, aLaFin);
   gestion.AjouterAction(SecteurConfigurationComplement, &miseAJour, aLaFin);
   EXPECT_EQ(Ouvrir(menu), (V{"Premier", "Rechercher une mise à jour", "-", "Version du relais", "-",
-                             "Paramétrer l'envoi d'e-mails pour ce poste…", "Configuration HTTP...",
-                             "Délégation d'authentification…", "-",
-                             "Administration des paramètres du système…",
-                             "Accéder aux fichiers de configuration de l'application ...", "-", "À propos…"}));
+                             "Paramétrer l'envoi d'e-mails pour ce poste...", "Configuration HTTP...",
+                             "Délégation d'authentification...", "-",
+                             "Administration des paramètres du système ...",
+                             "Accéder aux fichiers de configuration de l'application ...", "-", "À propos ..."}));
 }
 // "Accéder aux fichiers de configuration ..." chosen in the menu of a local server: when no
 // file manager opens the folder, a box says so, naming the folder.

@@ -237,7 +237,9 @@ TEST_F(LoginAS, MotDePasse)
     Issue issue;
     std::string message;
   };
-  const std::string refusTemporaire = "Vous n'êtes temporairement plus autorisé à vous authentifier, veuillez réessayer plus tard.";
+  const std::string refusTemporaire = "Vous n'êtes temporairement plus autorisé à vous authentifier, veuillez réessayer plus tard."
+                                      "\r\nAprès trois échecs, le serveur refuse les tentatives de ce poste pendant 3 minutes, "
+                                      "puis deux fois plus longtemps à chaque nouveau blocage (30 minutes au plus).";
   const std::string nonAuthentique = "Ce serveur n'est pas authentique, veuillez contacter votre administrateur.";
   const Cas cas[] = {
       {"tel quel", "élodie.martin", "Secret-2026", nullptr, Reussite, ""},

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -320,6 +321,39 @@ TEST_F(RelaisLent, DesactiverLAdministrationADistanceDemandeDAbord)
     EXPECT_EQ(ecran->ChkAutoriser()->Checked(), reponse != RMS_Oui) << reponse;
     EXPECT_EQ(ecran->Gestion()->ParametresAdministration().Activer, reponse != RMS_Oui) << reponse;
   }
+}
+
+// A screen whose values the relay has not given yet says they are being read, and takes no
+// input meanwhile (an administrator would "fix" empty fields); once they came it is the
+// screen again.
+TEST_F(RelaisLent, EcranEnLectureLeDitEtNePrendRien)
+{
+  QWidget ecran;
+  auto* champ = new QLineEdit(&ecran);
+  ecran.resize(400, 300);
+  bool lu = false;
+  auto* occupation = new TOccupationEcran(&ecran, &Relais->Etat(), {TypeSujetServeur::Publication});
+  occupation->DefinirLecture([&] { return lu; });
+  ecran.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ecran));
+  EXPECT_TRUE(occupation->EstOccupe());
+  auto* texte = occupation->findChild<QLabel*>("LectureValeurs");
+  ASSERT_NE(texte, nullptr);
+  EXPECT_TRUE(texte->isVisible());
+  EXPECT_EQ(texte->text().toStdString(), "Lecture des valeurs du serveur...");
+  // Where the user clicks: the window finds what is under the mouse.
+  const auto cliquerChamp = [&] {
+    QTest::mouseClick(ecran.windowHandle(), Qt::LeftButton, {}, champ->mapTo(&ecran, champ->rect().center()));
+    QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : &ecran, "123");
+  };
+  cliquerChamp();
+  EXPECT_TRUE(champ->text().isEmpty()) << "typed into a screen being read";
+  lu = true;
+  Relais->Etat().Signaler(TypeSujetServeur::Publication);
+  EXPECT_FALSE(occupation->EstOccupe());
+  EXPECT_FALSE(texte->isVisible());
+  cliquerChamp();
+  EXPECT_EQ(champ->text().toStdString(), "123");
 }
 
 // The product's relay entity and its banner, the relay linked to the simulated main server

@@ -386,8 +386,7 @@ TEST_F(PkexecEnregistreur, RefusDOuvrirEnConsultation)
     EXPECT_EQ(vue.Pages, (std::vector<std::string>{"Services système"})) << c.Nom;
     // The first message of the sequence: no kernel HTTP server here.
     EXPECT_EQ(vue.Message,
-              "Le service de configuration du serveur HTTP n'est pas disponible sur ce système, vous devez utiliser "
-              "un poste sous Microsoft Windows.")
+              "Le service de configuration du serveur HTTP n'est pas disponible sur ce système.")
         << c.Nom;
     EXPECT_EQ(fs::exists(FJournal), !c.SansPkexec) << c.Nom;
     fs::remove(FJournal);

@@ -280,8 +280,7 @@ TEST_F(FrameConfigAdminWindows, PagesHttpAbsentesEtLiaisons)
   TFrameConfigAdminWindows& f = Ouvrir(p);
   EXPECT_TRUE(FRetourInitialiser);
   EXPECT_EQ(f.Pages(), (std::vector<std::string>{"Services système"}));
-  EXPECT_EQ(Textes(), (std::vector<std::string>{"Le service de configuration du serveur HTTP n'est pas disponible sur ce "
-                                                "système, vous devez utiliser un poste sous Microsoft Windows."}));
+  EXPECT_EQ(Textes(), (std::vector<std::string>{"Le service de configuration du serveur HTTP n'est pas disponible sur ce système."}));
   EXPECT_TRUE(f.Reservations().empty());
   EXPECT_TRUE(f.Liaisons().empty());
 

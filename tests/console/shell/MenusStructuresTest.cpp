@@ -463,14 +463,14 @@ TEST_F(ConfigurationMenuTest, BouclierPagesEtLangues)
     V Attendu;
   };
   const V tout = {"Gérer les profils d'envoi d'e-mails", "Configuration HTTP...", "Diagnostiquer la connexion réseau ...",
-                  "Mettre à jour le fichier vacances", "-", "Administration des paramètres du système…",
-                  "Accéder aux fichiers de configuration de l'application ...", "-", "Langues ...", "À propos…",
-                  "À propos de la base…"};
+                  "Mettre à jour le fichier vacances", "-", "Administration des paramètres du système ...",
+                  "Accéder aux fichiers de configuration de l'application ...", "-", "Langues ...", "À propos ...",
+                  "À propos de la base ..."};
   const Cas cas[] = {
     {"console simple", false, true, "1036,1033", true, tout},
     {"eleve, une langue, sans pages", true, false, "1036", false,
      {"Gérer les profils d'envoi d'e-mails", "Configuration HTTP...", "-",
-      "Accéder aux fichiers de configuration de l'application ...", "-", "À propos…", "À propos de la base…"}},
+      "Accéder aux fichiers de configuration de l'application ...", "-", "À propos ...", "À propos de la base ..."}},
   };
   for (const Cas& c : cas)
   {
@@ -517,7 +517,7 @@ TEST_F(ConfigurationMenuTest, ActionAjouteeParUnBandeau)
   gestion.AjouterAction(SecteurConfigurationKovalin2, &miseAJour, aLaFin);
   EXPECT_EQ(Ouvrir(menu), (V{"Rechercher une mise à jour", "-", "Gérer les profils d'envoi d'e-mails",
                              "Configuration HTTP...", "-",
-                             "Accéder aux fichiers de configuration de l'application ...", "-", "À propos…"}));
+                             "Accéder aux fichiers de configuration de l'application ...", "-", "À propos ..."}));
   EXPECT_EQ(gestion.ActionsMenuConfiguration().Actions(gestion.ActionsMenuConfiguration().Count() - 1), &miseAJour);
 }
 
@@ -540,8 +540,8 @@ TEST_F(ConfigurationMenuTest, ModuleRemplaceSurLeMemeItem)
   second.SetMenu(&menu);
   EXPECT_EQ(menu.SubMenuImages(), second.ActionsMenuConfiguration().Images());
   EXPECT_EQ(Ouvrir(menu), (V{"Gérer les profils d'envoi d'e-mails", "Configuration HTTP...", "-",
-                             "Administration des paramètres du système…",
-                             "Accéder aux fichiers de configuration de l'application ...", "-", "À propos…"}));
+                             "Administration des paramètres du système ...",
+                             "Accéder aux fichiers de configuration de l'application ...", "-", "À propos ..."}));
   EXPECT_FALSE(menu.Items(7)->icon().isNull());
 }
 }  // namespace menus_structures_test
