@@ -133,7 +133,7 @@ private:
 class TPatienceInterlocuteurAS : public TPatienceInterlocuteur
 {
   KV_CLASSE(TPatienceInterlocuteurAS, TPatienceInterlocuteur)
-  explicit TPatienceInterlocuteurAS(TGestionServeurAdministre* AGestion) : TPatienceInterlocuteur(true, nullptr, false), FGestion(AGestion) {}
+  explicit TPatienceInterlocuteurAS(TGestionServeurAdministre* AGestion) : TPatienceInterlocuteur(true), FGestion(AGestion) {}
   void Detacher() { FGestion = nullptr; }
 
 protected:

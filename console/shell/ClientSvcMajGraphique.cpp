@@ -40,7 +40,7 @@ using namespace client_svc_maj_graphique;
 TClientBasNiveauSvcMajGraphique::TClientBasNiveauSvcMajGraphique(TypeCollaborateursClientSvcMaj ACollaborateurs,
                                                                  const TypeParamClientSvcMaj& AParamDefaut, bool ADemarrer)
     : TClientBasNiveauSvcMaj(std::move(ACollaborateurs), AParamDefaut,
-                             NouveauRef<TPatienceInterlocuteur>(false, nullptr, false).get(), ADemarrer)
+                             NouveauRef<TPatienceInterlocuteur>(false).get(), ADemarrer)
 {
 }
 

@@ -67,7 +67,7 @@ public:
 class PatienceDeuxProcessus : public ::testing::Test
 {
 protected:
-  void Demarrer(bool AAvecInterruption, bool AModale = true)
+  void Demarrer(bool AAvecInterruption)
   {
     char modele[] = "/tmp/kv-patience-XXXXXX";
     ASSERT_NE(mkdtemp(modele), nullptr);
@@ -82,7 +82,7 @@ protected:
     FProgramme = std::make_unique<TAttenteProgrammeEssai>(FBoucle.get());
     FAttente = FProgramme->Attente.get();
     DefinirBouclePrincipale(FBoucle.get());
-    FPatience = NouveauRef<TPatienceInterlocuteur>(AAvecInterruption, nullptr, AModale);
+    FPatience = NouveauRef<TPatienceInterlocuteur>(AAvecInterruption);
     auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(0x87u, FAttente.get(), FPatience.get());
     TRef<IPointDAttacheCanauxCommunication> point = NouveauRef<TPointDAttacheClientTubeNomme>(tube, 0xC0000000u, 0u);
     FConnecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), FAttente.get(), fabrique.get(), 14);
@@ -161,14 +161,14 @@ TEST_F(PatienceDeuxProcessus, AppelCourtPuisLongSansInterruption)
     }
   };
   EXPECT_EQ(MessageAppel([&] { service->Dormir(1000); }), "(aucune exception)");
-  EXPECT_TRUE(desactivee);
-  EXPECT_TRUE(sablier);
+  EXPECT_FALSE(desactivee) << "no window disabled while the call is pending";
+  EXPECT_FALSE(sablier) << "nor the hourglass";
   EXPECT_TRUE(vues.empty());
   EXPECT_TRUE(autre.isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-  desactivee = false;
   EXPECT_EQ(MessageAppel([&] { service->Dormir(5000); }), "(aucune exception)");
+  EXPECT_FALSE(desactivee);
   EXPECT_EQ(vues.size(), 1u);
   EXPECT_FALSE(bouton);
   EXPECT_TRUE(Fenetres().empty());
@@ -196,7 +196,7 @@ TEST_F(PatienceDeuxProcessus, InterrompreParLeBouton)
 // completion runs once, on a turn of its own (never inside a key's handling).
 TEST_F(PatienceDeuxProcessus, ReponseEnRetardPendantLaSaisie)
 {
-  Demarrer(true, false);
+  Demarrer(true);
   TRef<IServiceEssaiDistant> service = Service();
   ASSERT_TRUE(service);
   QWidget autre;
@@ -250,7 +250,7 @@ TEST_F(PatienceDeuxProcessus, ReponseEnRetardPendantLaSaisie)
 // interruption at once, and the late answer is dropped.
 TEST_F(PatienceDeuxProcessus, InterrompreUnAppelSansAttente)
 {
-  Demarrer(true, false);
+  Demarrer(true);
   TRef<IServiceEssaiDistant> service = Service();
   ASSERT_TRUE(service);
   int fins = 0;

@@ -61,8 +61,7 @@ struct TAppelDistant
 {
   TRef<TInterlocuteurAttente> Pair = NouveauRef<TInterlocuteurAttente>();
   TRef<TPatienceInterlocuteur> Patience;
-  explicit TAppelDistant(bool AAvecInterruption, bool AModale = true)
-      : Patience(NouveauRef<TPatienceInterlocuteur>(AAvecInterruption, &Horloge, AModale))
+  explicit TAppelDistant(bool AAvecInterruption) : Patience(NouveauRef<TPatienceInterlocuteur>(AAvecInterruption, &Horloge))
   {
   }
   ~TAppelDistant() { Pair->SetRoutable(false); }
@@ -282,9 +281,8 @@ TEST(Patience, AfficherPatienceCreeLaFenetreEtLaLibere)
   EXPECT_TRUE(FenetresPatienceVisibles().empty());
 }
 
-// A call answered within 3 s: no window, but the other windows disabled while it waits and
-// the hourglass once it has waited 300 ms (not before: a quick answer leaves the cursor
-// alone), all restored after.
+// A call answered within 3 s: no window, and the other windows and the cursor left as they
+// are while it waits.
 TEST(Patience, AppelCourtSansFenetre)
 {
   g_horloge = 0;
@@ -293,17 +291,14 @@ TEST(Patience, AppelCourtSansFenetre)
   autre.show();
   TAppelDistant appel(true);
   appel.Debut(1);
-  EXPECT_FALSE(autre.isEnabled());
-  EXPECT_FALSE(Sablier()) << "no hourglass at once";
+  EXPECT_TRUE(autre.isEnabled()) << "no window disabled while a call is pending";
   appel.Fin(1);
   EXPECT_TRUE(autre.isEnabled());
-  QTest::qWait(400);
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "a call ended before 300 ms never shows it";
 
   appel.Debut(2);
-  EXPECT_FALSE(autre.isEnabled());
-  EXPECT_TRUE(QTest::qWaitFor(&Sablier, 2000));
   appel.Passer(1000);
+  EXPECT_TRUE(autre.isEnabled());
+  EXPECT_FALSE(Sablier()) << "nor the hourglass";
   EXPECT_TRUE(FenetresPatienceVisibles().empty());
   appel.Fin(2);
   EXPECT_TRUE(autre.isEnabled());
@@ -359,9 +354,9 @@ TEST(Patience, InterruptionDesAppels)
   EXPECT_TRUE(FenetresPatienceVisibles().empty());
 }
 
-// The relay's calls that do not wait: the screen that made them shows itself busy, so the
-// other windows, their focus and the cursor stay as they were; past 3 s the wait window
-// shows all the same, with its "Interrompre".
+// The screen that made the call shows itself busy, so the other windows, their focus and the
+// cursor stay as they were; past 3 s the wait window shows all the same, with its
+// "Interrompre".
 TEST(Patience, AppelNonModalSansFenetresDesactivees)
 {
   g_horloge = 0;
@@ -372,7 +367,7 @@ TEST(Patience, AppelNonModalSansFenetresDesactivees)
   QApplication::setActiveWindow(&autre);
   saisie->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == saisie; }, 2000));
-  TAppelDistant appel(true, false);
+  TAppelDistant appel(true);
   appel.Debut(1);
   appel.Passer(400);
   EXPECT_TRUE(autre.isEnabled());
