@@ -159,7 +159,8 @@ void TCommandeModificationArticleElementaire::SerialiserFichierCommandes(IFormat
   TMemoryStream flux;
   {
     TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false, AFormateur->GetEncoding()));
-    TFSFichierCommandes::Classe()->Ecrire(&Article(), f.get());
+    // Through the command's own filter, which reading keeps for the article.
+    (AFormat ? AFormat : TFSFichierCommandes::Classe())->Ecrire(&Article(), f.get());
   }
   AFormateur->WriteCardinal(static_cast<std::uint32_t>(flux.GetSize()));
   if (flux.GetSize() > 0) AFormateur->WriteRaw(flux.Memory(), static_cast<std::int32_t>(flux.GetSize()));

@@ -315,6 +315,60 @@ TEST(Commandes, ComptesLusVerifiesEtCibleInconnue)
   }
 }
 
+// A command filter of its own: the article of an "MA" is written and read through the
+// filter the command was, not through the plain command filter.
+class TFSCommandesNotees : public TFSFichierCommandes
+{
+public:
+  mutable std::vector<std::string> Notes;
+  TypeClasseFormatSerialisation Parent() const override { return TFSFichierCommandes::Classe(); }
+  void EcrirePour(IInterface* AObjet, IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) const override
+  {
+    Noter("écrit", AObjet);
+    TFSFichierCommandes::EcrirePour(AObjet, AFormateur, AFormat);
+  }
+  void LirePour(IInterface* AObjet, IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) const override
+  {
+    Noter("lu", AObjet);
+    TFSFichierCommandes::LirePour(AObjet, AFormateur, AFormat);
+  }
+
+private:
+  void Noter(const char* AQuoi, IInterface* AObjet) const
+  {
+    if (dynamic_cast<TArticleNetXiSerialise*>(AObjet)) Notes.push_back(std::string(AQuoi) + " article");
+    if (dynamic_cast<TCommandeModificationArticleElementaire*>(AObjet)) Notes.push_back(std::string(AQuoi) + " MA");
+  }
+};
+
+TEST(Commandes, ArticleParLeFiltreDeLaCommande)
+{
+  TBaseCmd base;
+  const std::uint32_t n = Creer(base.Table, "Terminale S");
+  const TFSCommandesNotees filtre;
+  TMemoryStream flux;
+  {
+    TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&flux, false));
+    auto ma = NouveauRef<TCommandeModificationArticleElementaire>(base.Net, 1, n);
+    filtre.Ecrire(ma.get(), f.get());
+  }
+  EXPECT_EQ(filtre.Notes, (std::vector<std::string>{"écrit MA", "écrit article"}));
+  const TBytes octets(flux.Memory(), flux.Memory() + flux.GetSize());
+  // The same bytes as through the plain filter: the form does not change.
+  EXPECT_EQ(octets, Ecrire(*NouveauRef<TCommandeModificationArticleElementaire>(base.Net, 1, n)));
+
+  filtre.Notes.clear();
+  TBaseCmd autre;
+  TBytesStream lecture(octets);
+  TPossede<TBinaryFormatter> f(Nouveau<TBinaryFormatter>(&lecture, false));
+  f->SetContexte(autre.Contexte.get());
+  auto relue = NouveauRef<TCommandeModificationArticleElementaire>();
+  filtre.Lire(relue.get(), f.get());
+  EXPECT_EQ(filtre.Notes, std::vector<std::string>{"lu MA"}) << "the article is read when first needed";
+  EXPECT_EQ(relue->Article().Ident(), 1u);
+  EXPECT_EQ(filtre.Notes, (std::vector<std::string>{"lu MA", "lu article"}));
+}
+
 // Each command class's meta-information leads to its alias's and back.
 TEST(Commandes, AliasDesClassesDeCommandes)
 {
