@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "console/framework/EntiteHtml.h"
 #include "console/ui/draw/KVTextesHtml.h"
 #include "console/ui/skin/TypeJeuCouleur.h"
 #include "framework/core/FragmentSgml.h"
@@ -478,7 +477,6 @@ THtmlBlock* THtmlBlock::AddBlockChild(TypeHtmlBlock ABlockType)
 THtmlDocument::THtmlDocument()
 {
   FDocument = this;
-  FEntitesHtml = &GetEntitesHtml();
   Reset();
 }
 

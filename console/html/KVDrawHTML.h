@@ -52,7 +52,6 @@ TTexteNormalise NormaliserTexteRecherche(const std::string& ATexte, TypeSearchSe
 class THtmlBlock;
 class THtmlDocument;
 class THtmlInLine;
-class TEntitesHtml;
 class TObject;
 
 // The document's draw routines, one per kind of node that is drawn.
@@ -617,7 +616,6 @@ private:
   bool FIsDrawing = false;
   TFont FDefaultFont;
   std::vector<THtmlContent*> FFlatChildNodes;
-  TEntitesHtml* FEntitesHtml = nullptr;
   TCanvas* FCanvas = nullptr;
   std::array<TDrawHiNodeFunc, NB_ROUTINES_DESSIN> FRoutinesInline;
   std::array<TDrawHbNodeFunc, NB_ROUTINES_DESSIN> FRoutinesBloc;

@@ -119,7 +119,7 @@ TFicheConfigClientsHttp::TFicheConfigClientsHttp(QObject* AOwner, IConfigClients
 {
   SetMaximiser(false);
   // No registry views to compare here: one caption, and no 32-bit settings to copy.
-  FCaptionConfigSysteme = FCaptionConfigSysteme2 = LoadResString(FicheConfigClientsHttp_RS_ConfigSysteme);
+  FCaptionConfigSysteme = LoadResString(FicheConfigClientsHttp_RS_ConfigSysteme);
   Construire();
   FConfig->VerifierChangementConfig(true);
   Afficher();

@@ -131,8 +131,8 @@ private:
   TypeTabPropositionsModifConfigClientsHttp FPropositions;
   TypeTabChaines FProxiesAvecInfoAuth;
   TRef<IAbonneChangementConfigClientsHttp> FAbonne;
-  // The two captions of the system mode (one platform: the same).
-  std::string FCaptionConfigSysteme, FCaptionConfigSysteme2;
+  // The caption of the system mode (one platform, so never the second, per-platform one).
+  std::string FCaptionConfigSysteme;
 
   TKVCustomPanelTitre* FPtChoixProxy = nullptr;
   TKVRadioButton* FRbConfigSysteme = nullptr;

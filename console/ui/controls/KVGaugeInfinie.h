@@ -66,7 +66,6 @@ private:
   std::unique_ptr<TBitmap> FImage;
   std::int32_t FNbImage = 3;
   std::unique_ptr<TBitmap> FBande;
-  TColor FCouleurTransparente = 0xFF00FF;  // fuchsia
   bool FChangeCouleurPicture = false;
   bool FEnMarche = false;
   std::int32_t FPosition = 0;
