@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +119,8 @@ public:
     std::vector<std::string> env = {"HOME=" + ARacine, "PATH=/usr/bin:/bin"};
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
       env.push_back(std::string(v) + "=" + ARacine + "/" + v);
+    // A race detector's settings (its reports' file) reach the programs a test starts and kills.
+    if (const char* t = std::getenv("TSAN_OPTIONS")) env.push_back(std::string("TSAN_OPTIONS=") + t);
     return env;
   }
 
