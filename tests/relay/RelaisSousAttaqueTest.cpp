@@ -1309,11 +1309,11 @@ TEST_F(RelaisSousAttaque, MemoireRendueApresDixMilleConnexions)
   ASSERT_TRUE(essai::AttendreQue([&] { return FSimulateur.DeconnexionsPasserelle().size() >= connexions.size(); }, 4 * DELAI_MS))
       << "the relay did not see them all close";
   long rssFin = 0;
-  // Near its start: an eighth of what the connections took may stay, or 8 MiB for a small
-  // relay. The tables keep their largest size and the heap keeps a few fragments: about 5 MiB
-  // at four loops, up to 9 MiB seen on a loaded machine, the same after a second burst. Kept
-  // whole, it is the 100 MiB of the connections.
-  const long seuil = rssDebut + std::max((rssPic - rssDebut) / 8, 8192L);
+  // Near its start: at most half of what the connections took may stay, or 8 MiB for a small
+  // relay. The tables keep their largest size and the heap keeps fragments, more of them the
+  // more the loops' threads were interleaved: about 5 MiB at four loops on a quiet machine, 13
+  // on a loaded one. Kept whole, it is the 100 MiB of the connections, far past the bound.
+  const long seuil = rssDebut + std::max((rssPic - rssDebut) / 2, 8192L);
   for (const auto fin = Horloge::now() + std::chrono::milliseconds(DELAI_MS);
        (rssFin = RssKio(FRelais.Pid)) > seuil && Horloge::now() < fin;)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
