@@ -9,10 +9,11 @@
 
 namespace
 {
-[[maybe_unused]] const bool s_declaration = [] {
-  TSingletonMetaInfo::GetMetaInfo(IFSSerialisableXml::IID, "IFSSerialisableXml");
-  return true;
-}();
+// Declared as the program loads, and again when the registry is rebuilt after its
+// finalisation (an application's end, in a process that goes on).
+[[maybe_unused]] const bool s_declaration = (TSingletonMetaInfo::DeclarerAuChargement(
+    [](TClass) { TSingletonMetaInfo::GetMetaInfo(IFSSerialisableXml::IID, "IFSSerialisableXml"); }, nullptr),
+                                             true);
 
 }  // namespace
 

@@ -10,17 +10,20 @@ KV_CLASSE_IMPL(TContexteSerialisation)
 
 namespace
 {
-// Each filter declares the meta-information of its interface at start-up.
-[[maybe_unused]] const bool s_declarations = [] {
-  TSingletonMetaInfo::GetMetaInfo(IFSTout::IID, "IFSTout");
-  TSingletonMetaInfo::GetMetaInfo(IFSPourTrace::IID, "IFSPourTrace");
-  TSingletonMetaInfo::GetMetaInfo(IFSSerialisationGeneriqueV1::IID, "IFSSerialisationGeneriqueV1");
-  TSingletonMetaInfo::GetMetaInfo(IFSSerialisationGeneriqueV1SousParametre::IID,
-                                  "IFSSerialisationGeneriqueV1SousParametre");
-  TSingletonMetaInfo::GetMetaInfo(IFSElements::IID, "IFSElements");
-  TSingletonMetaInfo::GetMetaInfo(IInstanciateurObjetSerialisable::IID, "IInstanciateurObjetSerialisable");
-  return true;
-}();
+// Each filter declares the meta-information of its interface as the program loads, and again
+// when the registry is rebuilt after its finalisation (an application's end, in a process that
+// goes on).
+[[maybe_unused]] const bool s_declarations = (TSingletonMetaInfo::DeclarerAuChargement(
+    [](TClass) {
+      TSingletonMetaInfo::GetMetaInfo(IFSTout::IID, "IFSTout");
+      TSingletonMetaInfo::GetMetaInfo(IFSPourTrace::IID, "IFSPourTrace");
+      TSingletonMetaInfo::GetMetaInfo(IFSSerialisationGeneriqueV1::IID, "IFSSerialisationGeneriqueV1");
+      TSingletonMetaInfo::GetMetaInfo(IFSSerialisationGeneriqueV1SousParametre::IID,
+                                      "IFSSerialisationGeneriqueV1SousParametre");
+      TSingletonMetaInfo::GetMetaInfo(IFSElements::IID, "IFSElements");
+      TSingletonMetaInfo::GetMetaInfo(IInstanciateurObjetSerialisable::IID, "IInstanciateurObjetSerialisable");
+    },
+    nullptr), true);
 }  // namespace
 
 void TCustomFormatSerialisation::Serialiser(TObject* AObjet, IFormatter* AFormateur) const

@@ -2,12 +2,15 @@
 
 namespace
 {
-[[maybe_unused]] const bool s_declarations = [] {
-  TSingletonMetaInfo::GetMetaInfo(IFSPersistanceParametresBase::IID, "IFSPersistanceParametresBase");
-  TSingletonMetaInfo::GetMetaInfo(IFSRollbackTransaction::IID, "IFSRollbackTransaction");
-  TSingletonMetaInfo::GetMetaInfo(IFSFichierCommandes::IID, "IFSFichierCommandes");
-  return true;
-}();
+// Declared as the program loads, and again when the registry is rebuilt after its
+// finalisation (an application's end, in a process that goes on).
+[[maybe_unused]] const bool s_declarations = (TSingletonMetaInfo::DeclarerAuChargement(
+    [](TClass) {
+      TSingletonMetaInfo::GetMetaInfo(IFSPersistanceParametresBase::IID, "IFSPersistanceParametresBase");
+      TSingletonMetaInfo::GetMetaInfo(IFSRollbackTransaction::IID, "IFSRollbackTransaction");
+      TSingletonMetaInfo::GetMetaInfo(IFSFichierCommandes::IID, "IFSFichierCommandes");
+    },
+    nullptr), true);
 }  // namespace
 
 #define KV_FILTRE_INSTANCE(C) \

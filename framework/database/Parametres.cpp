@@ -23,23 +23,26 @@ KV_IMPL_PARAMETRE(TParametreString)
 
 namespace
 {
-// Interfaces registered under their names, for readers that find them by name.
-[[maybe_unused]] const bool s_interfaces = [] {
-  TSingletonMetaInfo::GetMetaInfo(IAvecMetaInfoTypeDonnee::IID, "IAvecMetaInfoTypeDonnee");
-  TSingletonMetaInfo::GetMetaInfo(IAvecClasseParametre::IID, "IAvecClasseParametre");
-  TSingletonMetaInfo::GetMetaInfo(ICustomParametre::IID, "ICustomParametre");
-  TSingletonMetaInfo::GetMetaInfo(IParametreBooleen::IID, "IParametreBooleen");
-  TSingletonMetaInfo::GetMetaInfo(IParametreByte::IID, "IParametreByte");
-  TSingletonMetaInfo::GetMetaInfo(IParametreBytes::IID, "IParametreBytes");
-  TSingletonMetaInfo::GetMetaInfo(IParametreCardinal::IID, "IParametreCardinal");
-  TSingletonMetaInfo::GetMetaInfo(IParametreDateTime::IID, "IParametreDateTime");
-  TSingletonMetaInfo::GetMetaInfo(IParametreDouble::IID, "IParametreDouble");
-  TSingletonMetaInfo::GetMetaInfo(IParametreInt64::IID, "IParametreInt64");
-  TSingletonMetaInfo::GetMetaInfo(IParametreInteger::IID, "IParametreInteger");
-  TSingletonMetaInfo::GetMetaInfo(IParametreIntegerDynArray::IID, "IParametreIntegerDynArray");
-  TSingletonMetaInfo::GetMetaInfo(IParametreString::IID, "IParametreString");
-  return true;
-}();
+// Interfaces registered under their names, for readers that find them by name: as the program
+// loads, and again when the registry is rebuilt after its finalisation (an application's end,
+// in a process that goes on).
+[[maybe_unused]] const bool s_interfaces = (TSingletonMetaInfo::DeclarerAuChargement(
+    [](TClass) {
+      TSingletonMetaInfo::GetMetaInfo(IAvecMetaInfoTypeDonnee::IID, "IAvecMetaInfoTypeDonnee");
+      TSingletonMetaInfo::GetMetaInfo(IAvecClasseParametre::IID, "IAvecClasseParametre");
+      TSingletonMetaInfo::GetMetaInfo(ICustomParametre::IID, "ICustomParametre");
+      TSingletonMetaInfo::GetMetaInfo(IParametreBooleen::IID, "IParametreBooleen");
+      TSingletonMetaInfo::GetMetaInfo(IParametreByte::IID, "IParametreByte");
+      TSingletonMetaInfo::GetMetaInfo(IParametreBytes::IID, "IParametreBytes");
+      TSingletonMetaInfo::GetMetaInfo(IParametreCardinal::IID, "IParametreCardinal");
+      TSingletonMetaInfo::GetMetaInfo(IParametreDateTime::IID, "IParametreDateTime");
+      TSingletonMetaInfo::GetMetaInfo(IParametreDouble::IID, "IParametreDouble");
+      TSingletonMetaInfo::GetMetaInfo(IParametreInt64::IID, "IParametreInt64");
+      TSingletonMetaInfo::GetMetaInfo(IParametreInteger::IID, "IParametreInteger");
+      TSingletonMetaInfo::GetMetaInfo(IParametreIntegerDynArray::IID, "IParametreIntegerDynArray");
+      TSingletonMetaInfo::GetMetaInfo(IParametreString::IID, "IParametreString");
+    },
+    nullptr), true);
 
 TRef<IMetaInfo> MetaType(const char* AGuid, const std::string& ANom, const std::vector<std::string>& AAutres = {})
 {

@@ -15,12 +15,15 @@ KV_DECLARER_META_INFO(TArrayOfString)
 
 namespace
 {
-[[maybe_unused]] const bool s_interfacesTableaux = [] {
-  TSingletonMetaInfo::GetMetaInfo(IInstanciateurArray::IID, "IInstanciateurArray");
-  TSingletonMetaInfo::GetMetaInfo(IAvecMetaInfoTypeElements::IID, "IAvecMetaInfoTypeElements");
-  TSingletonMetaInfo::GetMetaInfo(IAvecClasseArray::IID, "IAvecClasseArray");
-  return true;
-}();
+// Declared as the program loads, and again when the registry is rebuilt after its
+// finalisation (an application's end, in a process that goes on).
+[[maybe_unused]] const bool s_interfacesTableaux = (TSingletonMetaInfo::DeclarerAuChargement(
+    [](TClass) {
+      TSingletonMetaInfo::GetMetaInfo(IInstanciateurArray::IID, "IInstanciateurArray");
+      TSingletonMetaInfo::GetMetaInfo(IAvecMetaInfoTypeElements::IID, "IAvecMetaInfoTypeElements");
+      TSingletonMetaInfo::GetMetaInfo(IAvecClasseArray::IID, "IAvecClasseArray");
+    },
+    nullptr), true);
 
 void EcrireElement(IFormatter* AFormateur, const char* ANom, std::int32_t AValeur)
 {

@@ -21,9 +21,14 @@ KV_DECLARER_META_INFO(TCommandeSuppressionArticles)
 
 namespace
 {
-[[maybe_unused]] const bool s_interfacesAlias =
-    (TSingletonMetaInfo::GetMetaInfo(IAvecAliasCommande::IID, "IAvecAliasCommande"),
-     TSingletonMetaInfo::GetMetaInfo(IAliasCommande::IID, "IAliasCommande"), true);
+// Declared as the program loads, and again when the registry is rebuilt after its
+// finalisation (an application's end, in a process that goes on).
+[[maybe_unused]] const bool s_interfacesAlias = (TSingletonMetaInfo::DeclarerAuChargement(
+    [](TClass) {
+      TSingletonMetaInfo::GetMetaInfo(IAvecAliasCommande::IID, "IAvecAliasCommande");
+      TSingletonMetaInfo::GetMetaInfo(IAliasCommande::IID, "IAliasCommande");
+    },
+    nullptr), true);
 }  // namespace
 
 TRef<IMetaInfo> TDelegueAliasCommande::GetMetaInfoClasse() { return TSingletonMetaInfo::GetMetaInfoParNom(FNomClasse); }

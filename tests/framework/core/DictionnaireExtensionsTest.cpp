@@ -181,9 +181,11 @@ TEST(DictionnaireObjetParClasse, OwnedObjectsAreFreedLastFirst)
 // loaded, or no peer's proxies could be read again.
 TEST(MetaInfo, DeclarationsDuChargementRetrouveesApresLaFinalisation)
 {
-  ASSERT_NE(TSingletonMetaInfo::GetMetaInfoParNom("TSERIALISATEURPARAMETRERECORD"), nullptr);
+  // A class, and the serialisation filters' interfaces (whose readers find them by name).
+  const char* const noms[] = {"TSERIALISATEURPARAMETRERECORD", "IFSTout", "IFSPourTrace", "IFSSerialisationGeneriqueV1"};
+  for (const char* nom : noms) ASSERT_NE(TSingletonMetaInfo::GetMetaInfoParNom(nom), nullptr) << nom;
   TSingletonMetaInfo::Finaliser();
-  EXPECT_NE(TSingletonMetaInfo::GetMetaInfoParNom("TSERIALISATEURPARAMETRERECORD"), nullptr);
+  for (const char* nom : noms) EXPECT_NE(TSingletonMetaInfo::GetMetaInfoParNom(nom), nullptr) << nom;
 }
 
 // ---------------------------------------------------------------------------
