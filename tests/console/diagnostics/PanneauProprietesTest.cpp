@@ -264,8 +264,13 @@ TEST_F(PanneauProprietes, DoubleClicCouleurPoliceOuFond)
     ADialogue.SetColor(0x0000FF);
     return true;
   });
-  QTest::mouseDClick(C<QWidget>("PFtClr"), Qt::LeftButton);
-  QTest::mouseDClick(C<QWidget>("EdColor"), Qt::LeftButton);
+  // Qt Test's double click leaves its button down for the tests after: each released, as a
+  // user's is.
+  for (const char* nom : {"PFtClr", "EdColor"})
+  {
+    QTest::mouseDClick(C<QWidget>(nom), Qt::LeftButton);
+    QTest::mouseRelease(C<QWidget>(nom), Qt::LeftButton);
+  }
   ASSERT_EQ(ouvertures.size(), 2u);
   EXPECT_EQ(ouvertures[0], 0x445566);
   EXPECT_EQ(ouvertures[1], 0x112233);

@@ -277,9 +277,13 @@ TEST(PanneauEvenements, DoubleClicsEtCurseursDesZonesFixes)
   QApplication::sendEvent(l, &ailleurs);
   EXPECT_EQ(l->CurseurZonesFixes(), -2);
 
+  // Qt Test's double click leaves its button down for the tests after: each released, as a
+  // user's is.
   QTest::mouseDClick(l, Qt::LeftButton, Qt::NoModifier, centre(bas));
+  QTest::mouseRelease(l, Qt::LeftButton, Qt::NoModifier, centre(bas));
   EXPECT_EQ(colonnes[1]->Appels, std::vector<std::string>{"bas 1 0"});
   QTest::mouseDClick(l, Qt::LeftButton, Qt::NoModifier, centre(droite));
+  QTest::mouseRelease(l, Qt::LeftButton, Qt::NoModifier, centre(droite));
   EXPECT_EQ(moyenne->Appels, std::vector<std::string>{"droite 0 2"});
   EXPECT_TRUE(colonnes[0]->Appels.empty());
   l->ViderColonnes();

@@ -73,7 +73,10 @@ TEST(ZonesFixesListe, DoubleClicSurLesCellulesFixes)
     SCOPED_TRACE(c.Nom);
     (void)l->grab();
     TColonneDoubleClic::Journal().clear();
-    QTest::mouseDClick(l, Qt::LeftButton, Qt::NoModifier, c.Point());
+    const QPoint p = c.Point();
+    QTest::mouseDClick(l, Qt::LeftButton, Qt::NoModifier, p);
+    // Qt Test's double click leaves its button down for the tests after: released, as a user's is.
+    QTest::mouseRelease(l, Qt::LeftButton, Qt::NoModifier, p);
     EXPECT_EQ(TColonneDoubleClic::Journal(), c.Attendu);
   }
   l->ViderColonnes();

@@ -56,6 +56,14 @@ namespace
 namespace fs = std::filesystem;
 using essai_saisies::TScenario;
 
+// A user's double click on a field: Qt Test's leaves its button down for the tests after,
+// released here.
+void DoubleCliquerChamp(QWidget* AChamp)
+{
+  QTest::mouseDClick(AChamp, Qt::LeftButton);
+  QTest::mouseRelease(AChamp, Qt::LeftButton);
+}
+
 // Records the simple messages as "kind|text".
 class TMessagesNotes : public TObjetInterfacable, public virtual IGestionMessageSimple
 {
@@ -288,14 +296,14 @@ TEST_F(FicheConfigHttp, ModesChampsEtBoutons)
     if (!c.Kovalin)
     {
       f.btnProxyHttpKovalinClick();
-      QTest::mouseDClick(f.edProxyHttpsKovalin(), Qt::LeftButton);
+      DoubleCliquerChamp(f.edProxyHttpsKovalin());
     }
-    if (!c.Url) QTest::mouseDClick(f.edUrlConfigProxies(), Qt::LeftButton);
+    if (!c.Url) DoubleCliquerChamp(f.edUrlConfigProxies());
     EXPECT_EQ(pilote.Vues.size(), avant);
   }
   // In its mode a double-click opens the list.
   QTest::mouseClick(f.rbUrlConfigProxies(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
-  QTest::mouseDClick(f.edUrlConfigProxies(), Qt::LeftButton);
+  DoubleCliquerChamp(f.edUrlConfigProxies());
   ASSERT_EQ(pilote.Vues.size(), 1u);
   EXPECT_EQ(pilote.Vues[0].Titre, "Adresses de configuration automatique");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -274,6 +275,11 @@ TEST(FenetreBulle, ZoneDeDessinDansLaFenetreDesBulles)
   auto* zone = new TKVDrawingZone(&f.Forme);
   zone->setGeometry(20, 60, 200, 100);
   zone->show();
+  // The pointer on the zone where the hint is asked, and the moves that showing the form
+  // under it brought (a pointer an earlier test left over the form's place) delivered now:
+  // later, a move over the form beside the zone would hide the hint.
+  QCursor::setPos(zone->mapToGlobal(QPoint(10, 10)));
+  QApplication::processEvents();
   int demandes = 0;
   zone->SetOnTexteBulle([&](TKVCustomDrawingZone*, std::int32_t AX, std::int32_t, std::string& ATexte) {
     ++demandes;

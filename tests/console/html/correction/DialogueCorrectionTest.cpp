@@ -129,6 +129,8 @@ TEST_F(DialogueCorrection, MotRepeteEnTeteEnGrasItaliqueBoutonsInactifs)
   const QPoint centre = d.ListboxSuggestions()->visualItemRect(premier).center();
   QTest::mouseClick(d.ListboxSuggestions()->viewport(), Qt::LeftButton, {}, centre);
   QTest::mouseDClick(d.ListboxSuggestions()->viewport(), Qt::LeftButton, {}, centre);
+  // Qt Test's double click leaves its button down for the tests after: released, as a user's is.
+  QTest::mouseRelease(d.ListboxSuggestions()->viewport(), Qt::LeftButton, {}, centre);
   EXPECT_EQ(d.Edit()->GetTexte(), "le  chat") << "le mot supprimé, pas les espaces";
 }
 
@@ -154,6 +156,7 @@ TEST_F(DialogueCorrection, DoubleClicSurUneErreurPuisSimpleClic)
   c.setPosition(5);
   const QPoint p = d.Edit()->cursorRect(c).center();
   QTest::mouseDClick(d.Edit()->viewport(), Qt::LeftButton, {}, p);
+  QTest::mouseRelease(d.Edit()->viewport(), Qt::LeftButton, {}, p);
   QApplication::processEvents();
   EXPECT_EQ(Choisi(), "chta");
   EXPECT_FALSE(Liste().empty());

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -115,13 +117,15 @@ TEST_F(OngletsAffichage, LibellesCompletsCourtsPuisReduits)
 
 TEST_F(OngletsAffichage, SurvolOuvreLeMenuApresLeDelai)
 {
-  Strip->SetCollection(Collection.get());
-  Montrer();
   TUTabTimer& minuterie = TUTabTimer::Instance();
   // The program's one hover timer keeps the time of the last menu closed, another test's
-  // maybe: one closed under the delay ago would open this menu at the first tick.
+  // maybe: one closed under the delay ago would open this menu at the first tick. Waited out
+  // before the strip shows, the pointer off it, so that no tab is hovered meanwhile.
+  QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
   KV_ATTENDRE_VRAI(minuterie.DerniereFermeture() == 0 || TickCountActuel() - minuterie.DerniereFermeture() >= minuterie.Delai(),
                    3 * minuterie.Delai());
+  Strip->SetCollection(Collection.get());
+  Montrer();
   EXPECT_EQ(minuterie.Intervalle(), 100);
   EXPECT_EQ(minuterie.Delai(), 1500);
   TGraphicTab* notes = Onglet("notes");
