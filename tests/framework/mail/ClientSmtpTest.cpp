@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,15 +162,25 @@ TEST(ClientSmtpPostfix, SansStartTlsRienEnClairSaufSansChiffrement)
   EXPECT_TRUE(Contient(trace, ">> QUIT")) << trace;
   EXPECT_FALSE(Contient(trace, ">> AUTH")) << trace;
   EXPECT_FALSE(Contient(trace, "MAIL FROM")) << trace;
-  // The server saw EHLO and QUIT, nothing else.
-  const auto attendre = [&](const std::string& AMorceau)
-  {
-    EXPECT_TRUE(essai::AttendreQue([&] { return Contient(srv->JournalPostfix().substr(journal), AMorceau); }, 2000, 20))
-        << AMorceau;
-    return srv->JournalPostfix().substr(journal);
-  };
-  const std::string vu = attendre("disconnect from");
-  EXPECT_TRUE(Contient(vu, "ehlo=1 quit=1 commands=2")) << vu;
+  // The server saw EHLO and QUIT, nothing else: the line of this client's session, not that
+  // of the servers' start probing the port (a connection without a command), which the log
+  // may say only now when this case started them.
+  std::string session;
+  EXPECT_TRUE(essai::AttendreQue(
+      [&] {
+        std::istringstream lignes(srv->JournalPostfix().substr(journal));
+        for (std::string l; std::getline(lignes, l);)
+          if (Contient(l, "disconnect from") && Contient(l, " ehlo="))
+          {
+            session = l;
+            return true;
+          }
+        return false;
+      },
+      2000, 20))
+      << srv->JournalPostfix().substr(journal);
+  EXPECT_TRUE(Contient(session, "ehlo=1 quit=1 commands=2")) << session;
+  const std::string vu = srv->JournalPostfix().substr(journal);
   EXPECT_FALSE(Contient(vu, "sasl_method")) << vu;
 
   cfg.SansChiffrement = true;
