@@ -105,7 +105,7 @@ void TApplicationKovalinVcl::Executer()
     std::uint64_t minuterie = 0;
     std::int64_t echeanceMinuterie = INT64_MAX;
     bool enPassage = false;
-    std::function<void()> armer;
+    std::function<void(bool)> armer;
     const auto passer = [&] {
       if (minuterie != 0) boucle->AnnulerMinuterie(std::exchange(minuterie, 0));
       echeanceMinuterie = INT64_MAX;
@@ -118,10 +118,15 @@ void TApplicationKovalinVcl::Executer()
       TServicesApplication::Invoquer(dsiIdle);
       TServicesApplication::Invoquer(dsiBouclePrincApp);
     };
-    armer = [&] {
+    // ARetrait: a service left. When every one left gives its deadline, a timer due sooner
+    // (armed for the one that left, a call's wait at the pace) moves to the next deadline
+    // instead of waking the program for nothing; at the pace it stands, so that a pace
+    // started is never pushed back.
+    armer = [&](bool ARetrait) {
       // Within a pass, the pass's end computes the timer.
       if (enPassage) return;
-      const std::int64_t delai = TServicesApplication::ProchainPassage(INTERVALLE_SERVICES_MS);
+      bool auPas = false;
+      const std::int64_t delai = TServicesApplication::ProchainPassage(INTERVALLE_SERVICES_MS, &auPas);
       if (delai < 0)
       {
         if (minuterie != 0) boucle->AnnulerMinuterie(std::exchange(minuterie, 0));
@@ -130,7 +135,7 @@ void TApplicationKovalinVcl::Executer()
       }
       const std::int64_t echeance = TickCountActuel() + delai;
       // A timer due sooner already stands.
-      if (minuterie != 0 && echeanceMinuterie <= echeance) return;
+      if (minuterie != 0 && (echeanceMinuterie == echeance || (echeanceMinuterie < echeance && (auPas || !ARetrait)))) return;
       if (minuterie != 0) boucle->AnnulerMinuterie(std::exchange(minuterie, 0));
       echeanceMinuterie = echeance;
       minuterie = boucle->ProgrammerMinuterie(delai, [&] {
@@ -140,20 +145,22 @@ void TApplicationKovalinVcl::Executer()
         }
         catch (...)
         {
-          armer();
+          armer(false);
           throw;
         }
-        armer();
+        armer(false);
       });
     };
     auto reveil = NouveauRef<TReveilServicesApplication>(boucle);
     DefinirReveilThreadPrincipal(reveil.get());
-    armer();
-    TServicesApplication::DefinirSurAjout(armer);
+    armer(false);
+    TServicesApplication::DefinirSurAjout([&] { armer(false); });
+    TServicesApplication::DefinirSurRetrait([&] { armer(true); });
     auto desarmer = [&] {
       RetirerReveilThreadPrincipal(reveil.get());
       reveil->Detacher();
       TServicesApplication::DefinirSurAjout(nullptr);
+      TServicesApplication::DefinirSurRetrait(nullptr);
       if (minuterie != 0) boucle->AnnulerMinuterie(std::exchange(minuterie, 0));
     };
     try

@@ -56,6 +56,7 @@ using TListeServices = std::vector<TRef<IServiceKovalin>>;
 // A plain pointer: the finalisation may run after static destructors.
 std::array<TListeServices, 6>* g_listes = nullptr;
 std::function<void()>* g_surAjout = nullptr;
+std::function<void()>* g_surRetrait = nullptr;
 
 std::array<TListeServices, 6>& ListesServices()
 {
@@ -96,7 +97,9 @@ bool TServicesApplication::Enlever(IServiceKovalin* AServiceKovalin)
 {
   if (!g_listes) return false;
   TRef<IServiceKovalin> garde(AServiceKovalin);
-  return Retirer(*g_listes, AServiceKovalin);
+  const bool retire = Retirer(*g_listes, AServiceKovalin);
+  if (retire && g_surRetrait && *g_surRetrait) (*g_surRetrait)();
+  return retire;
 }
 
 bool TServicesApplication::Invoquer(TypeDeclenchementServiceKovalin ADeclenchement)
@@ -135,8 +138,9 @@ bool TServicesApplication::AuMoinsUnService()
   return false;
 }
 
-std::int64_t TServicesApplication::ProchainPassage(std::int64_t APas)
+std::int64_t TServicesApplication::ProchainPassage(std::int64_t APas, bool* AAuPas)
 {
+  if (AAuPas) *AAuPas = false;
   if (!g_listes) return -1;
   const std::int64_t maintenant = TickCountActuel();
   std::int64_t delai = -1;
@@ -153,7 +157,10 @@ std::int64_t TServicesApplication::ProchainPassage(std::int64_t APas)
         if (echeance != INT64_MAX) retenir(echeance <= maintenant ? 0 : echeance - maintenant);
       }
       else
+      {
         retenir(APas);
+        if (AAuPas) *AAuPas = true;
+      }
     }
   return delai;
 }
@@ -167,6 +174,12 @@ void TServicesApplication::DefinirSurAjout(std::function<void()> AObservateur)
 {
   if (!g_surAjout) g_surAjout = new std::function<void()>;
   *g_surAjout = std::move(AObservateur);
+}
+
+void TServicesApplication::DefinirSurRetrait(std::function<void()> AObservateur)
+{
+  if (!g_surRetrait) g_surRetrait = new std::function<void()>;
+  *g_surRetrait = std::move(AObservateur);
 }
 
 void TServicesApplication::Arreter()

@@ -93,10 +93,14 @@ public:
   // Milliseconds until the active services next need a pass: the earliest deadline of those
   // that give one (IServiceKovalinEcheance), APas for any other that is not woken on demand;
   // -1 when none needs one until it is woken.
-  static std::int64_t ProchainPassage(std::int64_t APas);
+  // AAuPas, given, tells whether one of them goes at that pace (else the delay is a deadline's).
+  static std::int64_t ProchainPassage(std::int64_t APas, bool* AAuPas = nullptr);
   // Called after each registration and each Reveiller (one observer; empty: none), on the
   // main thread.
   static void DefinirSurAjout(std::function<void()> AObservateur);
+  // Called after each removal (one observer; empty: none): a timer armed for the service
+  // that left may now be due too soon.
+  static void DefinirSurRetrait(std::function<void()> AObservateur);
   // A service's next pass moved (work came, it was switched on): the loop computes its
   // timer again. Main thread only; a thread calls ReveillerThreadPrincipal.
   static void Reveiller();

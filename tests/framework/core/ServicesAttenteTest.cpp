@@ -335,3 +335,34 @@ TEST_F(ServicesApplication, ProchainPassageSelonLesEcheances)
   EXPECT_EQ(reveils, 4);
   TServicesApplication::DefinirSurAjout(nullptr);
 }
+
+// The loop hears of each removal (a timer armed for the service gone may be due too soon)
+// and learns whether the next pass is a deadline's or the pace's: only the former may be
+// moved later without pushing back a pace under way.
+TEST_F(ServicesApplication, RetraitEtNatureDuProchainPassage)
+{
+  const std::int64_t pas = 100;
+  int retraits = 0;
+  TServicesApplication::DefinirSurRetrait([&] { ++retraits; });
+  TRef<TServiceEcheance> echeance(Nouveau<TServiceEcheance>());
+  echeance->Echeance = TickCountActuel() + 4000;
+  TServicesApplication::Ajouter(echeance.get(), dsiIdle, psiIndifferent, true);
+  TRef<TServiceEssai> simple(Nouveau<TServiceEssai>());
+  TServicesApplication::Ajouter(simple.get(), dsiIdle, psiIndifferent, true);
+  bool auPas = false;
+  EXPECT_EQ(TServicesApplication::ProchainPassage(pas, &auPas), pas);
+  EXPECT_TRUE(auPas);
+  EXPECT_EQ(retraits, 0) << "a registration is no removal";
+  EXPECT_TRUE(TServicesApplication::Enlever(simple.get()));
+  EXPECT_EQ(retraits, 1);
+  const std::int64_t delai = TServicesApplication::ProchainPassage(pas, &auPas);
+  EXPECT_GT(delai, 3900);
+  EXPECT_FALSE(auPas) << "the deadline alone";
+  EXPECT_FALSE(TServicesApplication::Enlever(simple.get()));
+  EXPECT_EQ(retraits, 1) << "not registered: nothing left";
+  EXPECT_TRUE(TServicesApplication::Enlever(echeance.get()));
+  EXPECT_EQ(retraits, 2);
+  EXPECT_EQ(TServicesApplication::ProchainPassage(pas, &auPas), -1);
+  EXPECT_FALSE(auPas);
+  TServicesApplication::DefinirSurRetrait(nullptr);
+}
