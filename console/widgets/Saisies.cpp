@@ -139,7 +139,7 @@ bool TChampsSaisieBase::GererToucheSaisie(QLineEdit& AChamp, QKeyEvent* AEvent, 
     AEvent->accept();
     return true;
   }
-  const TypeFonctionToucheValidation& fonction = FFonctionTouche ? FFonctionTouche : ToucheValidationRetour;
+  const TypeFonctionToucheValidation& fonction = FFonctionTouche ? FFonctionTouche : ToucheValidationRetourTab;
   TypeToucheDeValidation touche = tvAucune;
   if (!fonction(AEvent->key(), AEvent->modifiers(), CurseurAuDebut(AChamp), CurseurALaFin(AChamp), touche))
     return false;
@@ -383,7 +383,7 @@ bool OuvrirSaisie(QWidget* AParent, const TRect& ARect, std::int32_t AMaxLength,
   champ->SetMaxLength(AMaxLength);
   champ->setText(QString::fromStdString(ATexte));
   champ->SetObligatoire(AObligatoire);
-  champ->SetFonctionTouche(AFonctionTouche ? AFonctionTouche : TypeFonctionToucheValidation(ToucheValidationRetour));
+  champ->SetFonctionTouche(AFonctionTouche ? AFonctionTouche : TypeFonctionToucheValidation(ToucheValidationRetourTab));
   champ->SetFiltre(AFiltre);
   saisies_en_place::PoserChamp(*champ, AParent, ARect);
   if (AAutoSelect)
@@ -461,7 +461,7 @@ bool OuvrirSaisieEntier(QWidget* AParent, const TRect& ARect, bool AAutoriserNeg
     champ->SetValeur(AValeur);
   const QString initial = champ->text();
   champ->SetObligatoire(AObligatoire);
-  champ->SetFonctionTouche(AFonctionTouche ? AFonctionTouche : TypeFonctionToucheValidation(ToucheValidationRetour));
+  champ->SetFonctionTouche(AFonctionTouche ? AFonctionTouche : TypeFonctionToucheValidation(ToucheValidationRetourTab));
   if (ARect.Width() <= 0 || ARect.Height() <= 0)
     champ->hide();
   else

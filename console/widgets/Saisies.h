@@ -138,8 +138,8 @@ void ValiderParClicAilleurs();
 // The error message of a refused input, shown at once; returns when it is closed.
 void SignalerSaisieIncorrecte(const std::string& ATexte);
 
-// AFonctionTouche empty: ToucheValidationRetour. True when a value was entered (ATexte then
-// holds it).
+// AFonctionTouche empty: ToucheValidationRetourTab (Return or Tab ends the input). True when a
+// value was entered (ATexte then holds it).
 bool OuvrirSaisie(QWidget* AParent, const TRect& ARect, std::int32_t AMaxLength, bool AAutoSelect, bool AObligatoire,
                   const TypeFonctionToucheValidation& AFonctionTouche, TypeToucheDeValidation& AToucheValidation,
                   std::string& ATexte, const TypeProcKeyOverride& AFiltre, bool AAnnulerSiInchange);

@@ -113,8 +113,8 @@ TEST(SaisiesEnPlace, SaisieDeTexteAuClavierEtALaSouris)
   } cas[] = {
       {"Échap", "abc", false, false, nullptr, {Taper("d"), Touche(Qt::Key_Escape)}, false, "abc", tvAucune},
       {"Entrée", "abc", false, false, nullptr, {Taper("d"), Touche(Qt::Key_Return)}, true, "abcd", tvRetour},
-      {"Tab sans effet par défaut", "abc", false, false, nullptr,
-       {Touche(Qt::Key_Tab), ToujoursOuvert("abc"), Touche(Qt::Key_Return)}, true, "abc", tvRetour},
+      {"Tab : la saisie finit et est prise par défaut", "abc", false, false, nullptr, {Taper("d"), Touche(Qt::Key_Tab)},
+       true, "abcd", tvTabulationAvant},
       {"obligatoire vide : Entrée ne finit pas, le clic ailleurs annule", "a", true, false, nullptr,
        {Touche(Qt::Key_Backspace), Touche(Qt::Key_Return), ToujoursOuvert(""), Cliquer(f.Bouton)}, false, "a", tvRetour},
       {"inchangé, clic ailleurs : annulé", "abc", false, true, nullptr, {Cliquer(f.Bouton)}, false, "abc", tvAucune},
