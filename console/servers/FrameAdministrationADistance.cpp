@@ -311,6 +311,7 @@ void TFrameAdministrationADistance::AfficherPort()
     FLabelPort->SetCaption(
         Format(LoadResString(FrameAdministrationADistance_RS_PortNonEnregistre_SS), {PortEnChaine(*FPortSaisi), FErreurPort}));
   FLabelPort->setVisible(FPortSaisi.has_value());
+  FKVPanelEditPort->setAccessibleDescription(QString::fromStdString(FLabelPort->Caption()));
 }
 
 void TFrameAdministrationADistance::ActualiserListe()

@@ -1,6 +1,7 @@
 #include "console/servers/FrameParamConnexions.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -170,6 +171,12 @@ void TFrameParamConnexions::Construire()
   FLabelGroupeMulticastIPV4->setBuddy(FEditAdresseMulticastIPV4);
   FEditAdresseMulticastIPV4->SetCaption("239.192.000.048");
   FLabelCommentaireUDP = label(FGroupBoxPortUDP, "LabelCommentaireUDP", FrameParamConnexions_RS_CommentaireUDP);
+  FLabelSaisies = new TKVLabel(FPanelPrincipal);
+  FLabelSaisies->SetName("LabelSaisies");
+  FLabelSaisies->SetLblStyle(lWarning);
+  FLabelSaisies->setWordWrap(true);
+  FLabelSaisies->SetCaption(std::string());
+  FLabelSaisies->hide();
 
   auto* filtre = new TFiltreChamps(this, [this](QObject* AObjet, bool AClic) {
     if (!AClic)
@@ -238,6 +245,8 @@ void TFrameParamConnexions::Disposer()
   FGroupBoxPortTCP->setGeometry(marge, y, std::max(0, l - marge), FGroupBoxPortTCP->height());
   y += FGroupBoxPortTCP->height() + ScaleToDPI(8);
   FGroupBoxPortUDP->setGeometry(marge, y, std::max(0, l - marge), FGroupBoxPortUDP->height());
+  y += FGroupBoxPortUDP->height() + ScaleToDPI(4);
+  FLabelSaisies->setGeometry(marge, y, std::max(0, l - 2 * marge), ScaleToDPI(60));
 }
 
 void TFrameParamConnexions::Actualiser()
@@ -265,6 +274,51 @@ void TFrameParamConnexions::Actualiser()
                                                                                     : FrameParamConnexions_RS_AdressesIP));
   FListAdressesIp->clear();
   for (const std::string& a : p.ListeAdressesEcoutes) FListAdressesIp->addItem(QString::fromStdString(a));
+  AfficherSaisies();
+}
+
+void TFrameParamConnexions::Retenir(TKVPanelEdit* AChamp, const std::string& ATexte)
+{
+  FSaisies[AChamp] = {ATexte, {}};
+  AfficherSaisies();
+}
+
+void TFrameParamConnexions::Conclure(TKVPanelEdit* AChamp, const std::string& ATexte, bool AReussi, const std::string& AErreur)
+{
+  const auto s = FSaisies.find(AChamp);
+  if (s == FSaisies.end() || s->second.Texte != ATexte) return;
+  if (AReussi)
+    FSaisies.erase(s);
+  else
+    s->second.Erreur = AErreur;
+}
+
+void TFrameParamConnexions::AfficherSaisies()
+{
+  std::string lignes;
+  const std::pair<TKVPanelEdit*, TKVLabel*> champs[] = {{FPanelSaisiePortDEcouteTCP, FLabelPortDEcouteTCP},
+                                                        {FPanelSaisiePortDEcouteUDP, FLabelPortDEcouteUDP},
+                                                        {FEditAdresseMulticastIPV4, FLabelGroupeMulticastIPV4}};
+  for (const auto& [champ, libelle] : champs)
+  {
+    const auto s = FSaisies.find(champ);
+    if (s == FSaisies.end())
+    {
+      champ->setAccessibleDescription(QString());
+      continue;
+    }
+    std::string nom = libelle->Caption();
+    while (!nom.empty() && (nom.back() == ':' || nom.back() == ' ')) nom.pop_back();
+    const std::string ligne =
+        s->second.Erreur.empty()
+            ? Format(LoadResString(FrameParamConnexions_RS_Enregistrement_SS), {nom, s->second.Texte})
+            : Format(LoadResString(FrameParamConnexions_RS_NonEnregistre_SSS), {nom, s->second.Texte, s->second.Erreur});
+    champ->SetCaption(s->second.Texte);
+    champ->setAccessibleDescription(QString::fromStdString(ligne));
+    lignes += (lignes.empty() ? "" : "\n") + ligne;
+  }
+  FLabelSaisies->SetCaption(lignes);
+  FLabelSaisies->setVisible(!lignes.empty());
 }
 
 using TServicePublication = IServiceASPublicationZororo;
@@ -289,13 +343,19 @@ void TFrameParamConnexions::SurClicPort(TKVPanelEdit* AChamp)
 {
   const bool tcp = AChamp->Tag() == TAG_PORT_TCP;
   std::uint16_t port = tcp ? FGestion->ParametresPublication().PortTCP : FGestion->ParametresPublication().PortUDP;
+  // The input starts from what the field shows: a value kept there is the user's.
+  if (const auto s = FSaisies.find(AChamp); s != FSaisies.end())
+    if (std::uint16_t garde = 0; LirePort(s->second.Texte, garde) >= cpReserve) port = garde;
   TypeToucheDeValidation touche;
   if (!SaisirPort(port, AChamp, AChamp->GetRectTexte(), touche, false, false, true, false, {}))
   {
     Actualiser();
     return;
   }
-  auto suite = PourEcran(this, [this](TReponseAppel<void, std::uint16_t>& R) {
+  const std::string texte = PortEnChaine(port);
+  Retenir(AChamp, texte);
+  auto suite = PourEcran(this, [this, AChamp, texte](TReponseAppel<void, std::uint16_t>& R) {
+    Conclure(AChamp, texte, R.Reussi(), R.Reussi() ? std::string() : R.MessageErreur());
     if (R.Reussi())
       FGestion->Actualiser();
     else
@@ -309,6 +369,7 @@ void TFrameParamConnexions::SurClicPort(TKVPanelEdit* AChamp)
 void TFrameParamConnexions::SurClicAdresseMulticast()
 {
   std::string texte = FGestion->ParametresPublication().AdresseGroupeMulticastIPV4;
+  if (const auto s = FSaisies.find(FEditAdresseMulticastIPV4); s != FSaisies.end()) texte = s->second.Texte;
   TypeToucheDeValidation touche;
   const TypeProcKeyOverride filtre = [](char16_t& ATouche) {
     if (ATouche >= u' ' && ATouche != u'.' && (ATouche < u'0' || ATouche > u'9')) ATouche = 0;
@@ -325,9 +386,11 @@ void TFrameParamConnexions::ValiderAdresseMulticast(const std::string& ATexte)
     SignalerErreurSimpleSansTitre(Format(LoadResString(FrameParamConnexions_RS_AdresseInvalide_S), {ATexte}));
     return;
   }
+  Retenir(FEditAdresseMulticastIPV4, ATexte);
   FZororo->Etat()
       .Appeler<TServicePublication>(TypeSujetServeur::Publication, &TServicePublication::SetAdresseGroupeMulticastIPV4, ATexte)
-      .Puis(PourEcran(this, [this](TReponseAppel<void, std::string>& R) {
+      .Puis(PourEcran(this, [this, ATexte](TReponseAppel<void, std::string>& R) {
+        Conclure(FEditAdresseMulticastIPV4, ATexte, R.Reussi(), R.Reussi() ? std::string() : R.MessageErreur());
         if (R.Reussi())
           FGestion->Actualiser();
         else
@@ -341,6 +404,8 @@ void TFrameParamConnexions::SurClicDefaut()
   FZororo->Etat()
       .Appeler<TServicePublication>(TypeSujetServeur::Publication, &TServicePublication::InitialiserParametres)
       .Puis(PourEcran(this, [this](TReponseAppel<void>& R) {
+        // The relay's defaults replace whatever was typed.
+        if (R.Reussi()) FSaisies.clear();
         if (R.Reussi())
           FGestion->Actualiser();
         else

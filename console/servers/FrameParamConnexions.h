@@ -1,11 +1,12 @@
 // The relay's tab "PARAMETRESCONNEXION": its publication to the client programs (TCP port,
 // UDP announce with its port and multicast group, the machine's addresses), editable only
 // while the relay is out of service; each change goes to the relay at once. Main thread only.
-// A change and the reading back that follows it are one modal wait for the user: the other
-// windows stay disabled from the first call to the last, their focus given back after.
+// A value typed stays in its field, marked beneath the boxes, until the relay has taken it;
+// one it did not take stays there with why.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "console/servers/AffichageAS.h"
@@ -42,6 +43,8 @@ KV_RESOURCESTRING(FrameParamConnexions_RS_AideCocher_S, "Pour modifier la valeur
 KV_RESOURCESTRING(FrameParamConnexions_RS_AdresseIP, "Adresse IP :")
 KV_RESOURCESTRING(FrameParamConnexions_RS_AdressesIP, "Adresses IP :")
 KV_RESOURCESTRING(FrameParamConnexions_RS_AdresseInvalide_S, "Adresse de type IPV4 invalide : %s")
+KV_RESOURCESTRING(FrameParamConnexions_RS_Enregistrement_SS, "%s %s : enregistrement de la valeur...")
+KV_RESOURCESTRING(FrameParamConnexions_RS_NonEnregistre_SSS, "%s %s : valeur non enregistrée. %s")
 
 class TFrameParamConnexions : public TKVSkinFrame, public virtual IActualisable
 {
@@ -67,6 +70,8 @@ class TFrameParamConnexions : public TKVSkinFrame, public virtual IActualisable
   TKVPanelEdit* PanelSaisiePortDEcouteUDP() const { return FPanelSaisiePortDEcouteUDP; }
   TKVPanelEdit* EditAdresseMulticastIPV4() const { return FEditAdresseMulticastIPV4; }
   TKVLabel* LabelGroupeMulticastIPV4() const { return FLabelGroupeMulticastIPV4; }
+  // Under the boxes: the values typed that the relay has not taken (yet), and why not.
+  TKVLabel* LabelSaisies() const { return FLabelSaisies; }
 
   // The edits, as the controls' events run them.
   void SurClicActiverUDP();
@@ -82,6 +87,11 @@ protected:
 private:
   void Construire();
   void Disposer();
+  // A value typed, shown and marked in AChamp until the relay has taken it.
+  void Retenir(TKVPanelEdit* AChamp, const std::string& ATexte);
+  // The relay's answer to the value ATexte of AChamp (a later value typed there is its own).
+  void Conclure(TKVPanelEdit* AChamp, const std::string& ATexte, bool AReussi, const std::string& AErreur);
+  void AfficherSaisies();
 
   TGestionServeurAdministre* FZororo;  // not owned
   TGestionASPublicationZororo* FGestion = nullptr;  // the entity's
@@ -102,7 +112,15 @@ private:
   TKVLabel* FLabelGroupeMulticastIPV4 = nullptr;
   TKVPanelEdit* FEditAdresseMulticastIPV4 = nullptr;
   TKVLabel* FLabelCommentaireUDP = nullptr;
+  TKVLabel* FLabelSaisies = nullptr;
   bool FAbonne = false;
+  // The values typed the relay has not taken: the text, and why not (empty: still writing).
+  struct TSaisieNonPrise
+  {
+    std::string Texte;
+    std::string Erreur;
+  };
+  std::map<const TKVPanelEdit*, TSaisieNonPrise> FSaisies;
 };
 
 class TInstanciateurFrameParametresConnexionZororo : public TInstanciateurFrameAS

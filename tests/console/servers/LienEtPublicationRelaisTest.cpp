@@ -680,7 +680,8 @@ TEST_F(LienEtPublicationRelais, EcranPublicationModifications)
     EXPECT_EQ(Publication->Appels, (std::vector<std::string>{"SetPortTCP 8443"}));
     EXPECT_EQ(ecran->PanelSaisiePortDEcouteTCP()->Caption(), "8443");
   }
-  // The relay refuses: its message, then the relay's value again.
+  // The relay refuses: its message, and the value typed stays in its field, marked with why,
+  // through the screen's refreshes.
   {
     Publication->Appels.clear();
     Messages->Vus.clear();
@@ -690,14 +691,19 @@ TEST_F(LienEtPublicationRelais, EcranPublicationModifications)
     ecran->SurClicPort(ecran->PanelSaisiePortDEcouteTCP());
     EXPECT_EQ(Publication->Appels, (std::vector<std::string>{"SetPortTCP 9000"}));
     EXPECT_EQ(TextesVus(), (std::vector<std::string>{"Port occupé"}));
-    EXPECT_EQ(ecran->PanelSaisiePortDEcouteTCP()->Caption(), "8443");
+    GestionPublication->Actualiser();
+    ecran->Actualiser();
+    EXPECT_EQ(ecran->PanelSaisiePortDEcouteTCP()->Caption(), "9000");
+    EXPECT_EQ(ecran->LabelSaisies()->Caption(), "Port TCP 9000 : valeur non enregistrée. Port occupé");
+    EXPECT_FALSE(ecran->LabelSaisies()->isHidden());
     Publication->Refus.clear();
   }
-  // Default values.
+  // Default values: the relay's replace what was typed, and the mark goes.
   Publication->Appels.clear();
   QTest::mouseClick(ecran->BtnDefaut(), Qt::LeftButton);
   EXPECT_EQ(Publication->Appels, (std::vector<std::string>{"InitialiserParametres"}));
   EXPECT_EQ(ecran->PanelSaisiePortDEcouteTCP()->Caption(), "7000");
+  EXPECT_TRUE(ecran->LabelSaisies()->isHidden());
 }
 
 TEST_F(LienEtPublicationRelais, MiseEnServiceEtArret)

@@ -29,6 +29,9 @@
 #include "console/servers/FicheParametreSecuriteClientServeur.h"
 #include "console/servers/FrameBandeauZororo.h"
 #include "console/servers/FrameAdministrationADistance.h"
+#include "console/servers/FrameParamConnexions.h"
+#include "console/ui/html/KVGroupBox.h"
+#include "console/ui/controls/KVStdCtrls.h"
 #include "console/servers/FrameJournalDesEvenementsAS.h"
 #include "console/servers/GestionASAdministrationADistance.h"
 #include "console/servers/GestionASCacheParametresSecurite.h"
@@ -293,6 +296,106 @@ TEST_F(RelaisLent, PortSaisiGardeEtMarqueQuandLeRelaisNeRepondPas)
   EXPECT_FALSE(ecran->LabelPort()->isVisible());
   EXPECT_EQ(ecran->Gestion()->ParametresAdministration().PortTCP, saisi);
   EXPECT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(saisi));
+}
+
+// The publication's values typed while the relay does not answer: each stays in its field,
+// marked beneath the boxes as being written, through the screen's refreshes; the relay lost,
+// each is marked as not saved with why, and stays so once the relay is back and read again
+// (it kept its own values); one typed again once it answers is taken and its mark goes, the
+// other's stays.
+TEST_F(RelaisLent, PublicationSaisieGardeeEtMarqueeQuandLeRelaisNeRepondPas)
+{
+  Publication->Actualiser();
+  Repos();
+  ASSERT_FALSE(Publication->EtatServeur().Actif);
+  Fenetre = std::make_unique<QWidget>();
+  auto* ecran = new TFrameParamConnexions(Fenetre.get(), Relais.get());
+  (new QVBoxLayout(Fenetre.get()))->addWidget(ecran);
+  Fenetre->resize(900, 700);
+  Fenetre->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get()));
+  Repos();
+  // The multicast group's field takes input once the announce is on.
+  QTest::mouseClick(ecran->GroupBoxPortUDP()->CheckBox(), Qt::LeftButton);
+  ASSERT_TRUE(Attendre([&] { return Publication->ParametresPublication().ActiverUDP && ecran->EditAdresseMulticastIPV4()->isEnabled(); }));
+  const std::string multicastAvant = Publication->ParametresPublication().AdresseGroupeMulticastIPV4;
+  const std::uint16_t portAvant = Publication->ParametresPublication().PortTCP;
+  const std::string port = std::to_string(portAvant == 7777 ? 7778 : 7777), multicast = "239.192.0.77";
+  ASSERT_NE(multicast, multicastAvant);
+  // The user clicks the field, types and leaves it with Tab.
+  // The keys go once the field's input holds the focus.
+  const auto saisir = [&](TKVPanelEdit* AChamp, const std::string& ATexte) {
+    auto* attente = new QTimer(Fenetre.get());
+    QObject::connect(attente, &QTimer::timeout, [attente, ATexte] {
+      auto* editeur = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      if (!editeur) return;
+      attente->deleteLater();
+      attente->stop();
+      QTest::keyClick(editeur, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(editeur, QString::fromStdString(ATexte));
+      QTest::keyClick(editeur, Qt::Key_Tab);
+    });
+    attente->start(10);
+    QTest::mouseClick(AChamp, Qt::LeftButton);
+  };
+  Messages->Messages.clear();
+  ASSERT_EQ(::kill(Pid(), SIGSTOP), 0);
+  saisir(ecran->PanelSaisiePortDEcouteTCP(), port);
+  saisir(ecran->EditAdresseMulticastIPV4(), multicast);
+  const std::string lignesEnCours =
+      "Port TCP " + port + " : enregistrement de la valeur...\nAdresse groupe multicast " + multicast +
+      " : enregistrement de la valeur...";
+  EXPECT_EQ(ecran->PanelSaisiePortDEcouteTCP()->Caption(), port) << "the typed port went back at once";
+  EXPECT_EQ(ecran->EditAdresseMulticastIPV4()->Caption(), multicast) << "the typed group went back at once";
+  EXPECT_TRUE(ecran->LabelSaisies()->isVisible());
+  EXPECT_EQ(ecran->LabelSaisies()->Caption(), lignesEnCours);
+  for (int i = 0; i < 4; ++i)
+  {
+    ecran->Actualiser();
+    Pendant(400);
+  }
+  EXPECT_EQ(ecran->PanelSaisiePortDEcouteTCP()->Caption(), port) << "the typed port went back while waiting";
+  EXPECT_EQ(ecran->EditAdresseMulticastIPV4()->Caption(), multicast) << "the typed group went back while waiting";
+
+  ASSERT_EQ(::kill(Pid(), SIGKILL), 0);
+  ASSERT_TRUE(Attendre([&] { return Relais->Etat().AppelsEnCours() == 0; }));
+  Tour();
+  const std::string ferme = "Le canal de communication a été fermé.";
+  const std::string lignesRefus = "Port TCP " + port + " : valeur non enregistrée. " + ferme +
+                                  "\nAdresse groupe multicast " + multicast + " : valeur non enregistrée. " + ferme;
+  EXPECT_EQ(ecran->PanelSaisiePortDEcouteTCP()->Caption(), port);
+  EXPECT_EQ(ecran->EditAdresseMulticastIPV4()->Caption(), multicast);
+  EXPECT_EQ(ecran->LabelSaisies()->Caption(), lignesRefus);
+  EXPECT_TRUE(ecran->LabelSaisies()->isVisible());
+  // A reader hears the mark on the field itself.
+  EXPECT_EQ(ecran->PanelSaisiePortDEcouteTCP()->accessibleDescription().toStdString(),
+            "Port TCP " + port + " : valeur non enregistrée. " + ferme);
+  EXPECT_NE(std::find(Messages->Messages.begin(), Messages->Messages.end(), ferme), Messages->Messages.end());
+
+  Ponteral.Lancer(FRacine);
+  ASSERT_TRUE(Ponteral.AttendrePret([this] { Tour(); }));
+  ASSERT_TRUE(Attendre([&] {
+    Decalage += 100;  // the entity's reconnection period goes by on its clock
+    return Relais->InterlocuteurServeur() != nullptr;
+  })) << Relais->DerniereErreur();
+  if (Relais->Verrouille())
+  {
+    ASSERT_TRUE(Deverrouiller(*Relais));
+  }
+  Publication->Actualiser();
+  Repos();
+  EXPECT_EQ(Publication->ParametresPublication().PortTCP, portAvant);
+  EXPECT_EQ(Publication->ParametresPublication().AdresseGroupeMulticastIPV4, multicastAvant);
+  EXPECT_EQ(ecran->PanelSaisiePortDEcouteTCP()->Caption(), port);
+  EXPECT_EQ(ecran->LabelSaisies()->Caption(), lignesRefus);
+
+  saisir(ecran->PanelSaisiePortDEcouteTCP(), port);
+  ASSERT_TRUE(Attendre([&] { return Publication->ParametresPublication().PortTCP == std::stoi(port); }));
+  Repos();
+  EXPECT_EQ(ecran->PanelSaisiePortDEcouteTCP()->Caption(), port);
+  EXPECT_TRUE(ecran->PanelSaisiePortDEcouteTCP()->accessibleDescription().isEmpty());
+  EXPECT_EQ(ecran->LabelSaisies()->Caption(), "Adresse groupe multicast " + multicast + " : valeur non enregistrée. " + ferme);
+  EXPECT_EQ(ecran->EditAdresseMulticastIPV4()->Caption(), multicast);
 }
 
 // Unticking the remote administration cuts the consoles that reach the relay through it: the
