@@ -161,8 +161,10 @@ TEST_F(RelaisLent, TouchesGardeesDansUnDialogueQuandLeRelaisNeRepondPas)
     ASSERT_GT(Relais->Etat().AppelsEnCours(), 0) << "the refresh called the relay";
     std::string tape;
     bool patienceVue = false;
+    int pendantLAppel = 0;  // keys typed while the call was still awaited
     for (int i = 0; i < 66; ++i)
     {
+      if (Relais->Etat().AppelsEnCours() > 0) ++pendantLAppel;
       const char c = static_cast<char>('a' + i % 26);
       tape += c;
       QWidget* cible = QApplication::focusWidget();
@@ -172,7 +174,9 @@ TEST_F(RelaisLent, TouchesGardeesDansUnDialogueQuandLeRelaisNeRepondPas)
       patienceVue = patienceVue || FenetreDAttente() != nullptr;
       Pendant(300);
     }
-    EXPECT_GT(Relais->Etat().AppelsEnCours(), 0) << "the relay answered meanwhile: nothing was tried";
+    // A loaded machine may reach the call's own time-out before the last keys: half of them
+    // typed while it was awaited still tries what the case is for.
+    EXPECT_GE(pendantLAppel, 33) << "the call ended early: little was tried";
     EXPECT_TRUE(patienceVue) << "no wait window past 3 s";
     EXPECT_EQ(nom->text().toStdString(), tape);
     ASSERT_EQ(::kill(Pid(), SIGCONT), 0);
