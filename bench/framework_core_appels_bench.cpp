@@ -19,6 +19,7 @@ public:
   virtual void Gros(const TBytes& A) = 0;
 };
 KV_SERVICE(IBanc, IInterface, (Petit, "A", "B", "C"), (Gros, "A"))
+KV_SERVICE_IMPL(IBanc)
 
 class TBanc : public TObjetInterfacable, public virtual IBanc
 {

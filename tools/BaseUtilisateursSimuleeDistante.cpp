@@ -4,6 +4,8 @@
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 
+KV_SERVICE_IMPL(IServiceBaseUtilisateursSimulee)
+
 TCopieBaseUtilisateursDistante::TCopieBaseUtilisateursDistante(IInterlocuteur* AImage, TGestionnaireInvocateursMultiplesCS& ANotifications)
     : FImage(AImage), FNotifications(ANotifications)
 {

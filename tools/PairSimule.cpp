@@ -6,6 +6,8 @@
 #include "framework/transport/EnveloppeOrdreReseau.h"
 #include "framework/transport/I_Chiffreur.h"
 
+KV_SERVICE_IMPL(IEchoSimule)
+
 namespace
 {
 void AjouterGuid(TBytesPair& A, const TGUID& G)

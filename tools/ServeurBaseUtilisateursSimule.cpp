@@ -5,6 +5,8 @@
 #include "relay/users/ServeursDonnees.h"
 #include "relay/users/Utilisateurs.h"
 
+KV_SERVICE_IMPL(ISuiveurBaseUtilisateursSimulee)
+
 KV_CLASSE_IMPL(TSuiveurCopieBaseUtilisateurs)
 KV_CLASSE_IMPL(TServeurBaseUtilisateursSimule)
 

@@ -2,6 +2,8 @@
 
 #include "framework/peers/ServiceInvocable.h"
 
+KV_SERVICE_IMPL(IServiceEnvoiMailServeur)
+
 TRef<IServiceEnvoiMailServeur> GetServiceEnvoiMailServeur(const TListeProxiesServicesInvocables* AProxies)
 {
   if (!AProxies) return nullptr;

@@ -1,5 +1,7 @@
 #include "framework/administration/I_ServiceSecuriteServeurTCP.h"
 
+KV_SERVICE_IMPL(IServiceSecuriteServeurTCP)
+
 namespace
 {
 // The bit of each pair of positions (client, server); positions come from the kinds.

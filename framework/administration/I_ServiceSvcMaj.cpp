@@ -3,6 +3,12 @@
 #include "framework/administration/ErreursSvcMaj.h"
 #include "framework/administration/EvenementsSvcMaj.h"
 
+KV_SERVICE_IMPL(IServiceSvcMaj)
+KV_SERVICE_IMPL(IServiceSvcMajMajeure)
+KV_SERVICE_IMPL(IServiceClientSvcMaj)
+KV_SERVICE_IMPL(INotifClientSvcMaj)
+KV_SERVICE_IMPL(IAbonneClientSvcMaj)
+
 namespace
 {
 // Errors first, then the journal's events: replies and journals that name them can be

@@ -5,6 +5,9 @@
 #include "framework/core/Dates.h"
 #include "framework/core/ExceptionCourante.h"
 
+KV_SERVICE_IMPL(IFabriqueProgressionAsync)
+KV_SERVICE_IMPL(IFabriqueProgressionAsyncLocale)
+
 KV_CLASSE_IMPL(TProgressionFabriqueAsync)
 KV_CLASSE_IMPL(TFabriqueProgression)
 

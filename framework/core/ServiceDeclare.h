@@ -10,10 +10,13 @@
 //   };
 //   KV_SERVICE(ICalcul, IInterface, (Traiter, "A", "B", "C"), (Lire, KvSortie("AValeur")))
 //
-// at namespace scope. A derived interface names its parent (which it derives from
-// virtually) and lists only its own methods: the parent's come first on the wire. From
-// the table the compiler makes TypeInfo<ICalcul>() (kind tkInterface), the typed proxy
-// that a concentrator hands out and the dispatcher behind TransmettreAppel. The kind of
+// at namespace scope, and KV_SERVICE_IMPL(ICalcul) in one unit (.cpp) of the library that
+// owns the header, in the same namespace. A derived interface names its parent (which it
+// derives from virtually) and lists only its own methods: the parent's come first on the
+// wire. From the table the compiler makes TypeInfo<ICalcul>() (kind tkInterface), the typed
+// proxy that a concentrator hands out and the dispatcher behind TransmettreAppel; the proxy
+// and the dispatcher are made in the unit of KV_SERVICE_IMPL alone, not in every unit that
+// includes the header (a unit that calls through the interface needs neither). The kind of
 // each parameter follows its C++ type: T by value, const T& constant, T& variable (or
 // output when marked), an object pointer by address, std::span<const E> an open array.
 #pragma once
@@ -454,8 +457,18 @@ PTypeInfo KvInfoService(const char* ANom)
     using Parent = PARENT;                                                                         \
     KV_PP_FOR_EACH(KV_SRV_METHODE, __VA_ARGS__)                                                    \
     using Methodes = ::KvSansDebut<::KvDebutListe KV_PP_FOR_EACH(KV_SRV_NOM, __VA_ARGS__)>::Type;   \
-    static PTypeInfo Info() { return ::KvInfoService<KvDeclService_##I>(#I); }                     \
+    static PTypeInfo Info();                                                                       \
   };                                                                                               \
   inline KvDeclService_##I KvDeclServiceDe(const I*) { return {}; }                                                   \
   inline PTypeInfo KvTypeInfoDe(const I*) { return KvDeclService_##I::Info(); }                    \
   [[maybe_unused]] inline const bool KvServiceEnregistre_##I = ::EnregistrerInterfaceDeclaree(KvDeclService_##I::Info());
+
+// Defines the type information of service interface I, its proxy and its dispatcher, in the
+// one unit that does (a program without it does not link: its units register I).
+#define KV_SERVICE_IMPL(I) \
+  PTypeInfo KvDeclService_##I::Info() { return ::KvInfoService<KvDeclService_##I>(#I); }
+// The same in the header itself, where the interface must be declared only in the programs
+// whose units include it (a test's helper service, an identifier a test's stand-in takes
+// over): each unit that includes it makes its own copy.
+#define KV_SERVICE_IMPL_INLINE(I) \
+  inline PTypeInfo KvDeclService_##I::Info() { return ::KvInfoService<KvDeclService_##I>(#I); }

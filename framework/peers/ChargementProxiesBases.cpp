@@ -7,6 +7,8 @@
 #include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 
+KV_SERVICE_IMPL(IAbonneChargementProxies)
+
 KV_CLASSE_IMPL(TChargementProxiesBase)
 
 void TChargementProxiesBase::ChargerProxies(IAbonneChargementProxies* ADeclencheur, TFinChargementProxies AFin)

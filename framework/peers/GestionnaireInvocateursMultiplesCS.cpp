@@ -2,6 +2,9 @@
 
 #include "framework/core/Progression.h"
 
+KV_SERVICE_IMPL(INotifieurCSAdministrationApplicatifServeur)
+KV_SERVICE_IMPL(INotificationMessagesServeur)
+
 TGestionnaireInvocateursMultiplesCS::~TGestionnaireInvocateursMultiplesCS() = default;
 
 void TGestionnaireInvocateursMultiplesCS::AjouterProxy(IProxyServiceInvocable* AProxy, TypeAssocProxyInvocateurMultiple AAssoc)

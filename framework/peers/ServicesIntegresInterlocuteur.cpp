@@ -4,6 +4,9 @@
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/peers/Interlocuteur.h"
 
+KV_SERVICE_IMPL(IServiceGestionProxies)
+KV_SERVICE_IMPL(IServiceVerificationContraintesApplicatives)
+
 KV_CLASSE_IMPL(TServiceGestionProxies)
 KV_CLASSE_IMPL(TServiceVerificationContraintesApplicatives)
 

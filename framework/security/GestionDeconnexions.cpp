@@ -6,6 +6,9 @@
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/core/TraceSimple.h"
 
+KV_SERVICE_IMPL(IAbonneDeconnexions)
+KV_SERVICE_IMPL(ICallbackRaisonDeconnexion)
+
 KV_CLASSE_IMPL_CREABLE(EExceptionDeconnexionClient, &KvCreerException<EExceptionDeconnexionClient>)
 KV_DECLARER_META_INFO(EExceptionDeconnexionClient)
 KV_CLASSE_IMPL(TGestionDeconnexions)

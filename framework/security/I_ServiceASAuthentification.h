@@ -30,6 +30,10 @@ KV_SERVICE(IServiceASAuthentification, IInterface, (AuthentificationNecessaire, 
            (AuthentifierUtilisateur, "ADonneesOpaquesLogin", "AReponseDefiAuthentification"),
            (SeLoguer, "ADonneesOpaquesLogin", KvSortie("AJetonObtenu"), KvSortie("AMessageRefus")),
            (GetModeDeverrouillageSpecialHebergement), (BaseUtilisateursPrete))
+// Made in each unit that includes this header, not in a unit of its own: a program declares
+// the interface only where one of its units uses it, as a test's login stand-in needs to
+// serve another table under the same identifier.
+KV_SERVICE_IMPL_INLINE(IServiceASAuthentification)
 
 class IServiceASAuthentificationAsync : public virtual IInterface
 {
@@ -38,3 +42,4 @@ public:
   virtual void SeDeloguer() = 0;
 };
 KV_SERVICE(IServiceASAuthentificationAsync, IInterface, (SeDeloguer))
+KV_SERVICE_IMPL_INLINE(IServiceASAuthentificationAsync)

@@ -1,1 +1,8 @@
 #include "relay/login/ServicesServeurPrincipal.h"
+
+KV_SERVICE_IMPL(IServiceLogin)
+KV_SERVICE_IMPL(IServiceLoginKovalin)
+KV_SERVICE_IMPL(ICallbackPasserelleLogin)
+KV_SERVICE_IMPL(IServiceSignalementCallbackPasserelle)
+KV_SERVICE_IMPL(IServiceSignalementCallbackRaisonDeconnexion)
+KV_SERVICE_IMPL(IServiceRecupBaseUtilisateurs)

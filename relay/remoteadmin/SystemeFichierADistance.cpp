@@ -28,6 +28,8 @@
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/transport/UtilitairesWinsock.h"
 
+KV_SERVICE_IMPL(IServiceNotifSystemeFichierADistance)
+
 KV_CLASSE_IMPL(TNotifieurSystemeFichiers)
 KV_CLASSE_IMPL(TImplSystemeFichierADistance)
 KV_CLASSE_IMPL(TImplSystemeFichierADistancePourSI)

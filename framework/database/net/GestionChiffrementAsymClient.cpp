@@ -7,6 +7,8 @@
 #include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/ServiceInvocable.h"
 
+KV_SERVICE_IMPL(IServiceChiffrementAsymSecretChiffrementSymetrique)
+
 KV_CLASSE_IMPL(TGestionChiffrementAsymSecretChiffrementSymetriqueClient)
 KV_CLASSE_IMPL_CREABLE(EExceptionBaseSAVPerimee, &KvCreerException<EExceptionBaseSAVPerimee>)
 KV_DECLARER_META_INFO(EExceptionBaseSAVPerimee)

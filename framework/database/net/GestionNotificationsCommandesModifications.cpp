@@ -9,6 +9,8 @@
 #include "framework/peers/I_Interlocuteur.h"
 #include "framework/peers/ServiceInvocable.h"
 
+KV_SERVICE_IMPL(INotifieurCSCommandesModifications)
+
 KV_CLASSE_IMPL(TGestionNotificationsCommandesModifications)
 
 TGestionNotificationsCommandesModifications::TGestionNotificationsCommandesModifications(

@@ -20,6 +20,7 @@ public:
   virtual void Signaler(const std::string& ANom, std::int32_t& ACompte) = 0;
 };
 KV_SERVICE(IEcouteEssai, IInterface, (Signaler, "ANom", "ACompte"))
+KV_SERVICE_IMPL(IEcouteEssai)
 
 class TEcoute : public TObjetInterfacable, public virtual IEcouteEssai
 {

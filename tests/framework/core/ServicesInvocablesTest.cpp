@@ -28,6 +28,7 @@ public:
 };
 KV_SERVICE(ICalcul, IInterface, (Traiter, "P1", "P2", "P3"), (Lire, KvSortie("AValeur")),
            (Nommer, "A", "AValeurs"))
+KV_SERVICE_IMPL(ICalcul)
 
 class TCalcul : public TObjetInterfacable, public virtual ICalcul
 {
@@ -157,6 +158,7 @@ KV_SERVICE(IBords, IInterface, (ConstEntiers, "A", "B"), (Entier), (Texte, "A"),
            (QuatreDoubles, "A", "B", "C", "D"), (Rien), (Cinq, "A", "B", "C", "D", "E"),
            (Fonction, "a", "b", KvSortie("c")), (Constantes, "D", "S"), (Objets, "AEnPlace", "ANouveau"),
            (Tableaux, "ADynamique", "AFixe", "ARecord", "AEnsemble"))
+KV_SERVICE_IMPL(IBords)
 
 class IDerive : public virtual ICalcul
 {
@@ -165,6 +167,7 @@ public:
   virtual std::int32_t Doubler(std::int32_t A) = 0;
 };
 KV_SERVICE(IDerive, ICalcul, (Doubler, "A"))
+KV_SERVICE_IMPL(IDerive)
 
 class TObjets : public TObjetInterfacable, public virtual IBords
 {
@@ -952,6 +955,7 @@ public:
   virtual void Rappeler(std::int32_t A) = 0;
 };
 KV_SERVICE(IRappelEssai, IInterface, (Rappeler, "A"))
+KV_SERVICE_IMPL(IRappelEssai)
 
 class IAvecRappel : public virtual IInterface
 {
@@ -960,6 +964,7 @@ public:
   virtual void Lancer(const TRef<IRappelEssai>& ARappel, const TRef<ICalcul>& ACalcul) = 0;
 };
 KV_SERVICE(IAvecRappel, IInterface, (Lancer, "ARappel", "ACalcul"))
+KV_SERVICE_IMPL(IAvecRappel)
 
 class TSerialisateurRappelEssai : public TSerialisateurParametreInterface
 {
@@ -998,6 +1003,7 @@ public:
   virtual void Faire(std::int32_t A) = 0;
 };
 KV_SERVICE(IDeclareeDeuxFois, IInterface, (Faire, "A"))
+KV_SERVICE_IMPL(IDeclareeDeuxFois)
 }  // namespace services_invocables_copie_a
 
 namespace services_invocables_copie_b
@@ -1009,6 +1015,7 @@ public:
   virtual void Faire(std::int32_t A) = 0;
 };
 KV_SERVICE(IDeclareeDeuxFois, IInterface, (Faire, "A"))
+KV_SERVICE_IMPL(IDeclareeDeuxFois)
 }  // namespace services_invocables_copie_b
 
 TEST(ServicesInvocables, InterfaceDeclareeDeuxFoisRefusee)

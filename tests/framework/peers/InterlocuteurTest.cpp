@@ -50,6 +50,7 @@ public:
   virtual void Echouer(const std::string& AMotif) = 0;
 };
 KV_SERVICE(ICalculDistant, IInterface, (Doubler, "A"), (Echouer, "AMotif"))
+KV_SERVICE_IMPL(ICalculDistant)
 
 class TCalculDistant : public TServiceInvocable, public virtual ICalculDistant
 {
@@ -277,6 +278,7 @@ public:
   virtual void Liberer() = 0;
 };
 KV_SERVICE(IAttenteDistante, IInterface, (Attendre, "ANumero"), (Liberer))
+KV_SERVICE_IMPL(IAttenteDistante)
 
 // Work each caller starts here and that another's call completes: it decides for its caller
 // and gives its caller's channel a key.

@@ -29,6 +29,7 @@ public:
 }  // namespace reponse_differee_test
 using reponse_differee_test::IServiceLent;
 KV_SERVICE(IServiceLent, IInterface, (Doubler, "A", KvSortie("ATrace")))
+KV_SERVICE_IMPL(IServiceLent)
 
 namespace reponse_differee_test
 {

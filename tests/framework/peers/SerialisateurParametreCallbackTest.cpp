@@ -22,6 +22,7 @@ public:
   virtual std::int32_t Compter(std::int32_t ANombre, const TRef<ICallbackEssai>& ACallback) = 0;
 };
 KV_SERVICE(IServiceRappels, IInterface, (Compter, "ANombre", "ACallback"))
+KV_SERVICE_IMPL(IServiceRappels)
 
 class TServiceRappels : public TServiceInvocable, public virtual IServiceRappels
 {

@@ -27,6 +27,7 @@ public:
   virtual void Echouer(const std::string& AMotif) = 0;
 };
 KV_SERVICE(IServiceEssai, IInterface, (Fonction, "A", "B", KvSortie("C")), (Echouer, "AMotif"))
+KV_SERVICE_IMPL(IServiceEssai)
 
 class TServiceEssai : public TServiceInvocable, public virtual IServiceEssai
 {
@@ -278,6 +279,7 @@ public:
   virtual void Signaler(std::int32_t AValeur) = 0;
 };
 KV_SERVICE(IEcouteCS, IInterface, (Signaler, "AValeur"))
+KV_SERVICE_IMPL(IEcouteCS)
 
 class TEcouteCS : public TObjetInterfacable, public virtual IEcouteCS
 {
@@ -367,6 +369,7 @@ public:
   virtual void Liberer() = 0;
 };
 KV_SERVICE(IAttenteCS, IInterface, (Attendre, "ANumero"), (Liberer))
+KV_SERVICE_IMPL(IAttenteCS)
 }  // namespace
 
 TEST(ServiceInvocable, UneDecisionDiffereeGardeLAppelantDeSonAppel)
@@ -477,6 +480,7 @@ public:
   virtual std::string Langues() = 0;
 };
 KV_SERVICE(ILanguesEssai, IInterface, (Langues))
+KV_SERVICE_IMPL(ILanguesEssai)
 
 std::string EnTexte(const TListeLangues& A)
 {

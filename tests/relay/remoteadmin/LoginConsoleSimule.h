@@ -24,6 +24,7 @@ public:
   virtual TBytes SeLoguerEssai(std::uint32_t AUtilisateur, TGUID& AJeton) = 0;
 };
 KV_SERVICE(IServiceLoginEssai, IInterface, (SeLoguerEssai, "AUtilisateur", KvSortie("AJeton")))
+KV_SERVICE_IMPL_INLINE(IServiceLoginEssai)
 
 class TServiceLoginEssai : public TServiceInvocable,
                            public virtual IServiceLoginEssai,

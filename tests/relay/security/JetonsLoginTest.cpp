@@ -50,6 +50,7 @@ public:
   virtual std::string ConnexionBis() = 0;
 };
 KV_SERVICE(IServiceSessionEssai, IInterface, (Qui), (Connexion), (ConnexionBis))
+KV_SERVICE_IMPL(IServiceSessionEssai)
 
 class TServiceSessionEssai : public TServiceInvocableAvecSession, public virtual IServiceSessionEssai
 {

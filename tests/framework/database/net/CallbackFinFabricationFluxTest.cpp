@@ -37,6 +37,7 @@ public:
   virtual void Fabriquer(const std::string& AErreur, const TRef<ICallbackFinFabricationFlux>& ACallback) = 0;
 };
 KV_SERVICE(IFabriqueFluxEssai, IInterface, (Fabriquer, "AErreur", "ACallback"))
+KV_SERVICE_IMPL(IFabriqueFluxEssai)
 
 class TFabriqueFluxEssai : public TServiceInvocable, public virtual IFabriqueFluxEssai
 {

@@ -215,6 +215,7 @@ public:
   virtual void CreerGroupe(const std::string& ANom, bool AEchouer) = 0;
 };
 KV_SERVICE(IServiceGroupes, IInterface, (CreerGroupe, "ANom", "AEchouer"))
+KV_SERVICE_IMPL(IServiceGroupes)
 
 class TServiceGroupes : public TServiceInvocable, public virtual IServiceGroupes
 {

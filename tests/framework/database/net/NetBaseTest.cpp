@@ -831,6 +831,7 @@ public:
   virtual void Signaler(std::int32_t AValeur) = 0;
 };
 KV_SERVICE(IEcouteCopie, IInterface, (Signaler, "AValeur"))
+KV_SERVICE_IMPL(IEcouteCopie)
 
 class TEcouteCopie : public TObjetInterfacable, public virtual IEcouteCopie, public KV_AVEC_CONTEXTE(IEcouteCopie, Signaler)
 {

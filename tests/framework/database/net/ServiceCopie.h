@@ -27,6 +27,7 @@ public:
 };
 KV_SERVICE(IServiceCopie, IInterface, (Recevoir, "AMembre", "ANumeroGroupe", "AGenre", "ANumeroCible"),
            (TraiterGroupes, "APremier", "ASecond", "ATroisieme"))
+KV_SERVICE_IMPL_INLINE(IServiceCopie)
 
 struct TRecu
 {

@@ -16,6 +16,7 @@ public:
   virtual void SurEtape(std::int32_t AEtape) = 0;
 };
 KV_SERVICE(ICallbackEssai, IInterface, (SurEtape, "AEtape"))
+KV_SERVICE_IMPL_INLINE(ICallbackEssai)
 KV_INTERFACE_CALLBACK(ICallbackEssai)
 
 class IServiceEssaiDistant : public virtual IInterface
@@ -39,6 +40,7 @@ public:
 };
 KV_SERVICE(IServiceEssaiDistant, IInterface, (DonnerCle), (Doubler, "A"), (Dormir, "AMs"), (Renvoyer, "A"),
            (Travailler, "AEtapes", "AProgression", "ACallback", "ADeuxieme"), (Garder, "ACallback"), (Lacher))
+KV_SERVICE_IMPL_INLINE(IServiceEssaiDistant)
 
 // The helper's published functions on its local socket and on TCP.
 inline constexpr std::int32_t FONCTIONS_SERVEUR_ESSAI_TUBE = 256;

@@ -42,6 +42,7 @@ public:
 KV_SERVICE(IServicePublieurEssai, IInterface, (DonnerCle), (FabriquerFlux, "ACallback"), (Creer, "ANom"),
            (CreerParIntrus, "ANom"), (Noms), (PublierSeconde), (RecusCopie),
            (DefinirModeExclusif, "AServeur", "AClient"))
+KV_SERVICE_IMPL_INLINE(IServicePublieurEssai)
 
 // The publisher's published endpoint and its intruder.
 inline constexpr std::int32_t FONCTIONS_BASE_PUBLIEE = 0x4;

@@ -1,0 +1,3 @@
+#include "console/mail/I_ServiceProfilsMessagerie.h"
+
+KV_SERVICE_IMPL(IServiceProfilsMessagerie)

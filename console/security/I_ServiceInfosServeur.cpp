@@ -1,0 +1,3 @@
+#include "console/security/I_ServiceInfosServeur.h"
+
+KV_SERVICE_IMPL(IServiceInfosServeur)

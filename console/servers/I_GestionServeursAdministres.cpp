@@ -1,0 +1,3 @@
+#include "console/servers/I_GestionServeursAdministres.h"
+
+KV_SERVICE_IMPL(IAbonneGestionServeursAdministres)

@@ -1,0 +1,3 @@
+#include "console/shell/I_ListeServeursAdministresADistance.h"
+
+KV_SERVICE_IMPL(IAbonneListeServeursAdministresADistance)

@@ -1,0 +1,3 @@
+#include "framework/administration/I_ServiceASAdministrationDistance.h"
+
+KV_SERVICE_IMPL(IServiceASAdministrationDistance)

@@ -1,0 +1,3 @@
+#include "framework/administration/I_ServiceASConfigMaj.h"
+
+KV_SERVICE_IMPL(IServiceASConfigMaj)

@@ -1,0 +1,3 @@
+#include "framework/administration/I_ServiceASConnexionServeurSecondaire.h"
+
+KV_SERVICE_IMPL(IServiceASConnexionServeurSecondaire)

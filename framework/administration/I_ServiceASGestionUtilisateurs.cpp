@@ -1,0 +1,3 @@
+#include "framework/administration/I_ServiceASGestionUtilisateurs.h"
+
+KV_SERVICE_IMPL(IServiceASGestionUtilisateurs)

@@ -1,0 +1,3 @@
+#include "framework/administration/I_ServiceASOptionsDynamiquesServeur.h"
+
+KV_SERVICE_IMPL(IServiceASOptionsDynamiquesServeur)

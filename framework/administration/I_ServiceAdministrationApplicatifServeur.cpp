@@ -1,0 +1,3 @@
+#include "framework/administration/I_ServiceAdministrationApplicatifServeur.h"
+
+KV_SERVICE_IMPL(IServiceAdministrationApplicatifServeur)

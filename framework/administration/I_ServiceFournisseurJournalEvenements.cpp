@@ -1,0 +1,3 @@
+#include "framework/administration/I_ServiceFournisseurJournalEvenements.h"
+
+KV_SERVICE_IMPL(IServiceFournisseurJournalEvenements)

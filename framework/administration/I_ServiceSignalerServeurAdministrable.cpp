@@ -1,0 +1,4 @@
+#include "framework/administration/I_ServiceSignalerServeurAdministrable.h"
+
+KV_SERVICE_IMPL(IServiceSignalerServeurAdministrable)
+KV_SERVICE_IMPL(INotifieurSignalementServeurAdministrable)

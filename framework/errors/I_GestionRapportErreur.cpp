@@ -1,0 +1,3 @@
+#include "framework/errors/I_GestionRapportErreur.h"
+
+KV_SERVICE_IMPL(IFournisseurInformationsRapportErreur)

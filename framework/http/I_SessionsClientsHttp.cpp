@@ -1,0 +1,3 @@
+#include "framework/http/I_SessionsClientsHttp.h"
+
+KV_SERVICE_IMPL(IAbonneChangementConfigClientsHttp)

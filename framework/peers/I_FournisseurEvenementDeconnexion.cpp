@@ -1,0 +1,3 @@
+#include "framework/peers/I_FournisseurEvenementDeconnexion.h"
+
+KV_SERVICE_IMPL(INotifCSDeconnexion)

@@ -1,0 +1,3 @@
+#include "framework/transport/I_KvClientServeur.h"
+
+KV_SERVICE_IMPL(IIntermediaireReseau)

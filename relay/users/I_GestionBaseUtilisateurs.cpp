@@ -1,0 +1,3 @@
+#include "relay/users/I_GestionBaseUtilisateurs.h"
+
+KV_SERVICE_IMPL(IServiceImportBaseUtilisateurs)

@@ -1,0 +1,7 @@
+#include "relay/users/I_ServicesBaseUtilisateurs.h"
+
+KV_SERVICE_IMPL(IServiceServeurDonnees)
+KV_SERVICE_IMPL(IServiceUtilisateur)
+KV_SERVICE_IMPL(IServiceAffectationUtilisateur)
+KV_SERVICE_IMPL(IServiceSignalementNetBaseDistante)
+KV_SERVICE_IMPL(INotifieurCSModificationDonneesRAMUTI)
