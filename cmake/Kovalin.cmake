@@ -116,10 +116,11 @@ function(kv_test name target)
       set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()
   endif()
-  # In Release the libraries under test keep their -O3; the test sources themselves compile
-  # at -O1, which takes a quarter less time for the same checks (their code is glue around
-  # the libraries' calls).
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  # In Release the libraries under test keep their -O3 (-O2); the test sources themselves
+  # compile unoptimised: their code is glue around the libraries' calls, and a test unit's
+  # time at -O1 went two thirds to optimising and generating that glue (-O0: a third less
+  # for the same checks).
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
   if(KV_AVEC_PCH)
     set_property(GLOBAL APPEND PROPERTY KV_PCH_ESSAIS ${target})
     get_property(prevu GLOBAL PROPERTY KV_PCH_PREVU)
@@ -182,7 +183,7 @@ function(_kv_pch_donneur nom qt)
   set(source ${PROJECT_BINARY_DIR}/kv_pch/${nom}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// Compiles ${nom}'s precompiled header.\n")
   add_library(${nom} OBJECT ${source})
-  target_compile_options(${nom} PRIVATE ${KV_WARNINGS} $<$<CONFIG:Release>:-O1>)
+  target_compile_options(${nom} PRIVATE ${KV_WARNINGS} $<$<CONFIG:Release>:-O0>)
   if(KV_UNITE)
     target_compile_options(${nom} PRIVATE -Wno-subobject-linkage)
   endif()
