@@ -73,7 +73,21 @@ function(kv_library target)
     # A type of a source's unnamed namespace is no longer the unit's main file's.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
+  if(KV_AVEC_PCH)
+    set_property(GLOBAL APPEND PROPERTY KV_PCH_BIBLIOTHEQUES ${target})
+    _kv_pch_prevoir()
+  endif()
 endfunction()
+
+# Gives the precompiled headers out once every folder has linked its targets: only then is it
+# known which use Qt.
+macro(_kv_pch_prevoir)
+  get_property(prevu GLOBAL PROPERTY KV_PCH_PREVU)
+  if(NOT prevu)
+    set_property(GLOBAL PROPERTY KV_PCH_PREVU ON)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kv_pch_attribuer)
+  endif()
+endmacro()
 
 # kv_link(<target> <PUBLIC|PRIVATE> <our libraries...>): links our libraries whole.
 function(kv_link target scope)
@@ -123,28 +137,27 @@ function(kv_test name target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
   if(KV_AVEC_PCH)
     set_property(GLOBAL APPEND PROPERTY KV_PCH_ESSAIS ${target})
-    get_property(prevu GLOBAL PROPERTY KV_PCH_PREVU)
-    if(NOT prevu)
-      set_property(GLOBAL PROPERTY KV_PCH_PREVU ON)
-      # Once every folder has linked its programs: only then is it known which use Qt.
-      cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kv_pch_attribuer)
-    endif()
+    _kv_pch_prevoir()
   endif()
   add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
   set_property(GLOBAL APPEND PROPERTY KV_EXECUTABLES_TEST ${target})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
 
-# Precompiled headers of the test programs (KV_PCH; on with KV_UNITE). Two headers serve them
-# all, each compiled once by a target of its own with the test programs' options and reused by
-# every program whose options match it: the programs without Qt, and those with Qt's widgets
-# (whose definitions and -fPIC the first lacks). Only headers from outside the project go in,
-# the ones most test units read: the test framework, the standard library, pugixml, the
-# system's calls and Qt's widgets; a header of ours there would be compiled into programs that
-# do not link its library, and rebuild every program when it changes. A program's own
-# definitions (paths of the programs it starts, Qt Test's folders) do not matter as none of
-# these headers reads them; were one to, the compiler would refuse the precompiled header
-# (-Winvalid-pch, an error under -Werror), never use it silently.
+# Precompiled headers (KV_PCH; on with KV_UNITE), for the test programs and for our libraries.
+# A few headers serve them all, each compiled once by a target of its own with its users'
+# options and reused by every target whose options match it: the test programs without Qt and
+# those with Qt's widgets (whose definitions and -fPIC the first lacks), compiled unoptimised,
+# and the libraries without Qt and with its widgets, optimised (-O2 and -O3 may share one); a
+# library with Qt but not its widgets has none. Only
+# headers from outside the project go in, the ones most units read: the standard library,
+# pugixml, the system's calls and Qt's widgets, and the test framework for the tests; a header
+# of ours there would be compiled into targets that do not link its library, and rebuild
+# everything when it changes. A target's own definitions (paths of the programs it starts, Qt
+# Test's folders) do not matter as none of these headers reads them; were one to, the compiler
+# would refuse the precompiled header (-Winvalid-pch, an error under -Werror), never use it
+# silently. A source that forgets an include these headers bring fails the compile-alone
+# check and the default build (no units, no precompiled headers).
 set(KV_PCH_ENTETES
     <gtest/gtest.h>
     <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstdio>
@@ -159,44 +172,71 @@ set(KV_PCH_ENTETES_QT
     <QApplication> <QCheckBox> <QColor> <QComboBox> <QEvent> <QFont> <QFontMetrics> <QImage>
     <QKeyEvent> <QLabel> <QLineEdit> <QMouseEvent> <QPainter> <QPixmap> <QPushButton> <QString>
     <QTimer> <QWheelEvent> <QWidget>)
+# The libraries' (no <iostream>: its initialiser would go into every unit).
+set(KV_PCH_ENTETES_BIBLIOTHEQUES
+    <algorithm> <array> <atomic> <charconv> <chrono> <cerrno> <cmath> <cstdint> <cstdio>
+    <cstdlib> <cstring> <exception> <filesystem> <fstream> <functional> <map> <memory> <mutex>
+    <optional> <set> <span> <string> <string_view> <thread> <unordered_map> <utility> <vector>
+    <arpa/inet.h> <fcntl.h> <netinet/in.h> <sys/socket.h> <sys/stat.h> <unistd.h>
+    <pugixml.hpp>)
+set(KV_PCH_ENTETES_BIBLIOTHEQUES_QT ${KV_PCH_ENTETES_QT} <QPointer> <QVBoxLayout>)
 
-# kv_pch_attribuer(): gives each test program its precompiled header (deferred to the end
-# of the configuration).
+# kv_pch_attribuer(): gives each test program and library its precompiled header (deferred to
+# the end of the configuration).
 function(kv_pch_attribuer)
-  get_property(programmes GLOBAL PROPERTY KV_PCH_ESSAIS)
-  foreach(programme ${programmes})
-    _kv_utilise_qt(${programme} qt)
-    if(qt)
-      set(donneur kv_pch_essais_qt)
-    else()
-      set(donneur kv_pch_essais)
-    endif()
-    if(NOT TARGET ${donneur})
-      _kv_pch_donneur(${donneur} ${qt})
-    endif()
-    set_target_properties(${programme} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donneur})
+  foreach(sorte ESSAIS BIBLIOTHEQUES)
+    get_property(cibles GLOBAL PROPERTY KV_PCH_${sorte})
+    foreach(cible ${cibles})
+      _kv_utilise_qt(${cible} qt)
+      if(qt STREQUAL "CORE" AND sorte STREQUAL "BIBLIOTHEQUES")
+        # Qt without its widgets: too few such libraries to pay for a header of their own.
+        continue()
+      endif()
+      string(TOLOWER "kv_pch_${sorte}" donneur)
+      if(qt)
+        string(APPEND donneur _qt)
+        set(qt ON)
+      endif()
+      if(NOT TARGET ${donneur})
+        _kv_pch_donneur(${donneur} ${sorte} ${qt})
+      endif()
+      set_target_properties(${cible} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donneur})
+    endforeach()
   endforeach()
 endfunction()
 
-# The target that compiles one of the two headers, with a test program's options.
-function(_kv_pch_donneur nom qt)
+# The target that compiles one of the headers, with its users' options.
+function(_kv_pch_donneur nom sorte qt)
   set(source ${PROJECT_BINARY_DIR}/kv_pch/${nom}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// Compiles ${nom}'s precompiled header.\n")
   add_library(${nom} OBJECT ${source})
-  target_compile_options(${nom} PRIVATE ${KV_WARNINGS} $<$<CONFIG:Release>:-O0>)
+  target_compile_options(${nom} PRIVATE ${KV_WARNINGS})
   if(KV_UNITE)
     target_compile_options(${nom} PRIVATE -Wno-subobject-linkage)
   endif()
-  target_link_libraries(${nom} PRIVATE GTest::gtest PkgConfig::PUGIXML)
-  target_precompile_headers(${nom} PRIVATE ${KV_PCH_ENTETES})
+  target_link_libraries(${nom} PRIVATE PkgConfig::PUGIXML)
+  # The optimisation must match theirs (__OPTIMIZE__): -O2 and -O3 may share one.
+  if(sorte STREQUAL "ESSAIS")
+    target_compile_options(${nom} PRIVATE $<$<CONFIG:Release>:-O0>)
+    target_link_libraries(${nom} PRIVATE GTest::gtest)
+    target_precompile_headers(${nom} PRIVATE ${KV_PCH_ENTETES})
+    set(entetes_qt ${KV_PCH_ENTETES_QT})
+  else()
+    target_compile_options(${nom} PRIVATE $<$<CONFIG:Release>:-O2>)
+    # Shared libraries (KV_PARTAGE) compile as position-independent code.
+    set_target_properties(${nom} PROPERTIES POSITION_INDEPENDENT_CODE ${KV_PARTAGE})
+    target_precompile_headers(${nom} PRIVATE ${KV_PCH_ENTETES_BIBLIOTHEQUES})
+    set(entetes_qt ${KV_PCH_ENTETES_BIBLIOTHEQUES_QT})
+  endif()
   if(qt)
     target_link_libraries(${nom} PRIVATE Qt6::Widgets)
-    target_precompile_headers(${nom} PRIVATE ${KV_PCH_ENTETES_QT})
+    target_precompile_headers(${nom} PRIVATE ${entetes_qt})
   endif()
 endfunction()
 
 # _kv_utilise_qt(<target> <variable>): whether <target> compiles with Qt's options, through
-# its own libraries or theirs (those linked only, $<LINK_ONLY:…>, pass no options on).
+# its own libraries or theirs (those linked only, $<LINK_ONLY:…>, pass no options on):
+# WIDGETS with Qt's widgets, CORE with other Qt modules only, OFF without Qt.
 function(_kv_utilise_qt cible variable)
   set(a_voir ${cible})
   set(vus "")
@@ -209,9 +249,12 @@ function(_kv_utilise_qt cible variable)
       continue()
     endif()
     list(APPEND vus ${t})
-    if(t MATCHES "^Qt[0-9]*::")
-      set(qt ON)
+    if(t MATCHES "^Qt[0-9]*::Widgets$")
+      set(qt WIDGETS)
       break()
+    elseif(t MATCHES "^Qt[0-9]*::")
+      set(qt CORE)
+      continue()
     endif()
     if(NOT TARGET ${t})
       continue()
