@@ -79,6 +79,22 @@ function(kv_library target)
   endif()
 endfunction()
 
+# kv_pch_programmes(): the programs this folder declares with add_executable compile with the
+# libraries' options, and reuse their precompiled headers.
+function(kv_pch_programmes)
+  if(NOT KV_AVEC_PCH)
+    return()
+  endif()
+  get_property(cibles DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(cible ${cibles})
+    get_target_property(sorte ${cible} TYPE)
+    if(sorte STREQUAL "EXECUTABLE")
+      set_property(GLOBAL APPEND PROPERTY KV_PCH_BIBLIOTHEQUES ${cible})
+    endif()
+  endforeach()
+  _kv_pch_prevoir()
+endfunction()
+
 # Gives the precompiled headers out once every folder has linked its targets: only then is it
 # known which use Qt.
 macro(_kv_pch_prevoir)
