@@ -97,7 +97,7 @@ TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& A
   BrancherRelaisGrille();
   // The drag relays: the grid and every control placed in the panel so far.
   for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) SuivreGlisser(w);
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* AFocus) { SuivreFocus(AFocus); });
+  FSuiviFocus = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* AFocus) { SuivreFocus(AFocus); });
   FEnMiseAJour = false;
   FGrille->setGeometry(rect());
 }
@@ -105,6 +105,7 @@ TKVCustomSkinListe::TKVCustomSkinListe(QWidget* AParent, const TFabriqueListe& A
 TKVCustomSkinListe::~TKVCustomSkinListe()
 {
   FDestruction = true;
+  disconnect(FSuiviFocus);
   // The grid saves its layout while it goes, asking for the sort keys: it goes first.
   delete FGrille;
   FGrille = nullptr;

@@ -678,6 +678,9 @@ private:
   // background leave the focus where it is.
   void SuivreFocus(QWidget* AFocus);
   bool FFocusDedans = false;
+  // Cut by the destructor: the children's destruction moves the focus, after which this
+  // object is only a QWidget.
+  QMetaObject::Connection FSuiviFocus;
   TKovalinListe* FGrille = nullptr;  // a child widget, freed first by the destructor
   TKVAscenseurVListe* FAscenseurV = nullptr;  // child widgets: Qt frees them
   TKVAscenseurHListe* FAscenseurH = nullptr;
