@@ -100,6 +100,8 @@ KV_RESOURCESTRING(FicheParametreSecurite_RS_TitreDe, "De")
 KV_RESOURCESTRING(FicheParametreSecurite_RS_TitreA, "À")
 KV_RESOURCESTRING(FicheParametreSecurite_RS_NouvelleAdresse, "Nouvelle adresse")
 KV_RESOURCESTRING(FicheParametreSecurite_RS_AdresseInvalide, "Adresse invalide")
+KV_RESOURCESTRING(FicheParametreSecurite_RS_Enregistrement, "Paramètres de sécurité : enregistrement des valeurs...")
+KV_RESOURCESTRING(FicheParametreSecurite_RS_NonEnregistre_S, "Paramètres de sécurité : valeurs non enregistrées. %s")
 KV_RESOURCESTRING(FicheParametreSecurite_RS_FamillesDifferentes,
                   "Les adresses de début et de fin doivent être du même type (IPv4 ou IPv6)")
 KV_RESOURCESTRING(FicheParametreSecurite_RS_FormatFin, "Format invalide pour une fin d'intervalle")
@@ -363,6 +365,10 @@ void TFicheParametreSecuriteClientServeur::CreerComposants()
   c.LabelProtectionDesIdentifiants = label(c.GroupBoxNiveauSecurite, "LabelProtectionDesIdentifiants");
   c.LabeljournalisationSaturation = label(c.GroupBoxNiveauSecurite, "LabeljournalisationSaturation");
   c.LabelLimitationDuNombreDeTentative = label(c.GroupBoxNiveauSecurite, "LabelLimitationDuNombreDeTentative");
+
+  FLabelSaisies = label(c.ORBPanelConteneur, "LabelSaisies");
+  FLabelSaisies->SetLblStyle(lWarning);
+  FLabelSaisies->hide();
 
   // Tabs.
   FPageControlSecurite = nommer(new TKVPageControl(c.ORBPanelConteneur), "PageControlSecurite");
@@ -657,7 +663,10 @@ void TFicheParametreSecuriteClientServeur::ChargerParametres()
       &TService::GetParametres,
       [moi](TReponseAppel<void, std::int32_t, bool, bool, TypeParametreInterdictionApplication, std::vector<TypeIPBlackListage>>&
                 R) {
-        if (!moi || !R.Reussi() || TSingletonGestionSaisies::EstEnSaisie() || moi->FEditionEnCours) return;
+        // A read that left before the user's change would show the old values again.
+        if (!moi || !R.Reussi() || TSingletonGestionSaisies::EstEnSaisie() || moi->FEditionEnCours || moi->FEcritures > 0 ||
+            moi->FErreurEcriture)
+          return;
         moi->AppliquerParametres(R.Valeur<0>(), R.Valeur<1>(), R.Valeur<2>(), R.Valeur<3>(), R.Valeur<4>());
         moi->MettreAJourAffichage();
       },
@@ -801,7 +810,12 @@ void TFicheParametreSecuriteClientServeur::SurModificationDonnees()
   QPointer<TFicheParametreSecuriteClientServeur> moi(this);
   const auto echec = [moi](const auto& AReponse) {
     if (AReponse.Reussi()) return false;
-    if (moi) --moi->FEcritures;
+    if (moi)
+    {
+      --moi->FEcritures;
+      moi->FErreurEcriture = AReponse.MessageErreur();
+      moi->AfficherSaisies();
+    }
     try
     {
       AReponse.Lever();
@@ -811,7 +825,6 @@ void TFicheParametreSecuriteClientServeur::SurModificationDonnees()
     }
     catch (const std::exception& E)
     {
-      // The screen keeps the user's values until the next load.
       SignalerErreurSimpleSansTitre(E.what());
     }
     return true;
@@ -820,12 +833,16 @@ void TFicheParametreSecuriteClientServeur::SurModificationDonnees()
   // before them (the periodic refresh) would show the old values. Once written, the relay's
   // values are read back and shown.
   ++FEcritures;
+  AfficherSaisies();
   const auto fin = [moi] {
     if (!moi) return;
+    // Everything the screen shows is the relay's now.
+    moi->FErreurEcriture.reset();
     moi->MettreAJourAffichage();
     const auto relire = [moi] {
       if (!moi) return;
       --moi->FEcritures;
+      moi->AfficherSaisies();
       moi->Actualiser();
     };
     if (moi->FCache)
@@ -865,10 +882,29 @@ void TFicheParametreSecuriteClientServeur::SurModificationDonnees()
 
 void TFicheParametreSecuriteClientServeur::Actualiser()
 {
-  if (TSingletonGestionSaisies::EstEnSaisie() || FEditionEnCours || FEcritures > 0) return;
+  if (TSingletonGestionSaisies::EstEnSaisie() || FEditionEnCours || FEcritures > 0 || FErreurEcriture) return;
   ChargerParametres();
   MettreAJourAffichage();
   if (FPanneauConnexions) FPanneauConnexions->Afficher(FCache);
+}
+
+void TFicheParametreSecuriteClientServeur::AfficherSaisies()
+{
+  std::string marque;
+  if (FErreurEcriture)
+    marque = Format(LoadResString(FicheParametreSecurite_RS_NonEnregistre_S), {*FErreurEcriture});
+  else if (FEcritures > 0)
+    marque = LoadResString(FicheParametreSecurite_RS_Enregistrement);
+  const bool montree = !marque.empty();
+  FLabelSaisies->SetCaption(marque);
+  // A reader hears it where the values are set.
+  for (QWidget* w : {static_cast<QWidget*>(FTrackBarNiveauSecurite), static_cast<QWidget*>(FPageControlSecurite)})
+    w->setAccessibleDescription(QString::fromStdString(marque));
+  if (montree == FLabelSaisies->isHidden())
+  {
+    FLabelSaisies->setVisible(montree);
+    Disposer();
+  }
 }
 
 void TFicheParametreSecuriteClientServeur::PageControlSecuriteChange()
@@ -1233,6 +1269,11 @@ void TFicheParametreSecuriteClientServeur::Disposer()
     c.LabeljournalisationSaturation->setGeometry(x, ScaleToDPI(22) + hLigne * 3, lt, hLigne * 2);
     c.LabelLimitationDuNombreDeTentative->setGeometry(x, ScaleToDPI(22) + hLigne * 5, lt, hLigne);
     y = m + hGroupe + m;
+  }
+  if (!FLabelSaisies->isHidden())
+  {
+    FLabelSaisies->setGeometry(m, y, lc - 2 * m, hLigne * 2);
+    y += hLigne * 2 + m;
   }
   FPageControlSecurite->setGeometry(m, y, lc - 2 * m, std::max(0, c.ORBPanelConteneur->height() - y - m));
   DisposerOnglet();

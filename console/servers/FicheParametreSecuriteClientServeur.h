@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,8 @@ class TFicheParametreSecuriteClientServeur : public TKVSkinFrame,
   TFrameCP_PanneauControleSecuriteClientServeur* PanneauConnexions() const { return FPanneauConnexions; }
   TFrameJournalDesEvenements* Journal() const { return FJournal; }
   TGestionCacheParametresSecurite* Cache() const { return FCache; }
+  // Above the tabs: the values set that the relay has not taken (yet), and why not.
+  TKVLabel* LabelSaisies() const { return FLabelSaisies; }
 
 protected:
   void resizeEvent(QResizeEvent* AEvenement) override;
@@ -168,6 +171,8 @@ private:
                            const std::vector<TypeIPBlackListage>& ARegles);
   void MettreAJourAffichage();
   void MettreAJourNombreLignes();
+  // The mark of the values being written or not taken, on the label and for a reader.
+  void AfficherSaisies();
 
   TKVPanelTitre* FORBPanelTitre = nullptr;
   TKVPageControl* FPageControlSecurite = nullptr;
@@ -192,6 +197,10 @@ private:
   bool FEditionEnCours = false;
   // The chains of writes of the user's changes still in flight.
   std::int32_t FEcritures = 0;
+  // Why the relay did not take the values shown: while set, the screen keeps them through
+  // the refreshes, until a change of the user's is written.
+  std::optional<std::string> FErreurEcriture;
+  TKVLabel* FLabelSaisies = nullptr;
   std::string FIdentifiantAide;
   std::array<std::array<std::string, 3>, 4> FTextesNiveaux;
   bool FConnexionsSeules = false;

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -36,11 +38,14 @@
 #include "console/servers/GestionASAdministrationADistance.h"
 #include "console/servers/GestionASCacheParametresSecurite.h"
 #include "console/servers/GestionServeurAdministrePonteral.h"
+#include "console/ui/controls/KVConteneurs.h"
 #include "console/ui/controls/KVLabel.h"
+#include "console/ui/html/KVRadioCheck.h"
 #include "console/servers/OccupationEcran.h"
 #include "console/shell/ServiceKovalinActualisation.h"
 #include "console/ui/forms/KVMerePatience.h"
 #include "framework/administration/I_ServiceASAdministrationDistance.h"
+#include "framework/administration/I_ServiceSecuriteServeurTCP.h"
 #include "tests/console/servers/ConsoleRelaisLienEssai.h"
 
 namespace relais_lent_test
@@ -400,6 +405,86 @@ TEST_F(RelaisLent, PublicationSaisieGardeeEtMarqueeQuandLeRelaisNeRepondPas)
   EXPECT_TRUE(ecran->PanelSaisiePortDEcouteTCP()->accessibleDescription().isEmpty());
   EXPECT_EQ(ecran->LabelSaisies()->Caption(), "Adresse groupe multicast " + multicast + " : valeur non enregistrée. " + ferme);
   EXPECT_EQ(ecran->EditAdresseMulticastIPV4()->Caption(), multicast);
+}
+
+// The security settings changed while the relay does not answer: the screen keeps them, marked
+// above its tabs as being written, through its refreshes; the relay lost, marked as not saved
+// with why, kept so once the relay is back and read again (it kept its own); the next change,
+// once it answers, writes them all and the mark goes.
+TEST_F(RelaisLent, SecuriteGardeeEtMarqueeQuandLeRelaisNeRepondPas)
+{
+  const auto securite = [this] { return Relais->GetService<IServiceSecuriteServeurTCP>(); };
+  ASSERT_TRUE(securite());
+  Appel(securite(), &IServiceSecuriteServeurTCP::SetOptionsSecurite, false, false);
+  Appel(securite(), &IServiceSecuriteServeurTCP::SetNiveauSecurite, 2);
+  const auto duRelais = [&] {
+    std::int32_t niveau = 0;
+    bool filtrage = false, parInterdiction = false;
+    TypeParametreInterdictionApplication interdictions;
+    std::vector<TypeIPBlackListage> regles;
+    Appel(securite(), &IServiceSecuriteServeurTCP::GetParametres, niveau, filtrage, parInterdiction, interdictions, regles);
+    return std::pair{niveau, parInterdiction};
+  };
+  auto* ecran = dynamic_cast<TFicheParametreSecuriteClientServeur*>(Montrer(Ecran::Securite));
+  ASSERT_NE(ecran, nullptr);
+  TKVRadioButton* controler = ecran->RadioButtonControlerParDefaut();
+  ASSERT_FALSE(controler->Checked());
+  ASSERT_EQ(ecran->TrackBarNiveauSecurite()->value(), 2);
+  EXPECT_FALSE(ecran->LabelSaisies()->isVisible());
+  const auto cliquer = [&] {
+    QTest::mouseClick(controler, Qt::LeftButton, {}, QPoint(4, controler->height() / 2));
+    Tour();
+  };
+  Messages->Messages.clear();
+  ASSERT_EQ(::kill(Pid(), SIGSTOP), 0);
+  cliquer();
+  ASSERT_TRUE(controler->Checked());
+  EXPECT_TRUE(ecran->LabelSaisies()->isVisible());
+  EXPECT_EQ(ecran->LabelSaisies()->Caption(), "Paramètres de sécurité : enregistrement des valeurs...");
+  for (int i = 0; i < 4; ++i)
+  {
+    ecran->Actualiser();
+    Relais->ServiceActualisation().Actualiser(true);
+    Pendant(400);
+  }
+  EXPECT_TRUE(controler->Checked()) << "the mode set went back while waiting";
+
+  ASSERT_EQ(::kill(Pid(), SIGKILL), 0);
+  ASSERT_TRUE(Attendre([&] { return Relais->Etat().AppelsEnCours() == 0; }));
+  Tour();
+  const std::string ferme = "Le canal de communication a été fermé.";
+  const std::string refus = "Paramètres de sécurité : valeurs non enregistrées. " + ferme;
+  EXPECT_TRUE(controler->Checked());
+  EXPECT_EQ(ecran->LabelSaisies()->Caption(), refus);
+  EXPECT_TRUE(ecran->LabelSaisies()->isVisible());
+  EXPECT_EQ(ecran->PageControl()->accessibleDescription().toStdString(), refus) << "a reader hears it";
+  EXPECT_NE(std::find(Messages->Messages.begin(), Messages->Messages.end(), ferme), Messages->Messages.end());
+
+  Ponteral.Lancer(FRacine);
+  ASSERT_TRUE(Ponteral.AttendrePret([this] { Tour(); }));
+  ASSERT_TRUE(Attendre([&] {
+    Decalage += 100;  // the entity's reconnection period goes by on its clock
+    return Relais->InterlocuteurServeur() != nullptr;
+  })) << Relais->DerniereErreur();
+  if (Relais->Verrouille())
+  {
+    ASSERT_TRUE(Deverrouiller(*Relais));
+  }
+  ecran->Actualiser();
+  Repos();
+  EXPECT_EQ(duRelais(), std::pair(2, false)) << "the relay kept its own";
+  EXPECT_TRUE(controler->Checked()) << "the refresh put the relay's mode back";
+  EXPECT_EQ(ecran->LabelSaisies()->Caption(), refus);
+
+  // The level raised by the keyboard: all the screen shows is written.
+  ecran->TrackBarNiveauSecurite()->setFocus();
+  QTest::keyClick(ecran->TrackBarNiveauSecurite(), Qt::Key_Right);
+  ASSERT_TRUE(Attendre([&] { return duRelais() == std::pair(3, true); }));
+  Repos();
+  EXPECT_FALSE(ecran->LabelSaisies()->isVisible());
+  EXPECT_TRUE(ecran->PageControl()->accessibleDescription().isEmpty());
+  EXPECT_TRUE(controler->Checked());
+  EXPECT_EQ(ecran->TrackBarNiveauSecurite()->value(), 3);
 }
 
 // Unticking the remote administration cuts the consoles that reach the relay through it: the
