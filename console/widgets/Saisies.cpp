@@ -1,11 +1,15 @@
 #include "console/widgets/Saisies.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QEventLoop>
 #include <QWidget>
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "console/lists/KVSkinListe.h"
 #include "console/ui/controls/I_ControleFacadeEdition.h"
@@ -171,6 +175,15 @@ void TChampsSaisieBase::PreparerChamp(QLineEdit& AChamp)
   TSingletonGestionSaisies::SetEtatSaisie(esInit);
 }
 
+void TChampsSaisieBase::RefuserCollage(QLineEdit& AChamp, const std::string& AMessage)
+{
+  QPointer<QLineEdit> champ(&AChamp);
+  SignalerSaisieIncorrecte(AMessage);
+  // The message took the focus, which validated the input: it goes on, as nothing was pasted.
+  if (champ && TSingletonGestionSaisies::EtatSaisie() == esValidationParClickAilleurs && champ->hasFocus())
+    TSingletonGestionSaisies::SetEtatSaisie(esInit);
+}
+
 void TChampsSaisieBase::NoterPerteFocus(const QFocusEvent* AEvent)
 {
   // Here the application's focus widget is already the one that takes the focus.
@@ -242,6 +255,24 @@ bool TChampsSaisieSimple::event(QEvent* AEvent)
 
 void TChampsSaisieSimple::keyPressEvent(QKeyEvent* AEvent)
 {
+  if (AEvent->matches(QKeySequence::Paste))
+  {
+    // The characters the filter keeps, in place of the selection.
+    std::int32_t colles = 0;
+    for (QChar q : QGuiApplication::clipboard()->text())
+    {
+      char16_t c = q.unicode();
+      if (FFiltre) FFiltre(c);
+      if (c != 0) ++colles;
+    }
+    const std::int32_t longueur = static_cast<std::int32_t>(text().size() - selectedText().size()) + colles;
+    if (longueur > maxLength())
+    {
+      AEvent->accept();
+      RefuserCollage(*this, Format(LoadResString(Saisies_RS_CollageTropLong_DD), {colles, maxLength()}));
+      return;
+    }
+  }
   if (GererToucheSaisie(*this, AEvent, text().isEmpty())) return;
   const QString texte = AEvent->text();
   const bool caractere = FFiltre && texte.size() == 1 && texte.at(0).isPrint() &&
@@ -281,6 +312,29 @@ TChampsSaisieEntier::TChampsSaisieEntier(QWidget* AParent) : TKVEditEntier(APare
 
 void TChampsSaisieEntier::keyPressEvent(QKeyEvent* AEvent)
 {
+  if (const QString colle = AEvent->matches(QKeySequence::Paste) ? QGuiApplication::clipboard()->text().trimmed() : QString();
+      !colle.isEmpty())
+  {
+    QString resultat = text();
+    const int debut = hasSelectedText() ? selectionStart() : cursorPosition();
+    if (hasSelectedText()) resultat.remove(debut, selectedText().size());
+    resultat.insert(debut, colle);
+    const std::string r = resultat.toStdString();
+    // More digits than the bounds have is out of them, however many (past what an integer holds).
+    const bool tropLong =
+        AvecBornes() && r.size() > std::max(std::to_string(Min()).size(), std::to_string(Max()).size());
+    if (!TexteValide(r) || tropLong || !LongueurCorrecte(r))
+    {
+      AEvent->accept();
+      RefuserCollage(*this, TexteValide(r) && AvecBornes() ? Format(LoadResString(Saisies_RS_ErreurMinMaxEntier), {Min(), Max()})
+                                                           : LoadResString(Saisies_RS_CollageNonNumerique));
+      return;
+    }
+    // Without the blanks around it, which the edit would take for no number.
+    insert(colle);
+    AEvent->accept();
+    return;
+  }
   if (GererToucheSaisie(*this, AEvent, text().isEmpty())) return;
   TKVEditEntier::keyPressEvent(AEvent);
 }

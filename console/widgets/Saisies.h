@@ -24,6 +24,9 @@ class TKVCustomForm;
 
 KV_RESOURCESTRING(Saisies_RS_TitreEntreeInvalide, "Saisie incorrecte")
 KV_RESOURCESTRING(Saisies_RS_ErreurMinMaxEntier, "Le nombre saisi doit être compris entre %d et %d.")
+KV_RESOURCESTRING(Saisies_RS_CollageTropLong_DD,
+                  "Le texte collé compte %d caractères et ce champ en accepte %d au plus : il n'a pas été collé.")
+KV_RESOURCESTRING(Saisies_RS_CollageNonNumerique, "Le texte collé n'est pas un nombre : il n'a pas été collé.")
 
 class IControleFacadeEdition;
 class TKovalinListe;
@@ -75,6 +78,9 @@ protected:
   static void PreparerChamp(QLineEdit& AChamp);
   // A lost focus, from the field's focusOutEvent: validates an input still in progress.
   void NoterPerteFocus(const QFocusEvent* AEvent);
+  // A paste the field cannot take whole: refused with AMessage, the field's text kept and
+  // its input going on.
+  void RefuserCollage(QLineEdit& AChamp, const std::string& AMessage);
 
 public:
   // After a refused value: true when the field still has the focus. The press of a click

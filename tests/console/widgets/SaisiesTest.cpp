@@ -178,6 +178,66 @@ TEST(SaisiesEnPlace, FiltreDeCaracteresAussiSurLeTexteColle)
   EXPECT_EQ(texte, "123-4-");
 }
 
+// A paste the field cannot take whole (ten thousand characters into a port, letters into a
+// number) is refused with a message that says so: the field keeps its text and its input
+// goes on, also when the message box took the focus meanwhile; a paste that fits goes in.
+TEST(SaisiesEnPlace, CollageQueLeChampNePrendPasRefuseAvecUnMessage)
+{
+  struct Cas
+  {
+    bool Entier;
+    QString Colle;
+    const char* Message;  // nullptr: pasted
+    const char* Attendu;
+  };
+  const QString dixMille(10000, QLatin1Char('9'));
+  const Cas cas[] = {
+      {false, dixMille, "Le texte collé compte 10000 caractères et ce champ en accepte 30 au plus : il n'a pas été collé.",
+       "8080"},
+      {false, QStringLiteral("443"), nullptr, "8080443"},
+      {true, dixMille, "Le nombre saisi doit être compris entre 1 et 65535.", "80"},
+      {true, QStringLiteral("abc"), "Le texte collé n'est pas un nombre : il n'a pas été collé.", "80"},
+      {true, QStringLiteral(" 44 "), nullptr, "8044"},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Colle.left(10).toStdString());
+    TFenetreSaisie f;
+    // As a message box does: the focus goes while it is shown and comes back after.
+    f.Messages->PendantMessage = [&] {
+      QWidget* champ = QApplication::focusWidget();
+      f.Ailleurs->setFocus();
+      if (champ) champ->setFocus();
+    };
+    QGuiApplication::clipboard()->setText(c.Colle);
+    TScenario scenario({Faire([](QWidget& AChamp) { EditDe(AChamp).setCursorPosition(EditDe(AChamp).text().size()); }),
+                        Touche(Qt::Key_V, Qt::ControlModifier), ToujoursOuvert(), Touche(Qt::Key_Return)});
+    TypeToucheDeValidation touche;
+    std::string texte = "8080";
+    std::int32_t valeur = 80;
+    if (c.Entier)
+    {
+      EXPECT_TRUE(OuvrirSaisieEntierSimple(&f.Fenetre, TRect{10, 10, 110, 32}, false, 1, 65535, false, false, nullptr, touche,
+                                           valeur, false, {}, false));
+      EXPECT_EQ(std::to_string(valeur), c.Attendu);
+    }
+    else
+    {
+      EXPECT_TRUE(OuvrirSaisie(&f.Fenetre, TRect{10, 10, 210, 32}, 30, false, false, nullptr, touche, texte, nullptr, false));
+      EXPECT_EQ(texte, c.Attendu);
+    }
+    EXPECT_EQ(touche, tvRetour) << "the input went on to its Enter";
+    if (c.Message)
+    {
+      ASSERT_EQ(f.Messages->Vus.size(), 1u);
+      EXPECT_EQ(f.Messages->Vus[0].Texte, c.Message);
+      EXPECT_EQ(f.Messages->Vus[0].Genre, GMS_Erreur);
+    }
+    else
+      EXPECT_TRUE(f.Messages->Vus.empty());
+  }
+}
+
 TEST(SaisiesEnPlace, EntierHorsBornesSignaleEtLaSaisieContinue)
 {
   TFenetreSaisie f;
