@@ -3,6 +3,7 @@
 #include "console/servers/EtatServeurAdministre.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <unistd.h>
 
@@ -384,6 +385,7 @@ void TFormePrincipaleAdminServeur::DoCreate()
   FBarre->setGeometry(FPanelListeServeurs->rect());
   // 13. Tool bar left, buttons right: lock, support, flag.
   FBoutonAssistance = new TBoutonAssistance(FPanelBoutons, FComposants.Skin.get(), nullptr);
+  FBoutonAssistance->SetTabStop(true);
   FBoutonAssistance->hide();
   // The support button placed itself at the right when it was made.
   FBtnVerrou->resize(ScaleToDPI(22), ScaleToDPI(22));
@@ -1131,6 +1133,26 @@ void TFormePrincipaleAdminServeur::DisposerPanelBoutons()
   TKVControle::AlignerControles(FBordure);
   TKVControle::AlignerControles(FPanelBoutons);
   FPanelBoutons->update();
+  OrdonnerChaineTab();
+}
+
+void TFormePrincipaleAdminServeur::OrdonnerChaineTab()
+{
+  if (!FPanelBoutons || !FMainToolBar) return;
+  // Read from the top: the menu bar's buttons, then those at its right (lock, support), then
+  // the tabs and the screen.
+  QWidget* precedent = nullptr;
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+    if (FMainToolBar->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->isHidden()) precedent = w;
+  std::vector<QWidget*> boutons;
+  for (QObject* o : FPanelBoutons->children())
+    if (auto* w = qobject_cast<QWidget*>(o); w && !w->isHidden() && (w->focusPolicy() & Qt::TabFocus)) boutons.push_back(w);
+  std::stable_sort(boutons.begin(), boutons.end(), [](QWidget* A, QWidget* B) { return A->x() < B->x(); });
+  for (QWidget* b : boutons)
+  {
+    if (precedent) QWidget::setTabOrder(precedent, b);
+    precedent = b;
+  }
 }
 
 // --- Menus ---
@@ -1147,6 +1169,7 @@ void TFormePrincipaleAdminServeur::MajBarreMenus()
       bouton->setPopupMode(QToolButton::InstantPopup);
   }
   TKVControle::AlignerControles(FBordure);
+  OrdonnerChaineTab();
 }
 
 void TFormePrincipaleAdminServeur::ActualiserActionsMenu()

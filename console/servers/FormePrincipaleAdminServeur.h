@@ -253,6 +253,8 @@ private:
   void PeindreCadrePilotage();
   void MajBarreMenus();
   void DisposerPanelBoutons();
+  // The buttons at the menu bar's right come after its own in the Tab chain.
+  void OrdonnerChaineTab();
   void CreerGestionMenuConfiguration(TEntiteAdministrable* AEntite);
   TGestionServeurAdministreSignale* TrouverServeur(const std::string& AIdentifiant) const;
   void OptionsDebugServeur();

@@ -401,6 +401,51 @@ TEST_F(FenetrePrincipale, BoutonsEtOngletsDansLaChaineTab)
   EXPECT_EQ(Courant(), "deux");
 }
 
+// From the menu bar, Tab walks the window as it reads: the menu bar's buttons, the lock and
+// the support button at its right, then the tabs; Space on the support button opens it.
+TEST_F(FenetrePrincipale, VerrouEtAssistanceDansLaChaineTabEnOrdreDeLecture)
+{
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, NouveauRef<TGestionCacheImages>());
+  struct TRetrait
+  {
+    ~TRetrait() { TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID); }
+  } retrait;
+  auto f = Montrer();
+  QWidget* verrou = f->BtnVerrou();
+  QWidget* assistance = f->BoutonAssistance();
+  ASSERT_TRUE(verrou->isVisible());
+  ASSERT_TRUE(assistance->isVisible());
+  QTest::keyClick(f.get(), Qt::Key_F10);
+  ASSERT_EQ(QApplication::focusWidget(), BoutonMenu(*f, f->CmdFichier()));
+  std::vector<QWidget*> vus;
+  for (int i = 0; i < 12; ++i)
+  {
+    vus.push_back(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  // The menu bar's buttons come first; what follows them, as it reads.
+  std::size_t menus = 0;
+  while (menus < vus.size() && vus[menus] && f->BarreMenus()->isAncestorOf(vus[menus])) ++menus;
+  ASSERT_GE(menus, 2u);
+  const bool verrouAGauche = verrou->mapToGlobal(QPoint()).x() < assistance->mapToGlobal(QPoint()).x();
+  const std::vector<QWidget*> attendus = verrouAGauche ? std::vector<QWidget*>{verrou, assistance, Onglet(*f, "un")}
+                                                       : std::vector<QWidget*>{assistance, verrou, Onglet(*f, "un")};
+  ASSERT_LE(menus + 3, vus.size());
+  EXPECT_EQ(std::vector<QWidget*>(vus.begin() + static_cast<long>(menus), vus.begin() + static_cast<long>(menus) + 3), attendus)
+      << "after the menu bar: the lock and the support button left to right, then the first tab";
+  QString ouverte;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* w = QApplication::activeModalWidget())
+    {
+      ouverte = QString::fromUtf8(w->metaObject()->className());
+      w->close();
+    }
+  });
+  assistance->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(assistance, Qt::Key_Space);
+  EXPECT_FALSE(ouverte.isEmpty()) << "Space on the support button opened nothing";
+}
+
 // "Fichier" ends with "Quitter", its shortcut beside it, whatever the banner merges into it.
 TEST_F(FenetrePrincipale, QuitterEnDernierAvecSonRaccourci)
 {
