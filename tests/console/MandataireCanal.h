@@ -66,6 +66,8 @@ public:
   int Retenus() const { return FRetenus.load(); }
   // The console's messages sent after the last one passed: calls that will get no answer.
   int EnvoyesSansReponse() const { return FSansReponse.load(); }
+  // Every message of the console's.
+  int Envoyes() const { return FEnvoyes.load(); }
 
 private:
   struct Sens
@@ -159,6 +161,7 @@ private:
           s.Tampon.insert(s.Tampon.end(), octets, octets + n);
           if (cote == 0)
             Messages(s, [&](const std::vector<std::uint8_t>& M) {
+              ++FEnvoyes;
               if (FPassesVus.load() >= FPasses) ++FSansReponse;
               EcrireTout(l.Relais, M);
             });
@@ -202,7 +205,7 @@ private:
   int FEcoute = -1;
   int FArret[2] = {-1, -1};
   std::uint16_t FPort = 0;
-  std::atomic<int> FPassesVus{0}, FRetenus{0}, FSansReponse{0};
+  std::atomic<int> FPassesVus{0}, FRetenus{0}, FSansReponse{0}, FEnvoyes{0};
   std::thread FFil;
 };
 }  // namespace essai

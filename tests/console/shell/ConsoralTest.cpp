@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -31,6 +32,12 @@
 #include "tools/PortLibre.h"
 #include "tests/support/RelaisSousEssai.h"
 #include "tests/support/Attendre.h"
+
+// The relay's own configuration for the console's cases that start one (defined with them).
+namespace consoral_relais_xvfb
+{
+std::string ConfigurationRelais();
+}
 
 namespace
 {
@@ -97,6 +104,26 @@ protected:
     Ecrire(DossierOptions() + "/Options Librairies.xml",
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Options><Proprietes nom=\"GestionThemesVCL\">" + ACorps +
                "</Proprietes></Options>");
+  }
+
+  // The relay started with its TCP administration on loopback (APort), in its own settings.
+  void LancerRelaisAdministreEnTcp(essai::RelaisSousEssai& ARelais, std::uint16_t& APort)
+  {
+    Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
+    ARelais.Lancer(FRacine);
+    ASSERT_TRUE(ARelais.AttendrePret()) << "le relais n'a pas démarré";
+    const std::string parametres = ARelais.CheminParametres();
+    ASSERT_FALSE(parametres.empty());
+    ::kill(ARelais.Dernier().Pid, SIGTERM);
+    ASSERT_TRUE(essai::AttendreQue(
+        [&] { return ::waitpid(ARelais.Dernier().Pid, nullptr, WNOHANG) == ARelais.Dernier().Pid; }, 30000, 20));
+    APort = outils::PortLibre();
+    Ecrire(parametres, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\">"
+                       "<NOM>Relais</NOM><DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE>"
+                       "<PORTTCP>" + std::to_string(APort) + "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"
+                       "</PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
+    ARelais.Lancer(FRacine);
+    ASSERT_TRUE(ARelais.AttendrePret());
   }
 
   ProcessusLances FLances;
@@ -413,11 +440,6 @@ TEST_F(Consoral, AuReposAuPlusUnReveilParSeconde)
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
 }
 
-namespace consoral_relais_xvfb
-{
-std::string ConfigurationRelais();
-}
-
 // The same with a relay of the machine the console reached (its channel open, its entity
 // refreshed, its reconnection watch registered): the console's services wake it at their
 // deadlines, not at a pace.
@@ -501,23 +523,10 @@ TEST_F(Consoral, RelaisRedemarreRevuEnDeuxSecondes)
 // it is reached again by the console's next attempt, at most 4 s after its readiness.
 TEST_F(Consoral, RelaisDistantRedemarreRejointParLaReconnexion)
 {
-  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
-  essai::RelaisSousEssai relais(FLances);
-  relais.Lancer(FRacine);
-  ASSERT_TRUE(relais.AttendrePret()) << "le relais n'a pas démarré";
   // Its TCP administration on loopback, in its own settings, for its next starts.
-  const std::string parametres = relais.CheminParametres();
-  ASSERT_FALSE(parametres.empty());
-  ::kill(relais.Dernier().Pid, SIGTERM);
-  ASSERT_TRUE(essai::AttendreQue([&] { return ::waitpid(relais.Dernier().Pid, nullptr, WNOHANG) == relais.Dernier().Pid; },
-                                 30000, 20));
-  const std::uint16_t port = outils::PortLibre();
-  Ecrire(parametres, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\">"
-                     "<NOM>Relais</NOM><DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE>"
-                     "<PORTTCP>" + std::to_string(port) + "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"
-                     "</PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
-  relais.Lancer(FRacine);
-  ASSERT_TRUE(relais.AttendrePret());
+  essai::RelaisSousEssai relais(FLances);
+  std::uint16_t port = 0;
+  ASSERT_NO_FATAL_FAILURE(LancerRelaisAdministreEnTcp(relais, port));
   Processus p = Lancer({"-AdminDistance", "-AdresseServeur", "127.0.0.1", "-PortServeur", std::to_string(port)}, HORS_ECRAN);
   ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
   // The console's connections to the relay's port, as the system lists them.
@@ -546,22 +555,9 @@ TEST_F(Consoral, RelaisDistantRedemarreRejointParLaReconnexion)
 // console's calls wait for answers that never come (or came twice) ends it with status 0.
 TEST_F(Consoral, SigtermAvecDesReponsesEnAttente)
 {
-  Ecrire(FRacine + "/XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", consoral_relais_xvfb::ConfigurationRelais());
   essai::RelaisSousEssai relais(FLances);
-  relais.Lancer(FRacine);
-  ASSERT_TRUE(relais.AttendrePret()) << "le relais n'a pas démarré";
-  const std::string parametres = relais.CheminParametres();
-  ASSERT_FALSE(parametres.empty());
-  ::kill(relais.Dernier().Pid, SIGTERM);
-  ASSERT_TRUE(essai::AttendreQue([&] { return ::waitpid(relais.Dernier().Pid, nullptr, WNOHANG) == relais.Dernier().Pid; },
-                                 30000, 20));
-  const std::uint16_t port = outils::PortLibre();
-  Ecrire(parametres, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><PARAMETRESADMINISTRATIONADISTANCE VERSION=\"1\">"
-                     "<NOM>Relais</NOM><DESCRIPTIF/><TCPACTIF>true</TCPACTIF><ADRESSEECOUTE>127.0.0.1</ADRESSEECOUTE>"
-                     "<PORTTCP>" + std::to_string(port) + "</PORTTCP><ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"
-                     "</PARAMETRESADMINISTRATIONADISTANCE></ROOT>\n");
-  relais.Lancer(FRacine);
-  ASSERT_TRUE(relais.AttendrePret());
+  std::uint16_t port = 0;
+  ASSERT_NO_FATAL_FAILURE(LancerRelaisAdministreEnTcp(relais, port));
   struct
   {
     const char* Nom;
@@ -586,6 +582,32 @@ TEST_F(Consoral, SigtermAvecDesReponsesEnAttente)
     std::string sortie;
     EXPECT_EQ(Attendre(p, &sortie), 0) << c.Nom << "\n" << sortie;
   }
+}
+
+// The relay itself held with SIGSTOP while a remote console reads it: the console's calls go
+// unanswered on a connection that stays open; SIGTERM ends it with status 0 (under the
+// sanitizers: nothing used after its free, nothing leaked).
+TEST_F(Consoral, SigtermQuandLeRelaisEstArrete)
+{
+  essai::RelaisSousEssai relais(FLances);
+  std::uint16_t port = 0;
+  ASSERT_NO_FATAL_FAILURE(LancerRelaisAdministreEnTcp(relais, port));
+  // Every message passes: only counted, to see the console's calls go to the stopped relay.
+  essai::MandataireCanal mandataire(port, std::numeric_limits<int>::max());
+  ASSERT_NE(mandataire.Port(), 0);
+  Processus p = Lancer({"-AdminDistance", "-AdresseServeur", "127.0.0.1", "-PortServeur", std::to_string(mandataire.Port())},
+                       HORS_ECRAN);
+  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+  ASSERT_TRUE(essai::AttendreQue([&] { return mandataire.Passes() >= 5; }, 30000, 20)) << "the console never reached the relay";
+  const pid_t pidRelais = relais.Dernier().Pid;
+  ASSERT_EQ(::kill(pidRelais, SIGSTOP), 0);
+  const int avant = mandataire.Envoyes();
+  // The console's periodic refresh calls it within 10 s.
+  ASSERT_TRUE(essai::AttendreQue([&] { return mandataire.Envoyes() > avant; }, 30000, 20)) << "no call sent to the stopped relay";
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
+  ::kill(pidRelais, SIGCONT);
 }
 
 // Without a terminal (a new session: setsid), a hang-up is ignored; SIGTERM still closes.
