@@ -347,8 +347,9 @@ void TFrameAdministrationADistance::EcrireParametres(bool AActiver, const std::s
         }
         catch (const std::exception& E)
         {
-          SignalerErreurSimple(E.what(), ATitre);
+          // The box last: its loop may free this screen.
           Actualiser();
+          SignalerErreurSimple(E.what(), ATitre);
         }
       }));
 }
@@ -359,12 +360,18 @@ void TFrameAdministrationADistance::ChkAutoriserClick()
   const bool activer = FChkAutoriser->Checked();
   // Switched off, the channel drops every console reaching the relay through it, which this
   // console cannot count: asked each time, "Non" the default.
-  if (!activer && FGestion->ParametresAdministration().Activer &&
-      QuestionMessageSimple(LoadResString(FrameAdministrationADistance_RS_ConfirmerDesactiver),
-                            LoadResString(FrameAdministrationADistance_RS_Autoriser), OMS_NonParDefaut) != RMS_Oui)
+  if (!activer && FGestion->ParametresAdministration().Activer)
   {
-    FChkAutoriser->SetCheckedSansClic(true);
-    return;
+    const QPointer<QObject> ecran(this);
+    const bool oui = QuestionMessageSimple(LoadResString(FrameAdministrationADistance_RS_ConfirmerDesactiver),
+                                           LoadResString(FrameAdministrationADistance_RS_Autoriser), OMS_NonParDefaut) == RMS_Oui;
+    // The question's loop may have freed this screen (the relay gone meanwhile).
+    if (!ecran || !FGestion) return;
+    if (!oui)
+    {
+      FChkAutoriser->SetCheckedSansClic(true);
+      return;
+    }
   }
   // The address and port sent back are the relay's own, read now, never a screen's stale copy.
   FGestion->Lire(PourEcran(this, [this, activer] {
@@ -420,9 +427,11 @@ void TFrameAdministrationADistance::ChangerPort(std::uint16_t APort)
           if (FGestion) FGestion->Actualiser();
           if (!R.Reussi())
           {
-            SignalerErreurSimple(FErreurPort, LoadResString(activer ? FrameAdministrationADistance_RS_ImpossibleActiver
-                                                                    : FrameAdministrationADistance_RS_ImpossibleDesactiver));
             Actualiser();
+            // The box last, on copies: its loop may free this screen.
+            const std::string erreur = FErreurPort;
+            SignalerErreurSimple(erreur, LoadResString(activer ? FrameAdministrationADistance_RS_ImpossibleActiver
+                                                               : FrameAdministrationADistance_RS_ImpossibleDesactiver));
           }
         }));
   }));
@@ -445,8 +454,8 @@ void TFrameAdministrationADistance::BtnDefautClick()
         }
         catch (const std::exception& E)
         {
-          SignalerErreurSimpleSansTitre(E.what());
           Actualiser();
+          SignalerErreurSimpleSansTitre(E.what());
         }
       }));
 }

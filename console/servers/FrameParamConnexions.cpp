@@ -356,11 +356,10 @@ void TFrameParamConnexions::SurClicPort(TKVPanelEdit* AChamp)
   Retenir(AChamp, texte);
   auto suite = PourEcran(this, [this, AChamp, texte](TReponseAppel<void, std::uint16_t>& R) {
     Conclure(AChamp, texte, R.Reussi(), R.Reussi() ? std::string() : R.MessageErreur());
-    if (R.Reussi())
-      FGestion->Actualiser();
-    else
-      SignalerErreurSimpleSansTitre(R.MessageErreur());
+    if (R.Reussi()) FGestion->Actualiser();
     Actualiser();
+    // The box last: its loop may free this screen.
+    if (!R.Reussi()) SignalerErreurSimpleSansTitre(R.MessageErreur());
   });
   FZororo->Etat().Appeler<TServicePublication>(TypeSujetServeur::Publication, tcp ? &TServicePublication::SetPortTCP : &TServicePublication::SetPortUDP, port)
       .Puis(std::move(suite));
@@ -391,11 +390,10 @@ void TFrameParamConnexions::ValiderAdresseMulticast(const std::string& ATexte)
       .Appeler<TServicePublication>(TypeSujetServeur::Publication, &TServicePublication::SetAdresseGroupeMulticastIPV4, ATexte)
       .Puis(PourEcran(this, [this, ATexte](TReponseAppel<void, std::string>& R) {
         Conclure(FEditAdresseMulticastIPV4, ATexte, R.Reussi(), R.Reussi() ? std::string() : R.MessageErreur());
-        if (R.Reussi())
-          FGestion->Actualiser();
-        else
-          SignalerErreurSimpleSansTitre(R.MessageErreur());
+        if (R.Reussi()) FGestion->Actualiser();
         Actualiser();
+        // The box last: its loop may free this screen.
+        if (!R.Reussi()) SignalerErreurSimpleSansTitre(R.MessageErreur());
       }));
 }
 
@@ -406,11 +404,10 @@ void TFrameParamConnexions::SurClicDefaut()
       .Puis(PourEcran(this, [this](TReponseAppel<void>& R) {
         // The relay's defaults replace whatever was typed.
         if (R.Reussi()) FSaisies.clear();
-        if (R.Reussi())
-          FGestion->Actualiser();
-        else
-          SignalerErreurSimpleSansTitre(R.MessageErreur());
+        if (R.Reussi()) FGestion->Actualiser();
         Actualiser();
+        // The box last: its loop may free this screen.
+        if (!R.Reussi()) SignalerErreurSimpleSansTitre(R.MessageErreur());
       }));
 }
 

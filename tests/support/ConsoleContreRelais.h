@@ -71,6 +71,7 @@ public:
     Messages.push_back(AMessage);
     Titres.push_back(ATitre);
     Genres.push_back(AGenre);
+    if (PendantLeMessage) std::exchange(PendantLeMessage, nullptr)();
     return Reponse;
   }
   std::int32_t AfficherMessageTemporise(const std::string& AMessage, const std::string&, std::int64_t, std::uint8_t,
@@ -85,6 +86,8 @@ public:
   std::vector<std::uint8_t> Genres;  // GMS_Information, GMS_Question, GMS_Erreur
   // What a question is answered.
   std::int32_t Reponse = RMS_Oui;
+  // Run once while the next box is shown, as what a real box's own loop serves meanwhile.
+  std::function<void()> PendantLeMessage;
 
 private:
   bool FPassagers;

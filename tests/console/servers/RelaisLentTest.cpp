@@ -307,6 +307,37 @@ TEST_F(RelaisLent, PortSaisiGardeEtMarqueQuandLeRelaisNeRepondPas)
   EXPECT_EQ(ecran->PanelEditPort()->Caption(), std::to_string(saisi));
 }
 
+// A failed call's error box runs a loop of its own, in which the relay's events may free the
+// screen that made the call (the relay gone, another screen shown): once the box is closed,
+// the screen's completion touches nothing of it.
+TEST_F(RelaisLent, EcranLibereSousLaBoiteDErreurDeSonAppel)
+{
+  TRef<IServiceASAdministrationDistance> administration = Relais->GetService<IServiceASAdministrationDistance>();
+  ASSERT_TRUE(administration);
+  Appel(administration, &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees,
+        std::vector<TypeAdresseIP>{TypeAdresseIP("127.0.0.1")});
+  Appel(administration, &IServiceASAdministrationDistance::SetParametresAdministration, true, std::string("127.0.0.1"),
+        outils::PortLibre());
+  auto* ecran = dynamic_cast<TFrameAdministrationADistance*>(Montrer(Ecran::Administration));
+  ASSERT_NE(ecran, nullptr);
+  ASSERT_TRUE(ecran->BtnDefaut()->isEnabled());
+  ASSERT_EQ(::kill(Pid(), SIGSTOP), 0);
+  QTest::mouseClick(ecran->BtnDefaut(), Qt::LeftButton);
+  ASSERT_GT(Relais->Etat().AppelsEnCours(), 0);
+  Messages->Messages.clear();
+  bool libere = false;
+  Messages->PendantLeMessage = [&] {
+    Fenetre.reset();
+    libere = true;
+  };
+  ASSERT_EQ(::kill(Pid(), SIGKILL), 0);
+  ASSERT_TRUE(Attendre([&] { return Relais->Etat().AppelsEnCours() == 0; }));
+  Tour();
+  EXPECT_TRUE(libere) << "no error box";
+  EXPECT_NE(std::find(Messages->Messages.begin(), Messages->Messages.end(), "Le canal de communication a été fermé."),
+            Messages->Messages.end());
+}
+
 // The publication's values typed while the relay does not answer: each stays in its field,
 // marked beneath the boxes as being written, through the screen's refreshes; the relay lost,
 // each is marked as not saved with why, and stays so once the relay is back and read again
