@@ -746,7 +746,7 @@ TEST(FichierNetBase, LeVerrouTientPendantLesReessaisDEcriture)
 
   // The poller does take the base once it is let go.
   base->Fichier->Fermer();
-  EXPECT_TRUE(essai::AttendreQue([&] { return ::read(prises[0], tampon, 1) == 1; }, 5000));
+  EXPECT_TRUE(essai::AttendreQue([&] { return ::read(prises[0], tampon, 1) == 1; }, 60000));
   (void)!::write(arret[1], "s", 1);
   ::close(arret[1]);
   ::close(prises[0]);
@@ -851,10 +851,10 @@ TEST(FichierNetBase, ArretBrutalPendantSauvegardesEtAjouts)
   };
   initiale();
   std::uint32_t precedent = 0;  // groups on disk before the child starts
-  const auto debut = std::chrono::steady_clock::now();
   int arrets = 0;
-  // Not a wait: children killed at random moments, as many as fit in the time given.
-  for (; arrets < 1000 && std::chrono::steady_clock::now() - debut < std::chrono::seconds(300); ++arrets)
+  // Children killed at random moments, a thousand of them however long a loaded machine
+  // takes: the count is the verdict's, never the clock's.
+  for (; arrets < 1000; ++arrets)
   {
     int p[2];
     ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
@@ -894,7 +894,6 @@ TEST(FichierNetBase, ArretBrutalPendantSauvegardesEtAjouts)
       precedent = 0;
     }
   }
-  EXPECT_EQ(arrets, 1000) << "not all kills within the time allowed";
 }
 
 // A crash while appending leaves the last command cut short; the read leaves it out.

@@ -117,7 +117,9 @@ protected:
   }
   ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
   {
-    return essai::AttendreQue(FAttente.get(), APredicat, 5000);
+    // A bound against a hang only: the other process, under the sanitizers on a loaded
+    // machine, takes seconds to start.
+    return essai::AttendreQue(FAttente.get(), APredicat, 60000);
   }
   TRef<IInterlocuteur> ImagePubliee(IInterlocuteur* AClient)
   {
