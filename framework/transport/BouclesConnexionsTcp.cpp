@@ -876,8 +876,24 @@ void TBouclesConnexionsTcp::Fermer(TConnexionTcp& AConnexion, bool ANotifier)
     --TBoucleConnexionsTcp::De(AConnexion).Connexions;
   }
   else
+  {
+    // Its descriptor stays open until its loop applies this: the server counts it meanwhile.
     LotPour(AConnexion).Ajouter(TGenre::Fermer, &AConnexion);
+    if (!d.FermetureEnCours && !d.FinEntendue)
+    {
+      d.FermetureEnCours = true;
+      ++FFermeturesEnCours;
+    }
+  }
   if (ANotifier) FObservateur.ConnexionFermee(AConnexion);
+}
+
+void TBouclesConnexionsTcp::FermetureFaite(TDeportTcp& ADeport)
+{
+  if (!ADeport.FermetureEnCours) return;
+  ADeport.FermetureEnCours = false;
+  --FFermeturesEnCours;
+  FServeur.FermetureFaite();
 }
 
 void TBouclesConnexionsTcp::Recevoir(std::unique_ptr<TLot> ALot, TBoucleConnexionsTcp& ASource)
@@ -1072,6 +1088,7 @@ void TBouclesConnexionsTcp::Appliquer(const TElement& AElement, const TLot& ALot
       {
         FRetenus.reset();
         rendue->FermerIci(false);
+        FermetureFaite(d);
         return;
       }
       FServeur.ConnexionRapatriee(*rendue);
@@ -1106,6 +1123,7 @@ void TBouclesConnexionsTcp::Appliquer(const TElement& AElement, const TLot& ALot
       const std::shared_ptr<TConnexionTcp> garde = c.shared_from_this();
       d.FinEntendue = true;
       --ASource.Connexions;
+      FermetureFaite(d);
       if (!d.Ouverte) return;
       d.Ouverte = false;
       LotPour(c).Ajouter(TGenre::Fermer, &c);

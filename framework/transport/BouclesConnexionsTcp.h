@@ -36,6 +36,8 @@ public:
   virtual std::size_t ConnexionsPrincipale() const = 0;
   // AConnexion, carried by another loop until now, is the server's loop's from now on.
   virtual void ConnexionRapatriee(TConnexionTcp& AConnexion) = 0;
+  // A connection the server closed is closed on its loop too: its descriptor is free.
+  virtual void FermetureFaite() = 0;
   // A read of AConnexion begins (its row, its activity, the blacklisting's verdict): Ignoree
   // drops what it reads from now on (no row takes it), Refusee drops it and stops the reads
   // until DemarrerLecture.
@@ -103,6 +105,9 @@ public:
   void SetPartPrincipale(std::size_t AN) { FPartPrincipale = AN; }
   // The connections the other loops carry now, as this loop counts them.
   std::size_t ConnexionsPortees() const;
+  // The connections the server closed whose loops have not closed them yet (their
+  // descriptors still open there, counted in ConnexionsPortees).
+  std::size_t FermeturesEnCours() const { return FFermeturesEnCours; }
   // Its reactor and its observer, for the connection made for it (not yet registered,
   // then given to Confier).
   static TReacteurTcp& Reacteur(TBoucleConnexionsTcp& ABoucle);
@@ -146,6 +151,8 @@ private:
   // connection they carry is asked back when this thread has room.
   void Placer();
   void DemanderEnvoi();
+  // The descriptor of a connection the server asked closed is closed.
+  void FermetureFaite(TDeportTcp& ADeport);
 
   IBoucleEvenements& FPrincipale;
   IServeurBouclesTcp& FServeur;
@@ -167,6 +174,7 @@ private:
   // The one connection asked back, and what was asked of it since.
   std::weak_ptr<TConnexionTcp> FEnRetour;
   std::unique_ptr<TLot> FRetenus;
+  std::size_t FFermeturesEnCours = 0;
   // Expires with this object: a batch posted to the server's loop finds it gone.
   std::shared_ptr<int> FVivant = std::make_shared<int>(0);
 };

@@ -101,6 +101,15 @@ private:
   // False when nothing more is to be accepted at this readiness.
   bool AccepterUne() noexcept
   {
+    // The descriptors of connections closed here may still be open on their loops (a loaded
+    // machine runs them late): past the server's share, the listener waits for one of them
+    // to be closed rather than take the last ones from the rest of the program.
+    if (!FServeur.PlacePourAccepter())
+    {
+      FAttentePlace = true;
+      Ecouter(false);
+      return false;
+    }
     asio::ip::tcp::endpoint distant;
     socklen_t longueur = static_cast<socklen_t>(distant.capacity());
     const int fd = ::accept4(FAccepteur.native_handle(), distant.data(), &longueur, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -162,14 +171,28 @@ private:
     }
     return abonne->Accepteur != nullptr;
   }
+public:
+  // A descriptor was freed: the listener waiting for room listens again, unless the system's
+  // refusal has it resting.
+  void PlaceRendue()
+  {
+    if (!FAttentePlace || !FServeur.PlacePourAccepter()) return;
+    FAttentePlace = false;
+    if (!FEnPause) Ecouter(true);
+  }
+
+private:
   void Reprendre()
   {
     Ecouter(false);
+    FEnPause = true;
     const std::weak_ptr<TAbonne> abonne = FAbonne;
     FPause.expires_after(std::chrono::milliseconds(PAUSE_APRES_ECHEC_MS));
     FPause.async_wait([abonne](const asio::error_code& ec) {
       auto a = abonne.lock();
       if (!a || !a->Accepteur || ec) return;
+      a->Accepteur->FEnPause = false;
+      a->Accepteur->FAttentePlace = false;
       a->Accepteur->Ecouter(true);
     });
   }
@@ -186,6 +209,8 @@ private:
   std::shared_ptr<TAbonne> FAbonne;
   std::uint64_t FInscription = 0;
   std::uint16_t FPort = 0;
+  bool FEnPause = false;      // resting after the system refused an accept
+  bool FAttentePlace = false;  // waiting for a descriptor of the server's share
 };
 
 TCommunicationTcpServeur::TCommunicationTcpServeur(TGestionnaireInvocateursMultiples* AGestionnaireEvenements,
@@ -403,7 +428,8 @@ void TCommunicationTcpServeur::LimiterAuxDescripteurs()
   if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return;
   // Past the descriptors the process may open, an accept would fail for everybody alike:
   // those it holds already (its loops, journals, listeners), a margin for what it opens
-  // later and the administration listener's share are left out.
+  // later, the administration listener's share and the closes under way on the other loops
+  // are left out.
   rlim_t ouverts = 0;
   if (DIR* d = ::opendir("/proc/self/fd"))
   {
@@ -411,7 +437,7 @@ void TCommunicationTcpServeur::LimiterAuxDescripteurs()
       if (e->d_name[0] != '.') ++ouverts;
     ::closedir(d);
   }
-  const rlim_t autres = ouverts + DESCRIPTEURS_RESERVES + DESCRIPTEURS_ADMINISTRATION;
+  const rlim_t autres = ouverts + DESCRIPTEURS_RESERVES + DESCRIPTEURS_ADMINISTRATION + FERMETURES_EN_COURS_MAX;
   FConnexionsMax = static_cast<std::int32_t>(std::clamp<rlim_t>(r.rlim_cur > autres ? r.rlim_cur - autres : 1, 1,
                                                                 static_cast<rlim_t>(std::max(FConnexionsMax, 1))));
 }
@@ -1209,8 +1235,21 @@ TLimitesBouclesTcp TCommunicationTcpServeur::LimitesBoucles() const
 
 std::size_t TCommunicationTcpServeur::ConnexionsPrincipale() const
 {
-  const std::size_t portees = FBoucles ? FBoucles->ConnexionsPortees() : 0;
+  // Those closed here and not yet on their loops are no longer listed.
+  const std::size_t portees = FBoucles ? FBoucles->ConnexionsPortees() - FBoucles->FermeturesEnCours() : 0;
   return FConnexions.size() > portees ? FConnexions.size() - portees : 0;
+}
+
+bool TCommunicationTcpServeur::PlacePourAccepter() const
+{
+  const std::size_t enCours = FBoucles ? FBoucles->FermeturesEnCours() : 0;
+  return FConnexions.size() + enCours <
+         static_cast<std::size_t>(std::max(FConnexionsMax, 0)) + static_cast<std::size_t>(FERMETURES_EN_COURS_MAX);
+}
+
+void TCommunicationTcpServeur::FermetureFaite()
+{
+  if (FAccepteur) FAccepteur->PlaceRendue();
 }
 
 void TCommunicationTcpServeur::ConnexionRapatriee(TConnexionTcp& AConnexion)

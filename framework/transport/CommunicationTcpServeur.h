@@ -42,6 +42,9 @@ inline constexpr std::int64_t DELAI_TIC_ADMISSION_MS = 1000;
 // Descriptors the program keeps below its limit, beyond those it holds when it starts
 // listening: what it opens later (its link, files, journals).
 inline constexpr std::int32_t DESCRIPTEURS_RESERVES = 64;
+// With other loops, the connections closed here whose descriptors their loops may not have
+// closed yet: within the connections' share of the descriptors, the listener waiting past it.
+inline constexpr std::int32_t FERMETURES_EN_COURS_MAX = 16;
 // Freeing a buffer at least this large gives the heap's free pages back to the system (at
 // the next tick, once for all that were freed meanwhile).
 inline constexpr std::int64_t SEUIL_MEMOIRE_A_RENDRE = 65536;
@@ -174,7 +177,11 @@ private:
   void ExceptionDeportee(TConnexionTcp& AConnexion, const std::exception& AException) override;
   void RefusDeporte(TConnexionTcp& AConnexion, const std::string& AMotif) override;
   bool GonflageDeporte(TConnexionTcp& AConnexion, std::int64_t AOctets) override;
+  void FermetureFaite() override;
   TLimitesBouclesTcp LimitesBoucles() const;
+  // Room for one more accepted descriptor: the open connections and the closes still under
+  // way on the other loops below the cap and what may be under way.
+  bool PlacePourAccepter() const;
 
   // The connection's reports: accepted (from Accepter), then closed.
   void ConnexionEtablie(TConnexionTcp& AConnexion) override;

@@ -82,6 +82,8 @@ struct TDeportTcp
   bool Confiee = false;           // handed to its loop
   bool LecturesRefusees = false;  // what its reads bring is dropped until they start again
   bool FinEntendue = false;       // the loop's last word (closed) heard
+  // Asked to close, its loop not heard since: its descriptor may still be open there.
+  bool FermetureEnCours = false;
   // Asked back from its loop (TGenre::Rendre): what the endpoint asks of it meanwhile waits
   // for the answer, applied here if it comes back, sent to its loop if it stays there.
   bool RetourDemande = false;

@@ -6,18 +6,21 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1494,6 +1497,133 @@ TEST_F(EchangesTcp, PlaceCedeeParLEtrangerLePlusLongtempsInactif)
   EXPECT_EQ(FServeur->NombreClientsConnectes(), 3);
   EXPECT_EQ(LignesRefus(journal, "127.0.0.4"), 1u);
   EXPECT_EQ(LignesRefus(journal, "127.0.0.7"), 1u);
+}
+
+namespace
+{
+// The loopback TCP sockets of port APort in the kernel's table: those accepted and still open
+// in a process (a socket waiting in the listener's queue, or closed, has no inode), and the
+// listener's queue.
+struct TSocketsDuPort
+{
+  std::size_t Ouverts = 0;
+  std::size_t EnAttente = 0;
+};
+TSocketsDuPort SocketsDuPort(std::uint16_t APort)
+{
+  TSocketsDuPort r;
+  std::ifstream f("/proc/net/tcp");
+  std::string ligne;
+  std::getline(f, ligne);
+  while (std::getline(f, ligne))
+  {
+    std::istringstream champs(ligne);
+    std::string numero, locale, distante, etat, files, minuteur, retransmissions, uid, delai, inode;
+    champs >> numero >> locale >> distante >> etat >> files >> minuteur >> retransmissions >> uid >> delai >> inode;
+    if (locale.size() < 5 || std::stoul(locale.substr(locale.size() - 4), nullptr, 16) != APort) continue;
+    if (etat == "0A")
+      r.EnAttente = std::stoul(files.substr(files.find(':') + 1), nullptr, 16);
+    else if (inode != "0")
+      ++r.Ouverts;
+  }
+  return r;
+}
+
+// A thread of this process held in a signal handler until released: a loop that runs late.
+std::atomic<bool> GArretee{false}, GLiberee{false};
+void Retenir(int)
+{
+  GArretee = true;
+  const timespec pas{0, 1000000};
+  // Not a wait: the hold itself, until the test lets the thread go.
+  while (!GLiberee) ::nanosleep(&pas, nullptr);
+}
+
+// This process's threads named ANom.
+std::vector<pid_t> FilsNommes(const std::string& ANom)
+{
+  std::vector<pid_t> r;
+  for (const auto& t : std::filesystem::directory_iterator("/proc/self/task"))
+  {
+    std::ifstream f(t.path() / "comm");
+    std::string nom;
+    if (std::getline(f, nom) && nom == ANom) r.push_back(static_cast<pid_t>(std::stol(t.path().filename().string())));
+  }
+  return r;
+}
+
+// The system call thread ATid waits in, -1 when it runs.
+long AppelEnCours(pid_t ATid)
+{
+  std::ifstream f("/proc/self/task/" + std::to_string(ATid) + "/syscall");
+  std::string premier;
+  if (!(f >> premier) || premier == "running") return -1;
+  return std::stol(premier);
+}
+}  // namespace
+
+// With another loop, a newcomer at the cap takes a stranger's place, whose descriptor that
+// loop closes when it comes to it: a loop running late (here held still) keeps them open
+// meanwhile. The server counts them in its share: it accepts no more than the few closes its
+// share allows under way, the others wait in the listener's queue (none refused, none out of
+// descriptors), and all are served once the loop has closed the places given up.
+TEST_F(EchangesTcp, PlacesCedeesEncoreOuvertesSurUneBoucleEnRetardCompteesDansLaPart)
+{
+  constexpr std::size_t MAX = 4, NOUVEAUX = 40;
+  FServeur->SetNombreBoucles(2);
+  FServeur->SetConnexionsBouclePrincipale(0);
+  TLimitesServeurTcp limites = FServeur->Limites();
+  limites.ConnexionsMax = static_cast<std::int32_t>(MAX);
+  FServeur->SetLimites(limites);
+  const std::uint16_t port = Demarrer();
+  std::vector<std::unique_ptr<TPairBrut>> premiers;
+  for (std::size_t i = 0; i < MAX; ++i) premiers.push_back(std::make_unique<TPairBrut>(port, "127.0.0.2"));
+  ASSERT_TRUE(Pomper([&] { return FServeur->NombreClientsConnectes() == static_cast<std::int32_t>(MAX); }));
+
+  // The other loop held while it waits for its sockets (holding nothing the server's needs).
+  // Named by itself as it starts.
+  std::vector<pid_t> fils;
+  ASSERT_TRUE(essai::AttendreQue([&] { return (fils = FilsNommes("connexions-1")).size() == 1; }, 5000, 1));
+  ASSERT_TRUE(essai::AttendreQue([&] {
+    const long appel = AppelEnCours(fils[0]);
+    return appel == SYS_epoll_wait || appel == SYS_epoll_pwait;
+  }, 5000, 1));
+  struct sigaction action{}, avant{};
+  action.sa_handler = Retenir;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR2, &action, &avant), 0);
+  GArretee = false;
+  GLiberee = false;
+  ASSERT_EQ(::syscall(SYS_tgkill, ::getpid(), fils[0], SIGUSR2), 0);
+  ASSERT_TRUE(essai::AttendreQue([] { return GArretee.load(); }, 5000, 1));
+
+  std::vector<std::unique_ptr<TPairBrut>> nouveaux;
+  for (std::size_t i = 0; i < NOUVEAUX; ++i)
+  {
+    nouveaux.push_back(std::make_unique<TPairBrut>(port, "127.0.0.3"));
+    ASSERT_TRUE(nouveaux.back()->Connecte()) << i;
+  }
+  const std::size_t part = MAX + static_cast<std::size_t>(FERMETURES_EN_COURS_MAX);
+  const bool partPrise = Pomper([&] { return SocketsDuPort(port).Ouverts >= part; });
+  // Not a wait: whatever the server's loop still has ready, done, until nothing is.
+  while (FBoucle->ExecuterUnPas(0))
+  {
+  }
+  const TSocketsDuPort pendant = SocketsDuPort(port);
+  GLiberee = true;
+  EXPECT_TRUE(partPrise) << pendant.Ouverts << " sockets ouverts";
+  EXPECT_EQ(pendant.Ouverts, part) << "descriptors held by the server while its other loop runs late";
+  EXPECT_EQ(pendant.EnAttente, MAX + NOUVEAUX - part) << "newcomers left waiting in the listener's queue";
+
+  // The loop closes what it was asked to: the rest are accepted, the last ones kept.
+  EXPECT_TRUE(Pomper([&] {
+    const TSocketsDuPort s = SocketsDuPort(port);
+    return s.Ouverts == MAX && s.EnAttente == 0;
+  }));
+  ::sigaction(SIGUSR2, &avant, nullptr);
+  for (const auto& p : premiers) EXPECT_TRUE(Pomper([&] { return p->FermeParLePair(); }));
+  for (std::size_t i = NOUVEAUX - MAX; i < NOUVEAUX; ++i) EXPECT_FALSE(nouveaux[i]->FermeParLePair()) << i;
+  EXPECT_EQ(FServeur->NombreClientsConnectes(), static_cast<std::int32_t>(MAX));
 }
 
 // A stranger with no order other than heartbeats for the delay is closed; orders keep it
