@@ -130,7 +130,8 @@ TFormePrincipaleAdminServeur::~TFormePrincipaleAdminServeur()
   // FormDestroy.
   if (FEntiteListeAbonnee) FEntiteListeAbonnee->AbonnesDemandeAction().Desabonner(this);
   FEntiteListeAbonnee = nullptr;
-  FMinuterieActualisation->stop();
+  FServiceActualisation->Liberer();
+  FServiceActualisation = nullptr;
   FMinuterieCollection->stop();
   if (FComposants.Verrouillage && FAbonneVerrou)
     FComposants.Verrouillage->GetNotificationsChangement().Desabonner(FAbonnementVerrou);
@@ -342,12 +343,11 @@ void TFormePrincipaleAdminServeur::DoCreate()
   FLabelErreur->setFont(gras);
   const std::string produit = FComposants.Information ? FComposants.Information->NomApplication() : std::string();
   FLabelErreur->SetCaption(Format(LoadResString(FormePrincipaleAdminServeur_RS_ProblemeInstallation), {produit}));
-  // 7. The refresh every 10 seconds (a timer, for the same reason).
-  FMinuterieActualisation = new QTimer(this);
-  FMinuterieActualisation->setTimerType(Qt::CoarseTimer);
-  FMinuterieActualisation->setInterval(PERIODE_ACTUALISATION_S * 1000);
-  connect(FMinuterieActualisation, &QTimer::timeout, this, [this] { Actualiser(); });
-  FMinuterieActualisation->start();
+  // 7. The refresh every 10 seconds, at the instants of the entities' refresh: one wake-up
+  // for both.
+  FServiceActualisation = Nouveau<TServiceKovalinActualisation>(PERIODE_ACTUALISATION_S);
+  FServiceActualisation->Abonner(this, true);
+  FServiceActualisation->SetActifService(true, false);
   // 8. The tab strip.
   FControleCollection = new TKVControleCollectionAffichageAS(FPanelBarreNavigation);
   FControleCollection->SetName("ControleCollection");

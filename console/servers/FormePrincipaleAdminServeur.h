@@ -25,6 +25,7 @@
 #include "console/servers/UtilitairesAffichageAdminServeur.h"
 #include "console/shell/ConfigAdminWindows.h"
 #include "console/shell/FermetureFenetres.h"
+#include "console/shell/ServiceKovalinActualisation.h"
 #include "console/shell/interfaces/I_Actualisable.h"
 #include "console/framework/I_MonsieurFiche.h"
 #include "console/shell/I_ListeServeursAdministresADistance.h"
@@ -205,9 +206,9 @@ class TFormePrincipaleAdminServeur : public TKVFenetrePrincipaleCommune,
   std::int32_t IndexBouclier() const { return FIndexBouclier; }
   const std::vector<TKVMenuItem*>& ItemsAjoutes() const { return FItemsAjoutes; }
   TGestionMenuConfigurationAdminServeur* GestionMenuConfiguration() const { return FGestionMenuConfiguration.get(); }
-  // The 10-second refresh and the check of the tab strip's collection (one shot after each
-  // change it follows, only while the strip shows one).
-  QTimer* MinuterieActualisation() const { return FMinuterieActualisation; }
+  // The 10-second refresh, due with the entities' own, and the check of the tab strip's
+  // collection (one shot after each change it follows, only while the strip shows one).
+  TServiceKovalinActualisation* ServiceActualisation() const { return FServiceActualisation; }
   QTimer* MinuterieCollection() const { return FMinuterieCollection; }
   QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
   std::int32_t AffichagesTray() const { return FAffichagesTray; }
@@ -277,7 +278,7 @@ private:
   std::int32_t FAffichagesTray = 0;
   std::size_t FAbonnementVerrou = 0;
   bool FAbonneVerrou = false;
-  QTimer* FMinuterieActualisation = nullptr;
+  TServiceKovalinActualisation* FServiceActualisation = nullptr;
   QTimer* FMinuterieCollection = nullptr;
   TRef<IAbonneEvenementLoginServeurAdministre> FAbonneLogin;
 

@@ -608,7 +608,12 @@ void TGestionServeurAdministreSignale::SurErreurInterlocuteur(const std::string&
 std::uint32_t TGestionServeurAdministreSignale::EtatServiceWindows()
 {
   if (FNomServiceWindows.empty()) return 0;
-  if (!FEtatServiceWindows) FEtatServiceWindows = std::make_unique<TEtatServiceEnArrierePlan>(FNomServiceWindows);
+  if (!FEtatServiceWindows)
+  {
+    FEtatServiceWindows = std::make_unique<TEtatServiceEnArrierePlan>(FNomServiceWindows);
+    // The screens show the new state at once; a suspended refresh stays suspended.
+    FEtatServiceWindows->SetSurChangement([this] { TEntiteAdministrable::Actualiser(); });
+  }
   return FEtatServiceWindows->Etat();
 }
 

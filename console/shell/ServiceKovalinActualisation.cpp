@@ -34,12 +34,19 @@ TServiceKovalinActualisation::~TServiceKovalinActualisation()
   if (FEnregistre) TServicesApplication::Enlever(this);
 }
 
-void TServiceKovalinActualisation::SetActifService(bool AActif)
+void TServiceKovalinActualisation::SetActifService(bool AActif, bool ADesMaintenant)
 {
   if (AActif == FActif) return;
   FActif = AActif;
-  FProchainTick = 0;
+  FProchainTick = FActif && !ADesMaintenant ? FinDePeriode(TickCountActuel(), FPeriode) : 0;
   if (FActif) TServicesApplication::Reveiller();
+}
+
+std::int64_t TServiceKovalinActualisation::FinDePeriode(std::int64_t AMaintenant, std::int64_t APeriode)
+{
+  if (APeriode <= 0) return AMaintenant;
+  // A run a little late keeps its grid point: the next is one period after the one due.
+  return (AMaintenant + APeriode + APeriode / 2) / APeriode * APeriode;
 }
 
 std::int64_t TServiceKovalinActualisation::ProchaineEcheance() { return FActif ? FProchainTick : INT64_MAX; }
@@ -93,7 +100,7 @@ bool TServiceKovalinActualisation::Executer()
   const std::int64_t maintenant = TickCountActuel();
   if (FProchainTick == 0 || maintenant >= FProchainTick)
   {
-    FProchainTick = maintenant + FPeriode;
+    FProchainTick = FinDePeriode(maintenant, FPeriode);
     Actualiser(true);
   }
   return true;

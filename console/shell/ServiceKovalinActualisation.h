@@ -24,9 +24,14 @@ class TServiceKovalinActualisation : public TObjetInterfacable,
   explicit TServiceKovalinActualisation(std::int32_t APeriodeSecondes);
   ~TServiceKovalinActualisation() override;
 
-  // A change also makes the next call run at once.
+  // A change also makes the next call run at once, unless ADesMaintenant is false: then
+  // the first run is at the period's end.
   bool Actif() const { return FActif; }
-  void SetActifService(bool AActif);
+  void SetActifService(bool AActif, bool ADesMaintenant = true);
+  // The end of the period begun at AMaintenant: the instant of one grid of the clock nearest
+  // to AMaintenant + APeriode, so that services of one period, whenever started, come due
+  // together and wake the program once.
+  static std::int64_t FinDePeriode(std::int64_t AMaintenant, std::int64_t APeriode);
 
   // What makes the calls the subscribers start during a run discreet (a refresh that
   // answers at once shows nothing busy): a token held for the run. Empty: none.

@@ -732,8 +732,9 @@ std::uint32_t TEtatServiceEnArrierePlan::Etat()
   {
     std::promise<std::uint32_t> promesse;
     FEnCours = promesse.get_future();
-    // The state is there before the loop is woken: the woken loop's next ask finds it.
-    FLecteur = std::thread([lecture = FLecture, promesse = std::move(promesse)]() mutable {
+    // The state is there before the action is posted: the action's ask finds it.
+    FLecteur = std::thread([lecture = FLecture, promesse = std::move(promesse), precedent = FEtat,
+                            action = std::weak_ptr<std::function<void()>>(FSurChangement)]() mutable {
       std::uint32_t etat = 0;
       try
       {
@@ -744,7 +745,11 @@ std::uint32_t TEtatServiceEnArrierePlan::Etat()
         // Unknown, as a manager that cannot say.
       }
       promesse.set_value(etat);
-      if (IBoucleEvenements* boucle = BouclePrincipale()) boucle->Poster([] {});
+      if (etat == precedent) return;
+      if (IBoucleEvenements* boucle = BouclePrincipale())
+        boucle->Poster([action = std::move(action)] {
+          if (const auto a = action.lock(); a && *a) (*a)();
+        });
     });
   }
   return FEtat;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
@@ -152,9 +153,11 @@ public:
 
 // The state of one service as a screen asks it at every update, never waiting on the
 // manager there: the last state read is answered at once and, when older than the period,
-// read again on a thread of its own; the main loop is woken when a read ends, so its
-// next update shows it. 0 (unknown) until the first read ends. With a replaced command
-// runner (tests) the read is made where asked, as the runner answers at once.
+// read again on a thread of its own. A read that finds another state than the one answered
+// runs the change's action on the main loop (the screens' refresh), so it shows without
+// waiting for the next update; one that finds the same leaves the loop asleep. 0 (unknown)
+// until the first read ends. With a replaced command runner (tests) the read is made where
+// asked, as the runner answers at once.
 class TEtatServiceEnArrierePlan
 {
 public:
@@ -168,6 +171,8 @@ public:
   std::uint32_t Etat();
   // The state is read again at the next ask (after a change asked of the manager).
   void Relire() { FDejaLu = false; }
+  // Run on the main loop after a read that changed the state, never once this is gone.
+  void SetSurChangement(std::function<void()> AAction) { *FSurChangement = std::move(AAction); }
 
 private:
   TypeLecture FLecture;
@@ -177,5 +182,7 @@ private:
   std::int64_t FLu = 0;
   bool FDejaLu = false;
   std::future<std::uint32_t> FEnCours;
+  // Shared with the tasks a read posts: they hold it weakly.
+  std::shared_ptr<std::function<void()>> FSurChangement = std::make_shared<std::function<void()>>();
   std::thread FLecteur;
 };

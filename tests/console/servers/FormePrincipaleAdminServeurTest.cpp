@@ -32,6 +32,7 @@
 #include "console/ui/panels/KVFrame.h"
 #include "console/ui/panels/DesactivateurFenetres.h"
 #include "console/ui/panels/KVSkinPanel.h"
+#include "framework/core/Dates.h"
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "platform/gui/Ecran.h"
 #include "tests/console/servers/ServeurAdministreEssai.h"
@@ -244,8 +245,12 @@ TEST_F(FormePrincipaleAdminServeur, SansServeurLeMessageDInstallationParaitAuRaf
   EXPECT_NE(f->LabelErreur()->Caption().find("Un problème est survenu lors de l'installation."), std::string::npos);
   EXPECT_NE(f->LabelErreur()->Caption().find("services système"), std::string::npos) << "Linux words";
   EXPECT_EQ(f->LabelErreur()->Caption().find("windows"), std::string::npos);
-  ASSERT_TRUE(f->MinuterieActualisation()->isActive());
-  EXPECT_EQ(f->MinuterieActualisation()->interval(), 10000);
+  // The next run at the 10-s grid the entities' refresh keeps, not at once.
+  ASSERT_TRUE(f->ServiceActualisation()->Actif());
+  const std::int64_t echeance = f->ServiceActualisation()->ProchaineEcheance();
+  EXPECT_EQ(echeance % 10000, 0);
+  EXPECT_GT(echeance, TickCountActuel());
+  EXPECT_LE(echeance, TickCountActuel() + 15000);
   auto a = Serveur("A");
   FGestion->Ajouter(a.get());
   f->Actualiser();

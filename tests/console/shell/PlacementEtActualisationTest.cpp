@@ -25,6 +25,7 @@
 #include "console/ui/forms/KVSkinForm.h"
 #include "framework/application/AfficherResultat.h"
 #include "framework/application/FormatageResultat.h"
+#include "framework/core/Dates.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Registre.h"
 #include "framework/core/Resultat.h"
@@ -261,6 +262,44 @@ TEST(ServiceKovalinActualisation, ListesAbandonEtErreurs)
   EXPECT_TRUE(journal.empty());
   EXPECT_FALSE(TServicesApplication::Enlever(service));
   service->Liberer();
+}
+
+// Refreshes of one period started at any moment come due at the same instants, and a run
+// that comes late keeps the grid instead of drifting.
+TEST(ServiceKovalinActualisation, FinsDePeriodeSurUneGrille)
+{
+  struct TCas
+  {
+    std::int64_t Maintenant, Attendu;
+  };
+  const TCas cas[] = {
+      {1'000'000, 1'010'000},  // on the grid
+      {1'000'040, 1'010'000},  // a run 40 ms late
+      {1'004'999, 1'010'000},  // late by just under half a period
+      {1'005'000, 1'020'000},  // a start half way: the grid point past a full period
+      {1'007'300, 1'020'000},
+      {1'009'990, 1'020'000},
+  };
+  for (const TCas& c : cas)
+    EXPECT_EQ(TServiceKovalinActualisation::FinDePeriode(c.Maintenant, 10'000), c.Attendu) << c.Maintenant;
+
+  // One service run at its start, one started for its period's end: both due on the grid.
+  std::vector<std::string> journal;
+  TAbonne a(journal, "a"), b(journal, "b");
+  auto* premier = new TServiceKovalinActualisation(10);
+  auto* second = new TServiceKovalinActualisation(10);
+  premier->Abonner(&a, true);
+  second->Abonner(&b, true);
+  premier->SetActif(true);
+  premier->Executer();
+  second->SetActifService(true, false);
+  EXPECT_EQ(second->ProchaineEcheance() % 10'000, 0);
+  EXPECT_GT(second->ProchaineEcheance(), TickCountActuel());
+  second->Executer();
+  EXPECT_EQ(journal, (std::vector<std::string>{"a"})) << "started for the period's end, it ran at once";
+  EXPECT_EQ(premier->ProchaineEcheance() % 10'000, 0);
+  premier->Liberer();
+  second->Liberer();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -470,9 +470,11 @@ TEST_F(Service, NotificationSansAttenteQuandLeGestionnaireNeLitPas)
   EXPECT_EQ(manager.Recevoir(), "STATUS=0");
 }
 
-// Asked while its read runs, the state answers at once with the last one known; the end of
-// the read wakes the main loop and the next ask shows it; no new read starts within the
-// period, and one starts when asked again after a change.
+// Asked while its read runs, the state answers at once with the last one known; a read that
+// changes the state runs the change's action on the main loop, where the ask shows it; one
+// that finds the same state leaves the loop asleep; no new read starts within the period, and
+// one starts when asked again after a change; an action still posted when its owner went runs
+// nothing.
 TEST(EtatServiceEnArrierePlan, LaLectureNeRetientJamaisCeluiQuiDemande)
 {
   std::unique_ptr<IBoucleEvenements> boucle = CreerBoucleAsio();
@@ -480,25 +482,45 @@ TEST(EtatServiceEnArrierePlan, LaLectureNeRetientJamaisCeluiQuiDemande)
   std::promise<void> liberation;
   const std::shared_future<void> libre = liberation.get_future().share();
   std::atomic<int> lectures{0};
+  std::atomic<std::uint32_t> lu{4};
+  int changements = 0;
+  std::uint32_t vuParLAction = 0;
   {
     TEtatServiceEnArrierePlan etat(
         [&] {
           ++lectures;
           libre.wait_for(std::chrono::seconds(30));
-          return 4u;
+          return lu.load();
         },
         3600 * 1000, true);
+    etat.SetSurChangement([&] {
+      ++changements;
+      vuParLAction = etat.Etat();
+    });
     EXPECT_EQ(etat.Etat(), 0u) << "read where asked";
     EXPECT_EQ(etat.Etat(), 0u);
     liberation.set_value();
     EXPECT_TRUE(boucle->ExecuterUnPas(30000)) << "the main loop was not woken";
-    EXPECT_EQ(etat.Etat(), 4u);
+    EXPECT_EQ(changements, 1);
+    EXPECT_EQ(vuParLAction, 4u) << "the action's ask did not find the state read";
     EXPECT_EQ(etat.Etat(), 4u);
     EXPECT_EQ(lectures.load(), 1) << "read again within the period";
+    // The same state read again: nothing posted (the read's thread has ended once the
+    // object is gone).
     etat.Relire();
     EXPECT_EQ(etat.Etat(), 4u) << "the last state while it is read again";
-    EXPECT_TRUE(boucle->ExecuterUnPas(30000));
-    EXPECT_EQ(lectures.load(), 2);
   }
+  EXPECT_EQ(lectures.load(), 2);
+  EXPECT_FALSE(boucle->ExecuterUnPas(0)) << "a read that changed nothing woke the loop";
+  EXPECT_EQ(changements, 1);
+  // A change whose action is still posted when its owner goes.
+  lu = 5;
+  {
+    TEtatServiceEnArrierePlan etat([&] { return lu.load(); }, 3600 * 1000, true);
+    etat.SetSurChangement([&] { ++changements; });
+    (void)etat.Etat();
+  }
+  EXPECT_TRUE(boucle->ExecuterUnPas(0)) << "the change was not posted";
+  EXPECT_EQ(changements, 1) << "an action ran for an owner gone";
   DefinirBouclePrincipale(nullptr);
 }
