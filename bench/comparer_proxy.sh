@@ -307,15 +307,17 @@ END {
       rapport(mediane(h "debit"), mediane(d "debit"), "%.2f")
   }
   # Where the relay spends: its own loop, the loops that carry connections (all, the busiest),
-  # and the thread that answers the link; in shares of a core over the window.
+  # and the thread that answers the link; in shares of a core over the window. Beside them,
+  # the sleeps per round trip of its own loop and of the carrying ones: each is a wake-up paid.
   premiere = 1
   for (i = 1; i <= nc; i++) for (j = 3; j <= 5; j++) {
     k = ks[j]; c = cs[i]; b = k SUBSEP c SUBSEP
     if (nb[b "coeur_principale"] == 0) continue
-    if (premiere) printf "\nFils du relais (médianes, en cœurs) : sa boucle, les boucles qui portent des connexions (toutes, la plus chargée), le fil qui répond à la liaison\n%-8s %5s %10s %10s %10s %10s\n", "cas", "conn.", "principale", "portées", "max", "écho"
+    if (premiere) printf "\nFils du relais (médianes, en cœurs) : sa boucle, les boucles qui portent des connexions (toutes, la plus chargée), le fil qui répond à la liaison ; sommeils par aller-retour de sa boucle et des boucles portées\n%-8s %5s %10s %10s %10s %10s %10s %10s\n", "cas", "conn.", "principale", "portées", "max", "écho", "somm. pr.", "somm. po."
     premiere = 0
-    printf "%-8s %5s %10s %10s %10s %10s\n", k, c, f(mediane(b "coeur_principale"), "%.2f"), f(mediane(b "coeur_portees"), "%.2f"),
-      f(mediane(b "coeur_portee_max"), "%.2f"), f(mediane(b "coeur_echo"), "%.2f")
+    printf "%-8s %5s %10s %10s %10s %10s %10s %10s\n", k, c, f(mediane(b "coeur_principale"), "%.2f"), f(mediane(b "coeur_portees"), "%.2f"),
+      f(mediane(b "coeur_portee_max"), "%.2f"), f(mediane(b "coeur_echo"), "%.2f"),
+      f(mediane(b "sommeils_principale"), "%.3f"), f(mediane(b "sommeils_portees"), "%.3f")
   }
   premiere = 1
   for (i = 1; i <= nc; i++) {

@@ -45,6 +45,12 @@ std::vector<TFilCpu> SecondesCpuFils(pid_t APid)
     unsigned long long ns = 0;
     if (!std::getline(nom, f.Nom) || !(temps >> ns)) continue;
     f.Secondes = static_cast<double>(ns) * 1e-9;
+    std::ifstream etat(e.path() / "status");
+    for (std::string ligne; std::getline(etat, ligne);)
+      if (ligne.rfind("voluntary_ctxt_switches:", 0) == 0)
+        f.Sommeils = std::atoll(ligne.c_str() + 24);
+      else if (ligne.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        f.Preemptions = std::atoll(ligne.c_str() + 27);
     fils.push_back(std::move(f));
   }
   return fils;

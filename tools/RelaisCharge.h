@@ -20,6 +20,8 @@ struct TFilCpu
   pid_t Ident = 0;
   std::string Nom;
   double Secondes = 0;
+  // Its switches off the CPU: waits it began (it slept, then was woken), and the scheduler's.
+  long long Sommeils = 0, Preemptions = 0;
 };
 std::vector<TFilCpu> SecondesCpuFils(pid_t APid);
 // VmRSS of a process in KiB; -1 when unreadable.

@@ -366,7 +366,12 @@ TMesure Mesurer(const TParametres& AP, std::uint16_t APort, bool AEnvoyerHost, c
   {
     auto avant = std::find_if(cpuAvant.Fils.begin(), cpuAvant.Fils.end(), [&](const TFilCpu& A) { return A.Ident == f.Ident; });
     TFilCpu d = f;
-    if (avant != cpuAvant.Fils.end()) d.Secondes -= avant->Secondes;
+    if (avant != cpuAvant.Fils.end())
+    {
+      d.Secondes -= avant->Secondes;
+      d.Sommeils -= avant->Sommeils;
+      d.Preemptions -= avant->Preemptions;
+    }
     if (d.Secondes > 0) r.Fils.push_back(std::move(d));
   }
   // The tool's clients: this process but the thread that echoes.
@@ -641,24 +646,38 @@ int main(int argc, char** argv)
     if (!AR.Fils.empty())
     {
       double principale = 0, portees = 0, porteeMax = 0, autres = 0;
+      // Each message that crosses between loops may put a thread to sleep and wake it: the
+      // sleeps per round trip of the own loop and of the carrying ones say what it costs.
+      long long sommeilsPrincipale = 0, sommeilsPortees = 0;
       for (const TFilCpu& f : AR.Fils)
       {
         const double coeur = f.Secondes / AR.Secondes;
-        std::printf("  fil %-16s %7d : %.2f cœur, %s s par 100 000 allers-retours\n", f.Nom.c_str(), f.Ident, coeur,
-                    parAllerRetour(f.Secondes, 100000.0, AR).c_str());
+        std::printf("  fil %-16s %7d : %.2f cœur, %s s par 100 000 allers-retours, %s sommeils et %s préemptions par "
+                    "aller-retour\n",
+                    f.Nom.c_str(), f.Ident, coeur, parAllerRetour(f.Secondes, 100000.0, AR).c_str(),
+                    parAllerRetour(static_cast<double>(f.Sommeils), 1.0, AR).c_str(),
+                    parAllerRetour(static_cast<double>(f.Preemptions), 1.0, AR).c_str());
         if (f.Ident == AR.Pid)
+        {
           principale = coeur;
+          sommeilsPrincipale = f.Sommeils;
+        }
         else if (f.Nom.rfind("connexions-", 0) == 0)
         {
           portees += coeur;
           porteeMax = std::max(porteeMax, coeur);
+          sommeilsPortees += f.Sommeils;
         }
         else
           autres += coeur;
       }
-      char t[160];
-      std::snprintf(t, sizeof t, " coeur_principale=%.3f coeur_portees=%.3f coeur_portee_max=%.3f coeur_autres=%.3f", principale,
-                    portees, porteeMax, autres);
+      char t[256];
+      std::snprintf(t, sizeof t,
+                    " coeur_principale=%.3f coeur_portees=%.3f coeur_portee_max=%.3f coeur_autres=%.3f "
+                    "sommeils_principale=%s sommeils_portees=%s",
+                    principale, portees, porteeMax, autres,
+                    parAllerRetour(static_cast<double>(sommeilsPrincipale), 1.0, AR).c_str(),
+                    parAllerRetour(static_cast<double>(sommeilsPortees), 1.0, AR).c_str());
       fils = t;
     }
     const std::string coeurEcho = AR.Cpu.Echo >= 0 ? std::to_string(AR.Cpu.Echo / AR.Secondes) : std::string("-");
