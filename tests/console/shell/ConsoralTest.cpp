@@ -410,6 +410,37 @@ long long ReveilsProcessus(pid_t APid)
   return total;
 }
 
+// The bytes the process has read and written so far, files and sockets alike (/proc/<pid>/io).
+long long OctetsLusEtEcrits(pid_t APid)
+{
+  std::ifstream f("/proc/" + std::to_string(APid) + "/io");
+  std::string cle;
+  long long valeur = 0, total = 0;
+  while (f >> cle >> valeur)
+    if (cle == "rchar:" || cle == "wchar:") total += valeur;
+  return total;
+}
+
+// Until the process has read and written nothing for ACalmeMs: its start (fonts, first paint)
+// or its reading of a relay just reached is over, however long a loaded machine made it (a
+// relay's state is read every 300 ms until it holds). False when it never rests in ADelaiMs.
+bool AttendreFinDesEchanges(pid_t APid, int ACalmeMs, int ADelaiMs)
+{
+  long long octets = OctetsLusEtEcrits(APid);
+  auto depuis = std::chrono::steady_clock::now();
+  return essai::AttendreQue(
+      [&] {
+        const long long maintenant = OctetsLusEtEcrits(APid);
+        if (maintenant != octets)
+        {
+          octets = maintenant;
+          depuis = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - depuis >= std::chrono::milliseconds(ACalmeMs);
+      },
+      ADelaiMs, 50);
+}
+
 // The signal's bit in a mask line of /proc/<pid>/status ("SigIgn:", "SigCgt:").
 bool BitSignal(pid_t APid, const std::string& ALigne, int ASignal)
 {
@@ -422,13 +453,14 @@ bool BitSignal(pid_t APid, const std::string& ALigne, int ASignal)
 }  // namespace
 
 // At rest (window shown, nothing to do) the console sleeps: at most one wake-up a second
-// over 10 s. Counted from the scheduler, not timed, so a loaded machine does not change it.
+// over 10 s. Counted from the scheduler, not timed, from the end of its start (its files
+// read), so a loaded machine does not change it.
 TEST_F(Consoral, AuReposAuPlusUnReveilParSeconde)
 {
   Processus p = Lancer({}, HORS_ECRAN);
   ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
-  // The first paint and the fonts' loading are done within the first moments.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The first paint and the fonts' loading done.
+  ASSERT_TRUE(AttendreFinDesEchanges(p.Pid, 1000, 30000)) << "la console ne cesse de lire ou d'écrire";
   const long long avant = ReveilsProcessus(p.Pid);
   std::this_thread::sleep_for(std::chrono::seconds(10));
   const long long apres = ReveilsProcessus(p.Pid);
@@ -462,8 +494,8 @@ TEST_F(Consoral, AuReposAvecUnRelaisAuPlusUnReveilParSeconde)
   };
   ASSERT_TRUE(essai::AttendreQue(connectee, 30000, 50)) << "la console n'a pas rejoint le relais";
   // Reached, the relay's state is read again until it has held for two seconds: the idle
-  // console is measured after that.
-  std::this_thread::sleep_for(std::chrono::seconds(4));
+  // console is measured once those reads are over, however long they took.
+  ASSERT_TRUE(AttendreFinDesEchanges(p.Pid, 1000, 30000)) << "la console ne cesse de lire l'état du relais";
   const long long avant = ReveilsProcessus(p.Pid);
   std::this_thread::sleep_for(std::chrono::seconds(10));
   const long long apres = ReveilsProcessus(p.Pid);
