@@ -852,8 +852,8 @@ TEST(FichierNetBase, ArretBrutalPendantSauvegardesEtAjouts)
   initiale();
   std::uint32_t precedent = 0;  // groups on disk before the child starts
   int arrets = 0;
-  // Children killed at random moments, a thousand of them however long a loaded machine
-  // takes: the count is the verdict's, never the clock's.
+  // Not a wait: children killed at random moments, a thousand of them however long a loaded
+  // machine takes; the count is the verdict's, never the clock's.
   for (; arrets < 1000; ++arrets)
   {
     int p[2];
