@@ -1,6 +1,7 @@
 #include "console/servers/FicheParametreSecuriteClientServeur.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -812,7 +813,7 @@ void TFicheParametreSecuriteClientServeur::SurModificationDonnees()
     if (AReponse.Reussi()) return false;
     if (moi)
     {
-      --moi->FEcritures;
+      if (--moi->FEcritures == 0) moi->FEcritureLente = false;
       moi->FErreurEcriture = AReponse.MessageErreur();
       moi->AfficherSaisies();
     }
@@ -833,7 +834,12 @@ void TFicheParametreSecuriteClientServeur::SurModificationDonnees()
   // before them (the periodic refresh) would show the old values. Once written, the relay's
   // values are read back and shown.
   ++FEcritures;
-  AfficherSaisies();
+  // Said once the relay is slow to take them: a write that lands at once moves nothing.
+  QTimer::singleShot(DELAI_MARQUE_MS, this, [this] {
+    if (FEcritures == 0) return;
+    FEcritureLente = true;
+    AfficherSaisies();
+  });
   const auto fin = [moi] {
     if (!moi) return;
     // Everything the screen shows is the relay's now.
@@ -841,7 +847,7 @@ void TFicheParametreSecuriteClientServeur::SurModificationDonnees()
     moi->MettreAJourAffichage();
     const auto relire = [moi] {
       if (!moi) return;
-      --moi->FEcritures;
+      if (--moi->FEcritures == 0) moi->FEcritureLente = false;
       moi->AfficherSaisies();
       moi->Actualiser();
     };
@@ -893,7 +899,7 @@ void TFicheParametreSecuriteClientServeur::AfficherSaisies()
   std::string marque;
   if (FErreurEcriture)
     marque = Format(LoadResString(FicheParametreSecurite_RS_NonEnregistre_S), {*FErreurEcriture});
-  else if (FEcritures > 0)
+  else if (FEcritures > 0 && FEcritureLente)
     marque = LoadResString(FicheParametreSecurite_RS_Enregistrement);
   const bool montree = !marque.empty();
   FLabelSaisies->SetCaption(marque);

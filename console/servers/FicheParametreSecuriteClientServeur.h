@@ -200,6 +200,9 @@ private:
   // Why the relay did not take the values shown: while set, the screen keeps them through
   // the refreshes, until a change of the user's is written.
   std::optional<std::string> FErreurEcriture;
+  // A write in flight past DELAI_MARQUE_MS: marked as being written.
+  bool FEcritureLente = false;
+  static constexpr int DELAI_MARQUE_MS = 500;
   TKVLabel* FLabelSaisies = nullptr;
   std::string FIdentifiantAide;
   std::array<std::array<std::string, 3>, 4> FTextesNiveaux;

@@ -470,7 +470,8 @@ TEST_F(RelaisLent, SecuriteGardeeEtMarqueeQuandLeRelaisNeRepondPas)
   ASSERT_EQ(::kill(Pid(), SIGSTOP), 0);
   cliquer();
   ASSERT_TRUE(controler->Checked());
-  EXPECT_TRUE(ecran->LabelSaisies()->isVisible());
+  // Marked once the relay is slow to take it.
+  EXPECT_TRUE(Attendre([&] { return ecran->LabelSaisies()->isVisible(); }));
   EXPECT_EQ(ecran->LabelSaisies()->Caption(), "Paramètres de sécurité : enregistrement des valeurs...");
   for (int i = 0; i < 4; ++i)
   {
@@ -512,7 +513,7 @@ TEST_F(RelaisLent, SecuriteGardeeEtMarqueeQuandLeRelaisNeRepondPas)
   QTest::keyClick(ecran->TrackBarNiveauSecurite(), Qt::Key_Right);
   ASSERT_TRUE(Attendre([&] { return duRelais() == std::pair(3, true); }));
   Repos();
-  EXPECT_FALSE(ecran->LabelSaisies()->isVisible());
+  EXPECT_FALSE(ecran->LabelSaisies()->isVisible()) << ecran->LabelSaisies()->Caption();
   EXPECT_TRUE(ecran->PageControl()->accessibleDescription().isEmpty());
   EXPECT_TRUE(controler->Checked());
   EXPECT_EQ(ecran->TrackBarNiveauSecurite()->value(), 3);
