@@ -496,6 +496,20 @@ TEST_F(FenetrePrincipale, OngletsEtBoutonsNommesPourLAccessibilite)
   EXPECT_EQ(assistance->text(QAccessible::Name).toStdString(), "Assistance");
 }
 
+// The lock button, reached by Tab, says to a reader what it does and whether the console is
+// unlocked (pressed: unlocked, its press locks).
+TEST_F(FenetrePrincipale, BoutonDeVerrouillageNommePourLAccessibilite)
+{
+  auto verrou = NouveauRef<TVerrouMenuEssai>();
+  FVerrouFenetre = verrou.get();
+  auto f = Montrer();
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(f->BtnVerrou());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->text(QAccessible::Name).toStdString(), "Verrouiller l'accès à l'application.");
+  EXPECT_TRUE(a->state().checkable);
+  EXPECT_TRUE(a->state().checked) << "unlocked";
+}
+
 // A reader walking the whole window from its top meets no hidden control (the internal menu's
 // button, a toolbar's unused extension), and still meets every shown one: the menu bar's
 // buttons and the tabs. A hidden button shown again comes back.
