@@ -291,7 +291,7 @@ TApplicationClientPourMaJ::TApplicationClientPourMaJ(IInformationApplication* AI
                                                      const TypeProduitsKovalin& AProduitsCompatibles,
                                                      const TypeGenresApplicationKovalin& AApplicationsCompatibles,
                                                      TypeGenreApplicationKovalin AGenreApplication)
-    : TApplicationKovalinVcl(AInformationApplication, AContexteExecution, false),
+    : TApplicationKovalinBoucle(AInformationApplication, AContexteExecution, false),
       FGenreProduit(AGenreProduit),
       FNomProduit(ANomProduit),
       FProduitsCompatibles(AProduitsCompatibles),
@@ -309,7 +309,7 @@ void TApplicationClientPourMaJ::Terminer()
 
 void TApplicationClientPourMaJ::Initialiser()
 {
-  TApplicationKovalinVcl::Initialiser();
+  TApplicationKovalinBoucle::Initialiser();
   TRef<IInformationApplication> information = GetInformationApplication();
   TRef<IDossierSpecial> dossier = GetDossierSpecial();
 
@@ -368,7 +368,7 @@ void TApplicationClientPourMaJ::Initialiser()
 
 void TApplicationClientPourMaJ::Demarrer()
 {
-  TApplicationKovalinVcl::Demarrer();
+  TApplicationKovalinBoucle::Demarrer();
   FClientSvcMaj->Demarrer();
   // The rest once the service is ready; without it the start fails as it would have here.
   FClientSvcMaj->AttendreConnexionServiceMaj([this, presence = std::weak_ptr<void>(FPresence)](std::exception_ptr) {
@@ -437,7 +437,7 @@ void TApplicationClientPourMaJ::Arreter()
   }
   FConnecteur = nullptr;
   FFabrique = nullptr;
-  TApplicationKovalinVcl::Arreter();
+  TApplicationKovalinBoucle::Arreter();
 }
 
 void TApplicationClientPourMaJ::Finaliser()
@@ -468,5 +468,5 @@ void TApplicationClientPourMaJ::Finaliser()
   FClientSvcMaj = nullptr;
   SupprimerExtension(ISessionsClientsHttp::IID);
   FTrace.reset();
-  TApplicationKovalinVcl::Finaliser();
+  TApplicationKovalinBoucle::Finaliser();
 }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/application/ApplicationKovalinVcl.h"
+#include "framework/application/ApplicationKovalinBoucle.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/security/GestionDeconnexions.h"
 #include "framework/transport/EnvoiHost.h"
@@ -150,9 +150,9 @@ private:
 std::string TexteCompatibilitePourMaj(TypeCompatibiliteApplications AResultat);
 std::string TexteCauseCompatibilitePourMaj(TypeCompatibiliteApplications AResultat, TypeCauseIncompatibiliteApplication ACause);
 
-class TApplicationClientPourMaJ : public TApplicationKovalinVcl
+class TApplicationClientPourMaJ : public TApplicationKovalinBoucle
 {
-  KV_CLASSE(TApplicationClientPourMaJ, TApplicationKovalinVcl)
+  KV_CLASSE(TApplicationClientPourMaJ, TApplicationKovalinBoucle)
   TApplicationClientPourMaJ(IInformationApplication* AInformationApplication, IContexteExecution* AContexteExecution,
                             TypeProduitKovalin AGenreProduit, const std::string& ANomProduit,
                             const TypeProduitsKovalin& AProduitsCompatibles,

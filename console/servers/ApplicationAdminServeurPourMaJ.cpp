@@ -186,7 +186,7 @@ void TTraitementDiffereSignalementVersion::Executer() { FApplication->VersionRec
 
 TApplicationAdminServeurPourMaJ::TApplicationAdminServeurPourMaJ(IInformationApplication* AInformation,
                                                                  TypeGenreApplicationKovalin AApplicationCompatible)
-    : TApplicationKovalinVcl(AInformation, nullptr, false),
+    : TApplicationKovalinBoucle(AInformation, nullptr, false),
       FApplicationCompatible(AApplicationCompatible),
       FVersionActuelle(AInformation->Version())
 {
@@ -207,7 +207,7 @@ void TApplicationAdminServeurPourMaJ::Terminer()
 
 void TApplicationAdminServeurPourMaJ::Initialiser()
 {
-  TApplicationKovalinVcl::Initialiser();
+  TApplicationKovalinBoucle::Initialiser();
   TRef<IInformationApplication> information = GetInformationApplication();
   TRef<IDossierSpecial> dossier = GetDossierSpecial();
   TRef<IAttente> attente;
@@ -254,7 +254,7 @@ void TApplicationAdminServeurPourMaJ::Initialiser()
 
 void TApplicationAdminServeurPourMaJ::Demarrer()
 {
-  TApplicationKovalinVcl::Demarrer();
+  TApplicationKovalinBoucle::Demarrer();
   TDictionnaireExtensions& d = DictionnaireExtensions();
   d.GetExtension<IClientSvcMaj>()->Demarrer();
   TRef<IInformationApplication> information = GetInformationApplication();
@@ -322,7 +322,7 @@ void TApplicationAdminServeurPourMaJ::Arreter()
   if (DictionnaireExtensions().TryGetExtension(traitements)) traitements->Vider();
   // The connections close while the loop can still carry their channels' ends.
   FListeConnexionServeurAdministre.clear();
-  TApplicationKovalinVcl::Arreter();
+  TApplicationKovalinBoucle::Arreter();
 }
 
 void TApplicationAdminServeurPourMaJ::Finaliser()
@@ -334,5 +334,5 @@ void TApplicationAdminServeurPourMaJ::Finaliser()
   SupprimerExtension(IListeServeursAdministresADistance::IID);
   SupprimerExtension(IGestionTraitementDiffere::IID);
   FTrace.reset();
-  TApplicationKovalinVcl::Finaliser();
+  TApplicationKovalinBoucle::Finaliser();
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/shell/I_ListeServeursAdministresADistance.h"
-#include "framework/application/ApplicationKovalinVcl.h"
+#include "framework/application/ApplicationKovalinBoucle.h"
 #include "framework/application/GenreApplication.h"
 #include "framework/application/Version.h"
 #include "framework/errors/TraitementDiffere.h"
@@ -95,9 +95,9 @@ private:
   TGestionConnexionServeurAdministre* FConnexion;
 };
 
-class TApplicationAdminServeurPourMaJ : public TApplicationKovalinVcl
+class TApplicationAdminServeurPourMaJ : public TApplicationKovalinBoucle
 {
-  KV_CLASSE(TApplicationAdminServeurPourMaJ, TApplicationKovalinVcl)
+  KV_CLASSE(TApplicationAdminServeurPourMaJ, TApplicationKovalinBoucle)
   TApplicationAdminServeurPourMaJ(IInformationApplication* AInformation, TypeGenreApplicationKovalin AApplicationCompatible);
   ~TApplicationAdminServeurPourMaJ() override;
   TypeGenreApplicationKovalin GenreServeur() const { return FApplicationCompatible; }

@@ -32,7 +32,7 @@ KV_CLASSE_IMPL(TApplicationConfigAdminWindows)
 
 TApplicationConfigAdminWindows::TApplicationConfigAdminWindows(IInformationApplication* AInformation,
                                                                std::string AParametre)
-    : TApplicationKovalinVcl(AInformation, nullptr, false), FParamStr(std::move(AParametre))
+    : TApplicationKovalinBoucle(AInformation, nullptr, false), FParamStr(std::move(AParametre))
 {
 }
 
@@ -40,7 +40,7 @@ TApplicationConfigAdminWindows::~TApplicationConfigAdminWindows() = default;
 
 void TApplicationConfigAdminWindows::Initialiser()
 {
-  TApplicationKovalinVcl::Initialiser();
+  TApplicationKovalinBoucle::Initialiser();
   AjouterExtension(IGestionSkin::IID, TRef<IGestionSkin>(NouveauRef<TGestionSkin>(&GestionnaireInvocateursMultiples()).get()));
   AjouterExtension(IPileGestionMessageSimple::IID,
                    TRef<IPileGestionMessageSimple>(
@@ -135,7 +135,7 @@ void TApplicationConfigAdminWindows::Arreter()
 {
   FSignaux.reset();
   FFicheConfig.reset();
-  TApplicationKovalinVcl::Arreter();
+  TApplicationKovalinBoucle::Arreter();
 }
 
 void TApplicationConfigAdminWindows::Finaliser()
@@ -143,5 +143,5 @@ void TApplicationConfigAdminWindows::Finaliser()
   for (const TGUID& g : {IClientSvcMaj::IID, ISessionsClientsHttp::IID, IGestionCacheImages::IID,
                          IPileGestionMessageSimple::IID, IGestionSkin::IID})
     SupprimerExtension(g);
-  TApplicationKovalinVcl::Finaliser();
+  TApplicationKovalinBoucle::Finaliser();
 }

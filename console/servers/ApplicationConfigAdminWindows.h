@@ -6,16 +6,16 @@
 #include <string>
 
 #include "console/shell/ConfigAdminWindows.h"
-#include "framework/application/ApplicationKovalinVcl.h"
+#include "framework/application/ApplicationKovalinBoucle.h"
 
 class IGestionSkin;
 class IPileGestionMessageSimple;
 
 class TSignauxArretQt;
 
-class TApplicationConfigAdminWindows : public TApplicationKovalinVcl
+class TApplicationConfigAdminWindows : public TApplicationKovalinBoucle
 {
-  KV_CLASSE(TApplicationConfigAdminWindows, TApplicationKovalinVcl)
+  KV_CLASSE(TApplicationConfigAdminWindows, TApplicationKovalinBoucle)
   TApplicationConfigAdminWindows(IInformationApplication* AInformation, std::string AParametre);
   ~TApplicationConfigAdminWindows() override;
 

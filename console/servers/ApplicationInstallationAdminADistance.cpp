@@ -6,7 +6,7 @@
 KV_CLASSE_IMPL(TApplicationInstallationAdminADistance)
 
 TApplicationInstallationAdminADistance::TApplicationInstallationAdminADistance(IInformationApplication* AInformation)
-    : TApplicationKovalinVcl(AInformation, nullptr, false)
+    : TApplicationKovalinBoucle(AInformation, nullptr, false)
 {
 }
 

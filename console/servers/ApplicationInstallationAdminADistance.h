@@ -2,11 +2,11 @@
 // servers on (written only when that changes) and ends without a window.
 #pragma once
 
-#include "framework/application/ApplicationKovalinVcl.h"
+#include "framework/application/ApplicationKovalinBoucle.h"
 
-class TApplicationInstallationAdminADistance : public TApplicationKovalinVcl
+class TApplicationInstallationAdminADistance : public TApplicationKovalinBoucle
 {
-  KV_CLASSE(TApplicationInstallationAdminADistance, TApplicationKovalinVcl)
+  KV_CLASSE(TApplicationInstallationAdminADistance, TApplicationKovalinBoucle)
   explicit TApplicationInstallationAdminADistance(IInformationApplication* AInformation);
 
 protected:

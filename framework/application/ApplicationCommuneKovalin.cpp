@@ -77,7 +77,7 @@ void VerifierCapacitesXml()
 
 void TApplicationCommuneKovalin::Initialiser()
 {
-  TApplicationKovalinVcl::Initialiser();
+  TApplicationKovalinBoucle::Initialiser();
   TRef<IDossierSpecial> dossier = GetDossierSpecial();
   TRef<IInformationApplication> information = GetInformationApplication();
   // The host is never older than the oldest supported system here: there is no
@@ -110,5 +110,5 @@ void TApplicationCommuneKovalin::Finaliser()
   SupprimerExtension(IID_IGestionnaireInterlocuteurs);
   SupprimerExtension(IJournalEvenements::IID);
   SupprimerExtension(IID_IAdminJournalEvenement);
-  TApplicationKovalinVcl::Finaliser();
+  TApplicationKovalinBoucle::Finaliser();
 }

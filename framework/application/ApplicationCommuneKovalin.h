@@ -1,7 +1,7 @@
 // The start checks common to the maker's programs, and the journals they share.
 #pragma once
 
-#include "framework/application/ApplicationKovalinVcl.h"
+#include "framework/application/ApplicationKovalinBoucle.h"
 
 class IDossierSpecial;
 
@@ -31,10 +31,10 @@ void DefinirCreateurGestionnaireInterlocuteurs(TypeCreateurGestionnaireInterlocu
 // Raises the XML-capability error when the XML layer cannot do what the settings need.
 void VerifierCapacitesXml();
 
-class TApplicationCommuneKovalin : public TApplicationKovalinVcl
+class TApplicationCommuneKovalin : public TApplicationKovalinBoucle
 {
-  KV_CLASSE(TApplicationCommuneKovalin, TApplicationKovalinVcl)
-  using TApplicationKovalinVcl::TApplicationKovalinVcl;
+  KV_CLASSE(TApplicationCommuneKovalin, TApplicationKovalinBoucle)
+  using TApplicationKovalinBoucle::TApplicationKovalinBoucle;
 
   virtual std::string InformationSupplementaire() { return {}; }
 

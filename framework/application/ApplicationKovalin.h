@@ -1,7 +1,7 @@
 // The application object: every program is one, run through its build, run and
 // finish phases; each phase's failure goes to a reporting operation of its own.
 // Two flavours: a console program (ApplicationKovalinConsole) and an event-loop one
-// (ApplicationKovalinVcl). The build sweeps the temporary files that writes killed in
+// (ApplicationKovalinBoucle). The build sweeps the temporary files that writes killed in
 // the middle left in the common data tree and the registry's folder, with a syslog
 // notice when it removed any.
 #pragma once

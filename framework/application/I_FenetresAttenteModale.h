@@ -1,5 +1,5 @@
 // What a modal wait does to a graphical program's windows. The program registers one in the
-// extension dictionary; the event-loop wait (TAttenteApplicationVcl) drives it: the other
+// extension dictionary; the event-loop wait (TAttenteBoucleApplication) drives it: the other
 // windows disabled once for the whole wait however many waits nest in it, the wait cursor
 // once the wait has lasted DELAI_SABLIER_MS, both given back when the outermost wait ends.
 // Without one a modal wait leaves the windows alone (a program without windows).

@@ -29,7 +29,7 @@
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/widgets/KVTelephones.h"
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/DictionnaireExtensions.h"
@@ -103,7 +103,7 @@ protected:
     EnvironnementParametresSMTP::SetUp();
     FBoucle = CreerBoucleAsio();
     DefinirBouclePrincipale(FBoucle.get());
-    FAttente = NouveauRef<TAttenteApplicationVcl>();
+    FAttente = NouveauRef<TAttenteBoucleApplication>();
     FGestionnaire = NouveauRef<TGestionnaireMethodeEnvoiEMail>(NouveauRef<TInstanciateurConvertisseurStandard>().get(),
                                                                nullptr);
     FGestionnaire->AjouterConstructeur(NouveauRef<TConstructeurMethodeSmtpAsync>(FAttente.get()).get());

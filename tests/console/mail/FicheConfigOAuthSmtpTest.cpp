@@ -17,7 +17,7 @@
 #include "console/ui/html/KVGroupBox.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/ui/panels/KVSkinPanel.h"
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/core/Dates.h"
 #include "framework/core/DictionnaireExtensions.h"
@@ -414,7 +414,7 @@ protected:
     FBoucle = CreerBoucleQt();
     FBouclePrecedente = BouclePrincipale();
     DefinirBouclePrincipale(FBoucle.get());
-    FAttente = NouveauRef<TAttenteApplicationVcl>();
+    FAttente = NouveauRef<TAttenteBoucleApplication>();
     FSession = std::make_unique<TSessionClientsHttp>(TypeInfoCreationSessionClientsHttp{"Essai/1.0", {}, false, false, false});
     FSession->DefinirAutoritesDeConfiance(FPointTerm.FichierCertificat());
     FCle = OptionsCommunProduits.ClePasserelleNavigateur;

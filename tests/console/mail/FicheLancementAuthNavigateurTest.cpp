@@ -18,7 +18,7 @@
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/application/ProcessusExterne.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/ClientHttp.h"
@@ -78,7 +78,7 @@ protected:
     FBoucle = CreerBoucleQt();
     FBouclePrecedente = BouclePrincipale();
     DefinirBouclePrincipale(FBoucle.get());
-    FAttente = NouveauRef<TAttenteApplicationVcl>();
+    FAttente = NouveauRef<TAttenteBoucleApplication>();
     FSession = std::make_unique<TSessionClientsHttp>(TypeInfoCreationSessionClientsHttp{"Essai/1.0", {}, false, false, false});
     FSession->DefinirAutoritesDeConfiance(FPointTerm.FichierCertificat());
     const TypeUrlDecomposee url = TypeUrlDecomposee::Create(FPointTerm.Url());

@@ -30,7 +30,7 @@
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/html/KVRadioCheck.h"
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/application/ProcessusExterne.h"
@@ -443,7 +443,7 @@ protected:
     ASSERT_EQ(FPointTerm.Echec(), "");
     FBoucle = CreerBoucleAsio();
     DefinirBouclePrincipale(FBoucle.get());
-    FAttente = NouveauRef<TAttenteApplicationVcl>();
+    FAttente = NouveauRef<TAttenteBoucleApplication>();
     FSessions = NouveauRef<TSessionsClientsHttp>(FRacine + "/http/", "Essai/1.0");
     FSessions->DefinirAutoritesDeConfiance(FPointTerm.FichierCertificat());
     FGestionnaire = NouveauRef<TGestionnaireMethodeEnvoiEMail>(NouveauRef<TInstanciateurConvertisseurStandard>().get(),

@@ -16,7 +16,7 @@
 #include "console/mail/RecuperateurJetonOAuth2ClientGraphique.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVStdCtrls.h"
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "platform/core/BoucleEvenements.h"
 #include "framework/core/CustomTraceur.h"
 #include "framework/core/Dates.h"
@@ -84,7 +84,7 @@ protected:
     FBoucle = CreerBoucleQt();
     FBouclePrecedente = BouclePrincipale();
     DefinirBouclePrincipale(FBoucle.get());
-    FAttente = NouveauRef<TAttenteApplicationVcl>();
+    FAttente = NouveauRef<TAttenteBoucleApplication>();
     FSession = std::make_unique<TSessionClientsHttp>(TypeInfoCreationSessionClientsHttp{"Essai/1.0", {}, false, false, false});
     if (GetParam()) FSession->DefinirAutoritesDeConfiance(FPointTerm.FichierCertificat());
     FCleAvant = OptionsCommunProduits.ClePasserelleNavigateur;

@@ -15,7 +15,7 @@
 #include "console/mail/ImplMethodeEnvoiEMailSmtpAsync.h"
 #include "console/mail/MethodeSmtp.h"
 #include "console/mail/TestParametresSMTP.h"
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/core/Resultat.h"
 #include "platform/core/BoucleEvenements.h"
@@ -161,7 +161,7 @@ protected:
   {
     FBoucle = CreerBoucleAsio();
     DefinirBouclePrincipale(FBoucle.get());
-    FAttente = NouveauRef<TAttenteApplicationVcl>();
+    FAttente = NouveauRef<TAttenteBoucleApplication>();
     FGestionnaire = NouveauRef<TGestionnaireMethodeEnvoiEMail>(NouveauRef<TInstanciateurConvertisseurStandard>().get(),
                                                                NouveauRef<TInstanciateurProtectionEnvoi>().get());
     FGestionnaire->AjouterConstructeur(NouveauRef<TConstructeurMethodeSmtpAsync>(FAttente.get()).get());

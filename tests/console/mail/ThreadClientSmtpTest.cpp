@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/mail/ImplMethodeEnvoiEMailSmtpAsync.h"
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/core/Exceptions.h"
 #include "platform/core/BoucleEvenements.h"
 #include "tests/framework/mail/EssaiSmtp.h"
@@ -25,7 +25,7 @@ protected:
   {
     FBoucle = CreerBoucleAsio();
     DefinirBouclePrincipale(FBoucle.get());
-    FAttente = NouveauRef<TAttenteApplicationVcl>();
+    FAttente = NouveauRef<TAttenteBoucleApplication>();
   }
   void TearDown() override
   {

@@ -34,7 +34,7 @@
 #include "console/ui/draw/ImplGestionCacheImages.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/ui/skin/ImplGestionSkin.h"
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/ProcessusExterne.h"
 #include "framework/core/DictionnaireExtensions.h"
@@ -170,7 +170,7 @@ protected:
     // The wait of the console: the loop runs while the configuration's thread works.
     FBoucleAvant = BouclePrincipale();
     DefinirBouclePrincipale(FBoucle.get());
-    FAttente = NouveauRef<TAttenteApplicationVcl>();
+    FAttente = NouveauRef<TAttenteBoucleApplication>();
     TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(FPile.get()));
   }
   void TearDown() override

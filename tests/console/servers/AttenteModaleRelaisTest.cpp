@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/transport/UtilitairesWinsock.h"
 #include "tests/console/ui/AttenteProgrammeEssai.h"
 

@@ -24,7 +24,7 @@
 #include "framework/application/ImplInformationApplication.h"
 #include "framework/application/PersistanceInfosServeursAdministres.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Path.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
@@ -169,7 +169,7 @@ protected:
     FBoucle = CreerBoucleQt();
     FBouclePrecedente = BouclePrincipale();
     DefinirBouclePrincipale(FBoucle.get());
-    FAttente = NouveauRef<TAttenteApplicationVcl>();
+    FAttente = NouveauRef<TAttenteBoucleApplication>();
     FTraitements = NouveauRef<TGestionTraitementDiffere>([] { return false; });
     FInstanciateur = NouveauRef<TInstanciateurEssai>(FTraitements.get(), FInformation.get(), FAttente.get());
     FPersistance = TPersistanceParametresApplicatif::CreateFichier(Chemin("consoral.xcfg"), nullptr, "1.0");
@@ -276,7 +276,7 @@ protected:
   TRef<TDossierSpecial> FDossiers;
   std::unique_ptr<IBoucleEvenements> FBoucle;
   IBoucleEvenements* FBouclePrecedente = nullptr;
-  TRef<TAttenteApplicationVcl> FAttente;
+  TRef<TAttenteBoucleApplication> FAttente;
   TRef<TGestionTraitementDiffere> FTraitements;
   TRef<TInstanciateurEssai> FInstanciateur;
   TRef<TPersistanceParametresApplicatif> FPersistance;

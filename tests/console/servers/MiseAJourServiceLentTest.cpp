@@ -15,7 +15,7 @@
 #include "console/shell/ClientSvcMajGraphique.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
 #include "framework/core/GestionnaireInvocateursMultiples.h"
@@ -37,7 +37,7 @@ protected:
     FBoucle = CreerBoucleQt();
     FBouclePrecedente = BouclePrincipale();
     DefinirBouclePrincipale(FBoucle.get());
-    FAttente = NouveauRef<TAttenteApplicationVcl>();
+    FAttente = NouveauRef<TAttenteBoucleApplication>();
     FService = std::make_unique<TServiceMiseAJourSimule>(FAttente.get(), true);
     TypeCollaborateursClientSvcMaj c;
     c.InformationApplication =

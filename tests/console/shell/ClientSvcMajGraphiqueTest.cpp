@@ -16,7 +16,7 @@
 #include "console/shell/ClientSvcMajGraphique.h"
 #include "console/ui/controls/I_Saisies.h"
 #include "console/widgets/KVMessagesAvecDelai.h"
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
@@ -91,7 +91,7 @@ protected:
     FBoucle = CreerBoucleQt();
     FBouclePrecedente = BouclePrincipale();
     DefinirBouclePrincipale(FBoucle.get());
-    FAttente = NouveauRef<TAttenteApplicationVcl>();
+    FAttente = NouveauRef<TAttenteBoucleApplication>();
     FMessages = NouveauRef<TMessagesEssai>();
     TSingletonDictionnaireExtensions::AjouterExtension(
         IPileGestionMessageSimple::IID, TRef<IInterface>(NouveauRef<TPileGestionMessageSimple>(FMessages.get()).get()));

@@ -4,14 +4,14 @@
 #pragma once
 
 #include "console/ui/panels/DesactivateurFenetres.h"
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/application/I_FenetresAttenteModale.h"
 #include "framework/core/DictionnaireExtensions.h"
 
 class TAttenteProgrammeEssai
 {
 public:
-  explicit TAttenteProgrammeEssai(IBoucleEvenements* ABoucle) : Attente(NouveauRef<TAttenteApplicationVcl>(ABoucle))
+  explicit TAttenteProgrammeEssai(IBoucleEvenements* ABoucle) : Attente(NouveauRef<TAttenteBoucleApplication>(ABoucle))
   {
     TSingletonDictionnaireExtensions::AjouterExtension(IAttente::IID, TRef<IInterface>(Attente.get()));
     TSingletonDictionnaireExtensions::AjouterExtension(IFenetresAttenteModale::IID, CreerFenetresAttenteModale());
@@ -24,5 +24,5 @@ public:
   TAttenteProgrammeEssai(const TAttenteProgrammeEssai&) = delete;
   TAttenteProgrammeEssai& operator=(const TAttenteProgrammeEssai&) = delete;
 
-  TRef<TAttenteApplicationVcl> Attente;
+  TRef<TAttenteBoucleApplication> Attente;
 };

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EnvironnementIsole.h"
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/application/I_FenetresAttenteModale.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/ProcessusExterne.h"
@@ -99,7 +99,7 @@ TEST(MessagesSimples, PileEtReponsesSansGestionnaire)
 TEST(AttenteBoucle, AttentesImbriqueesGardentLaPlusCourtePeriode)
 {
   auto boucle = CreerBoucleAsio();
-  auto attente = NouveauRef<TAttenteApplicationVcl>(boucle.get());
+  auto attente = NouveauRef<TAttenteBoucleApplication>(boucle.get());
   std::int64_t pendantInterne = -1, apresInterne = -1;
   int etapes = 0;
   auto interne = NouveauRef<TConditionCompte>([&](bool) {
@@ -136,7 +136,7 @@ TEST(AttenteBoucle, AttentesImbriqueesGardentLaPlusCourtePeriode)
 TEST(AttenteBoucle, AttentesModalesImbriqueesUneSeulePourLUtilisateur)
 {
   auto boucle = CreerBoucleAsio();
-  auto attente = NouveauRef<TAttenteApplicationVcl>(boucle.get());
+  auto attente = NouveauRef<TAttenteBoucleApplication>(boucle.get());
   void* sans = attente->DesactiverFenetres();
   EXPECT_NE(sans, nullptr);
   attente->ReactiverFenetres(sans);
@@ -191,7 +191,7 @@ TEST_F(ProcessusExterne, CodeDeSortieEtDepassementDuDelai)
   EXPECT_EQ(code, 3u);
   // Outliving the limit: killed, reported as 1460, with or without a wait object.
   auto boucle = CreerBoucleAsio();
-  auto attente = NouveauRef<TAttenteApplicationVcl>(boucle.get());
+  auto attente = NouveauRef<TAttenteBoucleApplication>(boucle.get());
   for (IAttente* a : {static_cast<IAttente*>(nullptr), static_cast<IAttente*>(attente.get())})
   {
     const std::string fichierPid = Chemin(a ? "pid2" : "pid1");

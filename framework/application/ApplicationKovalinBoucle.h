@@ -4,9 +4,9 @@
 
 #include "framework/application/ApplicationKovalin.h"
 
-class TApplicationKovalinVcl : public TApplicationKovalin
+class TApplicationKovalinBoucle : public TApplicationKovalin
 {
-  KV_CLASSE(TApplicationKovalinVcl, TApplicationKovalin)
+  KV_CLASSE(TApplicationKovalinBoucle, TApplicationKovalin)
   using TApplicationKovalin::TApplicationKovalin;
 
 protected:

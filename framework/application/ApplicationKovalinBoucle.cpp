@@ -1,4 +1,4 @@
-#include "framework/application/ApplicationKovalinVcl.h"
+#include "framework/application/ApplicationKovalinBoucle.h"
 
 #include <climits>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/InitialisationPlateforme.h"
 #include "framework/core/Dates.h"
@@ -15,7 +15,7 @@
 #include "framework/core/ServicesApplication.h"
 #include "platform/core/BoucleEvenements.h"
 
-KV_CLASSE_IMPL(TApplicationKovalinVcl)
+KV_CLASSE_IMPL(TApplicationKovalinBoucle)
 
 namespace
 {
@@ -62,16 +62,16 @@ void Montrer(const std::string& AMessage, bool AErreur)
 }
 }  // namespace
 
-void TApplicationKovalinVcl::Initialiser()
+void TApplicationKovalinBoucle::Initialiser()
 {
   TApplicationKovalin::Initialiser();
   AppliquerFormatDateCourte();
   ExecuterInitialisationPlateforme();
-  TRef<IAttente> attente(NouveauRef<TAttenteApplicationVcl>(BouclePrincipale()));
+  TRef<IAttente> attente(NouveauRef<TAttenteBoucleApplication>(BouclePrincipale()));
   AjouterExtension(IAttente::IID, attente);
 }
 
-void TApplicationKovalinVcl::TraiterMessageApplication(std::uint32_t& AMessage, bool& AGere)
+void TApplicationKovalinBoucle::TraiterMessageApplication(std::uint32_t& AMessage, bool& AGere)
 {
   if (AMessage == 22)
     AGere = true;
@@ -79,7 +79,7 @@ void TApplicationKovalinVcl::TraiterMessageApplication(std::uint32_t& AMessage, 
     AppliquerFormatDateCourte();
 }
 
-void TApplicationKovalinVcl::Executer()
+void TApplicationKovalinBoucle::Executer()
 {
   IBoucleEvenements* boucle = BouclePrincipale();
   bool demarre = false;
@@ -195,27 +195,27 @@ void TApplicationKovalinVcl::Executer()
   Arreter();
 }
 
-void TApplicationKovalinVcl::Arreter() { TServicesApplication::Arreter(); }
+void TApplicationKovalinBoucle::Arreter() { TServicesApplication::Arreter(); }
 
-void TApplicationKovalinVcl::SignalerEchecDemarrage(const std::string& AMessage) { Montrer(AMessage, true); }
+void TApplicationKovalinBoucle::SignalerEchecDemarrage(const std::string& AMessage) { Montrer(AMessage, true); }
 
-void TApplicationKovalinVcl::Finaliser()
+void TApplicationKovalinBoucle::Finaliser()
 {
   SupprimerExtension(IAttente::IID);
   TApplicationKovalin::Finaliser();
 }
 
 // A failed build or run must not end with the status of success.
-void TApplicationKovalinVcl::SignalerErreurInitialisation(TClass, const std::string& AMessage)
+void TApplicationKovalinBoucle::SignalerErreurInitialisation(TClass, const std::string& AMessage)
 {
   if (!AMessage.empty()) Montrer(AMessage, false);
   DefinirCodeSortieApplication(1);
 }
 
-void TApplicationKovalinVcl::SignalerErreurExecution(TClass, const std::string& AMessage)
+void TApplicationKovalinBoucle::SignalerErreurExecution(TClass, const std::string& AMessage)
 {
   if (!AMessage.empty()) Montrer(AMessage, false);
   DefinirCodeSortieApplication(2);
 }
 
-void TApplicationKovalinVcl::SignalerErreurFinalisation(TClass, const std::string&) {}
+void TApplicationKovalinBoucle::SignalerErreurFinalisation(TClass, const std::string&) {}

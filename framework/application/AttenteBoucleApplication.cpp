@@ -1,4 +1,4 @@
-#include "framework/application/AttenteApplicationVcl.h"
+#include "framework/application/AttenteBoucleApplication.h"
 
 #include <chrono>
 #include <thread>
@@ -9,11 +9,11 @@
 #include "framework/core/ServicesApplication.h"
 #include "platform/core/BoucleEvenements.h"
 
-KV_CLASSE_IMPL(TAttenteApplicationVcl)
+KV_CLASSE_IMPL(TAttenteBoucleApplication)
 
-TAttenteApplicationVcl::TAttenteApplicationVcl(IBoucleEvenements* ABoucle) : FBoucle(ABoucle) {}
+TAttenteBoucleApplication::TAttenteBoucleApplication(IBoucleEvenements* ABoucle) : FBoucle(ABoucle) {}
 
-TAttenteApplicationVcl::~TAttenteApplicationVcl()
+TAttenteBoucleApplication::~TAttenteBoucleApplication()
 {
   if (FDesactivations > 0)
   {
@@ -22,14 +22,14 @@ TAttenteApplicationVcl::~TAttenteApplicationVcl()
   }
 }
 
-IBoucleEvenements* TAttenteApplicationVcl::Boucle() const { return FBoucle ? FBoucle : BouclePrincipale(); }
+IBoucleEvenements* TAttenteBoucleApplication::Boucle() const { return FBoucle ? FBoucle : BouclePrincipale(); }
 
-void TAttenteApplicationVcl::Reveiller(TObject*)
+void TAttenteBoucleApplication::Reveiller(TObject*)
 {
   if (IBoucleEvenements* b = Boucle()) b->Poster([] {});
 }
 
-void TAttenteApplicationVcl::Attendre(IConditionFinDAttente* ACondition, std::int64_t ADelai)
+void TAttenteBoucleApplication::Attendre(IConditionFinDAttente* ACondition, std::int64_t ADelai)
 {
   IBoucleEvenements* b = Boucle();
   const auto arretee = [b] { return !b || b->EstArretee(); };
@@ -45,7 +45,7 @@ void TAttenteApplicationVcl::Attendre(IConditionFinDAttente* ACondition, std::in
   ++FCompteurAttentesEnCours;
   struct Fin
   {
-    TAttenteApplicationVcl& a;
+    TAttenteBoucleApplication& a;
     std::int64_t ancien;
     bool change;
     IBoucleEvenements* b;
@@ -72,7 +72,7 @@ void TAttenteApplicationVcl::Attendre(IConditionFinDAttente* ACondition, std::in
   }
 }
 
-void* TAttenteApplicationVcl::DesactiverFenetres()
+void* TAttenteBoucleApplication::DesactiverFenetres()
 {
   if (FDesactivations++ > 0) return this;
   ++FAttentesModales;
@@ -92,7 +92,7 @@ void* TAttenteApplicationVcl::DesactiverFenetres()
   return this;
 }
 
-void TAttenteApplicationVcl::ReactiverFenetres(void* AFenetres)
+void TAttenteBoucleApplication::ReactiverFenetres(void* AFenetres)
 {
   if (!AFenetres || FDesactivations <= 0 || --FDesactivations > 0) return;
   if (FMinuterieSablier != 0) FBoucleSablier->AnnulerMinuterie(std::exchange(FMinuterieSablier, 0));

@@ -16,13 +16,13 @@
 class IBoucleEvenements;
 class IFenetresAttenteModale;
 
-class TAttenteApplicationVcl : public TInterfacedObject, public virtual IAttente, public IAttenteSurBoucle
+class TAttenteBoucleApplication : public TInterfacedObject, public virtual IAttente, public IAttenteSurBoucle
 {
-  KV_CLASSE(TAttenteApplicationVcl, TInterfacedObject)
+  KV_CLASSE(TAttenteBoucleApplication, TInterfacedObject)
   KV_INTERFACES(IAttente, IReveilThread)
   // ABoucle nullptr: the main loop.
-  explicit TAttenteApplicationVcl(IBoucleEvenements* ABoucle = nullptr);
-  ~TAttenteApplicationVcl() override;
+  explicit TAttenteBoucleApplication(IBoucleEvenements* ABoucle = nullptr);
+  ~TAttenteBoucleApplication() override;
 
   // IReveilThread
   void Reveiller(TObject* ASender) override;
