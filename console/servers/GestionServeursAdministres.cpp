@@ -124,6 +124,7 @@ TGestionServeursAdministres::TGestionServeursAdministres(
 TGestionServeursAdministres::~TGestionServeursAdministres()
 {
   *FSoiMeme = nullptr;
+  FinirDemarrageLocal();
   // No announcement reaches a manager on its way out.
   if (FSignalement) FSignalement->Fermer();
   FSignalement = nullptr;
@@ -468,6 +469,8 @@ std::string TGestionServeursAdministres::GetCheminExecutableCompatible()
 
 void TGestionServeursAdministres::DemarrerServeurLocal(const std::string& AGUID)
 {
+  // One start at a time: the patience shown says one is under way.
+  if (FDemarrageLocal) return;
   if (!FMessageConfirmationAjoutServeur.empty() && !Oui(FMessageConfirmationAjoutServeur)) return;
   const std::string chemin = GetCheminExecutableCompatible();
   if (chemin.empty())
@@ -488,27 +491,46 @@ void TGestionServeursAdministres::DemarrerServeurLocal(const std::string& AGUID)
     patience->Masquer();
     return;
   }
-
-  const std::int64_t limite = FActions.Horloge() + DELAI_DEMARRAGE_SERVEUR_LOCAL_MS;
-  do
+  IBoucleEvenements* boucle = BouclePrincipale();
+  if (!boucle)
   {
-    AttendreAvecDelai(FAttente.get(), PAS_ATTENTE_SERVEUR_LOCAL_MS);
-    // The new relay writes itself into the list: read it again on each pass.
-    if (ModeLocal()) SynchroniserServeursLocaux(false);
-    TRef<TGestionServeurAdministreSignale> nouveau;
-    for (const TEntree& e : FServeurs)
-      if (e.Serveur->GuidServeur() == temporaire->GuidServeur() && !e.Serveur->EstInaccessible())
-      {
-        nouveau = e.Serveur;
-        break;
-      }
-    if (nouveau)
+    patience->Masquer();
+    return;
+  }
+  // The new relay writes itself into the list: it is read again at each beat of the timer
+  // until the relay answers or the time is up.
+  auto d = std::make_unique<TDemarrageLocal>();
+  d->Patience = std::move(patience);
+  d->Temporaire = temporaire;
+  d->Limite = FActions.Horloge() + DELAI_DEMARRAGE_SERVEUR_LOCAL_MS;
+  d->Boucle = boucle;
+  std::weak_ptr<TGestionServeursAdministres*> soi = FSoiMeme;
+  d->Minuterie = boucle->ProgrammerMinuterie(PAS_ATTENTE_SERVEUR_LOCAL_MS, [soi] {
+    if (auto p = soi.lock(); p && *p) (*p)->PoursuivreDemarrageLocal();
+  });
+  FDemarrageLocal = std::move(d);
+}
+
+void TGestionServeursAdministres::PoursuivreDemarrageLocal()
+{
+  if (!FDemarrageLocal) return;
+  if (ModeLocal()) SynchroniserServeursLocaux(false);
+  TRef<TGestionServeurAdministreSignale> nouveau;
+  for (const TEntree& e : FServeurs)
+    if (e.Serveur->GuidServeur() == FDemarrageLocal->Temporaire->GuidServeur() && !e.Serveur->EstInaccessible())
     {
-      patience->Masquer();
-      patience = nullptr;
-      nouveau->SaisirLibelles();
+      nouveau = e.Serveur;
       break;
     }
-  } while (limite >= FActions.Horloge());
-  if (patience) patience->Masquer();
+  if (!nouveau && FDemarrageLocal->Limite >= FActions.Horloge()) return;
+  FinirDemarrageLocal();
+  if (nouveau) nouveau->SaisirLibelles();
+}
+
+void TGestionServeursAdministres::FinirDemarrageLocal()
+{
+  std::unique_ptr<TDemarrageLocal> d = std::move(FDemarrageLocal);
+  if (!d) return;
+  d->Boucle->AnnulerMinuterie(d->Minuterie);
+  if (d->Patience) d->Patience->Masquer();
 }

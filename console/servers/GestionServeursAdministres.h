@@ -25,9 +25,11 @@
 #include "framework/errors/TraitementDiffere.h"
 
 class IAttente;
+class IBoucleEvenements;
 class IDOMDocument;
 class IDossierSpecial;
 class IInformationApplication;
+class IProgression;
 class TObjInvocateurMultipleInterface;
 class TGestionSignalementServeursAdministrables;
 class TGuetSocketsLocaux;
@@ -151,6 +153,8 @@ class TGestionServeursAdministres : public TObjetInterfacable, public virtual IG
   };
   void DefinirActionsSysteme(TypeActionsSysteme AActions);
   void DefinirDossiersServiceMachine(TypeDossiersServiceMachine ADossiers) { FDossiersMachine = std::move(ADossiers); }
+  // A local relay's start under way: from its request until the relay answers or its time is up.
+  bool DemarrageLocalEnCours() const { return static_cast<bool>(FDemarrageLocal); }
   // Local mode: the announcements of this machine's relays; nil in the other modes.
   TGestionSignalementServeursAdministrables* Signalement() const { return FSignalement.get(); }
 
@@ -177,6 +181,17 @@ private:
                                 bool AInitialisation);
   // A relay of the machine's list: its socket watched, its start heard when it opens it.
   void GuetterDemarrage(const TypeInfosServeurAdministre& AInfos, const std::string& ADossierExecution);
+  // A local relay's start, from its installation until it answers or its time is up.
+  struct TDemarrageLocal
+  {
+    TRef<IProgression> Patience;
+    TRef<TGestionServeurAdministreSignale> Temporaire;  // the one installed, kept until the end
+    std::int64_t Limite = 0;
+    IBoucleEvenements* Boucle = nullptr;
+    std::uint64_t Minuterie = 0;
+  };
+  void PoursuivreDemarrageLocal();
+  void FinirDemarrageLocal();
 
   TRef<IInformationApplication> FInformationApplication;
   TRef<IAttente> FAttente;
@@ -202,6 +217,7 @@ private:
   TypeDossiersServiceMachine FDossiersMachine;
   std::shared_ptr<TGestionServeursAdministres*> FSoiMeme;
   TRef<TGestionSignalementServeursAdministrables> FSignalement;
+  std::unique_ptr<TDemarrageLocal> FDemarrageLocal;
   // Identifiers of the relays read from the machine's list.
   std::set<std::string> FServeursMachine;
   // Their sockets, watched for their start: none of their announcements reaches this console.

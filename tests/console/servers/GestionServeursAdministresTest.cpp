@@ -598,17 +598,29 @@ TEST_F(GestionServeurs, DemarrageDUnServeurLocal)
   actions.Horloge = [&] { return maintenant += 8000; };
   g.DefinirActionsSysteme(std::move(actions));
   g.Demarrer(nullptr);
+  const auto finDuDemarrage = [&] {
+    return static_cast<bool>(essai::AttendreQue([&] { return !g.DemarrageLocalEnCours(); }, 30000,
+                                                [&] { AttendreAvecDelai(FAttente.get(), 10); }));
+  };
   // The relay writes itself into the list while the console waits; it is listed then, but
   // not reachable, so nobody is asked to name it.
   QTimer::singleShot(0, [&] { EcrireListe(FichierListeUtilisateur(), {{"relais-n", "N", exe, "{GUID-N}"}}, {{"", "", exe}}); });
   g.DemarrerServeurLocal("{GUID-N}");
-  ASSERT_EQ(FInstanciateur->Guids.size(), 2u);
+  // The request returns at once; the start goes on from the loop's timer.
+  EXPECT_TRUE(g.DemarrageLocalEnCours());
+  ASSERT_EQ(FInstanciateur->Guids.size(), 1u);
   EXPECT_EQ(FInstanciateur->Guids[0], "{GUID-N}") << "the temporary server takes the GUID given";
+  // Asked again meanwhile (nothing is modal): the start under way is the one.
+  g.DemarrerServeurLocal("{GUID-M}");
+  EXPECT_EQ(FInstanciateur->Guids.size(), 1u) << "a second start begun while one is under way";
+  ASSERT_TRUE(finDuDemarrage());
+  ASSERT_EQ(FInstanciateur->Guids.size(), 2u);
   EXPECT_EQ(FInstanciateur->Guids[1], "{GUID-N}");
   EXPECT_EQ(Journal, TJ{"ajout relais-n"});
   EXPECT_TRUE(FMessages->Montres.empty());
 
   g.DemarrerServeurLocal({});
+  ASSERT_TRUE(finDuDemarrage());
   ASSERT_EQ(FInstanciateur->Guids.size(), 3u);
   EXPECT_TRUE(std::regex_match(FInstanciateur->Guids[2],
                                std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})")))
