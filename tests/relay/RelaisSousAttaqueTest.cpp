@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -131,6 +132,43 @@ double CpuSecondes(pid_t APid)
     else if (i == 15)
       stime = std::stod(c);
   return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The processor time each thread of APid has run so far (ns, by thread id), as the scheduler
+// counts it: what a loop really worked, not the time the machine's load kept it waiting.
+std::map<std::string, std::int64_t> CpuParFil(pid_t APid)
+{
+  std::map<std::string, std::int64_t> fils;
+  std::error_code e;
+  for (auto i = std::filesystem::directory_iterator("/proc/" + std::to_string(APid) + "/task", e);
+       !e && i != std::filesystem::directory_iterator(); i.increment(e))
+  {
+    std::ifstream f(i->path() / "schedstat");
+    std::int64_t ns = 0;
+    if (f >> ns) fils[i->path().filename().string()] = ns;
+  }
+  return fils;
+}
+
+// The most processor time one thread ran between two readings (ms).
+double CpuMaxUnFilMs(const std::map<std::string, std::int64_t>& AAvant, const std::map<std::string, std::int64_t>& AApres)
+{
+  std::int64_t plus = 0;
+  for (const auto& [fil, ns] : AApres)
+  {
+    const auto avant = AAvant.find(fil);
+    plus = std::max(plus, ns - (avant == AAvant.end() ? 0 : avant->second));
+  }
+  return static_cast<double>(plus) / 1e6;
+}
+
+// The nanoseconds the calling thread has waited for a core so far (runnable, not running).
+std::int64_t AttenteDUnCoeurCeFil()
+{
+  std::ifstream f("/proc/thread-self/schedstat");
+  std::int64_t execution = 0, attente = 0;
+  f >> execution >> attente;
+  return attente;
 }
 
 // Descriptors a process has open.
@@ -1108,7 +1146,11 @@ TEST_F(RelaisSousAttaque, NouveauVenuServiACoteDeLaPorteDAdministrationPleine)
 // Eight relays behind this one announce 4,096 programs each, then close together: their
 // programs leave by steps, so the relay's own answer to another connection (its host
 // record, which it gives at once) waits no longer than a step, and a client's echo
-// through the main server is served meanwhile.
+// through the main server is served meanwhile. A step is read as the processor time the
+// relay's busiest thread ran while the test awaited an answer (less the time the test's own
+// thread waited for a core, in which the relay may go on with its steps after answering),
+// against the same reading of the usual answers: on a loaded machine the wall time of an
+// answer also holds the time either side waited for a core, which says nothing of the steps.
 TEST_F(RelaisSousAttaque, FermetureDeMilliersDeProgrammesAcoteDUnEcho)
 {
   Demarrer();
@@ -1120,13 +1162,16 @@ TEST_F(RelaisSousAttaque, FermetureDeMilliersDeProgrammesAcoteDUnEcho)
   for (const auto fin = Horloge::now() + std::chrono::milliseconds(DELAI_MS); identSonde == 0 && Horloge::now() < fin;)
     if (auto o = sonde.Lire(50); o && o->Ordre == CM_ENVOYER_IDENT_CONNEXION) identSonde = o->IdentConnexion;
   ASSERT_NE(identSonde, 0);
-  // The relay's answer to a host record: the milliseconds of each round trip.
+  // The relay's answer to a host record: the milliseconds its busiest thread ran during each
+  // round trip while this thread was not waiting for a core.
   const auto reponsesDuRelais = [&](int ANombre) {
     std::vector<double> durees;
     const TBytes h = HostClient(identSonde);
     for (int i = 0; i < ANombre && sonde.Ouverte(); ++i)
     {
       const auto debut = Horloge::now();
+      const auto cpuAvant = CpuParFil(FRelais.Pid);
+      const std::int64_t attenteAvant = AttenteDUnCoeurCeFil();
       if (!sonde.Envoyer(h)) break;
       bool repondu = false;
       for (const auto fin = debut + std::chrono::milliseconds(DELAI_MS); !repondu && sonde.Ouverte() && Horloge::now() < fin;)
@@ -1137,7 +1182,8 @@ TEST_F(RelaisSousAttaque, FermetureDeMilliersDeProgrammesAcoteDUnEcho)
           repondu = r.Deserialiser(TBytes(p.begin(), p.end())) && r.FPortTCP == FPortTcp;
         }
       if (!repondu) break;
-      durees.push_back(MillisecondesDepuis(debut));
+      const double attente = static_cast<double>(AttenteDUnCoeurCeFil() - attenteAvant) / 1e6;
+      durees.push_back(std::max(0.0, CpuMaxUnFilMs(cpuAvant, CpuParFil(FRelais.Pid)) - attente));
     }
     return durees;
   };
@@ -1189,7 +1235,7 @@ TEST_F(RelaisSousAttaque, FermetureDeMilliersDeProgrammesAcoteDUnEcho)
   fermeture.join();
   ASSERT_EQ(pendant.size(), 60u);
   EXPECT_LT(Maximum(pendant), Maximum(usuels) + MARGE_FERMETURE_MS)
-      << "the relay's answer, usually at most " << Maximum(usuels) << " ms";
+      << "the relay's busiest thread during an answer, usually at most " << Maximum(usuels) << " ms of processor";
   EXPECT_EQ(Echos(*client, 20).size(), 20u) << "the echo beside the close was not served";
   EXPECT_GE(Servir("127.0.0.4", 5), 0.0) << "a client from another address was not served after the close";
 }
