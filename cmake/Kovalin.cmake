@@ -23,6 +23,25 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fno-devirtualize-speculatively)
 endif()
 
+# GCC collects its own heap each time it has doubled past 128 MB at most: in our units that
+# passes over the same live trees again and again, a tenth of a unit's time (a test unit: 4.5 of
+# 34 s). Collecting first past a larger heap gives the same object files for less time and more
+# memory per compile, so the threshold is what this machine's memory allows for as many compiles
+# as Ninja runs at once (one per core and two more), halved for the other processes, between
+# GCC's own 128 MB and 1 GB. -pipe hands the assembly over without a temporary file.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  cmake_host_system_information(RESULT kv_memoire_mo QUERY TOTAL_PHYSICAL_MEMORY)
+  cmake_host_system_information(RESULT kv_coeurs QUERY NUMBER_OF_LOGICAL_CORES)
+  math(EXPR kv_tas_ko "${kv_memoire_mo} * 1024 / (${kv_coeurs} + 2) / 2")
+  if(kv_tas_ko GREATER 1048576)
+    set(kv_tas_ko 1048576)
+  endif()
+  if(kv_tas_ko GREATER 131072)
+    add_compile_options(--param=ggc-min-heapsize=${kv_tas_ko})
+  endif()
+  add_compile_options(-pipe)
+endif()
+
 if(KV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
