@@ -214,8 +214,11 @@ TEST_F(SecretParLesPairs, BlocDeSupportDansEtHorsDeSaPeriode)
   for (const TCas& c : {TCas{1.0, false}, TCas{-1.0, true}})
   {
     TBytes bloc;
+    // Read once: the answer kept is the one to the same end date, which a clock read again
+    // at each try would move on a slow machine.
+    const TDateTime fin(Maintenant() + c.Decalage);
     AvecReponses(*Client, [&] {
-      g->ConstruireBloc(bloc, TDateTime(Maintenant() + c.Decalage), SCC_CertificatActuel, 0);
+      g->ConstruireBloc(bloc, fin, SCC_CertificatActuel, 0);
       return 0;
     });
     ASSERT_EQ(bloc.size(), 1024u);
@@ -243,8 +246,9 @@ TEST_F(SecretParLesPairs, BlocDeSupportDansEtHorsDeSaPeriode)
   // Outside the support context the client block serves, whatever the period.
   Service->SetContexteEmploye(false);
   TBytes bloc;
+  const TDateTime fin(Maintenant() - 1.0);
   AvecReponses(*Client, [&] {
-    g->ConstruireBloc(bloc, TDateTime(Maintenant() - 1.0), SCC_CertificatActuel, 0);
+    g->ConstruireBloc(bloc, fin, SCC_CertificatActuel, 0);
     return 0;
   });
   auto relu = AvecReponses(*Client, [&] { return TGestionSecretChiffrementSymetrique::PourBloc(Client, bloc, SCC_CertificatConfigure, nullptr); });
