@@ -124,6 +124,17 @@ protected:
     Dialogue->EditName()->clear();
     return Dialogue->EditName();
   }
+  // The relay started again, reached and unlocked as after a restart.
+  void Relancer()
+  {
+    Ponteral.Lancer(FRacine);
+    ASSERT_TRUE(Ponteral.AttendrePret([this] { Tour(); }));
+    ASSERT_TRUE(Attendre([&] {
+      Decalage += 100;  // the entity's reconnection period goes by on its clock
+      return Relais->InterlocuteurServeur() != nullptr;
+    })) << Relais->DerniereErreur();
+    if (Relais->Verrouille()) ASSERT_TRUE(Deverrouiller(*Relais));
+  }
   // The loop runs for AMs: the console's timers, the wait manager's checks.
   void Pendant(int AMs)
   {
@@ -284,16 +295,7 @@ TEST_F(RelaisLent, PortSaisiGardeEtMarqueQuandLeRelaisNeRepondPas)
             Messages->Messages.end());
 
   // The relay back, read again: it kept its own port, the screen still shows what was not saved.
-  Ponteral.Lancer(FRacine);
-  ASSERT_TRUE(Ponteral.AttendrePret([this] { Tour(); }));
-  ASSERT_TRUE(Attendre([&] {
-    Decalage += 100;  // the entity's reconnection period goes by on its clock
-    return Relais->InterlocuteurServeur() != nullptr;
-  })) << Relais->DerniereErreur();
-  if (Relais->Verrouille())
-  {
-    ASSERT_TRUE(Deverrouiller(*Relais));
-  }
+  ASSERT_NO_FATAL_FAILURE(Relancer());
   ecran->Gestion()->Actualiser();
   Repos();
   EXPECT_EQ(ecran->Gestion()->ParametresAdministration().PortTCP, avant);
@@ -412,16 +414,7 @@ TEST_F(RelaisLent, PublicationSaisieGardeeEtMarqueeQuandLeRelaisNeRepondPas)
             "Port TCP " + port + " : valeur non enregistrée. " + ferme);
   EXPECT_NE(std::find(Messages->Messages.begin(), Messages->Messages.end(), ferme), Messages->Messages.end());
 
-  Ponteral.Lancer(FRacine);
-  ASSERT_TRUE(Ponteral.AttendrePret([this] { Tour(); }));
-  ASSERT_TRUE(Attendre([&] {
-    Decalage += 100;  // the entity's reconnection period goes by on its clock
-    return Relais->InterlocuteurServeur() != nullptr;
-  })) << Relais->DerniereErreur();
-  if (Relais->Verrouille())
-  {
-    ASSERT_TRUE(Deverrouiller(*Relais));
-  }
+  ASSERT_NO_FATAL_FAILURE(Relancer());
   Publication->Actualiser();
   Repos();
   EXPECT_EQ(Publication->ParametresPublication().PortTCP, portAvant);
@@ -492,16 +485,7 @@ TEST_F(RelaisLent, SecuriteGardeeEtMarqueeQuandLeRelaisNeRepondPas)
   EXPECT_EQ(ecran->PageControl()->accessibleDescription().toStdString(), refus) << "a reader hears it";
   EXPECT_NE(std::find(Messages->Messages.begin(), Messages->Messages.end(), ferme), Messages->Messages.end());
 
-  Ponteral.Lancer(FRacine);
-  ASSERT_TRUE(Ponteral.AttendrePret([this] { Tour(); }));
-  ASSERT_TRUE(Attendre([&] {
-    Decalage += 100;  // the entity's reconnection period goes by on its clock
-    return Relais->InterlocuteurServeur() != nullptr;
-  })) << Relais->DerniereErreur();
-  if (Relais->Verrouille())
-  {
-    ASSERT_TRUE(Deverrouiller(*Relais));
-  }
+  ASSERT_NO_FATAL_FAILURE(Relancer());
   ecran->Actualiser();
   Repos();
   EXPECT_EQ(duRelais(), std::pair(2, false)) << "the relay kept its own";
