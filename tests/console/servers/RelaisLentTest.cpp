@@ -133,7 +133,10 @@ protected:
       Decalage += 100;  // the entity's reconnection period goes by on its clock
       return Relais->InterlocuteurServeur() != nullptr;
     })) << Relais->DerniereErreur();
-    if (Relais->Verrouille()) ASSERT_TRUE(Deverrouiller(*Relais));
+    if (Relais->Verrouille())
+    {
+      ASSERT_TRUE(Deverrouiller(*Relais));
+    }
   }
   // The loop runs for AMs: the console's timers, the wait manager's checks.
   void Pendant(int AMs)
