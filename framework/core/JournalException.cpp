@@ -1,7 +1,13 @@
 #include "framework/core/JournalException.h"
 
+#include <syslog.h>
+
+#include <cerrno>
+
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/ExceptionCourante.h"
+#include "framework/core/Exceptions.h"
+#include "platform/core/JournalSysteme.h"
 
 bool TryGetJournalException(TRef<IJournalException>& AJournal)
 {
@@ -10,8 +16,23 @@ bool TryGetJournalException(TRef<IJournalException>& AJournal)
 
 void JournaliserException(const std::exception& AException, const std::string& AContexte)
 {
-  TRef<IJournalException> j;
-  if (TryGetJournalException(j)) j->EnregistrerException(AException, AContexte);
+  // Looked up without binding: a worker's report must neither raise nor take the dictionary
+  // from the thread that owns it.
+  if (TDictionnaireExtensions* d = TSingletonDictionnaireExtensions::DictionnaireSiAccessible())
+  {
+    TRef<IJournalException> j;
+    if (d->TryGetExtension<IJournalException>(j)) j->EnregistrerException(AException, AContexte);
+    return;
+  }
+  try
+  {
+    EcrireJournalSysteme(program_invocation_short_name, LOG_ERR,
+                         AContexte + " : " + NomClasseException(AException) + " : " + AException.what());
+  }
+  catch (...)
+  {
+    // Out of memory: nowhere left to say it.
+  }
 }
 
 void JournaliserExceptionCourante(std::string_view AContexte) noexcept

@@ -17,7 +17,8 @@ public:
 };
 
 bool TryGetJournalException(TRef<IJournalException>& AJournal);
-// Does nothing (and never raises for it) when no journal is registered.
+// To the exception journal when one is registered on the dictionary's thread; does nothing
+// when none is. From another thread, to the system journal. Never raises for the lookup.
 void JournaliserException(const std::exception& AException, const std::string& AContexte);
 // Journals the exception being handled under AContexte: to the exception journal when one is
 // registered and reachable from this thread, otherwise to the system journal. Never raises.

@@ -131,13 +131,19 @@ TEST_F(JournalSystemeCapture, JournalDesExceptionsRecenseSurCeThreadSinonJournal
   // Another thread cannot reach the dictionary (nor bind it): the system journal takes the line.
   std::thread t([&] { journaliser([] { throw std::runtime_error("b"); }, "autre thread"); });
   t.join();
+  // A given exception too: a worker's report neither raises nor binds the dictionary to the worker.
+  JournaliserException(EListError("d"), "donnée");
+  std::thread t2([] { JournaliserException(std::runtime_error("e"), "donnée autre thread"); });
+  t2.join();
   // The journal failing: the line it was given still reaches the system journal.
   journal->Echouer = true;
   journaliser([] { throw EConvertError("c"); }, "journal en panne");
   TSingletonDictionnaireExtensions::SupprimerExtension(IJournalException::IID);
 
-  EXPECT_EQ(journal->Lignes, (std::vector<std::string>{"standard|EConvertError|a", "inconnue|exception inconnue"}));
+  EXPECT_EQ(journal->Lignes, (std::vector<std::string>{"standard|EConvertError|a", "inconnue|exception inconnue",
+                                                       "donnée|EListError|d"}));
   EXPECT_EQ(Messages(), (std::vector<std::string>{"autre thread : std::runtime_error : b",
+                                                  "donnée autre thread : std::runtime_error : e",
                                                   "journal en panne : EConvertError : c"}));
   EXPECT_TRUE(TSingletonDictionnaireExtensions::DictionnaireSiAccessible()) << "still bound to this thread";
 }
