@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/database/AssociationStringObject.h"
@@ -88,7 +89,11 @@ struct TCleTest
 
 TEST(TypeListe, ComparateurRemplaceUneSeuleFois)
 {
-  TypeListe<TCleTest>::ReassignComparator([](const TCleTest& A, const TCleTest& B) { return (B.V > A.V) - (B.V < A.V); });
+  // One replacement per type for the life of the process: a repeated run of the case
+  // (--gtest_repeat) finds it made by the first.
+  static bool remplace = false;
+  if (!std::exchange(remplace, true))
+    TypeListe<TCleTest>::ReassignComparator([](const TCleTest& A, const TCleTest& B) { return (B.V > A.V) - (B.V < A.V); });
   EXPECT_THROW(TypeListe<TCleTest>::ReassignComparator({}), ENotSupportedException);
   TypeListe<TCleTest> l{{3}, {2}, {1}};
   EXPECT_FALSE(l.Unsorted());  // descending under the new comparer

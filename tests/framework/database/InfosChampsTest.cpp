@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <deque>
 
 #include "framework/database/InfosChamps.h"
 #include "framework/database/InfosGlobales.h"
@@ -82,7 +83,10 @@ TEST(InfosChamps, CheckValueEtComparateursParType)
   EXPECT_EQ(ComparateurDeType(&car1, 1)->Comparer(&c1.c, &c2.c), 0);
   // An enumeration or integer of another size has no comparer; a 3-byte set a set comparer.
   EXPECT_EQ(ComparateurDeType(TypeInfo<std::uint64_t>(), 8).get(), nullptr);
-  static const TTypeInfo enum4{.Kind = tkEnumeration, .Nom = "E4", .Taille = 4};
+  // A descriptor the registry has never seen, one per run of the case (--gtest_repeat): the
+  // registry remembers every type it was asked about for the life of the process.
+  static std::deque<TTypeInfo> enumerations;
+  const TTypeInfo& enum4 = enumerations.emplace_back(TTypeInfo{.Kind = tkEnumeration, .Nom = "E4", .Taille = 4});
   const std::size_t calculs = TInfosGlobalesComparateurs::Instance().NombreCalcules();
   EXPECT_EQ(ComparateurDeType(&enum4, 4).get(), nullptr);
   EXPECT_EQ(ComparateurDeType(&enum4, 4).get(), nullptr);
