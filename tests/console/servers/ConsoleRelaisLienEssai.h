@@ -158,6 +158,21 @@ protected:
       return false;
     });
   }
+  // The relay started again, reached on the entity's own reconnection schedule and unlocked,
+  // as after a restart.
+  void Relancer()
+  {
+    Ponteral.Lancer(FRacine);
+    ASSERT_TRUE(Ponteral.AttendrePret([this] { Tour(); })) << "the relay did not start again";
+    ASSERT_TRUE(Attendre([&] {
+      Decalage += 100;  // the entity's reconnection period goes by on its clock
+      return Relais->InterlocuteurServeur() != nullptr;
+    })) << Relais->DerniereErreur();
+    if (Relais->Verrouille())
+    {
+      ASSERT_TRUE(Deverrouiller(*Relais));
+    }
+  }
   // The relay's answers to what was sent, and their completions, are in.
   void Repos() { EXPECT_TRUE(AuRepos(*Relais)); }
   void AvantAppel() override

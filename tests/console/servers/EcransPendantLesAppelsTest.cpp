@@ -102,16 +102,7 @@ TEST_F(EcransPendantLesAppels, CanalPerduPendantLAppelPuisReconnexion)
   EXPECT_TRUE(Attendre([&] { return Relais->InterlocuteurServeur() == nullptr; })) << "the entity kept the lost channel";
 
   // Back: the console reconnects on its own schedule, the user unlocks and clicks again.
-  Ponteral.Lancer(FRacine);
-  ASSERT_TRUE(Ponteral.AttendrePret([this] { Tour(); })) << "the relay did not start again";
-  ASSERT_TRUE(Attendre([&] {
-    Decalage += 100;  // the entity's reconnection period goes by on its clock
-    return Relais->InterlocuteurServeur() != nullptr;
-  })) << Relais->DerniereErreur();
-  if (Relais->Verrouille())
-  {
-    ASSERT_TRUE(Deverrouiller(*Relais));
-  }
+  ASSERT_NO_FATAL_FAILURE(Relancer());
   Repos();
   Publication->Actualiser();
   Repos();

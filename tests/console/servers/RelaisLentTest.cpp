@@ -124,20 +124,6 @@ protected:
     Dialogue->EditName()->clear();
     return Dialogue->EditName();
   }
-  // The relay started again, reached and unlocked as after a restart.
-  void Relancer()
-  {
-    Ponteral.Lancer(FRacine);
-    ASSERT_TRUE(Ponteral.AttendrePret([this] { Tour(); }));
-    ASSERT_TRUE(Attendre([&] {
-      Decalage += 100;  // the entity's reconnection period goes by on its clock
-      return Relais->InterlocuteurServeur() != nullptr;
-    })) << Relais->DerniereErreur();
-    if (Relais->Verrouille())
-    {
-      ASSERT_TRUE(Deverrouiller(*Relais));
-    }
-  }
   // The loop runs for AMs: the console's timers, the wait manager's checks.
   void Pendant(int AMs)
   {
