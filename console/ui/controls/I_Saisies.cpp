@@ -5,9 +5,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace
 {
@@ -16,6 +19,18 @@ class TFiltreSaisies : public QObject
 {
 public:
   bool eventFilter(QObject* AObjet, QEvent* AEvent) override;
+};
+
+// A left click that ended an input: held back while the input ends, then given to its target,
+// so that the click on the next field opens that field's input as any other click would.
+struct TClicRetenu
+{
+  QPointer<QWidget> Cible;
+  QPointF Position, PositionGlobale;
+  Qt::KeyboardModifiers Modificateurs;
+  bool Relache = false;  // its release came (and was held back too)
+  bool Libre = false;    // the input it ended is over
+  bool Annule = false;   // the input went on (a refused value): the click never happened
 };
 
 struct TEtatSaisies
@@ -31,9 +46,16 @@ struct TEtatSaisies
   QPointer<QCoreApplication> Application;
   std::unique_ptr<TFiltreSaisies> Filtre;
   TypeFonctionTestEnSaisie Test;
+  std::optional<TClicRetenu> Clic;
 
-  ~TEtatSaisies() { Desinscrire(); }
+  ~TEtatSaisies()
+  {
+    Clic.reset();
+    Desinscrire();
+  }
   void Desinscrire();
+  // The filter stays while a held click waits for its release.
+  void RetirerFiltre();
 };
 
 bool TestParDefaut();
@@ -51,14 +73,49 @@ bool TestParDefaut()
   return e.Controleur && e.Controleur->EnSaisie();
 }
 
+void RendreClic();
+
 void TEtatSaisies::Desinscrire()
 {
   QObject::disconnect(Surveillance);
-  if (Application && Filtre) Application->removeEventFilter(Filtre.get());
-  Application = nullptr;
   Widget = nullptr;
   Controleur = nullptr;
   Reference = nullptr;
+  if (Clic && !Clic->Libre)
+  {
+    Clic->Libre = true;
+    // Given once the loop is back, after the caller of the ended input has read its value.
+    if (Clic->Relache && Filtre) QTimer::singleShot(0, Filtre.get(), RendreClic);
+  }
+  RetirerFiltre();
+}
+
+void TEtatSaisies::RetirerFiltre()
+{
+  if (Clic || Widget) return;
+  if (Application && Filtre) Application->removeEventFilter(Filtre.get());
+  Application = nullptr;
+}
+
+// The held click to its target, press then release, unless the input it ended went on, its
+// target went or is no longer to be clicked, or another input opened meanwhile (the caller's
+// next one, over that target or elsewhere: the click is not to end it too).
+void RendreClic()
+{
+  TEtatSaisies& e = Etat();
+  if (!e.Clic || !e.Clic->Libre || !e.Clic->Relache) return;
+  const TClicRetenu clic = *std::exchange(e.Clic, std::nullopt);
+  e.RetirerFiltre();
+  QWidget* cible = clic.Cible;
+  if (clic.Annule || !cible || !cible->isVisible() || !cible->isEnabled()) return;
+  if (e.Controleur) return;
+  QMouseEvent appui(QEvent::MouseButtonPress, clic.Position, clic.PositionGlobale, Qt::LeftButton, Qt::LeftButton,
+                    clic.Modificateurs);
+  QCoreApplication::sendEvent(cible, &appui);
+  if (!clic.Cible) return;
+  QMouseEvent relache(QEvent::MouseButtonRelease, clic.Position, clic.PositionGlobale, Qt::LeftButton, Qt::NoButton,
+                      clic.Modificateurs);
+  QCoreApplication::sendEvent(clic.Cible, &relache);
 }
 
 // Is a click aimed at ACible part of the input in AWidgetSaisie?
@@ -97,12 +154,31 @@ bool EstUnClic(const QEvent* AEvent)
 
 bool TFiltreSaisies::eventFilter(QObject* AObjet, QEvent* AEvent)
 {
-  if (!EstUnClic(AEvent) || !AObjet->isWidgetType()) return false;
+  if (!AObjet->isWidgetType()) return false;
   TEtatSaisies& e = Etat();
+  const QEvent::Type genre = AEvent->type();
+  const bool appui = genre == QEvent::MouseButtonPress || genre == QEvent::MouseButtonDblClick;
+  const auto* souris = appui || genre == QEvent::MouseButtonRelease ? static_cast<const QMouseEvent*>(AEvent) : nullptr;
+  const bool gauche = souris && souris->button() == Qt::LeftButton;
+  // The release of a held click is held with it, also once its input is over: alone, it would
+  // reach a field that opens its input on the release.
+  if (e.Clic && !e.Clic->Relache && gauche && genre == QEvent::MouseButtonRelease)
+  {
+    e.Clic->Relache = true;
+    if (e.Clic->Libre) QTimer::singleShot(0, e.Filtre.get(), RendreClic);
+    AEvent->accept();
+    return true;
+  }
+  if (!EstUnClic(AEvent)) return false;
   if (!e.Widget) return false;
   auto* cible = static_cast<QWidget*>(AObjet);
   if (!cible->isVisible() || !cible->isEnabled() || FaitPartieDeLaSaisie(cible, e.Widget)) return false;
-  if (TSingletonGestionSaisies::EstEnSaisie()) TSingletonGestionSaisies::SetEtatSaisie(esValidationParClickAilleurs);
+  if (TSingletonGestionSaisies::EstEnSaisie())
+  {
+    TSingletonGestionSaisies::SetEtatSaisie(esValidationParClickAilleurs);
+    if (gauche && appui && (!e.Clic || (e.Clic->Annule && e.Clic->Relache)))
+      e.Clic = TClicRetenu{cible, souris->position(), souris->globalPosition(), souris->modifiers()};
+  }
   AEvent->accept();
   return true;
 }
@@ -114,6 +190,8 @@ void TSingletonGestionSaisies::SetEtatSaisie(TEtatSaisie AEtat)
 {
   TEtatSaisies& e = Etat();
   e.Etat = AEtat;
+  // The input that a held click ended goes on: that click never happened.
+  if (AEtat == esInit && e.Clic && !e.Clic->Libre) e.Clic->Annule = true;
   if (AEtat == esInit) e.ValidationParClavier = false;
   if (AEtat == esValidationParClavier) e.ValidationParClavier = true;
 }
@@ -141,8 +219,11 @@ void TSingletonGestionSaisies::AffecterControleDynamiqueSaisie(IControleDynamiqu
   if (!widget || !qApp) return;
   e.Widget = widget;
   if (!e.Filtre) e.Filtre = std::make_unique<TFiltreSaisies>();
-  e.Application = qApp;
-  qApp->installEventFilter(e.Filtre.get());
+  if (e.Application != qApp)
+  {
+    e.Application = qApp;
+    qApp->installEventFilter(e.Filtre.get());
+  }
   // A field destroyed without unregistering would otherwise leave the mouse swallowed.
   e.Surveillance = QObject::connect(widget, &QObject::destroyed, e.Filtre.get(), [] { Etat().Desinscrire(); });
 }

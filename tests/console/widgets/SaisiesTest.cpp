@@ -13,6 +13,7 @@
 #include "framework/core/GestionExceptionApplication.h"
 #include "tests/console/lists/ListesExemples.h"
 #include "tests/console/widgets/SaisiesEssai.h"
+#include "tests/support/Attendre.h"
 
 using namespace essai_saisies;
 
@@ -409,4 +410,102 @@ TEST(SaisiesEnPlace, SurUneCelluleDeListe)
   TScenario tab({Touche(Qt::Key_Tab)});
   EXPECT_TRUE(OuvrirSaisieSurCellule(&g, 1, 1, 0, false, false, nullptr, touche, texte, nullptr));
   EXPECT_EQ(touche, tvRetour);
+}
+
+namespace
+{
+// A second edit-looking panel that opens its input on a click's release, as the screens'
+// fields do; what it took is noted.
+class TOuvreurAuClic : public QObject
+{
+public:
+  explicit TOuvreurAuClic(TKVPanelEdit* APanneau) : FPanneau(APanneau) { APanneau->installEventFilter(this); }
+  bool eventFilter(QObject* AObjet, QEvent* AEvent) override
+  {
+    if (AObjet != FPanneau || AEvent->type() != QEvent::MouseButtonRelease) return false;
+    std::string texte = FPanneau->Caption();
+    TypeToucheDeValidation touche;
+    ++Ouvertures;
+    if (OuvrirSaisieSurControle(FPanneau, 0, false, false, nullptr, touche, texte, nullptr)) Pris.push_back(texte);
+    return true;
+  }
+  int Ouvertures = 0;
+  std::vector<std::string> Pris;
+
+private:
+  TKVPanelEdit* FPanneau;
+};
+
+// The events already posted, the held click's delivery among them, are all handled: a marker
+// posted after them has run.
+void TraiterLesEvenementsPostes()
+{
+  bool passe = false;
+  QTimer::singleShot(0, [&] { passe = true; });
+  EXPECT_TRUE(essai::AttendreQue([&] { return passe; }, 10000, [] { QApplication::processEvents(QEventLoop::AllEvents, 10); }));
+}
+}  // namespace
+
+// A click that ends an input is not lost: once the input is over it reaches its target, a
+// button then clicked once and a field then opening its own input, which takes the keys
+// typed after the click. A click that the input refuses to end on (a value out of bounds,
+// the focus taken back) never happened.
+TEST(SaisiesEnPlace, LeClicQuiTermineLaSaisieAtteintSaCible)
+{
+  TFenetreSaisie f;
+  auto* second = new TKVPanelEdit(&f.Fenetre);
+  second->setGeometry(200, 60, 90, 22);
+  second->show();
+  TOuvreurAuClic ouvreur(second);
+  int clics = 0;
+  bool saisieFinieAuClic = false;
+  QObject::connect(f.Bouton, &QPushButton::clicked, [&] {
+    ++clics;
+    saisieFinieAuClic = TSingletonGestionSaisies::ControleDynamiqueSaisie() == nullptr;
+  });
+  const TRect rect{10, 10, 110, 32};
+  TypeToucheDeValidation touche;
+
+  // The button: the input keeps what was typed, then the button is clicked, once.
+  {
+    TScenario scenario({Taper("d"), Cliquer(f.Bouton)});
+    std::string texte = "abc";
+    EXPECT_TRUE(OuvrirSaisie(&f.Fenetre, rect, 0, false, false, nullptr, touche, texte, nullptr, true));
+    EXPECT_EQ(texte, "abcd");
+    EXPECT_EQ(clics, 0) << "not while the input's caller reads its value";
+    TraiterLesEvenementsPostes();
+    EXPECT_EQ(clics, 1);
+    EXPECT_TRUE(saisieFinieAuClic);
+  }
+  // The next field: its input opens on that click and has the keys typed after it.
+  {
+    TScenario scenario({Taper("d"), Cliquer(second), Taper("xyz"), Touche(Qt::Key_Return)});
+    std::string texte = "abc";
+    EXPECT_TRUE(OuvrirSaisie(&f.Fenetre, rect, 0, false, false, nullptr, touche, texte, nullptr, true));
+    EXPECT_EQ(texte, "abcd");
+    TraiterLesEvenementsPostes();
+    EXPECT_TRUE(scenario.Fini());
+    EXPECT_FALSE(scenario.Abandonne());
+    EXPECT_EQ(ouvreur.Ouvertures, 1);
+    EXPECT_EQ(ouvreur.Pris, std::vector<std::string>{"xyz"});
+    EXPECT_EQ(TSingletonGestionSaisies::ControleDynamiqueSaisie(), nullptr);
+  }
+  // Out of bounds: the message, the input goes on; the click is not given afterwards.
+  {
+    TScenario scenario({Taper("0"), Cliquer(f.Bouton), Faire([&](QWidget&) {
+                          EXPECT_EQ(TSingletonGestionSaisies::EtatSaisie(), esInit) << "the input went on";
+                        }),
+                        Touche(Qt::Key_Escape)});
+    std::int32_t valeur = 80;
+    EXPECT_FALSE(OuvrirSaisieEntierSimple(&f.Fenetre, rect, false, 1, 65535, true, false, nullptr, touche, valeur, false,
+                                          {}, false));
+    TraiterLesEvenementsPostes();
+    EXPECT_TRUE(scenario.Fini());
+    ASSERT_EQ(f.Messages->Vus.size(), 1u);
+    EXPECT_EQ(f.Messages->Vus[0].Texte, "Le nombre saisi doit être compris entre 1 et 65535.");
+    EXPECT_EQ(clics, 1) << "the refused click reached the button";
+  }
+  // A click with no input open goes on as it came.
+  QTest::mouseClick(f.Bouton, Qt::LeftButton);
+  EXPECT_EQ(clics, 2);
 }
