@@ -8,6 +8,7 @@
 #include "console/lists/KVSkinListe.h"
 #include "console/security/ChoixConfigClientsHttp.h"
 #include "console/ui/draw/I_GestionCacheImages.h"
+#include "console/ui/draw/MesureTexteDPI.h"
 #include "console/ui/forms/KVFichePatience.h"
 #include "console/widgets/Saisies.h"
 #include "framework/application/I_MessageSimple.h"
@@ -33,6 +34,9 @@ void AvecPatienceResultats(F AAction)
   } fermeture{patience.get()};
   AAction();
 }
+
+// A results column's widest, at 96 DPI: the list scrolls across to the rest.
+constexpr std::int32_t LARGEUR_DETAIL_MAX = 3000;
 
 std::string TexteOuVide(const std::string& ATexte, const TResourceString& ASiVide)
 {
@@ -309,13 +313,29 @@ std::int32_t TContenuSelecProposition::GetHauteurLigne(TListeSelec* AListeSelec,
 
 // ---------------------------------------------------------------------------
 
-void PreparerSelecResultats(TKVSelecAvecMeilleureConfiguration& ASelec, std::uint32_t AFlags)
+void PreparerSelecResultats(TKVSelecAvecMeilleureConfiguration& ASelec, std::uint32_t AFlags,
+                            const TypeTabResultatsTestsConfigClientsHttp& AResultats)
 {
   TListeSelec* l = ASelec.ListeSelec();
+  // The state and the detail (a failed request's reason runs long) are read whole: each column
+  // is as wide as its longest text (the state's beside its picture), within reason; widths are
+  // given at 96 DPI.
+  TKovalinListe& grille = l->ListeChoix()->Grille();
+  const std::int32_t ppi = std::max(1, grille.PPI());
+  const auto largeur = [&](const std::string& ATexte, std::int32_t AEnPlus) {
+    const std::int32_t w = TextExtentDPI(grille.PoliceListe(), ATexte, ppi).cx + AEnPlus + 2 * grille.GetMargeCellule() + 8;
+    return std::min(LARGEUR_DETAIL_MAX, w * 96 / ppi + 1);
+  };
+  std::int32_t etat = 70, detail = 130;
+  for (const TypeResultatTestConfigClientsHttp& r : AResultats)
+  {
+    etat = std::max(etat, largeur(TexteEtatTestConfigHttp(r.Etat), grille.DefaultRowHeight()));
+    detail = std::max(detail, largeur(r.InfoCompl, 0));
+  }
   if (AFlags & AfficherResultats_ColonneProxy)
-    l->DefinirColonnes({0, 1, 2, 3}, {300, 70, 130, 200});
+    l->DefinirColonnes({0, 1, 2, 3}, {300, etat, detail, 200});
   else
-    l->DefinirColonnes({0, 1, 2}, {300, 70, 130});
+    l->DefinirColonnes({0, 1, 2}, {300, etat, detail});
   l->DefinirColonnesEditables({0}, {0});
   l->SetLignesTitres({1.0});
   l->SetLibellesCreation(LoadResString(ResultatsTestsConfigClientsHttp_RS_AjouterAdresseTest),
@@ -335,7 +355,7 @@ bool AfficherResultats(QWidget* AControle, IConfigClientsHttp* AConfig, const st
 {
   std::unique_ptr<TKVSelecAvecMeilleureConfiguration> selec(new TKVSelecAvecMeilleureConfiguration(ATitre, AControle));
   TPossede<TContenuSelecResultat> contenu(Nouveau<TContenuSelecResultat>(AConfig, AResultats));
-  PreparerSelecResultats(*selec, AFlags);
+  PreparerSelecResultats(*selec, AFlags, AResultats);
   NotifierOuvertureSelecConfigHttp(selec.get());
   selec->Executer(contenu.get(), OptionsSelec::Modale | OptionsSelec::SansValidation | OptionsSelec::Redimensionnable,
                   OptionsListeResultats);

@@ -116,14 +116,16 @@ private:
   TypeTabPropositionsModifConfigClientsHttp FPropositions;
 };
 
-// The results list's options, and the suggestions list's.
+// The results list's options (its columns keep the widths their texts need, the list scrolling
+// across when the window is narrower), and the suggestions list's.
 inline constexpr std::uint32_t OptionsListeResultats =
     OptionsListeSelec::LigneCreation | OptionsListeSelec::BoutonCrayon | OptionsListeSelec::BoutonPoubelle |
-    OptionsListeSelec::ToucheSuppr | OptionsListeSelec::MultiSelection;
+    OptionsListeSelec::ToucheSuppr | OptionsListeSelec::MultiSelection | OptionsListeSelec::LargeursPropres;
 inline constexpr std::uint32_t OptionsListePropositions = OptionsListeSelec::HauteursVariables;
-// The columns, title row, creation line, export and search button of a results form; the
-// column of the suggestions form.
-void PreparerSelecResultats(TKVSelecAvecMeilleureConfiguration& ASelec, std::uint32_t AFlags);
+// The columns, title row, creation line, export and search button of a results form (the
+// detail column wide enough for AResultats' details); the column of the suggestions form.
+void PreparerSelecResultats(TKVSelecAvecMeilleureConfiguration& ASelec, std::uint32_t AFlags,
+                            const TypeTabResultatsTestsConfigClientsHttp& AResultats = {});
 void PreparerSelecPropositions(TKVSelec& ASelec);
 // Shows the results modally over AControle; AFlags: the proxy column, the search button.
 // True when a better configuration was asked for.

@@ -273,7 +273,7 @@ void PagesConfigHttp()
     auto* selec = new TKVSelecAvecMeilleureConfiguration(
         nullptr, LoadResString(ResultatsTestsConfigClientsHttp_RS_TestConfigCourante), donnees, TRect{});
     QPointer<TKVSelec> vivante(selec);
-    PreparerSelecResultats(*selec, AfficherResultats_ColonneProxy | AfficherResultats_ChercherMeilleure);
+    PreparerSelecResultats(*selec, AfficherResultats_ColonneProxy | AfficherResultats_ChercherMeilleure, resultats);
     selec->Executer(contenu.get(),
                     OptionsSelec::NonBloquante | OptionsSelec::ResteOuverte | OptionsSelec::SansValidation,
                     OptionsListeResultats);

@@ -32,6 +32,8 @@
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/draw/ImplGestionCacheImages.h"
+#include "console/ui/draw/KVDPI.h"
+#include "console/ui/draw/MesureTexteDPI.h"
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/ui/skin/ImplGestionSkin.h"
 #include "framework/application/AttenteBoucleApplication.h"
@@ -477,6 +479,22 @@ protected:
     const std::int32_t l = LigneDe(ACellules, AUrl);
     return l < 0 ? std::string() : ACellules[static_cast<std::size_t>(l)];
   }
+  // A cell's column width and the width its text needs (a state's picture beside it not counted).
+  struct TPlace
+  {
+    std::string Texte;
+    std::int32_t Largeur = 0, Requise = 0;
+  };
+  static TPlace Place(TKVSelec& S, std::int32_t AColonne, std::int32_t ALigne)
+  {
+    TListeSelec* l = S.ListeSelec();
+    TKovalinListe& g = l->ListeChoix()->Grille();
+    TPlace p;
+    p.Texte = l->Contenu()->GetTexteCellule(l, AColonne, ALigne);
+    p.Largeur = l->ListeChoix()->GetColWidths(l->ColonneContenuVersListe(AColonne));
+    p.Requise = TextExtentDPI(g.PoliceListe(), p.Texte, g.PPI()).cx;
+    return p;
+  }
   static std::vector<std::string> Cellules(TKVSelec& S)
   {
     std::vector<std::string> r;
@@ -518,8 +536,10 @@ TEST_F(FicheConfigHttpPairs, TesteurDeProxies)
     lectureSeuleUtilisateur = c->EstLectureSeule(S.ListeSelec(), 0, LigneDe(direct, P().Url("/absent")));
     S.BoutonFermer()->click();
   });
+  TPlace etat;
   pilote.Ajouter([&](TKVSelec& S) {
     tinyproxy = Cellules(S);
+    etat = Place(S, 1, LigneDe(tinyproxy, P().Url("/ok")));
     TypeResultatTestConfigClientsHttp r;
     if (ContenuDe<TContenuSelecResultat>(S)->Resultat(LigneDe(tinyproxy, P().Url("/ok")), r))
       image = ImageEtatTestConfigHttp(r.Etat);
@@ -539,6 +559,7 @@ TEST_F(FicheConfigHttpPairs, TesteurDeProxies)
   EXPECT_NE(Ligne(tinyproxy, P().Url("/ok")).find("|Authentification nécessaire|"), std::string::npos)
       << Ligne(tinyproxy, P().Url("/ok"));
   EXPECT_EQ(image, "VerrouJaune");
+  EXPECT_GE(etat.Largeur, etat.Requise) << "the state is cut: " << etat.Texte;
 }
 
 // A test of the current configuration that succeeds everywhere offers no search.
@@ -595,7 +616,8 @@ TEST_F(FicheConfigHttp, SuggestionsAppliquees)
   EXPECT_EQ(Texte(f.edProxyHttpKovalin()), "squid.essai:3128");
 }
 
-// Nothing reaches a closed port: the search finds nothing and says so.
+// Nothing reaches a closed port: the results show the failure's whole reason, and the search
+// finds nothing and says so.
 TEST_F(FicheConfigHttpPairs, EchecSansMeilleureConfiguration)
 {
   KV_SERVEURS_HTTP_REQUIS();
@@ -603,9 +625,15 @@ TEST_F(FicheConfigHttpPairs, EchecSansMeilleureConfiguration)
   Sessions().SetGenreConfigProxy(gcpConfigKovalin);
   auto& f = Fiche();
   TPilote pilote;
-  pilote.Ajouter([](TKVSelec& S) { S.BoutonCustom()->click(); });
+  TPlace detail;
+  pilote.Ajouter([&](TKVSelec& S) {
+    detail = Place(S, 2, 0);
+    S.BoutonCustom()->click();
+  });
   f.BtnTester()->click();
   ASSERT_EQ(pilote.Vues.size(), 1u);
+  EXPECT_GT(detail.Requise, ScaleToDPI(130)) << "a reason longer than the column's first width: " << detail.Texte;
+  EXPECT_GE(detail.Largeur, detail.Requise) << "the reason is cut: " << detail.Texte;
   EXPECT_EQ(FMessages->Vus, (std::vector<std::string>{"3|Aucune meilleure configuration n'a été trouvée."}));
 }
 
