@@ -639,22 +639,27 @@ TypeParamConfigAdminWindows TGestionServeurAdministreSignale::ParametresInstalla
   return p;
 }
 
-bool TGestionServeurAdministreSignale::InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2)
+void TGestionServeurAdministreSignale::InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2,
+                                                              std::function<void(bool)> AFin)
 {
   // The host configuration's request installs, and starts when asked; its text form has no
   // place for the two options.
   (void)AOption1;
   (void)AOption2;
   TRef<IParametresServicesNT> parametres = CreerParametresServiceWindows();
-  if (!parametres) return true;
+  if (!parametres)
+  {
+    if (AFin) AFin(true);
+    return;
+  }
   IInformationApplication* information =
       InformationApplicationServeur() ? InformationApplicationServeur() : InformationApplicationAttendue();
   TRef<IExecuteurRequetesHttp> sessions;
   TSingletonDictionnaireExtensions::TryGetExtension(sessions);
-  return OuvrirConfigAdminWindows(
+  OuvrirConfigAdminWindows(
       nullptr,
       ParametresInstallationServiceWindows(*parametres, information ? information->NomApplication() : std::string(), ADemarrer),
-      sessions.get());
+      sessions.get(), std::move(AFin));
 }
 
 bool TGestionServeurAdministreSignale::DemanderServiceWindows(std::uint32_t AEtat)

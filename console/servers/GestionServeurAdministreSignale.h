@@ -254,9 +254,10 @@ class TGestionServeurAdministreSignale : public TGestionServeurAdministre
   // account); nil here: a plain administered server cannot be installed from the console.
   virtual TRef<IParametresServicesNT> CreerParametresServiceWindows() { return {}; }
   // Hands CreerParametresServiceWindows' parameters to the host configuration as an install
-  // request (installed and started); nothing without parameters. False when the request
-  // failed (its reason was shown).
-  virtual bool InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2);
+  // request (installed and started); nothing without parameters. AFin hears later whether
+  // the request was carried out (false: it failed, its reason was shown).
+  virtual void InstallerServiceWindows(bool ADemarrer, std::int32_t AOption1, bool AOption2,
+                                       std::function<void(bool AFait)> AFin = {});
   // The host configuration's install request for AParametres, silent; ADemarrer: started too.
   static TypeParamConfigAdminWindows ParametresInstallationServiceWindows(IParametresServicesNT& AParametres,
                                                                           const std::string& ANomApplication,

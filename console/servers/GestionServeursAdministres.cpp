@@ -478,42 +478,45 @@ void TGestionServeursAdministres::DemarrerServeurLocal(const std::string& AGUID)
     SignalerErreurSimpleSansTitre(LoadResString(GestionServeursAdministres_RS_AucunExecutableCompatible));
     return;
   }
-  TRef<IProgression> patience =
+  auto d = std::make_unique<TDemarrageLocal>();
+  d->Patience =
       AfficherPatience(TKVPatienceOptions{KVPOInfinie}, LoadResString(GestionServeursAdministres_RS_PatienceDemarrage));
-  patience->Afficher();
+  d->Patience->Afficher();
   const std::string guid = AGUID.empty() ? TKVFactoryGUID::CreateGUID() : AGUID;
   auto point = NouveauRef<TInstanciateurPointDAttacheTubeNomme>(std::string());
-  TRef<TGestionServeurAdministreSignale> temporaire = FInstanciateur->Instancier(point.get(), guid);
-  temporaire->SetCheminExecutable(chemin);
-  // Not installed (the reason was shown): no relay will come.
-  if (!temporaire->InstallerServiceWindows(true, 0, true))
-  {
-    patience->Masquer();
-    return;
-  }
+  d->Temporaire = FInstanciateur->Instancier(point.get(), guid);
+  d->Temporaire->SetCheminExecutable(chemin);
+  TRef<TGestionServeurAdministreSignale> temporaire = d->Temporaire;
+  const TDemarrageLocal* demarrage = d.get();
+  FDemarrageLocal = std::move(d);
+  std::weak_ptr<TGestionServeursAdministres*> soi = FSoiMeme;
+  temporaire->InstallerServiceWindows(true, 0, true, [soi, demarrage](bool AInstalle) {
+    if (auto p = soi.lock(); p && *p && (*p)->FDemarrageLocal.get() == demarrage) (*p)->AttendreServeurLocal(AInstalle);
+  });
+}
+
+void TGestionServeursAdministres::AttendreServeurLocal(bool AInstalle)
+{
   IBoucleEvenements* boucle = BouclePrincipale();
-  if (!boucle)
+  // Not installed (the reason was shown): no relay will come.
+  if (!AInstalle || !boucle)
   {
-    patience->Masquer();
+    FinirDemarrageLocal();
     return;
   }
   // The new relay writes itself into the list: it is read again at each beat of the timer
   // until the relay answers or the time is up.
-  auto d = std::make_unique<TDemarrageLocal>();
-  d->Patience = std::move(patience);
-  d->Temporaire = temporaire;
-  d->Limite = FActions.Horloge() + DELAI_DEMARRAGE_SERVEUR_LOCAL_MS;
-  d->Boucle = boucle;
+  FDemarrageLocal->Limite = FActions.Horloge() + DELAI_DEMARRAGE_SERVEUR_LOCAL_MS;
+  FDemarrageLocal->Boucle = boucle;
   std::weak_ptr<TGestionServeursAdministres*> soi = FSoiMeme;
-  d->Minuterie = boucle->ProgrammerMinuterie(PAS_ATTENTE_SERVEUR_LOCAL_MS, [soi] {
+  FDemarrageLocal->Minuterie = boucle->ProgrammerMinuterie(PAS_ATTENTE_SERVEUR_LOCAL_MS, [soi] {
     if (auto p = soi.lock(); p && *p) (*p)->PoursuivreDemarrageLocal();
   });
-  FDemarrageLocal = std::move(d);
 }
 
 void TGestionServeursAdministres::PoursuivreDemarrageLocal()
 {
-  if (!FDemarrageLocal) return;
+  if (!FDemarrageLocal || !FDemarrageLocal->Boucle) return;
   if (ModeLocal()) SynchroniserServeursLocaux(false);
   TRef<TGestionServeurAdministreSignale> nouveau;
   for (const TEntree& e : FServeurs)
@@ -531,6 +534,6 @@ void TGestionServeursAdministres::FinirDemarrageLocal()
 {
   std::unique_ptr<TDemarrageLocal> d = std::move(FDemarrageLocal);
   if (!d) return;
-  d->Boucle->AnnulerMinuterie(d->Minuterie);
+  if (d->Boucle) d->Boucle->AnnulerMinuterie(d->Minuterie);
   if (d->Patience) d->Patience->Masquer();
 }

@@ -187,9 +187,11 @@ private:
     TRef<IProgression> Patience;
     TRef<TGestionServeurAdministreSignale> Temporaire;  // the one installed, kept until the end
     std::int64_t Limite = 0;
-    IBoucleEvenements* Boucle = nullptr;
+    IBoucleEvenements* Boucle = nullptr;  // nil while the installation is under way
     std::uint64_t Minuterie = 0;
   };
+  // The installation's outcome: the relay awaited from a timer, or the start ended.
+  void AttendreServeurLocal(bool AInstalle);
   void PoursuivreDemarrageLocal();
   void FinirDemarrageLocal();
 

@@ -601,40 +601,67 @@ bool TFicheConfigAdminWindows::ActionEchouee() const { return FFrame->ActionEcho
 
 // ---------------------------------------------------------------------------
 
-bool OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
-                              IExecuteurRequetesHttp* ASessions)
+namespace
+{
+// The form in this process (after the elevation, or without it); AFin hears whether the
+// request's action was carried out.
+void OuvrirConfigAdminWindowsIci(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
+                                 IExecuteurRequetesHttp* ASessions, const std::function<void(bool)>& AFin)
 {
   TRef<IAttente> attente;
   if (AProprietaire) TSingletonDictionnaireExtensions::TryGetExtension(attente);
+  std::unique_ptr<TFicheConfigAdminWindowsSkinnee> fiche(
+      TKVCustomForm::Creer<TFicheConfigAdminWindowsSkinnee>(AProprietaire));
+  if (fiche->Initialiser(AParametres, ASessions, attente.get()))
+    fiche->ShowModal();
+  else
+    QCoreApplication::processEvents();
+  const bool fait = !fiche->ActionEchouee();
+  fiche.reset();
+  if (AFin) AFin(fait);
+}
+}  // namespace
+
+void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
+                              IExecuteurRequetesHttp* ASessions, std::function<void(bool)> AFin)
+{
   TypeParamConfigAdminWindows p = AParametres;
   p.SignalementSvcMiseAJour = ClientSvcMajPresent();
   const Qt::KeyboardModifiers touches = QGuiApplication::queryKeyboardModifiers() &
                                         (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   if (touches == (Qt::ShiftModifier | Qt::ControlModifier))
     p.Affichages = TypeAffichagesConfigAdminWindows{cawServeurHttp, cawServices};
-  if (!EstAdministrateurConsole())
+  if (EstAdministrateurConsole())
   {
-    std::uint32_t code = 0;
-    const bool lance = LancerProcessusEtAttendre(
-        PROGRAMME_ELEVATION, std::vector<std::string>{Fichiers::CheminExecutable(), "CONFIG_ADMIN_WINDOWS", p.EnTexte()},
-        std::string(), std::string(), true, 0, false, AProprietaire, code, attente.get(), 0);
+    OuvrirConfigAdminWindowsIci(AProprietaire, p, ASessions, AFin);
+    return;
+  }
+  // The elevated instance's end is heard later; the loop serves meanwhile. What it needs then
+  // is held: a window that left meanwhile is no longer the form's owner.
+  const bool avecProprietaire = AProprietaire != nullptr;
+  QPointer<QWidget> proprietaire(AProprietaire);
+  TRef<IExecuteurRequetesHttp> sessions(ASessions);
+  auto suite = [p, avecProprietaire, proprietaire, sessions, AFin](bool ALance, std::uint32_t ACode) {
     // The instance ran (its own status is not ours to read); otherwise the user looks here.
-    if (lance && code != CODE_ELEVATION_REFUSEE && code != CODE_ELEVATION_NON_AUTORISEE) return true;
+    if (ALance && ACode != CODE_ELEVATION_REFUSEE && ACode != CODE_ELEVATION_NON_AUTORISEE)
+    {
+      if (AFin) AFin(true);
+      return;
+    }
     // Nothing to look at: the action cannot run here. The user's refusal needs no word.
     if (p.Affichages.EstVide())
     {
-      if (!lance)
+      if (!ALance)
         SignalerErreurSimpleSansTitre(LoadResString(ConfigAdminWindows_RS_ElevationImpossible));
-      else if (code == CODE_ELEVATION_NON_AUTORISEE)
+      else if (ACode == CODE_ELEVATION_NON_AUTORISEE)
         SignalerErreurSimpleSansTitre(LoadResString(ConfigAdminWindows_RS_ElevationNonObtenue));
-      return false;
+      if (AFin) AFin(false);
+      return;
     }
-  }
-  std::unique_ptr<TFicheConfigAdminWindowsSkinnee> fiche(
-      TKVCustomForm::Creer<TFicheConfigAdminWindowsSkinnee>(AProprietaire));
-  if (fiche->Initialiser(p, ASessions, attente.get()))
-    fiche->ShowModal();
-  else
-    QCoreApplication::processEvents();
-  return !fiche->ActionEchouee();
+    OuvrirConfigAdminWindowsIci(avecProprietaire ? proprietaire.data() : nullptr, p, sessions.get(), AFin);
+  };
+  if (!LancerProcessusPuis(PROGRAMME_ELEVATION,
+                           std::vector<std::string>{Fichiers::CheminExecutable(), "CONFIG_ADMIN_WINDOWS", p.EnTexte()},
+                           std::string(), std::string(), true, false, 0, suite))
+    suite(false, 0);
 }

@@ -213,12 +213,13 @@ class TFicheConfigAdminWindowsSkinnee : public TFicheConfigAdminWindows
 };
 
 // Carries AParametres out as root: a console that is not runs itself through pkexec
-// ("CONFIG_ADMIN_WINDOWS" and the request's text as arguments) and waits for its end;
+// ("CONFIG_ADMIN_WINDOWS" and the request's text as arguments) and returns at once;
 // when pkexec is missing, refused (126) or not allowed (127), or the console already runs
 // as root, the form opens in this process, modally when a page is left to show (a user
 // who is not root can only look). A request with no page to show (an action alone) is
 // not opened here without the rights: a box says why they were not had (nothing when the
-// user refused them). Shift+Ctrl held shows every page. False when the request's action
-// could not be carried out (the elevated instance's own outcome is its to tell).
-bool OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
-                              IExecuteurRequetesHttp* ASessions);
+// user refused them). Shift+Ctrl held shows every page. AFin hears, once the elevated
+// instance has ended or the form here has closed, whether the request's action was carried
+// out (false when it could not be; the elevated instance's own outcome is its to tell).
+void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
+                              IExecuteurRequetesHttp* ASessions, std::function<void(bool AFait)> AFin = {});

@@ -17,10 +17,9 @@
 #include "framework/core/ExceptionSysteme.h"
 #include "framework/core/Format.h"
 #include "framework/core/LigneDeCommande.h"
+#include "platform/core/BoucleEvenements.h"
 
 extern char** environ;
-
-KV_CLASSE_IMPL(TConditionAttenteFinProcessus)
 
 TDetenteurProcessus::~TDetenteurProcessus()
 {
@@ -67,41 +66,6 @@ void TDetenteurProcessus::Terminer(std::uint32_t AExitCode)
   FTermine = true;
   FCode = AExitCode;
   FCodeImpose = true;
-}
-
-TConditionAttenteFinProcessus::TConditionAttenteFinProcessus(TDetenteurProcessus* AHandle, std::int64_t ADelaiMax)
-    : TObjetInterfacable(true), FHandle(AHandle), FFinDelai(ADelaiMax > 0 ? TickCountActuel() + ADelaiMax : 0)
-{
-}
-
-bool TConditionAttenteFinProcessus::FinDAttente(bool AArretApplication, bool)
-{
-  if (FTermine) return true;
-  const std::uint32_t code = FHandle->CodeSortie();
-  if (code != CodeSortieEnCours)
-  {
-    FCodeSortie = code;
-    FTermine = true;
-  }
-  else if (AArretApplication)
-  {
-    FInterrompu = FTermine = true;
-    FHandle->Terminer(0);
-  }
-  else if (FFinDelai != 0 && TickCountActuel() >= FFinDelai)
-  {
-    FDelaiDepasse = FTermine = true;
-    FCodeSortie = CodeSortieDelaiDepasse;
-    FHandle->Terminer(CodeSortieDelaiDepasse);
-  }
-  return FTermine;
-}
-
-std::uint32_t TConditionAttenteFinProcessus::Resultat(bool& ADelaiDepasse, bool& AInterrompu)
-{
-  ADelaiDepasse = FDelaiDepasse;
-  AInterrompu = FInterrompu;
-  return FCodeSortie;
 }
 
 namespace
@@ -169,52 +133,69 @@ bool LancerProcessus(const std::string& AFichier, const std::string& AParametres
                          AAffichage, ALeverException, AControle, AHandle);
 }
 
-bool LancerProcessusEtAttendre(const std::string& AFichier, const std::vector<std::string>& AParametres,
-                               const std::string& ADossier, const std::string& AVerbe, bool AAvecParametres,
-                               std::int32_t AAffichage, bool ALeverException, void* AControle,
-                               std::uint32_t& ACodeSortie, IAttente* AAttente, std::int64_t ADelaiMax)
+namespace
 {
-  ACodeSortie = 0;
-  void* fenetres = AAttente ? AAttente->DesactiverFenetres() : nullptr;
-  struct Reactivation
-  {
-    IAttente* a;
-    void* f;
-    ~Reactivation()
-    {
-      if (a) a->ReactiverFenetres(f);
-    }
-  } reactivation{AAttente, fenetres};
-  TDetenteurProcessus processus;
-  if (!LancerProcessus(AFichier, AParametres, ADossier, AVerbe, AAvecParametres, AAffichage, ALeverException,
-                       AControle, &processus))
-    return false;
-  if (AAttente)
-  {
-    TRef<TConditionAttenteFinProcessus> condition = NouveauRef<TConditionAttenteFinProcessus>(&processus, ADelaiMax);
-    AAttente->Attendre(condition.get(), 1000);
-    bool delaiDepasse = false, interrompu = false;
-    ACodeSortie = condition->Resultat(delaiDepasse, interrompu);
-    if (interrompu) throw CreerExceptionArretApplication();
-    return !delaiDepasse;
-  }
-  if (!processus.Attendre(ADelaiMax))
-  {
-    ACodeSortie = CodeSortieDelaiDepasse;
-    processus.Terminer(CodeSortieDelaiDepasse);
-    return false;
-  }
-  ACodeSortie = processus.CodeSortie();
-  return true;
-}
+// How often a launched process is looked at while the loop runs.
+constexpr std::int64_t PAS_SUIVI_PROCESSUS_MS = 50;
 
-bool LancerProcessusEtAttendre(const std::string& AFichier, const std::string& AParametres, const std::string& ADossier,
-                               const std::string& AVerbe, bool AAvecParametres, std::int32_t AAffichage,
-                               bool ALeverException, void* AControle, std::uint32_t& ACodeSortie, IAttente* AAttente,
-                               std::int64_t ADelaiMax)
+// A launched process followed from a timer of the loop until its end or its limit.
+struct TSuiviProcessus
 {
-  return LancerProcessusEtAttendre(AFichier, DecouperLigneDeCommande(AParametres), ADossier, AVerbe, AAvecParametres,
-                                   AAffichage, ALeverException, AControle, ACodeSortie, AAttente, ADelaiMax);
+  TDetenteurProcessus Processus;
+  std::int64_t Echeance = 0;  // 0: none
+  std::function<void(bool, std::uint32_t)> Fin;
+  IBoucleEvenements* Boucle = nullptr;
+  std::uint64_t Minuterie = 0;
+
+  ~TSuiviProcessus()
+  {
+    // The loop dropped its timer (the program leaves) with the process still running.
+    if (Fin) Processus.Terminer(0);
+  }
+
+  void Examiner(const std::shared_ptr<TSuiviProcessus>& AGarde)
+  {
+    if (!Fin) return;
+    bool dansLeDelai = true;
+    std::uint32_t code = Processus.CodeSortie();
+    if (code == CodeSortieEnCours)
+    {
+      if (Echeance == 0 || TickCountActuel() < Echeance) return;
+      Processus.Terminer(CodeSortieDelaiDepasse);
+      code = CodeSortieDelaiDepasse;
+      dansLeDelai = false;
+    }
+    std::function<void(bool, std::uint32_t)> fin = std::move(Fin);
+    Fin = nullptr;
+    // The timer's task holds this state: kept until this call is over.
+    std::shared_ptr<TSuiviProcessus> garde = AGarde;
+    Boucle->AnnulerMinuterie(Minuterie);
+    fin(dansLeDelai, code);
+  }
+};
+}  // namespace
+
+bool LancerProcessusPuis(const std::string& AFichier, const std::vector<std::string>& AParametres,
+                         const std::string& ADossier, const std::string& AVerbe, bool AAvecParametres,
+                         bool ALeverException, std::int64_t ADelaiMax, std::function<void(bool, std::uint32_t)> AFin)
+{
+  auto suivi = std::make_shared<TSuiviProcessus>();
+  if (!LancerProcessus(AFichier, AParametres, ADossier, AVerbe, AAvecParametres, 1, ALeverException, nullptr,
+                       &suivi->Processus))
+    return false;
+  suivi->Boucle = BouclePrincipale();
+  if (!suivi->Boucle)
+  {
+    const bool dansLeDelai = suivi->Processus.Attendre(ADelaiMax);
+    if (!dansLeDelai) suivi->Processus.Terminer(CodeSortieDelaiDepasse);
+    if (AFin) AFin(dansLeDelai, suivi->Processus.CodeSortie());
+    return true;
+  }
+  suivi->Echeance = ADelaiMax > 0 ? TickCountActuel() + ADelaiMax : 0;
+  suivi->Fin = AFin ? std::move(AFin) : [](bool, std::uint32_t) {};
+  // The timer's task owns the state: it goes with the task.
+  suivi->Minuterie = suivi->Boucle->ProgrammerMinuterie(PAS_SUIVI_PROCESSUS_MS, [suivi] { suivi->Examiner(suivi); });
+  return true;
 }
 
 void OuvrirDansExplorateur(const std::string& AChemin)

@@ -1,4 +1,4 @@
-// Launching another program, and waiting for its end with a time-out. Arguments
+// Launching another program, and hearing of its end with a time-out. Arguments
 // always travel as an argument vector (posix_spawn), never through a shell. Documents
 // and addresses open through the desktop's opener (xdg-open), addresses under the rule of
 // LienCliquable besides the schemes the program handles itself.
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "framework/application/LienCliquable.h"
-#include "framework/core/I_Attente.h"
 #include "framework/core/ObjetInterfacable.h"
 
 KV_RESOURCESTRING(ProcessusExterne_RS_ErreurShellExecuteEx_SDS, "Impossible de lancer %0:s (%1:d - %2:s).")
@@ -48,32 +47,6 @@ private:
   bool FCodeImpose = false;
 };
 
-class IConditionAttenteFinProcessus : public virtual IInterface
-{
-public:
-  KV_INTERFACE("{0F0E3F35-2B7A-4C7B-9C55-7D4B0E7A9C21}")
-  virtual std::uint32_t Resultat(bool& ADelaiDepasse, bool& AInterrompu) = 0;
-};
-
-class TConditionAttenteFinProcessus : public TObjetInterfacable,
-                                      public virtual IConditionAttenteFinProcessus,
-                                      public virtual IConditionFinDAttente
-{
-  KV_CLASSE(TConditionAttenteFinProcessus, TObjetInterfacable)
-  KV_INTERFACES(IConditionAttenteFinProcessus, IConditionFinDAttente)
-  // ADelaiMax: milliseconds, 0 for none. The holder outlives the condition.
-  TConditionAttenteFinProcessus(TDetenteurProcessus* AHandle, std::int64_t ADelaiMax);
-
-  bool FinDAttente(bool AArretApplication, bool AAuRepos) override;
-  std::uint32_t Resultat(bool& ADelaiDepasse, bool& AInterrompu) override;
-
-private:
-  TDetenteurProcessus* FHandle;
-  std::int64_t FFinDelai;
-  std::uint32_t FCodeSortie = 0;
-  bool FDelaiDepasse = false, FInterrompu = false, FTermine = false;
-};
-
 // AVerbe "open" or empty runs AFichier (an executable) with AParametres; any other
 // verb, or a file that is not executable, opens it with the desktop's opener
 // (xdg-open). AAffichage and AControle have no meaning here.
@@ -84,16 +57,16 @@ bool LancerProcessus(const std::string& AFichier, const std::vector<std::string>
 bool LancerProcessus(const std::string& AFichier, const std::string& AParametres, const std::string& ADossier,
                      const std::string& AVerbe, bool AAvecParametres, std::int32_t AAffichage, bool ALeverException,
                      void* AControle, TDetenteurProcessus* AHandle);
-// False when the launch failed or the process outlived ADelaiMax (it is then
-// killed and ACodeSortie is 1460).
-bool LancerProcessusEtAttendre(const std::string& AFichier, const std::vector<std::string>& AParametres,
-                               const std::string& ADossier, const std::string& AVerbe, bool AAvecParametres,
-                               std::int32_t AAffichage, bool ALeverException, void* AControle,
-                               std::uint32_t& ACodeSortie, IAttente* AAttente, std::int64_t ADelaiMax);
-bool LancerProcessusEtAttendre(const std::string& AFichier, const std::string& AParametres, const std::string& ADossier,
-                               const std::string& AVerbe, bool AAvecParametres, std::int32_t AAffichage,
-                               bool ALeverException, void* AControle, std::uint32_t& ACodeSortie, IAttente* AAttente,
-                               std::int64_t ADelaiMax);
+// Launches the program and returns at once: false when the launch failed (AFin is then never
+// called). AFin(ADansLeDelai, ACodeSortie) runs once, later, from a timer of the main loop,
+// when the process has ended or has outlived ADelaiMax (0: no limit; it is then killed,
+// ADansLeDelai false and ACodeSortie 1460). Without a main loop the end is awaited here and
+// AFin runs before the return. A process still running when the program leaves is killed.
+// Main thread only.
+bool LancerProcessusPuis(const std::string& AFichier, const std::vector<std::string>& AParametres,
+                         const std::string& ADossier, const std::string& AVerbe, bool AAvecParametres,
+                         bool ALeverException, std::int64_t ADelaiMax,
+                         std::function<void(bool ADansLeDelai, std::uint32_t ACodeSortie)> AFin);
 // Shows a folder, or the folder of a file, in the desktop's file manager.
 void OuvrirDansExplorateur(const std::string& AChemin);
 

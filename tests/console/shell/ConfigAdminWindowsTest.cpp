@@ -3,10 +3,13 @@
 // started as root refuses of a request.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -28,7 +31,9 @@
 #include "framework/http/ProxyParDefautMachine.h"
 #include "framework/http/ThreadConfigClientsHttp.h"
 #include "framework/http/Type_ConfigClientsHttp.h"
+#include "platform/core/BoucleEvenements.h"
 #include "platform/core/Fichiers.h"
+#include "platform/gui/BoucleQt.h"
 #include "tests/console/AttenteQt.h"
 #include "tests/console/widgets/SaisiesEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -249,8 +254,8 @@ TEST_F(DroitsDossier, ErreursDuSysteme)
 // ---------------------------------------------------------------------------
 // The console's start of itself through pkexec.
 
-// A pkexec on PATH that writes its arguments (NUL-separated) and its uid, waits, and ends
-// with the status asked.
+// A pkexec on PATH that writes its pid and its arguments (NUL-separated), waits (a time, or
+// until a file exists), and ends with the status asked.
 class PkexecEnregistreur : public ::testing::Test
 {
 protected:
@@ -260,20 +265,41 @@ protected:
     FJournal = FTemp.Chemin("arguments");
     const std::string script = FTemp.Chemin("pkexec");
     std::ofstream(script) << "#!/bin/sh\n"
+                             "echo $$ > '" << FJournal << ".pid'\n"
                              "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << FJournal << ".tmp'\n"
                              "sleep \"${KV_PKEXEC_ATTENTE:-0}\"\n"
+                             "if [ -n \"$KV_PKEXEC_PORTE\" ]; then while [ ! -e \"$KV_PKEXEC_PORTE\" ]; do sleep 0.02; done; fi\n"
                              "mv '" << FJournal << ".tmp' '" << FJournal << "'\n"
                              "exit \"${KV_PKEXEC_CODE:-0}\"\n";
     ::chmod(script.c_str(), 0755);
     ::setenv("PATH", (FTemp.Chemin("") + ":" + FPath).c_str(), 1);
     DefinirTestAdministrateurConsole([this] { return FRoot; });
+    // The elevated instance's end is heard from a timer of the main loop.
+    FBoucle = CreerBoucleQt();
+    FBouclePrecedente = BouclePrincipale();
+    DefinirBouclePrincipale(FBoucle.get());
   }
   void TearDown() override
   {
+    DefinirBouclePrincipale(FBouclePrecedente);
+    FBoucle.reset();
     ::setenv("PATH", FPath.c_str(), 1);
     ::unsetenv("KV_PKEXEC_ATTENTE");
+    ::unsetenv("KV_PKEXEC_PORTE");
     ::unsetenv("KV_PKEXEC_CODE");
     DefinirTestAdministrateurConsole(nullptr);
+  }
+  // The request carried out to its end (the elevated instance's, or the form's here): whether
+  // it was done.
+  bool Executer(const TypeParamConfigAdminWindows& AParam)
+  {
+    bool fini = false, fait = false;
+    OuvrirConfigAdminWindows(nullptr, AParam, nullptr, [&](bool AFait) {
+      fini = true;
+      fait = AFait;
+    });
+    EXPECT_TRUE(attente_qt::AttendreQue([&] { return fini; }, 20000)) << "the request's end was never heard";
+    return fait;
   }
   std::vector<std::string> Arguments() const
   {
@@ -312,27 +338,64 @@ protected:
       }
     });
     veille.start();
-    OuvrirConfigAdminWindows(nullptr, AParam, nullptr);
+    Executer(AParam);
     return vue;
   }
 
   DossierTemporaire FTemp;
   std::string FPath, FJournal;
   bool FRoot = false;
+  std::unique_ptr<IBoucleEvenements> FBoucle;
+  IBoucleEvenements* FBouclePrecedente = nullptr;
 };
 
-TEST_F(PkexecEnregistreur, LaConsoleSeRelanceParPkexecEtAttendSaFin)
+// The request returns at once; the instance's end is heard later, the console serving
+// meanwhile: keys typed in another window while pkexec is held stopped are all kept, and
+// nothing is heard before it has ended.
+TEST_F(PkexecEnregistreur, LaConsoleSeRelanceParPkexecEtEntendSaFinPlusTard)
 {
   TypeParamConfigAdminWindows p;
   p.Titre = "Administration des paramètres du système";
   p.Affichages = TypeAffichagesConfigAdminWindows{cawServices};
   p.DossierConfig = "/home/u/a;b";
-  ::setenv("KV_PKEXEC_ATTENTE", "1", 1);
-  const auto debut = std::chrono::steady_clock::now();
-  const Vue vue = Ouvrir(p);
-  EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(900));
-  EXPECT_FALSE(vue.Ouverte) << "the instance ran: nothing opens here";
-  // Written by pkexec just before it ends: the console waited for it.
+  const std::string porte = FTemp.Chemin("porte");
+  ::setenv("KV_PKEXEC_PORTE", porte.c_str(), 1);
+  QLineEdit saisie;
+  saisie.show();
+  bool ouverte = false;
+  QTimer veille;
+  veille.setInterval(20);
+  QObject::connect(&veille, &QTimer::timeout, [&] {
+    if (auto* f = dynamic_cast<TFicheConfigAdminWindows*>(QApplication::activeModalWidget()))
+    {
+      ouverte = true;
+      f->close();
+    }
+  });
+  veille.start();
+  bool fini = false, fait = false;
+  OuvrirConfigAdminWindows(nullptr, p, nullptr, [&](bool AFait) {
+    fini = true;
+    fait = AFait;
+  });
+  EXPECT_FALSE(fini) << "the request waited for pkexec";
+  ASSERT_TRUE(attente_qt::AttendreQue([&] { return fs::exists(FJournal + ".tmp"); }, 10000)) << "pkexec started";
+  const pid_t pkexec = std::stoi(Lire(FJournal + ".pid"));
+  ASSERT_EQ(::kill(pkexec, SIGSTOP), 0);
+  // Queued as the window system queues them: only the loop delivers them.
+  for (const char* t : {"a", "b", "c"})
+    QCoreApplication::postEvent(&saisie, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(t)));
+  EXPECT_TRUE(attente_qt::AttendreQue([&] { return saisie.text() == "abc"; }, 10000)) << saisie.text().toStdString();
+  EXPECT_FALSE(fini) << "pkexec is stopped";
+  ASSERT_EQ(::kill(pkexec, SIGCONT), 0);
+  // Running again, still busy: nothing heard until it ends.
+  QTest::qWait(100);
+  EXPECT_FALSE(fini) << "pkexec has not ended";
+  std::ofstream(porte) << "";
+  ASSERT_TRUE(attente_qt::AttendreQue([&] { return fini; }, 20000));
+  EXPECT_TRUE(fait);
+  EXPECT_FALSE(ouverte) << "the instance ran: nothing opens here";
+  // Written by pkexec just before it ends: its end is what was heard.
   EXPECT_EQ(Arguments(), (std::vector<std::string>{Fichiers::CheminExecutable(), "CONFIG_ADMIN_WINDOWS", p.EnTexte()}));
 }
 
@@ -354,8 +417,10 @@ TEST_F(PkexecEnregistreur, ShiftCtrlDemandeToutesLesPages)
   for (const auto& c : cas)
   {
     QTest::keyPress(&cible, Qt::Key_Control, c.Touches);
-    OuvrirConfigAdminWindows(nullptr, p, nullptr);
+    bool fini = false;
+    OuvrirConfigAdminWindows(nullptr, p, nullptr, [&](bool) { fini = true; });
     QTest::keyRelease(&cible, Qt::Key_Control, Qt::NoModifier);
+    ASSERT_TRUE(attente_qt::AttendreQue([&] { return fini; }, 20000)) << c.Nom;
     const std::vector<std::string> a = Arguments();
     ASSERT_EQ(a.size(), 3u) << c.Nom;
     EXPECT_EQ(a[2].substr(0, 11), std::string("CAW3;0;0;") + c.Pages) << c.Nom;
@@ -440,7 +505,7 @@ TEST_F(PkexecEnregistreur, ActionSansDroitsDitPourquoi)
       }
     });
     veille.start();
-    const bool fait = OuvrirConfigAdminWindows(nullptr, p, nullptr);
+    const bool fait = Executer(p);
     ::setenv("PATH", (FTemp.Chemin("") + ":" + FPath).c_str(), 1);
     EXPECT_FALSE(fait) << c.Nom;
     EXPECT_FALSE(ouverte) << c.Nom;
@@ -492,6 +557,7 @@ TEST_F(PkexecEnregistreur, InstallationSansExecutableRefuseeAvantToutLancement)
   EXPECT_FALSE(fs::exists(FJournal));
   // A stop request goes through: the service's name alone, silent, no page.
   DemanderArretServiceWindows("kovalin-relais", true, false);
+  ASSERT_TRUE(attente_qt::AttendreQue([&] { return fs::exists(FJournal); }, 20000)) << "pkexec never ran";
   const std::vector<std::string> a = Arguments();
   ASSERT_EQ(a.size(), 3u);
   const TypeParamConfigAdminWindows lu = TypeParamConfigAdminWindows::DepuisTexte(a[2]);

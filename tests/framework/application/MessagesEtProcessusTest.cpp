@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "framework/application/ProcessusExterne.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "platform/core/BoucleEvenements.h"
+#include "tests/support/Attendre.h"
 
 namespace
 {
@@ -168,48 +170,107 @@ TEST(AttenteBoucle, AttentesModalesImbriqueesUneSeulePourLUtilisateur)
   attente->ReactiverFenetres(nullptr);  // nothing to give back
   EXPECT_EQ(attente->FenetresDesactivees(), 0);
 
-  // An external program waited for through the wait disables the windows for its run.
+  // An external program's run, heard later from the loop, disables no window.
   fenetres->Journal.clear();
-  std::uint32_t code = 0;
-  EXPECT_TRUE(LancerProcessusEtAttendre("sh", std::vector<std::string>{"-c", "exit 0"}, {}, "open", true, 1, false, nullptr,
-                                        code, attente.get(), 5000));
-  ASSERT_GE(fenetres->Journal.size(), 2u);
-  EXPECT_EQ(fenetres->Journal.front(), "desactiver");
-  EXPECT_EQ(fenetres->Journal.back(), "reactiver");
+  IBoucleEvenements* const precedente = BouclePrincipale();
+  DefinirBouclePrincipale(boucle.get());
+  bool fini = false;
+  EXPECT_TRUE(LancerProcessusPuis("sh", std::vector<std::string>{"-c", "exit 0"}, {}, "open", true, false, 5000,
+                                  [&](bool, std::uint32_t) { fini = true; }));
+  EXPECT_TRUE(essai::AttendreQue(*boucle, [&] { return fini; }, 10000));
+  DefinirBouclePrincipale(precedente);
+  EXPECT_EQ(fenetres->Journal, std::vector<std::string>{});
   TSingletonDictionnaireExtensions::SupprimerExtension(IFenetresAttenteModale::IID);
 }
 
 class ProcessusExterne : public EnvironnementIsole
 {
+protected:
+  // The state letter of the process whose pid AFichierPid holds (R, S, T…); 0 while unknown.
+  static char EtatProcessus(const std::string& AFichierPid)
+  {
+    if (!std::filesystem::exists(AFichierPid)) return 0;
+    const std::string pid = Lire(AFichierPid);
+    if (pid.empty() || pid.back() != '\n') return 0;  // still being written
+    const std::string stat = Lire("/proc/" + std::to_string(std::stoi(pid)) + "/stat");
+    const auto fin = stat.rfind(')');
+    return fin == std::string::npos || fin + 2 >= stat.size() ? 0 : stat[fin + 2];
+  }
 };
 
+// The process's end is heard later, the loop serving meanwhile (a process held stopped
+// included); one that outlives its limit is killed and reported as 1460. Without a main loop
+// the end is awaited before the launch returns.
 TEST_F(ProcessusExterne, CodeDeSortieEtDepassementDuDelai)
 {
-  std::uint32_t code = 0;
-  EXPECT_TRUE(LancerProcessusEtAttendre("sh", std::vector<std::string>{"-c", "exit 3"}, {}, "open", true, 1, false,
-                                        nullptr, code, nullptr, 5000));
-  EXPECT_EQ(code, 3u);
-  // Outliving the limit: killed, reported as 1460, with or without a wait object.
   auto boucle = CreerBoucleAsio();
-  auto attente = NouveauRef<TAttenteBoucleApplication>(boucle.get());
-  for (IAttente* a : {static_cast<IAttente*>(nullptr), static_cast<IAttente*>(attente.get())})
+  IBoucleEvenements* const precedente = BouclePrincipale();
+  const struct
   {
-    const std::string fichierPid = Chemin(a ? "pid2" : "pid1");
-    code = 0;
-    const auto debut = std::chrono::steady_clock::now();
-    EXPECT_FALSE(LancerProcessusEtAttendre("sh", std::vector<std::string>{"-c", "echo $$ > " + fichierPid + "; exec sleep 5"},
-                                           {}, "open", true, 1, false, nullptr, code, a, 300));
-    EXPECT_EQ(code, 1460u);
-    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(4));
+    const char* Nom;
+    const char* Script;  // $PID: the file its pid goes to
+    std::int64_t Delai;
+    bool AvecBoucle;
+    bool Arrete;  // stops itself until the test resumes it
+    bool DansLeDelai;
+    std::uint32_t Code;
+  } cas[] = {
+      {"fini, boucle", "echo $$ > $PID; exit 3", 20000, true, false, true, 3},
+      {"arrêté puis repris, boucle", "echo $$ > $PID; kill -STOP $$; exit 3", 20000, true, true, true, 3},
+      {"fini, sans boucle", "echo $$ > $PID; exit 3", 20000, false, false, true, 3},
+      {"trop long, boucle", "echo $$ > $PID; exec sleep 20", 300, true, false, false, 1460},
+      {"trop long, sans boucle", "echo $$ > $PID; exec sleep 20", 300, false, false, false, 1460},
+  };
+  int n = 0;
+  for (const auto& c : cas)
+  {
+    const std::string fichierPid = Chemin("pid" + std::to_string(++n));
+    std::string script = c.Script;
+    script.replace(script.find("$PID"), 4, fichierPid);
+    DefinirBouclePrincipale(c.AvecBoucle ? boucle.get() : nullptr);
+    bool fini = false, dansLeDelai = !c.DansLeDelai;
+    std::uint32_t code = 0;
+    int servies = 0;
+    EXPECT_TRUE(LancerProcessusPuis("sh", std::vector<std::string>{"-c", script}, {}, "open", true, false, c.Delai,
+                                    [&](bool ADansLeDelai, std::uint32_t ACode) {
+                                      fini = true;
+                                      dansLeDelai = ADansLeDelai;
+                                      code = ACode;
+                                    }))
+        << c.Nom;
+    EXPECT_EQ(fini, !c.AvecBoucle) << c.Nom;
+    if (c.Arrete)
+    {
+      // Held stopped: the loop goes on serving, no end is heard.
+      ASSERT_TRUE(essai::AttendreQue(*boucle, [&] { return EtatProcessus(fichierPid) == 'T'; }, 20000)) << c.Nom;
+      for (int i = 0; i < 3; ++i) boucle->Poster([&] { ++servies; });
+      EXPECT_TRUE(essai::AttendreQue(*boucle, [&] { return servies == 3; }, 10000)) << c.Nom;
+      EXPECT_FALSE(fini) << c.Nom;
+      ::kill(std::stoi(Lire(fichierPid)), SIGCONT);
+    }
+    if (c.AvecBoucle)
+    {
+      EXPECT_TRUE(essai::AttendreQue(*boucle, [&] { return fini; }, 20000)) << c.Nom;
+    }
+    EXPECT_EQ(dansLeDelai, c.DansLeDelai) << c.Nom;
+    EXPECT_EQ(code, c.Code) << c.Nom;
     const pid_t pid = std::stoi(Lire(fichierPid));
-    EXPECT_NE(::kill(pid, 0), 0) << "le processus vit encore";
+    EXPECT_NE(::kill(pid, 0), 0) << c.Nom << ": le processus vit encore";
   }
+  DefinirBouclePrincipale(precedente);
   // A parameter text is split like a command line and never reaches a shell.
-  EXPECT_TRUE(LancerProcessusEtAttendre("touch", Chemin("a") + " " + Chemin("b") + " \"" + Chemin("c;d") + "\"", {},
-                                        "open", true, 1, false, nullptr, code, nullptr, 5000));
+  TDetenteurProcessus touch;
+  EXPECT_TRUE(LancerProcessus("touch", Chemin("a") + " " + Chemin("b") + " \"" + Chemin("c;d") + "\"", {}, "open", true, 1,
+                              false, nullptr, &touch));
+  EXPECT_TRUE(touch.Attendre(20000));
   for (const char* nom : {"a", "b", "c;d"}) EXPECT_TRUE(std::filesystem::exists(Chemin(nom))) << nom;
-  // A program that cannot be started: false, or the message when asked to raise.
-  EXPECT_FALSE(LancerProcessusEtAttendre("/inexistant/prog", "", {}, "open", true, 1, false, nullptr, code, nullptr, 0));
+  // A program that cannot be started: false and no end to hear, or the message when asked to raise.
+  DefinirBouclePrincipale(boucle.get());
+  bool entendu = false;
+  EXPECT_FALSE(LancerProcessusPuis("/inexistant/prog", {}, {}, "open", true, false, 0,
+                                   [&](bool, std::uint32_t) { entendu = true; }));
+  DefinirBouclePrincipale(precedente);
+  EXPECT_FALSE(entendu);
   try
   {
     LancerProcessus("kv-programme-inexistant", "", {}, "open", true, 1, true, nullptr, nullptr);
