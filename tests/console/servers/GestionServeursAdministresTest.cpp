@@ -2,7 +2,11 @@
 // real lists of administrable servers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <filesystem>
 #include <functional>
@@ -14,11 +18,14 @@
 #include <unistd.h>
 #include <set>
 
+#include "console/servers/FormePrincipaleAdminServeur.h"
 #include "console/servers/GestionServeurAdministreSignale.h"
 #include "console/servers/GestionServeursAdministres.h"
 #include "console/servers/GestionSignalementServeursAdministrables.h"
 #include "console/shell/ListeServeursAdministresADistance.h"
+#include "console/ui/controls/KVConteneurs.h"
 #include "console/ui/menus/GroupesOngletsAffichages.h"
+#include "console/ui/menus/KVPopupMenu.h"
 #include "framework/application/I_MessageSimple.h"
 #include "framework/application/ImplDossierSpecial.h"
 #include "framework/application/ImplInformationApplication.h"
@@ -626,6 +633,80 @@ TEST_F(GestionServeurs, DemarrageDUnServeurLocal)
                                std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})")))
       << FInstanciateur->Guids[2];
   EXPECT_EQ(Identifiants(), TJ{"relais-n"}) << "the temporary servers are not kept";
+}
+
+// A user starts a local relay as the console offers it: the main window's File menu, its
+// entry clicked in the open menu. The menu closes at once; the start goes on from the loop
+// until the relay has written itself into the list.
+TEST_F(GestionServeurs, DemarrageDUnServeurLocalDepuisLeMenuDeLaFenetre)
+{
+  const std::string exe = Executable("ponteral");
+  EcrireListe(FichierListeUtilisateur(), {}, {{"", "", exe}});
+  TGestionServeursAdministres& g = Creer();
+  // A clock that runs 8 s per reading: the 15 s wait ends after two passes.
+  std::int64_t maintenant = 0;
+  TGestionServeursAdministres::TypeActionsSysteme actions;
+  actions.Horloge = [&] { return maintenant += 8000; };
+  g.DefinirActionsSysteme(std::move(actions));
+  g.Demarrer(nullptr);
+  TComposantsFormePrincipaleAdminServeur& c = TFormePrincipaleAdminServeur::ComposantsACreer();
+  c.TraitementsDifferes = FTraitements;
+  c.GestionServeurs = FGestion;
+  c.Information = FInformation;
+  c.Attente = FAttente;
+  auto f = std::make_unique<TFormePrincipaleAdminServeur>();
+  f->TerminerCreation();
+  c = TComposantsFormePrincipaleAdminServeur{};
+  f->InitialiserPersonnalisation({});
+  f->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+  f->ActualiserActionsMenu();
+  auto* fichier = qobject_cast<QToolButton*>(f->BarreMenus()->widgetForAction(f->CmdFichier()));
+  ASSERT_NE(fichier, nullptr);
+  ASSERT_TRUE(f->ItemAjouterServeur()->isVisible());
+  EXPECT_EQ(f->ItemAjouterServeur()->Caption(), "Ajouter un relais ...");
+
+  // The open menu runs its own loop: its entry is clicked from a timer once it shows.
+  bool clique = false;
+  QTimer dansLeMenu;
+  dansLeMenu.setInterval(20);
+  QObject::connect(&dansLeMenu, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    dansLeMenu.stop();
+    const QRect r = menu->actionGeometry(f->ItemAjouterServeur());
+    if (r.isValid())
+    {
+      clique = true;
+      QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());
+    }
+    else
+      menu->close();
+  });
+  dansLeMenu.start();
+  QTest::mouseClick(fichier, Qt::LeftButton);
+  ASSERT_TRUE(essai::AttendreQue([&] { return clique && !QApplication::activePopupWidget(); }, 10000,
+                                 [&] { AttendreAvecDelai(FAttente.get(), 10); }))
+      << "the File menu's entry was not clicked";
+  // The click returned with the start under way.
+  ASSERT_TRUE(essai::AttendreQue([&] { return g.DemarrageLocalEnCours() || !FInstanciateur->Guids.empty(); }, 10000,
+                                 [&] { AttendreAvecDelai(FAttente.get(), 10); }));
+  ASSERT_EQ(FInstanciateur->Guids.size(), 1u) << "one temporary server, for the new relay";
+  EXPECT_TRUE(g.DemarrageLocalEnCours());
+  const std::string guid = FInstanciateur->Guids[0];
+  EXPECT_TRUE(std::regex_match(guid, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})")))
+      << guid;
+  // The relay writes itself into the list, under the GUID it was started with.
+  EcrireListe(FichierListeUtilisateur(), {{"relais-n", "N", exe, guid}}, {{"", "", exe}});
+  ASSERT_TRUE(essai::AttendreQue([&] { return !g.DemarrageLocalEnCours(); }, 30000,
+                                 [&] { AttendreAvecDelai(FAttente.get(), 10); }));
+  // Listed, and the window's server from then on.
+  EXPECT_EQ(Journal, (TJ{"ajout relais-n", "actif relais-n"}));
+  ASSERT_NE(f->EntiteCourante(), nullptr);
+  EXPECT_EQ(f->EntiteCourante()->Identifiant(), "relais-n");
+  EXPECT_EQ(Identifiants(), TJ{"relais-n"}) << "the temporary server is not kept";
+  EXPECT_TRUE(FMessages->Montres.empty());
+  f.reset();
 }
 
 // --- local announcements ---
