@@ -1,6 +1,7 @@
 // The in-place input in progress: lists and grids open a small field over a cell,
 // register it here and read here how the input ended. While a field is registered, a
-// click anywhere outside it validates the input ("click elsewhere") and is swallowed.
+// click anywhere outside it validates the input ("click elsewhere") and is held back; a left
+// click is given to its target once the input is over.
 // Main thread only.
 #pragma once
 
