@@ -116,7 +116,10 @@ TEST(ListeSelecDisposition, FinDuDefilementRendLeSurvolSousLePointeur)
   TKovalinListe& g = f.G();
   const TRect r = g.CellRect(0, f.Liste->GetRangDansListe(3));
   const QPoint p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  // Qt drops a move to where the pointer already is, and a run before this one may have left
+  // it at p: a step beside it first, so that the move to p reaches the grid.
   QCursor::setPos(g.mapToGlobal(p));
+  QTest::mouseMove(&g, p + QPoint(0, 1));
   QTest::mouseMove(&g, p);
   const TListCoord avant = g.CelluleSurvolee();
   ASSERT_EQ(avant, g.MouseCoord(p.x(), p.y()));
