@@ -1,7 +1,7 @@
 // The relay's own login to a main server that answers its identification 5 s late, while
 // eight relayed programs, spread over every loop of the relay's server (its own included),
 // keep calls of the main server's echo in flight: the login waits for nothing, and the
-// programs' calls keep their pace and their order meanwhile.
+// programs' calls go on being answered, in their order, meanwhile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,20 +155,11 @@ protected:
     }
     FBoucle->ExecuterUnPas(2);
   }
-  std::int64_t RecusEnTout() const
+  // The programs' turns until AFini holds (ADelaiMs at most: whether it came is the caller's
+  // to check).
+  void Pomper(const std::function<bool()>& AFini, std::int64_t ADelaiMs)
   {
-    std::int64_t n = 0;
-    for (const auto& p : FProgrammes) n += p->Recus;
-    return n;
-  }
-  // The calls answered while AFini does not hold (ADelaiMs at most: whether it came is
-  // the caller's to check), and how long it took.
-  std::pair<std::int64_t, double> Pomper(const std::function<bool()>& AFini, std::int64_t ADelaiMs)
-  {
-    const std::int64_t avant = RecusEnTout();
-    const auto debut = Horloge::now();
     (void)essai::AttendreQue(AFini, ADelaiMs, [this] { Tour(); });
-    return {RecusEnTout() - avant, std::chrono::duration<double>(Horloge::now() - debut).count()};
   }
 
   std::uint16_t FPort = 0;
@@ -217,31 +208,32 @@ TEST_F(LoginServeurPrincipalLent, LesAppelsDesProgrammesNAttendentPasLeLogin)
       << "the programs' calls did not reach the main server's echo";
   ASSERT_EQ(FTransport->Serveur().Serveur().BouclesActives(), static_cast<std::size_t>(cBoucles));
 
-  // The pace with nothing else under way: the control of this run.
-  const auto temoin = Pomper([] { return false; }, 2000);
-
   FPrincipal.RetarderIdentification(cRetardIdentificationMs);
   auto infos = NouveauRef<TInfosLoginKovalin>("{SERVICE}", GBD_BasePubliee, std::string(), TypeLoginChiffre::Create("relais.zororo"),
                                              TInfosLoginKovalin::sdEmpreinte, FPrincipal.Empreinte(FCompte), ML_ModeAdministratif,
                                              ML_Standard, DemandeModif, DJ_Oui, nullptr);
   std::optional<TypeResultatReponseLogin> resultat;
   std::exception_ptr erreur;
+  std::vector<std::int64_t> avant;
+  for (const auto& p : FProgrammes) avant.push_back(p->Recus);
   const auto debut = Horloge::now();
   FManager->SeLoguer(infos.get(), [&](TypeResultatReponseLogin AResultat, std::exception_ptr AErreur) {
     resultat = AResultat;
     erreur = AErreur;
   });
   EXPECT_FALSE(resultat.has_value()) << "the login completed inside its call";
-  const auto pendant = Pomper([&] { return resultat.has_value(); }, 30000);
+  Pomper([&] { return resultat.has_value(); }, 30000);
   ASSERT_TRUE(resultat.has_value());
   ASSERT_FALSE(erreur);
   EXPECT_EQ(*resultat, RRL_LoginOk);
   EXPECT_GE(Horloge::now() - debut, std::chrono::milliseconds(cRetardIdentificationMs)) << "the identification was not late";
 
   for (const auto& p : FProgrammes) EXPECT_TRUE(p->DansLOrdre) << "a program's answers came out of order";
-  const double rythmeTemoin = static_cast<double>(temoin.first) / temoin.second;
-  const double rythme = static_cast<double>(pendant.first) / pendant.second;
-  ASSERT_GT(temoin.first, 0);
-  EXPECT_GE(rythme, 0.5 * rythmeTemoin) << "calls per second: " << rythme << " during the login, " << rythmeTemoin << " before";
+  // A program whose calls waited for the login would get at most the window it had in flight
+  // meanwhile; counted in windows, not per second, so that a loaded machine's pace moves
+  // nothing (thousands come in the identification's seconds on a quiet one).
+  for (std::size_t i = 0; i < FProgrammes.size(); ++i)
+    EXPECT_GE(FProgrammes[i]->Recus - avant[i], 10 * cFenetre)
+        << "program " << i << " got " << FProgrammes[i]->Recus - avant[i] << " answers during the login";
 }
 }  // namespace login_serveur_principal_lent_test
