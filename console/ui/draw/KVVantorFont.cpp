@@ -1,8 +1,9 @@
 #include "console/ui/draw/KVVantorFont.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QFontDatabase>
 #include <QImage>
+#include <QResource>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -151,9 +152,15 @@ TRect Gonfler(const TRect& R, std::int32_t ADx, std::int32_t ADy)
 bool ChargerPoliceVantor()
 {
   static const int identifiant = [] {
-    QFile fichier(QStringLiteral(":/polices/VantorFont"));
-    if (!fichier.open(QIODevice::ReadOnly)) return -1;
-    return QFontDatabase::addApplicationFontFromData(fichier.readAll());
+    // The font's bytes lie in the program for its whole life: registered where they are, not
+    // read into a copy (a quarter of a megabyte of heap before the first window).
+    const QResource ressource(QStringLiteral(":/polices/VantorFont"));
+    if (!ressource.isValid()) return -1;
+    const QByteArray octets =
+        ressource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char*>(ressource.data()), static_cast<qsizetype>(ressource.size()))
+            : ressource.uncompressedData();
+    return QFontDatabase::addApplicationFontFromData(octets);
   }();
   return identifiant != -1;
 }
