@@ -30,13 +30,12 @@ constexpr std::size_t TAILLE_BLOC_LOT = 65536;
 // greetings at once) does not stay held by an idle loop.
 constexpr std::size_t ELEMENTS_GARDES_LOT = 256;
 // How often the server's loop looks where connections should be handled; what makes a
-// connection worth taking back (orders in that time), crossings not worth their cost (fewer
-// orders a batch than this: a hand-over each way per message) and a thread with room for it
-// (its CPU time, a share of the time passed).
+// connection worth taking back (orders in that time) and crossings not worth their cost (fewer
+// orders a batch than this: a hand-over each way per message). A busy server's loop takes it
+// back all the same: such a crossing costs that loop more than the connection's reads and writes.
 constexpr std::int64_t PERIODE_PLACEMENT_MS = 50;
 constexpr std::uint32_t ORDRES_CONNEXION_ACTIVE = 4;
 constexpr std::uint32_t ORDRES_PAR_LOT_CROISEMENT = 4;
-constexpr double OCCUPATION_MAX_RAPATRIEMENT = 0.9;
 
 enum class TGenre : std::uint8_t
 {
@@ -953,14 +952,10 @@ void TBouclesConnexionsTcp::Placer()
   const std::int64_t maintenant = std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
   const std::int64_t ecoule = maintenant - FDernierPlacementNs;
   if (ecoule < PERIODE_PLACEMENT_MS * 1000000) return;
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  const std::int64_t cpu = std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
-  const double occupation = static_cast<double>(cpu - FCpuPlacementNs) / static_cast<double>(ecoule);
   // Few orders a batch: each message pays the threads' wake-ups each way alone.
   const bool lotsMaigres = FLotsRecents > 0 && FOrdresRecents < ORDRES_PAR_LOT_CROISEMENT * FLotsRecents;
   FLotsRecents = FOrdresRecents = 0;
   FDernierPlacementNs = maintenant;
-  FCpuPlacementNs = cpu;
   std::shared_ptr<TConnexionTcp> choisie;
   std::uint32_t ordres = 0;
   for (const auto& f : FActives)
@@ -976,9 +971,8 @@ void TBouclesConnexionsTcp::Placer()
     d.OrdresRecents = 0;
   }
   FActives.clear();
-  // One at a time; only a connection that keeps this thread busy, while the thread has room.
+  // One at a time; only a connection that keeps this thread busy.
   if (!choisie || !FEnRetour.expired() || ordres < ORDRES_CONNEXION_ACTIVE || !lotsMaigres ||
-      occupation >= OCCUPATION_MAX_RAPATRIEMENT ||
       FServeur.ConnexionsPrincipale() >= FPartPrincipale)
     return;
   TLot& lot = LotPour(*choisie);

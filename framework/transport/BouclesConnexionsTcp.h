@@ -98,8 +98,9 @@ public:
   // messages are then handled goes by load, not by arrival: every 50 ms the server's loop,
   // which does every order's work, takes back the busiest connection another loop carries when
   // the crossings cost more than they spare it (their batches brought fewer than four orders
-  // each: a thread's wake-up each way per message) and its own thread has room (under 0.9 of a
-  // core), one at a time and fewer than its part (SetPartPrincipale). Under load the batches
+  // each: a thread's wake-up each way per message), however busy its own thread (such a
+  // crossing costs it more than the connection's reads and writes), one at a time and fewer
+  // than its part (SetPartPrincipale). Under load the batches
   // fill and the connections stay spread; idle connections stay where they are and cost nothing.
   TBoucleConnexionsTcp* Choisir();
   void SetPartPrincipale(std::size_t AN) { FPartPrincipale = AN; }
@@ -148,7 +149,7 @@ private:
   // What was asked of a connection while its loop was asking to hand it back, applied here.
   void AppliquerRetenus(TConnexionTcp& AConnexion);
   // At most every PERIODE_PLACEMENT_MS, from the batches of the other loops: the busiest
-  // connection they carry is asked back when this thread has room.
+  // connection they carry is asked back while their batches are thin.
   void Placer();
   void DemanderEnvoi();
   // The descriptor of a connection the server asked closed is closed.
@@ -169,7 +170,6 @@ private:
   // The connections other loops carry that sent orders since the placement last looked.
   std::vector<std::weak_ptr<TConnexionTcp>> FActives;
   std::int64_t FDernierPlacementNs = 0;  // monotonic
-  std::int64_t FCpuPlacementNs = 0;      // this thread's CPU time then
   std::uint32_t FLotsRecents = 0, FOrdresRecents = 0;  // the other loops' batches since, their orders
   // The one connection asked back, and what was asked of it since.
   std::weak_ptr<TConnexionTcp> FEnRetour;

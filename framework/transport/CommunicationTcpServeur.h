@@ -100,7 +100,7 @@ public:
   // Those of the current activation (1 when inactive).
   std::size_t BouclesActives() const { return FBoucles ? FBoucles->NombreBoucles() : 1; }
   // With other loops, the most connections this loop takes back from them (those that keep
-  // it busy, while it has room: TBouclesConnexionsTcp::Choisir); 0: it carries none.
+  // it busy: TBouclesConnexionsTcp::Choisir); 0: it carries none.
   void SetConnexionsBouclePrincipale(std::size_t AN)
   {
     FConnexionsBouclePrincipale = AN;

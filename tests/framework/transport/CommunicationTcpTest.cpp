@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1884,4 +1885,70 @@ TEST_F(EchangesTcp, ConnexionActiveRepriseParLaBoucleDuServeurSansPerteNiDesordr
     EXPECT_EQ(defaut, "") << cas.Nom;
     FServeur.reset();
   }
+}
+
+// With four loops and three busy connections on the other loops, one order in flight each, all
+// three are taken back by the server's loop while each order keeps that loop's thread busy 2 ms:
+// a thin crossing costs that thread more than a connection's own reads and writes, so a busy
+// thread is no reason to leave the others crossing.
+TEST_F(EchangesTcp, ConnexionsActivesReprisesParUneBoucleDuServeurOccupee)
+{
+  FServeur->SetNombreBoucles(4);
+  FServeur->SetConnexionsBouclePrincipale(8);
+  FProprioServeur.ExecuterOrdreReseauF = [&](TCommunicationTcp*, const TAdresseSocketIPv4&, std::int32_t AIdent,
+                                             std::int32_t AAutorisations, std::span<const std::uint8_t> APayload) {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    const std::int64_t debut = std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+    // Not a wait: the order's work, on this thread's CPU.
+    for (std::int64_t maintenant = debut; maintenant - debut < 2000000;)
+    {
+      ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      maintenant = std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+    }
+    FServeur->EnvoyerOrdreReseau(AIdent, AAutorisations, TBytes(APayload.begin(), APayload.end()));
+  };
+  const std::uint16_t port = Demarrer();
+  constexpr int CLIENTS = 3;
+  std::atomic<bool> assez{false};
+  std::atomic<std::uint32_t> echos{0};
+  std::vector<std::thread> clients;
+  // Not a wait: the clients start one at a time, so that each knows the identifier its
+  // connection gets.
+  for (int i = 0; i < CLIENTS; ++i)
+  {
+    const std::int32_t ident = FServeur->ProchainIdentConnexion();
+    auto pair = std::make_shared<TPairBrut>(port);
+    const bool accepte =
+        pair->Connecte() && essai::AttendreQue(*FBoucle, [&] { return FServeur->NombreClientsConnectes() == i + 1; }, 10000);
+    EXPECT_TRUE(accepte) << "client " << i;
+    if (!accepte) break;
+    clients.emplace_back([&assez, &echos, pair, ident] {
+      const TBytes trame = EncoderTrameOrdreReseau(ident, 0, TBytes(8, 1));
+      const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      // Not a wait: the peer's own loop, one order in flight until the test has seen enough.
+      while (!assez && std::chrono::steady_clock::now() < fin)
+      {
+        pair->Envoyer(trame);
+        TOrdreRecu o;
+        // Not a wait: the peer reads its answer as it comes.
+        while (!pair->Recevoir(o) && std::chrono::steady_clock::now() < fin)
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ++echos;
+      }
+    });
+  }
+  const bool atteint = essai::AttendreQue(
+      *FBoucle, [&] { return FServeur->ConnexionsPrincipale() == static_cast<std::size_t>(CLIENTS); }, 20000);
+  EXPECT_TRUE(atteint) << FServeur->ConnexionsPrincipale() << " sur la boucle du serveur, " << echos.load() << " réponses";
+  assez = true;
+  // The clients read their last answers while the loop still runs.
+  std::atomic<bool> finis{false};
+  std::thread attente([&] {
+    for (auto& c : clients) c.join();
+    finis = true;
+  });
+  EXPECT_TRUE(essai::AttendreQue(*FBoucle, [&] { return finis.load(); }, 40000));
+  attente.join();
+  FServeur.reset();
 }
