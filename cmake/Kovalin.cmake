@@ -84,10 +84,12 @@ function(kv_library target)
       set(chaud ON)
     endif()
   endforeach()
-  if(NOT chaud)
+  if(chaud)
+    set_target_properties(${target} PROPERTIES KV_OPTIMISATION O3)
+  else()
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O2>)
+    set_target_properties(${target} PROPERTIES KV_OPTIMISATION O2)
   endif()
-  set_target_properties(${target} PROPERTIES KV_O3 ${chaud})
   if(KV_UNITE)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KV_UNITE_LOT})
     # A type of a source's unnamed namespace is no longer the unit's main file's.
@@ -97,6 +99,14 @@ function(kv_library target)
     set_property(GLOBAL APPEND PROPERTY KV_PCH_BIBLIOTHEQUES ${target})
     _kv_pch_prevoir()
   endif()
+endfunction()
+
+# kv_sans_optimisation(<library>): a library of glue that nothing measures (the gallery's pages,
+# calls into the console's libraries that keep their own level) compiles unoptimised in Release,
+# as the test sources do.
+function(kv_sans_optimisation target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
+  set_target_properties(${target} PROPERTIES KV_OPTIMISATION O0)
 endfunction()
 
 # kv_pch_programmes(): the programs this folder declares with add_executable (at the Release
@@ -109,7 +119,7 @@ function(kv_pch_programmes)
   foreach(cible ${cibles})
     get_target_property(sorte ${cible} TYPE)
     if(sorte STREQUAL "EXECUTABLE")
-      set_target_properties(${cible} PROPERTIES KV_O3 ON)
+      set_target_properties(${cible} PROPERTIES KV_OPTIMISATION O3)
       set_property(GLOBAL APPEND PROPERTY KV_PCH_BIBLIOTHEQUES ${cible})
     endif()
   endforeach()
@@ -185,8 +195,8 @@ endfunction()
 # A few headers serve them all, each compiled once by a target of its own with its users'
 # options and reused by every target whose options match it: the test programs without Qt and
 # those with Qt's widgets (whose definitions and -fPIC the first lacks), compiled unoptimised,
-# and the libraries without Qt and with its widgets, optimised (-O2 and -O3 may share one); a
-# library with Qt but not its widgets has none. Only
+# and the libraries without Qt and with its widgets, each at its libraries' level (-O3, -O2, or
+# none for kv_sans_optimisation's); a library with Qt but not its widgets has none. Only
 # headers from outside the project go in, the ones most units read: the standard library,
 # pugixml, the system's calls and Qt's widgets, and the test framework for the tests; a header
 # of ours there would be compiled into targets that do not link its library, and rebuild
@@ -230,15 +240,17 @@ function(kv_pch_attribuer)
         continue()
       endif()
       string(TOLOWER "kv_pch_${sorte}" donneur)
-      set(o3 OFF)
+      set(niveau O2)
       set(pic OFF)
       if(sorte STREQUAL "BIBLIOTHEQUES")
-        # A header compiled at -O2 would pass its functions' -O2 on to a -O3 unit.
-        get_target_property(o3 ${cible} KV_O3)
+        # A header compiled at -O2 would pass its functions' -O2 on to a -O3 unit, and the
+        # compiler refuses one across -O0 and -O1.
+        get_target_property(niveau ${cible} KV_OPTIMISATION)
         if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
-          set(o3 OFF)
-        elseif(o3)
-          string(APPEND donneur _o3)
+          set(niveau O2)
+        elseif(NOT niveau STREQUAL "O2")
+          string(TOLOWER "_${niveau}" suffixe)
+          string(APPEND donneur ${suffixe})
         endif()
         # Shared libraries (KV_PARTAGE) compile as position-independent code, programs not.
         get_target_property(type ${cible} TYPE)
@@ -252,7 +264,7 @@ function(kv_pch_attribuer)
         set(qt ON)
       endif()
       if(NOT TARGET ${donneur})
-        _kv_pch_donneur(${donneur} ${sorte} ${qt} ${o3} ${pic})
+        _kv_pch_donneur(${donneur} ${sorte} ${qt} ${niveau} ${pic})
       endif()
       set_target_properties(${cible} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donneur})
     endforeach()
@@ -260,7 +272,7 @@ function(kv_pch_attribuer)
 endfunction()
 
 # The target that compiles one of the headers, with its users' options.
-function(_kv_pch_donneur nom sorte qt o3 pic)
+function(_kv_pch_donneur nom sorte qt niveau pic)
   set(source ${PROJECT_BINARY_DIR}/kv_pch/${nom}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// Compiles ${nom}'s precompiled header.\n")
   add_library(${nom} OBJECT ${source})
@@ -277,8 +289,8 @@ function(_kv_pch_donneur nom sorte qt o3 pic)
     target_precompile_headers(${nom} PRIVATE ${KV_PCH_ENTETES})
     set(entetes_qt ${KV_PCH_ENTETES_QT})
   else()
-    if(NOT o3)
-      target_compile_options(${nom} PRIVATE $<$<CONFIG:Release>:-O2>)
+    if(NOT niveau STREQUAL "O3")
+      target_compile_options(${nom} PRIVATE $<$<CONFIG:Release>:-${niveau}>)
     endif()
     set_target_properties(${nom} PROPERTIES POSITION_INDEPENDENT_CODE ${pic})
     target_precompile_headers(${nom} PRIVATE ${KV_PCH_ENTETES_BIBLIOTHEQUES})
@@ -335,16 +347,18 @@ function(_kv_utilise_qt cible variable)
   set(${variable} ${qt} PARENT_SCOPE)
 endfunction()
 
-# kv_unite_fuzz(<variable> <name> <sources...>): one source including <sources...>, which a fuzz
-# target's clang command compiles instead of them: their shared headers (Qt's, for the HTML
-# parser) are then parsed once, not once per source. The sources must not clash on names, as
-# in a library's unity unit. <variable> receives the generated file's path.
-function(kv_unite_fuzz variable nom)
-  set(contenu "// ${nom}'s sources as one unit (cmake/Kovalin.cmake, kv_unite_fuzz).\n")
+# kv_unite(<variable> <name> <sources...>): one source including <sources...>, compiled instead of
+# them, so that their shared headers (Qt's, for the HTML parser) are parsed once, not once per
+# source: a fuzz target's clang command, or a group of a library's sources that must stay apart
+# from the rest. The sources must not clash on names, as in a library's unity unit. <variable>
+# receives the generated file's path, named "<name>_unite.cpp" (the compile-alone check reads it
+# as a unit).
+function(kv_unite variable nom)
+  set(contenu "// ${nom}'s sources as one unit (cmake/Kovalin.cmake, kv_unite).\n")
   foreach(source ${ARGN})
     string(APPEND contenu "#include \"${source}\"\n")
   endforeach()
-  set(fichier ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${nom}_unite.cpp)
+  set(fichier ${CMAKE_CURRENT_BINARY_DIR}/unites/${nom}_unite.cpp)
   file(CONFIGURE OUTPUT ${fichier} CONTENT "${contenu}" @ONLY)
   set(${variable} ${fichier} PARENT_SCOPE)
 endfunction()

@@ -22,7 +22,7 @@ KV_CLASSE_IMPL(TMachineAEtatsClientKovalin)
 namespace
 {
 template <class I>
-TRef<I> Extension()
+TRef<I> ExtensionDeLaMachine()
 {
   TRef<I> r;
   TSingletonDictionnaireExtensions::TryGetExtension(r);
@@ -57,7 +57,7 @@ void TMachineAEtatsClientKovalin::DeclarerEtats()
 
 bool TMachineAEtatsClientKovalin::PeutAvancer(void*, void*, void*)
 {
-  TRef<IAttente> attente = Extension<IAttente>();
+  TRef<IAttente> attente = ExtensionDeLaMachine<IAttente>();
   return !attente || !attente->EstEnAttente();
 }
 
@@ -112,7 +112,7 @@ void TMachineAEtatsClientKovalin::LoguerSiPermis(std::int32_t AValeur, std::int3
 
 void TMachineAEtatsClientKovalin::LoguerDepuisInformations()
 {
-  TRef<IInformationsMachineAEtats> infos = Extension<IInformationsMachineAEtats>();
+  TRef<IInformationsMachineAEtats> infos = ExtensionDeLaMachine<IInformationsMachineAEtats>();
   if (!infos) return;
   infos->SetIndicateurLogin(1);
   infos->SetTexteLogin(infos->GetTexteSource());
@@ -154,7 +154,7 @@ std::string TMachineAEtatsClientKovalin::Description()
 void TMachineAEtatsClientKovalin::Connecter()
 {
   Passer<TEtatEnCoursDeConnexion>();
-  TRef<IInformationsMachineAEtats> infos = Extension<IInformationsMachineAEtats>();
+  TRef<IInformationsMachineAEtats> infos = ExtensionDeLaMachine<IInformationsMachineAEtats>();
   if (!infos) return;
   const std::string adresse = infos->GetAdresse();
   const std::int32_t port = infos->GetPort();
@@ -179,7 +179,7 @@ void TMachineAEtatsClientKovalin::Fermer()
 
 void TMachineAEtatsClientKovalin::Loguer(std::int32_t AValeur, std::int32_t AIndicateur)
 {
-  TRef<IInformationsMachineAEtats> infos = Extension<IInformationsMachineAEtats>();
+  TRef<IInformationsMachineAEtats> infos = ExtensionDeLaMachine<IInformationsMachineAEtats>();
   if (!infos) return;
   infos->SetValeurLogin(AValeur);
   infos->SetIndicateurLogin(AIndicateur);

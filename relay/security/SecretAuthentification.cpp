@@ -13,7 +13,7 @@ namespace
 {
 const TCompareOptions cSansCasseNiAccents{coIgnoreCase, coIgnoreNonSpace};
 
-TDateTime Maintenant() { return MillisecondesUtcVersDateTime(MaintenantUtcMillisecondes(), false); }
+TDateTime MaintenantDuSecret() { return MillisecondesUtcVersDateTime(MaintenantUtcMillisecondes(), false); }
 }  // namespace
 
 void TypeSecretAuthentification::Initialiser()
@@ -24,7 +24,7 @@ void TypeSecretAuthentification::Initialiser()
   MotDePasseInitial_ = TypeMotDePasseChiffre::Create("");
   Login = TypeLoginChiffre::Create("");
   StatutMDP_ = SMDP_Initial;
-  DateModif_ = Maintenant();
+  DateModif_ = MaintenantDuSecret();
 }
 
 void TypeSecretAuthentification::Convertir(const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AMotDePasseChiffre,

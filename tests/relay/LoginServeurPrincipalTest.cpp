@@ -18,6 +18,10 @@
 #include "tools/SimulateurClient.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace login_serveur_principal_test
+{
+
 namespace
 {
 constexpr int DELAI_MS = 10000;
@@ -367,3 +371,5 @@ TEST_F(ProgrammesRelayes, MilleLoginsEtDepartsNeLaissentAucuneSession)
   EXPECT_EQ(Delogins("Durand"), 0u);
   Arreter(FRelais);
 }
+
+}  // namespace login_serveur_principal_test

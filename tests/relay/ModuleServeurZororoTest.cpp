@@ -26,6 +26,10 @@
 #include "relay/Module_ServeurZororo.h"
 #include "tests/framework/security/Sessions.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace module_serveur_zororo_test
+{
+
 namespace
 {
 class TServeurDonnees : public TObjetInterfacable, public virtual IInfosServeurDonneesEnCours
@@ -272,3 +276,5 @@ TEST_F(ServeurRelais, LeControleurDuRelaisRefuseTantQueDesClientsSontConnectes)
   }
   TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
 }
+
+}  // namespace module_serveur_zororo_test

@@ -35,6 +35,10 @@
 #include "tools/ServiceMiseAJourSimule.h"
 #include "tools/SimulateurServeurPrincipal.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace ponteral_mise_a_jour_test
+{
+
 using namespace essai;
 
 namespace
@@ -374,3 +378,5 @@ TEST_F(PonteralMiseAJour, VersionPlusRecenteInstalleeAuDemarrage)
   ASSERT_TRUE(Attendre([&] { return Demande("InstallerVersion " + version); })) << Demandes();
   EXPECT_TRUE(Demande("VersionDisponible " + version)) << Demandes();
 }
+
+}  // namespace ponteral_mise_a_jour_test

@@ -32,6 +32,10 @@
 #include "tests/support/BouclesEssai.h"
 #include "tools/LiaisonSimulee.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace publication_relais_test
+{
+
 namespace
 {
 
@@ -180,3 +184,5 @@ TEST_F(PublicationRelais, AdresseDuServeurPrincipalEtConnexion)
   service->SeDeconnecterDuServeur();
   EXPECT_FALSE(service->GetInfosEtatConnexionServeur().Actif);
 }
+
+}  // namespace publication_relais_test

@@ -13,6 +13,10 @@
 #include "console/widgets/SaisieDuree.h"
 #include "tests/console/widgets/SaisiesEssai.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace saisie_duree_test
+{
+
 using namespace essai_saisies;
 
 namespace
@@ -191,3 +195,5 @@ TEST(SaisieDuree, ClicAilleursSurUnTexteInvalide)
     EXPECT_EQ(f.Messages->Vus.size(), 2u);
   }
 }
+
+}  // namespace saisie_duree_test

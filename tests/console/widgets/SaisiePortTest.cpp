@@ -8,6 +8,10 @@
 #include "console/widgets/SaisiePort.h"
 #include "tests/console/widgets/SaisiesEssai.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace saisie_port_test
+{
+
 using namespace essai_saisies;
 
 namespace
@@ -123,3 +127,5 @@ TEST(SaisiePort, UnSecondAppelFermeLaSaisieOuverte)
   EXPECT_EQ(port, 8081);
   EXPECT_EQ(touche, tvAucune);
 }
+
+}  // namespace saisie_port_test

@@ -15,6 +15,10 @@
 #include "tests/console/widgets/SaisiesEssai.h"
 #include "tests/support/Attendre.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace saisies_test
+{
+
 using namespace essai_saisies;
 
 namespace
@@ -509,3 +513,5 @@ TEST(SaisiesEnPlace, LeClicQuiTermineLaSaisieAtteintSaCible)
   QTest::mouseClick(f.Bouton, Qt::LeftButton);
   EXPECT_EQ(clics, 2);
 }
+
+}  // namespace saisies_test

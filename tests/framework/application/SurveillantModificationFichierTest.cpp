@@ -9,6 +9,10 @@
 #include "framework/application/SurveillantModificationFichier.h"
 #include "tests/support/Attendre.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace surveillant_modification_fichier_test
+{
+
 namespace
 {
 class TTraitementCompteur : public TObjetInterfacable, public virtual ITraitementSurModificationFichier
@@ -98,3 +102,5 @@ TEST_F(Surveillant, DossierAbsentSignaleUneFoisPuisRelance)
   ASSERT_TRUE(Tourner(*s, [&] { return t->FModifications >= 1; }));
   EXPECT_EQ(t->FModifications, 1);
 }
+
+}  // namespace surveillant_modification_fichier_test

@@ -10,6 +10,10 @@
 #include "framework/core/ObjetEmpilable.h"
 #include "framework/core/ObjetInterfacable.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace objet_interfacable_test
+{
+
 namespace
 {
 class IEssaiA : public virtual IInterface
@@ -300,3 +304,5 @@ TEST(PileObjetsEmpilables, FifoTransferAndDestruction)
   }
   EXPECT_EQ(detruits, 5);  // a queue destroys what it still holds
 }
+
+}  // namespace objet_interfacable_test

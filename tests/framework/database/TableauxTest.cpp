@@ -10,6 +10,10 @@
 #include "framework/core/Flux.h"
 #include "framework/database/Tableaux.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace tableaux_test
+{
+
 namespace
 {
 TBytes Ecrire(const std::function<void(IFormatter*)>& AEcriture)
@@ -362,3 +366,5 @@ TEST(ArrayOfString, CopiesParametresEtLiens)
     EXPECT_TRUE(TSingletonMetaInfo::GetMetaInfoParNom(nom)) << nom;
 }
 }  // namespace
+
+}  // namespace tableaux_test

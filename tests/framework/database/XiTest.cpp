@@ -12,6 +12,10 @@
 #include "framework/database/Xi.h"
 #include "tests/framework/database/Graine.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace xi_test
+{
+
 namespace
 {
 struct TLigne
@@ -1044,3 +1048,5 @@ TEST(TypeListe, RetraitLineaireOuDichotomiqueEtAbsent)
   EXPECT_EQ(desordre.RemoveOnce(5, true), 2);
   EXPECT_EQ(desordre.Items(), (std::vector<int>{5, 3, 1}));
 }
+
+}  // namespace xi_test

@@ -12,6 +12,10 @@
 #include "framework/peers/Interlocuteur.h"
 #include "framework/peers/TimeoutInterlocuteur.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace timeout_interlocuteur_test
+{
+
 namespace
 {
 // An endpoint that records the waits it is asked to end.
@@ -108,3 +112,5 @@ TEST(TimeoutInterlocuteur, AppelsImbriquesInterrompusEnsemblePuisRepriseAvecUneN
   t->FinEchange(i.get(), 4);
   i->SetRoutable(false);
 }
+
+}  // namespace timeout_interlocuteur_test

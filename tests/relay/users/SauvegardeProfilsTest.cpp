@@ -8,6 +8,10 @@
 #include "relay/users/ImplGestionBaseUtilisateurs.h"
 #include "tests/relay/users/ProfilsFichier.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace sauvegarde_profils_test
+{
+
 namespace
 {
 void Ecrire(const std::string& AChemin, const std::string& AContenu)
@@ -107,3 +111,5 @@ TEST(SauvegardeProfils, MessagesDUnFichierQuiNePeutEtreVerrouille)
   if (r.empty()) GTEST_SKIP() << "pas de compte non privilégié";
   EXPECT_EQ(r, "Le fichier Ecole.profils est en lecture seule.|Le fichier Lien.profils est en lecture seule.");
 }
+
+}  // namespace sauvegarde_profils_test

@@ -17,6 +17,10 @@
 #include "tests/framework/database/net/BaseFichierTemoin.h"
 #include "tools/ServeurBaseUtilisateursSimule.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace utilisateurs_anciens_test
+{
+
 namespace
 {
 // Writes stored rows of one layout as the section of a profile file holds them.
@@ -494,3 +498,5 @@ TEST(UtilisateursAnciensGenres, FonctionsDepuisAncienGenre)
     }
   }
 }
+
+}  // namespace utilisateurs_anciens_test

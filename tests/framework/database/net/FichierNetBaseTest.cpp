@@ -21,6 +21,15 @@
 #include "tests/framework/database/net/DetenteurFichier.h"
 #include "tests/support/Attendre.h"
 
+// The shared test base's classes are defined here, once for the program.
+KV_CLASSE_IMPL(bft::TAsymFixe)
+KV_CLASSE_IMPL(bft::TListeTest)
+KV_CLASSE_IMPL(bft::TBaseFichier)
+
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace fichier_net_base_test
+{
+
 using namespace bft;
 
 namespace
@@ -1015,10 +1024,6 @@ TEST(FichierNetBase, FichiersEndommages)
   }
 }
 
-KV_CLASSE_IMPL(bft::TAsymFixe)
-KV_CLASSE_IMPL(bft::TListeTest)
-KV_CLASSE_IMPL(bft::TBaseFichier)
-
 namespace
 {
 class TAbonneTemoin : public TInterfacedObject, public virtual IAbonneEnvoiPartiel
@@ -1087,3 +1092,5 @@ TEST(FichierNetBase, CopiesEnvoiPartielEtOrdre)
   base->NetMembres.reset();
   EXPECT_EQ(base->Fichier->NetDonneesSuivies().size(), 1u);
 }
+
+}  // namespace fichier_net_base_test

@@ -27,6 +27,10 @@
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "tests/framework/database/net/TablesCS.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace net_base_test
+{
+
 using namespace tcs;
 
 namespace
@@ -1035,3 +1039,5 @@ TEST(NetResultat, MessagesEtDetailSelonLOption)
   EXPECT_EQ(dynamic_cast<TResultatBaseCreationImpossible*>(lu)->Index(), "Nom");
   LibererObjetLu(lu);
 }
+
+}  // namespace net_base_test

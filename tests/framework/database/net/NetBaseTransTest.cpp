@@ -14,6 +14,15 @@ namespace btt
 KV_CLASSE_IMPL(TParametresEcole)
 }
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours,
+// whose own school base is found before the shared one's names unless they are declared here.
+namespace net_base_trans_test
+{
+using btt::TBaseEcole;
+using btt::TDossier;
+using btt::TEtatEcole;
+using btt::TInstanciateurEcole;
+
 namespace
 {
 using namespace btt;
@@ -573,3 +582,5 @@ TEST(NetBaseTrans, RapportDeNumerosParIdents)
   g->SetContexte(b.Base->ContexteSerialisation().get());
   EXPECT_THROW(relu.Deserialiser(g.get(), TFSTout::Classe()), EExceptionArticleInexistant);
 }
+
+}  // namespace net_base_trans_test

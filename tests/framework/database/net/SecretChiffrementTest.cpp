@@ -14,6 +14,10 @@
 #include "framework/transport/Chiffrement.h"
 #include "framework/transport/ChiffrementKovalin.h"
 
+// The helpers of this file in a namespace of their own: it shares its unit with its neighbours.
+namespace secret_chiffrement_test
+{
+
 namespace
 {
 // An in-process stand-in of the asymmetric service: the client block is the keys and
@@ -582,3 +586,5 @@ TEST(SecretChiffrement, EnregistrementsRechiffresDeLaLectureALEcriture)
     EXPECT_FALSE(lecture->TenterDechiffrer(apres[i], faux) && faux == ancien);
   }
 }
+
+}  // namespace secret_chiffrement_test
