@@ -80,9 +80,6 @@ void DansLeDialogue(std::function<void(TKVCustomBoiteDeDialogue&, TFrameDeSaisie
     AAction(*boite, *cadre);
   });
 }
-}  // namespace saisie_diverse_test
-
-using namespace saisie_diverse_test;
 
 TEST(SaisieDiverse, LireValeurParGenre)
 {
@@ -310,3 +307,5 @@ TEST(SaisieDiverse, CadreErreurHtml)
   TFrameAfficHtml::AfficherErreur("Échec", "Explication", "message", "<b>html</b>");
   EXPECT_TRUE(vu);
 }
+
+}  // namespace saisie_diverse_test
