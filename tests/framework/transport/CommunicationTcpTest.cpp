@@ -122,10 +122,10 @@ protected:
   // The server reports to the members below until it is gone.
   ~EchangesTcp() override { FServeur.reset(); }
 
-  // Runs the loop until the condition holds; false after 5 s.
-  ::testing::AssertionResult Pomper(const std::function<bool()>& ACondition)
+  // Runs the loop until the condition holds; false after ABorneMs (a bound against a hang).
+  ::testing::AssertionResult Pomper(const std::function<bool()>& ACondition, int ABorneMs = 5000)
   {
-    return essai::AttendreQue(*FBoucle, ACondition, 5000);
+    return essai::AttendreQue(*FBoucle, ACondition, ABorneMs);
   }
   // Runs whatever is ready for a short while (to show that nothing happens).
   void PomperUnPeu()
@@ -1605,7 +1605,9 @@ TEST_F(EchangesTcp, PlacesCedeesEncoreOuvertesSurUneBoucleEnRetardCompteesDansLa
     ASSERT_TRUE(nouveaux.back()->Connecte()) << i;
   }
   const std::size_t part = MAX + static_cast<std::size_t>(FERMETURES_EN_COURS_MAX);
-  const bool partPrise = Pomper([&] { return SocketsDuPort(port).Ouverts >= part; });
+  // Forty connects, accepts and closes through two loops: seconds on a loaded machine.
+  constexpr int BORNE_MS = 60000;
+  const bool partPrise = Pomper([&] { return SocketsDuPort(port).Ouverts >= part; }, BORNE_MS);
   // Not a wait: whatever the server's loop still has ready, done, until nothing is.
   while (FBoucle->ExecuterUnPas(0))
   {
@@ -1620,7 +1622,7 @@ TEST_F(EchangesTcp, PlacesCedeesEncoreOuvertesSurUneBoucleEnRetardCompteesDansLa
   EXPECT_TRUE(Pomper([&] {
     const TSocketsDuPort s = SocketsDuPort(port);
     return s.Ouverts == MAX && s.EnAttente == 0;
-  }));
+  }, BORNE_MS));
   ::sigaction(SIGUSR2, &avant, nullptr);
   for (const auto& p : premiers) EXPECT_TRUE(Pomper([&] { return p->FermeParLePair(); }));
   for (std::size_t i = NOUVEAUX - MAX; i < NOUVEAUX; ++i) EXPECT_FALSE(nouveaux[i]->FermeParLePair()) << i;
