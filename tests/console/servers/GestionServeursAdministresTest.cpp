@@ -198,6 +198,18 @@ protected:
     EnvironnementIsole::TearDown();
   }
 
+  // Started, on a clock that runs 8 s per reading: a local start's 15 s wait ends after two passes.
+  TGestionServeursAdministres& CreerAvecHorlogeRapide()
+  {
+    TGestionServeursAdministres& g = Creer();
+    TGestionServeursAdministres::TypeActionsSysteme actions;
+    actions.Horloge = [this] { return FMaintenantMs += 8000; };
+    g.DefinirActionsSysteme(std::move(actions));
+    g.Demarrer(nullptr);
+    return g;
+  }
+  std::int64_t FMaintenantMs = 0;
+
   TGestionServeursAdministres& Creer(TypeInfosAdministrationADistance AInfos = {})
   {
     FGestion = NouveauRef<TGestionServeursAdministres>(FInstanciateur.get(), "\\\\.\\pipe\\Kovalin\\annonces", "Ajouter un relais ...",
@@ -598,13 +610,7 @@ TEST_F(GestionServeurs, DemarrageDUnServeurLocal)
 {
   const std::string exe = Executable("ponteral");
   EcrireListe(FichierListeUtilisateur(), {}, {{"", "", exe}});
-  TGestionServeursAdministres& g = Creer();
-  // A clock that runs 8 s per reading: the 15 s wait ends after two passes.
-  std::int64_t maintenant = 0;
-  TGestionServeursAdministres::TypeActionsSysteme actions;
-  actions.Horloge = [&] { return maintenant += 8000; };
-  g.DefinirActionsSysteme(std::move(actions));
-  g.Demarrer(nullptr);
+  TGestionServeursAdministres& g = CreerAvecHorlogeRapide();
   const auto finDuDemarrage = [&] {
     return static_cast<bool>(essai::AttendreQue([&] { return !g.DemarrageLocalEnCours(); }, 30000,
                                                 [&] { AttendreAvecDelai(FAttente.get(), 10); }));
@@ -642,13 +648,7 @@ TEST_F(GestionServeurs, DemarrageDUnServeurLocalDepuisLeMenuDeLaFenetre)
 {
   const std::string exe = Executable("ponteral");
   EcrireListe(FichierListeUtilisateur(), {}, {{"", "", exe}});
-  TGestionServeursAdministres& g = Creer();
-  // A clock that runs 8 s per reading: the 15 s wait ends after two passes.
-  std::int64_t maintenant = 0;
-  TGestionServeursAdministres::TypeActionsSysteme actions;
-  actions.Horloge = [&] { return maintenant += 8000; };
-  g.DefinirActionsSysteme(std::move(actions));
-  g.Demarrer(nullptr);
+  TGestionServeursAdministres& g = CreerAvecHorlogeRapide();
   TComposantsFormePrincipaleAdminServeur& c = TFormePrincipaleAdminServeur::ComposantsACreer();
   c.TraitementsDifferes = FTraitements;
   c.GestionServeurs = FGestion;
