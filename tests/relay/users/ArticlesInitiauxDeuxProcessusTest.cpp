@@ -84,7 +84,11 @@ TEST_F(ArticlesInitiauxDeuxProcessus, UneBaseVideRecoitLeServeurUniqueEtLeSuperv
 {
   TBaseXiUTI& b = Copie();
   b.CreerArticlesInitiaux(nullptr, false);
-  ASSERT_TRUE(FPair->Attendre([&] { return b.ServeursDonnees()->NombreArticles() == 1 && b.Utilisateurs()->NombreArticles() == 1; }));
+  // The assignment is the last creation, notified after the rows it joins.
+  ASSERT_TRUE(FPair->Attendre([&] {
+    return b.ServeursDonnees()->NombreArticles() == 1 && b.Utilisateurs()->NombreArticles() == 1 &&
+           b.Affectations()->NombreArticles() == 1;
+  }));
 
   const std::uint32_t serveur = b.ServeursDonnees()->NumeroMonoServeur();
   ASSERT_NE(serveur, 0u);
@@ -125,7 +129,9 @@ TEST_F(ArticlesInitiauxDeuxProcessus, UnUtilisateurHistoriqueExistantEstGarde)
   TBaseXiUTI& b = Copie();
   EXPECT_EQ(b.Utilisateurs()->NombreArticles(), 1) << "from the server's image";
   b.CreerArticlesInitiaux(nullptr, false);
-  ASSERT_TRUE(FPair->Attendre([&] { return b.ServeursDonnees()->NombreArticles() == 1; }));
+  // The assignment is the last creation, notified after the rows it joins.
+  ASSERT_TRUE(FPair->Attendre(
+      [&] { return b.ServeursDonnees()->NombreArticles() == 1 && b.Affectations()->NombreArticles() == 1; }));
   EXPECT_EQ(b.Utilisateurs()->NumeroUtilisateurInitial(), ancien);
   EXPECT_EQ(b.Utilisateurs()->NombreArticles(), 1);
   EXPECT_EQ(b.Utilisateurs()->NumeroDepuisLoginEnClair("SPR"), 0u);
