@@ -143,6 +143,8 @@ TEST(GestionMessageSimpleSkin, EntreeRepondLeBoutonParDefaut)
   {
     bool focus = false;
     QuandOuverte([&](TKVCustomBoiteDeDialogue* b) {
+      // The focus is given on activation, which a loaded machine brings later than the show.
+      EXPECT_TRUE(QTest::qWaitForWindowActive(b)) << c.Nom;
       focus = QApplication::focusWidget() == b->Bouton(c.Focus);
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : b, Qt::Key_Return);
     });
