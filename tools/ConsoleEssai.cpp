@@ -74,7 +74,7 @@ bool TConsoleEssai::Connecter(std::int64_t AMs)
       },
       AMs);
   if (!vu) return false;
-  image->Activer(&FGlobal);
+  if (!essai::ActiverAttendu(essai::AttenteAppelSur(FAttente), AMs, image.get(), &FGlobal)) return false;
   FImage = image;
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/peers/I_Interlocuteur.h"
+#include "tools/AppelAttendu.h"
 
 class IAttente;
 class TConnecteurServiceCommunication;
@@ -45,6 +46,20 @@ public:
   TRef<I> Service()
   {
     return FImage ? FImage->GetListeProxies().Service<I>() : nullptr;
+  }
+  // AService's method called as a console calls (completed later), its answer awaited while
+  // this console's loop turns: the output parameters come back into the variables given, the
+  // call's error is raised.
+  template <class I, class R, class C, class... A, class... W>
+  R Appel(TRef<I> AService, R (C::*AMethode)(A...), W&&... AValeurs)
+  {
+    return essai::AppelAttendu(FAttente.get(), std::move(AService), AMethode, std::forward<W>(AValeurs)...);
+  }
+  // The calls of the service I of the relay, each awaited as Appel does.
+  template <class I>
+  essai::TAppelsAttendus<I> Appels()
+  {
+    return {essai::AttenteAppelSur(FAttente), 30000, Service<I>()};
   }
   // The relay's notifications arrive on these invokers.
   TGestionnaireInvocateursMultiplesCS& Notifications() { return FGlobal; }

@@ -13,12 +13,12 @@ namespace essai
 {
 namespace
 {
-TResultatLoginConsole Terminer(TConsoleEssai& AConsole, IServiceASAuthentification* AService, const TBytes& ABloc,
+TResultatLoginConsole Terminer(TConsoleEssai& AConsole, const TRef<IServiceASAuthentification>& AService, const TBytes& ABloc,
                                const TBytes& ASecret)
 {
   ActiverChiffrementCanalOrigine(AConsole.Image(), ASecret);
   TResultatLoginConsole r;
-  r.Reussi = AService->SeLoguer(ABloc, r.Jeton, r.Message);
+  r.Reussi = AConsole.Appel(AService, &IServiceASAuthentification::SeLoguer, ABloc, r.Jeton, r.Message);
   if (r.Reussi)
   {
     TRef<IMemorisationJetonLogin> memoire;
@@ -38,7 +38,7 @@ TResultatLoginConsole LoguerConsole(TConsoleEssai& AConsole, const std::string& 
     r.Message = "console non connectée";
     return r;
   }
-  TBytes bloc = service->InitialiserLogin();
+  TBytes bloc = AConsole.Appel(service, &IServiceASAuthentification::InitialiserLogin);
   if (bloc.empty())
   {
     r.Message = "InitialiserLogin vide";
@@ -46,12 +46,13 @@ TResultatLoginConsole LoguerConsole(TConsoleEssai& AConsole, const std::string& 
   }
   const TypeLoginChiffre login = TypeLoginChiffre::Create(ALogin);
   const TypeReponseIdentificationUtilisateur identification =
-      service->IdentifierUtilisateur(bloc, CreerChiffreurDefiIdentification(login)->Chiffrer(bloc));
+      AConsole.Appel(service, &IServiceASAuthentification::IdentifierUtilisateur, bloc,
+                     CreerChiffreurDefiIdentification(login)->Chiffrer(bloc));
   const TypeMotDePasseChiffre empreinte = TypeSecretAuthentification::CalculerEmpreinteMotDePasse(
       TypeMotDePasseChiffre::Create(AMotDePasse), TypeMotDePasseChiffre::CreateHexa(identification.AleaPourEmpreinteMotDePasse),
       !identification.ModeComparaisonMotDePasse.EstVide());
   TRef<IChiffreur> defi = CreerChiffreurDefiAuthentification(login, identification.ModeComparaisonLogin, empreinte);
-  const TBytes reponse = service->AuthentifierUtilisateur(bloc, defi->Chiffrer(bloc));
+  const TBytes reponse = AConsole.Appel(service, &IServiceASAuthentification::AuthentifierUtilisateur, bloc, defi->Chiffrer(bloc));
   TBytes clair;
   TypeReponseAuthentificationASUtilisateur authentification;
   if (reponse.empty() || !defi->TenterDechiffrer(reponse, clair) || !LireReponseAuthentificationEnBytes(clair, authentification))
@@ -59,7 +60,7 @@ TResultatLoginConsole LoguerConsole(TConsoleEssai& AConsole, const std::string& 
     r.Message = "AuthentifierUtilisateur vide";
     return r;
   }
-  return Terminer(AConsole, service.get(), bloc, authentification.SecretChiffrement);
+  return Terminer(AConsole, service, bloc, authentification.SecretChiffrement);
 }
 
 TResultatLoginConsole LoguerConsoleSansMotDePasse(TConsoleEssai& AConsole, const TBytes& ACleReponse)
@@ -73,7 +74,7 @@ TResultatLoginConsole LoguerConsoleSansMotDePasse(TConsoleEssai& AConsole, const
     return r;
   }
   TBytes bloc;
-  const TBytes reponse = service->AuthentificationNecessaire(false, bloc);
+  const TBytes reponse = AConsole.Appel(service, &IServiceASAuthentification::AuthentificationNecessaire, false, bloc);
   const TBytes cle = ACleReponse.size() == 16 ? ACleReponse
                                               : TBytes(std::begin(cCleReponseAuthentificationParDefaut),
                                                        std::end(cCleReponseAuthentificationParDefaut));
@@ -85,6 +86,6 @@ TResultatLoginConsole LoguerConsoleSansMotDePasse(TConsoleEssai& AConsole, const
     r.Message = "AuthentificationNecessaire vide";
     return r;
   }
-  return Terminer(AConsole, service.get(), bloc, authentification.SecretChiffrement);
+  return Terminer(AConsole, service, bloc, authentification.SecretChiffrement);
 }
 }  // namespace essai

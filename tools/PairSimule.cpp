@@ -17,7 +17,7 @@ void AjouterGuid(TBytesPair& A, const TGUID& G)
   A.insert(A.end(), o, o + 16);
 }
 
-// Records the parameters of one call and answers nothing.
+// Records the parameters of one call, sent as a callback is: nothing answers it.
 class TInvocateurEnregistreur : public TObjetInterfacable, public virtual IInvocateurService
 {
 public:
@@ -25,7 +25,7 @@ public:
   using Heritee = TObjetInterfacable;
   TInvocateurEnregistreur() : TObjetInterfacable(true) {}
   std::uint32_t GetTypeDeClient() override { return 1; }
-  bool GetSansReponse() override { return false; }
+  bool GetSansReponse() override { return true; }
   TRef<IContexteSerialisation> GetContexteSerialisation() override { return nullptr; }
   TBytes Invoquer(const TGUID&, std::int32_t AIndice, std::span<const std::uint8_t> AParametres, std::int32_t, bool) override
   {

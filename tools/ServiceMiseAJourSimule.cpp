@@ -5,12 +5,14 @@
 #include "framework/core/Guid.h"
 #include "framework/core/ReponseDifferee.h"
 #include "framework/core/Serialisation.h"
+#include "framework/core/I_Attente.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServiceCommunication.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
+#include "tools/AppelAttendu.h"
 
 namespace
 {
@@ -31,7 +33,7 @@ TRef<IInfoServiceInvocable> SousChiffrementParDefaut(PTypeInfo AInterface)
 }
 }  // namespace
 
-struct TServiceMiseAJourSimule::TEtat
+struct TServiceMiseAJourSimule::TEtat : std::enable_shared_from_this<TServiceMiseAJourSimule::TEtat>
 {
   TScript Script;
   bool AvecMajeure = false;
@@ -46,12 +48,17 @@ struct TServiceMiseAJourSimule::TEtat
     TRef<IServiceClientSvcMaj> Service;
   };
   std::vector<TClient> Clients;
+  // The images whose services are being loaded, or told PretAServir.
+  std::vector<TRef<IInterlocuteur>> EnActivation;
+  // The loop the channel's completions are posted on.
+  TRef<IAttente> Attente;
   IBoucleEvenements* Boucle = nullptr;
   std::uint64_t Minuterie = 0;
 
   // Takes the clients that connected (their services, then PretAServir) and forgets those
   // that left.
   void Traiter();
+  void Prendre(const TRef<IInterlocuteur>& AImage);
 
   void Lever(const std::string& AOperation)
   {
@@ -176,26 +183,47 @@ void TServiceMiseAJourSimule::TEtat::Traiter()
   for (const TRef<IInterlocuteur>& i : connectes)
   {
     if (std::any_of(Clients.begin(), Clients.end(), [&](const TClient& C) { return C.Image == i; })) continue;
-    try
-    {
-      i->Activer(nullptr);
-    }
-    catch (const ERoutageImpossible&)
-    {
-      // Its declaration is still on the way: taken at a later turn.
-      continue;
-    }
-    TClient c{i, i->GetListeProxies().TryService<INotifClientSvcMaj>(), i->GetListeProxies().TryService<IServiceClientSvcMaj>()};
-    if (!c.Notif || !c.Service) continue;
-    Clients.push_back(c);
-    c.Notif->PretAServir();
+    if (std::find(EnActivation.begin(), EnActivation.end(), i) != EnActivation.end()) continue;
+    EnActivation.push_back(i);
+    i->ActiverSansAttendre(nullptr, [etat = weak_from_this(), i](std::exception_ptr AErreur) {
+      auto e = etat.lock();
+      if (!e) return;
+      if (AErreur)
+      {
+        // Its declaration still on the way, or its channel closed meanwhile: taken at a later
+        // turn if it is still connected, forgotten otherwise.
+        std::erase(e->EnActivation, i);
+        return;
+      }
+      e->Prendre(i);
+    });
   }
+}
+
+void TServiceMiseAJourSimule::TEtat::Prendre(const TRef<IInterlocuteur>& AImage)
+{
+  TClient c{AImage, AImage->GetListeProxies().TryService<INotifClientSvcMaj>(),
+            AImage->GetListeProxies().TryService<IServiceClientSvcMaj>()};
+  if (!c.Notif || !c.Service)
+  {
+    std::erase(EnActivation, AImage);
+    return;
+  }
+  // Ready once the client answered it.
+  AppelSansAttente(c.Notif, &INotifClientSvcMaj::PretAServir).Puis([etat = weak_from_this(), c](TReponseAppel<void>& R) {
+    auto e = etat.lock();
+    if (!e) return;
+    std::erase(e->EnActivation, c.Image);
+    if (R.Reussi()) e->Clients.push_back(c);
+    else JournaliserEchecAppel(R.Erreur(), "TServiceMiseAJourSimule.PretAServir");
+  });
 }
 
 TServiceMiseAJourSimule::TServiceMiseAJourSimule(IAttente* AAttente, bool AAvecMajeure, const std::string& ATube)
     : FEtat(std::make_shared<TEtat>())
 {
   FEtat->AvecMajeure = AAvecMajeure;
+  FEtat->Attente = AAttente;
   auto tube = NouveauRef<TPointDAttacheServeurTubesNommes>(ATube, 0x40080003u, PIPE_TYPE_MESSAGE, 255u, 65536u,
                                                            65536u, 50u, "D:(A;;GA;;;WD)");
   auto fabrique = NouveauRef<TFabriqueInvocateursInterlocuteurs>(TYPE_CLIENT, AAttente, nullptr);
@@ -233,12 +261,14 @@ void TServiceMiseAJourSimule::Traiter() { FEtat->Traiter(); }
 
 void TServiceMiseAJourSimule::AnnoncerNouvelleVersion(const TypeVersion& AVersion)
 {
-  for (const TEtat::TClient& c : FEtat->Clients) c.Notif->NouvelleVersionDisponible(OctetsVersion(AVersion));
+  for (const TEtat::TClient& c : FEtat->Clients)
+    essai::AppelAttendu(FEtat->Attente.get(), c.Notif, &INotifClientSvcMaj::NouvelleVersionDisponible, OctetsVersion(AVersion));
 }
 
 void TServiceMiseAJourSimule::AnnoncerProgression(std::int32_t ATelecharge, std::int32_t ATailleTotale)
 {
-  for (const TEtat::TClient& c : FEtat->Clients) c.Notif->ProgressionTelechargement(ATelecharge, ATailleTotale);
+  for (const TEtat::TClient& c : FEtat->Clients)
+    essai::AppelAttendu(FEtat->Attente.get(), c.Notif, &INotifClientSvcMaj::ProgressionTelechargement, ATelecharge, ATailleTotale);
 }
 
 namespace
@@ -249,19 +279,20 @@ namespace
 TypeInfoMajSvcMaj TServiceMiseAJourSimule::InfoMaj()
 {
   if (FEtat->Clients.empty()) AucunClient();
-  return FEtat->Clients.front().Service->GetInfoMaj();
+  return essai::AppelAttendu(FEtat->Attente.get(), FEtat->Clients.front().Service, &IServiceClientSvcMaj::GetInfoMaj);
 }
 
 bool TServiceMiseAJourSimule::ArretPossible(std::string& ARaisonRefus)
 {
   if (FEtat->Clients.empty()) AucunClient();
-  return FEtat->Clients.front().Service->ArretPossiblePourMaj(ARaisonRefus);
+  return essai::AppelAttendu(FEtat->Attente.get(), FEtat->Clients.front().Service, &IServiceClientSvcMaj::ArretPossiblePourMaj,
+                             ARaisonRefus);
 }
 
 bool TServiceMiseAJourSimule::Arreter()
 {
   if (FEtat->Clients.empty()) AucunClient();
   bool relancer = false;
-  FEtat->Clients.front().Service->ArretPourMaj(relancer);
+  essai::AppelAttendu(FEtat->Attente.get(), FEtat->Clients.front().Service, &IServiceClientSvcMaj::ArretPourMaj, relancer);
   return relancer;
 }

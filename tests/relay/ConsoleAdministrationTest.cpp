@@ -234,22 +234,23 @@ protected:
           static_cast<IServiceNotifSystemeFichierADistance*>(Ecoute.get()), false);
     }
     bool Ouverte() const { return Fichiers != nullptr; }
-    TEcouteSystemeFichiers::TRecu Demander(const std::function<void(IServiceNotifSystemeFichierADistance&, const TGUID&)>& ADemande)
+    TEcouteSystemeFichiers::TRecu Demander(
+        const std::function<void(const essai::TAppelsAttendus<IServiceNotifSystemeFichierADistance>&, const TGUID&)>& ADemande)
     {
       const TGUID id = TKVFactoryGUID::NouveauGUID();
-      ADemande(*Fichiers, id);
+      ADemande(Console->Appels<IServiceNotifSystemeFichierADistance>(), id);
       EXPECT_TRUE(Test.AttendreQue([&] { return Ecoute->Recus.count(id) != 0; }));
       return Ecoute->Recus[id];
     }
     std::string Racine()
     {
-      const auto infos = Demander([](IServiceNotifSystemeFichierADistance& F, const TGUID& I) { F.GetInfosServeurAsync("", I); });
+      const auto infos = Demander([](auto& F, const TGUID& I) { F(&IServiceNotifSystemeFichierADistance::GetInfosServeurAsync, "", I); });
       return infos.Disques.size() == 1 ? infos.Disques[0].Chemin : std::string();
     }
     bool Ecrire(const std::string& AChemin, const std::string& ATexte)
     {
-      const auto r = Demander([&](IServiceNotifSystemeFichierADistance& F, const TGUID& I) {
-        F.EnregistrerContenuFichierAsync("", I, AChemin, TBytes(ATexte.begin(), ATexte.end()));
+      const auto r = Demander([&](auto& F, const TGUID& I) {
+        F(&IServiceNotifSystemeFichierADistance::EnregistrerContenuFichierAsync, "", I, AChemin, TBytes(ATexte.begin(), ATexte.end()));
       });
       return r.Operation == "SurReponseEnregistrerContenuFichierAsync" && r.Booleen;
     }
@@ -257,7 +258,7 @@ protected:
     {
       Console->Notifications().InvocateurDe<IServiceNotifSystemeFichierADistance>().Desabonner(
           static_cast<IServiceNotifSystemeFichierADistance*>(Ecoute.get()));
-      Console->Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+      Console->Appel(Console->Service<IServiceAdministrationApplicatifServeur>(), &IServiceAdministrationApplicatifServeur::StopperApplication);
       EXPECT_EQ(ProcessusLances::Attendre(Relais), 0);
       Test.Consoles.clear();
     }
@@ -295,27 +296,27 @@ TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
   std::string message;
   // Never logged in: the relay's state, which a locked console shows, is read; the other
   // methods without token are refused.
-  EXPECT_EQ(Message([&] { admin->GetParametresAdministration(p, ips, message); }), RefusAnonyme);
+  EXPECT_EQ(Message([&] { locale.Appel(admin, &IServiceASAdministrationDistance::GetParametresAdministration, p, ips, message); }), RefusAnonyme);
   TRef<IServiceASConnexionServeurSecondaire> lien = locale.Service<IServiceASConnexionServeurSecondaire>();
   TRef<IServiceASPublicationZororo> publication = locale.Service<IServiceASPublicationZororo>();
   ASSERT_TRUE(lien && publication);
-  EXPECT_EQ(Message([&] { lien->GetInfosEtatConnexionServeur(); }), "(rien)");
-  EXPECT_EQ(Message([&] { lien->GetParametresConnexion(); }), "(rien)");
-  EXPECT_EQ(Message([&] { publication->GetInfosEtatServeur(); }), "(rien)");
-  EXPECT_EQ(Message([&] { publication->GetParametresPublication(); }), RefusAnonyme);
-  EXPECT_EQ(locale.Service<IServiceASAuthentification>()->BaseUtilisateursPrete(), EBUP_NonConnecte);
+  EXPECT_EQ(Message([&] { locale.Appel(lien, &IServiceASConnexionServeurSecondaire::GetInfosEtatConnexionServeur); }), "(rien)");
+  EXPECT_EQ(Message([&] { locale.Appel(lien, &IServiceASConnexionServeurSecondaire::GetParametresConnexion); }), "(rien)");
+  EXPECT_EQ(Message([&] { locale.Appel(publication, &IServiceASPublicationZororo::GetInfosEtatServeur); }), "(rien)");
+  EXPECT_EQ(Message([&] { locale.Appel(publication, &IServiceASPublicationZororo::GetParametresPublication); }), RefusAnonyme);
+  EXPECT_EQ(locale.Appel(locale.Service<IServiceASAuthentification>(), &IServiceASAuthentification::BaseUtilisateursPrete), EBUP_NonConnecte);
 
   const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(locale);
   ASSERT_TRUE(login.Reussi) << login.Message;
   EXPECT_FALSE(login.Jeton.EstNul());
 
   // Nothing stored yet: TCP off, on the relay's default port.
-  admin->GetParametresAdministration(p, ips, message);
+  locale.Appel(admin, &IServiceASAdministrationDistance::GetParametresAdministration, p, ips, message);
   EXPECT_FALSE(p.Activer);
   EXPECT_EQ(p.PortTCP, 8093);
 
   // The main server's address, saved trimmed.
-  locale.Service<IServiceASConnexionServeurSecondaire>()->SetAdresseIpServeur("  127.0.0.9  ");
+  locale.Appel(locale.Service<IServiceASConnexionServeurSecondaire>(), &IServiceASConnexionServeurSecondaire::SetAdresseIpServeur, "  127.0.0.9  ");
   EXPECT_NE(Fichier("config.xcfg").find("<ADRESSEIPSERVEUR>127.0.0.9</ADRESSEIPSERVEUR>"), std::string::npos)
       << Fichier("config.xcfg");
 
@@ -324,7 +325,7 @@ TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
   TRef<IServiceASGestionUtilisateurs> utilisateurs = locale.Service<IServiceASGestionUtilisateurs>();
   ASSERT_TRUE(utilisateurs);
   const std::string creation = Message([&] {
-    utilisateurs->CreerPremierSuperAdministrateur("Martin", "Paul", TypeLoginChiffre::Create("pmartin"),
+    locale.Appel(utilisateurs, &IServiceASGestionUtilisateurs::CreerPremierSuperAdministrateur, "Martin", "Paul", TypeLoginChiffre::Create("pmartin"),
                                                   TypeMotDePasseChiffre::Create("Secret1"));
   });
   EXPECT_NE(creation, RefusAnonyme);
@@ -332,8 +333,8 @@ TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
 
   // TCP on a free port, loopback allowed; saved.
   const std::uint16_t portAdmin = PortLibre(SOCK_STREAM);
-  admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.1")});
-  admin->SetParametresAdministration(true, "127.0.0.1", portAdmin);
+  locale.Appel(admin, &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{TypeAdresseIP("127.0.0.1")});
+  locale.Appel(admin, &IServiceASAdministrationDistance::SetParametresAdministration, true, "127.0.0.1", portAdmin);
   const std::string parametres = Fichier("ponteral.xcfg");
   EXPECT_NE(parametres.find("<PORTTCP>" + std::to_string(portAdmin) + "</PORTTCP>"), std::string::npos) << parametres;
   EXPECT_NE(parametres.find("<ADRESSESAUTORISEES>127.0.0.1</ADRESSESAUTORISEES>"), std::string::npos) << parametres;
@@ -341,19 +342,19 @@ TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
   // A console over TCP: no password-less session there, and nothing without one.
   TConsoleEssai& distante = Console(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", portAdmin, Identite("poste2").get()));
   TBytes bloc;
-  EXPECT_TRUE(distante.Service<IServiceASAuthentification>()->AuthentificationNecessaire(false, bloc).empty());
+  EXPECT_TRUE(distante.Appel(distante.Service<IServiceASAuthentification>(), &IServiceASAuthentification::AuthentificationNecessaire, false, bloc).empty());
   EXPECT_TRUE(bloc.empty());
   EXPECT_EQ(LoguerConsoleSansMotDePasse(distante).Message, "AuthentificationNecessaire vide");
   // A method without token from an endpoint never logged in; the stored login stays.
   const std::string avant = Fichier("config.xcfg");
   EXPECT_EQ(Message([&] {
-              distante.Service<IServiceASConnexionServeurSecondaire>()->SeConnecterAuServeur(TypeLoginChiffre::Create("x"),
+              distante.Appel(distante.Service<IServiceASConnexionServeurSecondaire>(), &IServiceASConnexionServeurSecondaire::SeConnecterAuServeur, TypeLoginChiffre::Create("x"),
                                                                                            TypeMotDePasseChiffre::Create("y"));
             }),
             RefusAnonyme);
   EXPECT_EQ(Fichier("config.xcfg"), avant);
   // The token of the local console, sent from another endpoint.
-  EXPECT_NE(Message([&] { distante.Service<IServiceASAdministrationDistance>()->SetParametresAdministration(false, "", 0); }),
+  EXPECT_NE(Message([&] { distante.Appel(distante.Service<IServiceASAdministrationDistance>(), &IServiceASAdministrationDistance::SetParametresAdministration, false, "", 0); }),
             "(rien)");
   auto ecoute = NouveauRef<TEcouteLibelles>();
   distante.Notifications().InvocateurDe<INotifieurCSAdministrationApplicatifServeur>().Abonner(
@@ -361,11 +362,11 @@ TEST_F(ConsoleAdministration, BaseOuverteDepuisLaMachine)
 
 
   // New labels reach the other console.
-  locale.Service<IServiceAdministrationApplicatifServeur>()->AffecterLibelles("Relais B", "Salle 4");
+  locale.Appel(locale.Service<IServiceAdministrationApplicatifServeur>(), &IServiceAdministrationApplicatifServeur::AffecterLibelles, "Relais B", "Salle 4");
   EXPECT_TRUE(AttendreQue([&] { return !ecoute->Recus.empty(); }));
   EXPECT_EQ(ecoute->Recus, (std::vector<std::string>{"Relais B|Salle 4"}));
 
-  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  locale.Appel(locale.Service<IServiceAdministrationApplicatifServeur>(), &IServiceAdministrationApplicatifServeur::StopperApplication);
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
 
@@ -386,12 +387,12 @@ TEST_F(ConsoleAdministration, PortClientsArreteEtRemisEnService)
 
   TRef<IServiceASPublicationZororo> publication = locale.Service<IServiceASPublicationZororo>();
   ASSERT_TRUE(publication);
-  publication->ArreterMiseEnService(TypeContexteDesactivation{});
+  locale.Appel(publication, &IServiceASPublicationZororo::ArreterMiseEnService, TypeContexteDesactivation{});
   EXPECT_TRUE(AttendreQue([&] { return !Accepte(portClients); }));
-  publication->MettreEnService(TypeContexteActivation{});
+  locale.Appel(publication, &IServiceASPublicationZororo::MettreEnService, TypeContexteActivation{});
   EXPECT_TRUE(AttendreQue([&] { return Accepte(portClients); }));
 
-  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  locale.Appel(locale.Service<IServiceAdministrationApplicatifServeur>(), &IServiceAdministrationApplicatifServeur::StopperApplication);
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
   std::string journal;
   for (const auto& e : std::filesystem::recursive_directory_iterator(FRacine))
@@ -418,13 +419,13 @@ TEST_F(ConsoleAdministration, ConnexionAuServeurPrincipalAvecLeCompteDeLaConsole
   ASSERT_TRUE(login.Reussi) << login.Message;
 
   TRef<IServiceASConnexionServeurSecondaire> connexion = locale.Service<IServiceASConnexionServeurSecondaire>();
-  connexion->SetAdresseIpServeur("127.0.0.1");
-  connexion->SetPortTcpServeur(Simulateur.Port());
+  locale.Appel(connexion, &IServiceASConnexionServeurSecondaire::SetAdresseIpServeur, "127.0.0.1");
+  locale.Appel(connexion, &IServiceASConnexionServeurSecondaire::SetPortTcpServeur, Simulateur.Port());
   EXPECT_EQ(Principal.NbLogins(), 0);
-  connexion->SeConnecterAuServeur(TypeLoginChiffre::Create("admin.zororo"), TypeMotDePasseChiffre::Create("secret admin"));
+  locale.Appel(connexion, &IServiceASConnexionServeurSecondaire::SeConnecterAuServeur, TypeLoginChiffre::Create("admin.zororo"), TypeMotDePasseChiffre::Create("secret admin"));
   EXPECT_TRUE(AttendreQue([&] { return Principal.NbLogins() > 0; })) << "the relay did not log in with the console's account";
 
-  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  locale.Appel(locale.Service<IServiceAdministrationApplicatifServeur>(), &IServiceAdministrationApplicatifServeur::StopperApplication);
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
 
@@ -443,7 +444,7 @@ TEST_F(ConsoleAdministration, OptionsEtSystemeDeFichiersDuRelais)
     ASSERT_TRUE(s.Ouverte());
     if (demarrage == 0)
     {
-      const std::string options = s.Console->Service<IServiceASOptionsDynamiquesServeur>()->GetFluxXML();
+      const std::string options = s.Console->Appel(s.Console->Service<IServiceASOptionsDynamiquesServeur>(), &IServiceASOptionsDynamiquesServeur::GetFluxXML);
       EXPECT_NE(options.find("<optionsdyn nom=\"Options CommunProduits\">"), std::string::npos) << options;
       EXPECT_NE(options.find("<optionsdyn nom=\"Options Librairies\">"), std::string::npos) << options;
       racine = s.Racine();
@@ -459,7 +460,7 @@ TEST_F(ConsoleAdministration, OptionsEtSystemeDeFichiersDuRelais)
     const std::string texte = "écrit par la console";
     EXPECT_TRUE(s.Ecrire(racine + "/Essais/note.txt", texte));
     EXPECT_EQ(Lire(racine + "/Essais/note.txt"), texte);
-    const auto fils = s.Demander([&](IServiceNotifSystemeFichierADistance& F, const TGUID& I) { F.GetRepertoiresFilsAsync("", I, racine, false); });
+    const auto fils = s.Demander([&](auto& F, const TGUID& I) { F(&IServiceNotifSystemeFichierADistance::GetRepertoiresFilsAsync, "", I, racine, false); });
     EXPECT_NE(std::find(fils.Noms.begin(), fils.Noms.end(), racine + "/Essais"), fils.Noms.end());
     for (const std::string& chemin : {parametres, racine + "/../ponteral.xcfg"})
     {
@@ -468,7 +469,7 @@ TEST_F(ConsoleAdministration, OptionsEtSystemeDeFichiersDuRelais)
     }
     for (const std::string& chemin : {Chemin("XDG_DATA_HOME/Kovalin/MIRELTO/ZORORO/FR/config.xcfg"), racine + "/../../../../FR/config.xcfg",
                                       racine + "/../Journaux/JournalOperations/JournalOperations.xml", std::string("/etc/hostname")})
-      EXPECT_EQ(s.Demander([&](IServiceNotifSystemeFichierADistance& F, const TGUID& I) { F.RecupererContenuFichierAsync("", I, chemin); })
+      EXPECT_EQ(s.Demander([&](auto& F, const TGUID& I) { F(&IServiceNotifSystemeFichierADistance::RecupererContenuFichierAsync, "", I, chemin); })
                     .Operation,
                 "SurException")
           << chemin;
@@ -499,7 +500,7 @@ TEST_F(ConsoleAdministration, RacineElargieSansLesFichiersDuRelais)
   const std::string donnees = Chemin("XDG_DATA_HOME");
   const std::string libre = std::filesystem::path(parametres).parent_path() / "FichiersADistance";
   EXPECT_TRUE(s.Ecrire(libre + "/note.txt", "libre"));
-  EXPECT_EQ(s.Demander([&](IServiceNotifSystemeFichierADistance& F, const TGUID& I) { F.RecupererContenuFichierAsync("", I, "/etc/hostname"); })
+  EXPECT_EQ(s.Demander([&](auto& F, const TGUID& I) { F(&IServiceNotifSystemeFichierADistance::RecupererContenuFichierAsync, "", I, "/etc/hostname"); })
                 .Operation,
             "SurReponseRecupererContenuFichierAsync");
   const std::string avant = Lire(parametres);
@@ -510,17 +511,17 @@ TEST_F(ConsoleAdministration, RacineElargieSansLesFichiersDuRelais)
     if (e.is_socket()) socket = e.path();
   for (const std::string& chemin : {donnees + "/Kovalin/MIRELTO/ZORORO/FR/config.xcfg", CheminDe("ListeServeursAdministrables.xml"),
                                     CheminDe("JournalOperations.xml"), socket})
-    EXPECT_EQ(s.Demander([&](IServiceNotifSystemeFichierADistance& F, const TGUID& I) { F.RecupererContenuFichierAsync("", I, chemin); })
+    EXPECT_EQ(s.Demander([&](auto& F, const TGUID& I) { F(&IServiceNotifSystemeFichierADistance::RecupererContenuFichierAsync, "", I, chemin); })
                   .Operation,
               "SurException")
         << chemin;
-  const auto liste = s.Demander([&](IServiceNotifSystemeFichierADistance& F, const TGUID& I) {
-    F.GetRepertoiresEtFichiersAsync("", I, donnees, {".xml"}, true);
+  const auto liste = s.Demander([&](auto& F, const TGUID& I) {
+    F(&IServiceNotifSystemeFichierADistance::GetRepertoiresEtFichiersAsync, "", I, donnees, std::vector<std::string>{".xml"}, true);
   });
   EXPECT_EQ(liste.Operation, "SurReponseRepertoiresEtFichiersAsync");
   for (const auto& e : liste.Entrees) EXPECT_NE(e.Nom, "Kovalin");
-  EXPECT_EQ(s.Demander([&](IServiceNotifSystemeFichierADistance& F, const TGUID& I) {
-               F.RenommerDossierAsync("", I, FRacine, "XDG_DATA_HOME", "ailleurs");
+  EXPECT_EQ(s.Demander([&](auto& F, const TGUID& I) {
+               F(&IServiceNotifSystemeFichierADistance::RenommerDossierAsync, "", I, FRacine, "XDG_DATA_HOME", "ailleurs");
              }).Operation,
             "SurException");
   EXPECT_TRUE(std::filesystem::is_directory(donnees + "/Kovalin"));
@@ -577,8 +578,8 @@ TEST_F(ConsoleAdministration, LoginParDefiSurLaBaseDuServeurPrincipal)
 
   TRef<IServiceASAdministrationDistance> admin = locale.Service<IServiceASAdministrationDistance>();
   const std::uint16_t portAdmin = PortLibre(SOCK_STREAM);
-  ASSERT_EQ(Message([&] { admin->SetParametresAdministration(true, "127.0.0.1", portAdmin); }), "(rien)");
-  ASSERT_EQ(Message([&] { admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.1")}); }), "(rien)");
+  ASSERT_EQ(Message([&] { locale.Appel(admin, &IServiceASAdministrationDistance::SetParametresAdministration, true, "127.0.0.1", portAdmin); }), "(rien)");
+  ASSERT_EQ(Message([&] { locale.Appel(admin, &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{TypeAdresseIP("127.0.0.1")}); }), "(rien)");
   TConsoleEssai& distante = Console(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", portAdmin, Identite("poste2").get()));
   const TResultatLoginConsole loginTcp = LoguerConsole(distante, "pmartin", "Secret1");
   ASSERT_TRUE(loginTcp.Reussi) << loginTcp.Message;
@@ -587,12 +588,12 @@ TEST_F(ConsoleAdministration, LoginParDefiSurLaBaseDuServeurPrincipal)
   TypeParametresAdministrationDistance p;
   std::vector<TypeAdresseIP> ips;
   std::string message;
-  EXPECT_EQ(Message([&] { distante.Service<IServiceASAdministrationDistance>()->GetParametresAdministration(p, ips, message); }),
+  EXPECT_EQ(Message([&] { distante.Appel(distante.Service<IServiceASAdministrationDistance>(), &IServiceASAdministrationDistance::GetParametresAdministration, p, ips, message); }),
             "(rien)");
 
   // The consoles of this process share one token memory: the local console's token again.
   Memoire->AffecterJeton(login.Jeton);
-  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  locale.Appel(locale.Service<IServiceAdministrationApplicatifServeur>(), &IServiceAdministrationApplicatifServeur::StopperApplication);
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
 
@@ -619,8 +620,8 @@ TEST_F(ConsoleAdministration, DevineurDistantSansEnfermerLAdministrateur)
   ASSERT_TRUE(login.Reussi) << login.Message;
   const std::uint16_t portAdmin = PortLibre(SOCK_STREAM);
   TRef<IServiceASAdministrationDistance> admin = locale.Service<IServiceASAdministrationDistance>();
-  ASSERT_EQ(Message([&] { admin->SetParametresAdministration(true, "127.0.0.1", portAdmin); }), "(rien)");
-  ASSERT_EQ(Message([&] { admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.0/8")}); }), "(rien)");
+  ASSERT_EQ(Message([&] { locale.Appel(admin, &IServiceASAdministrationDistance::SetParametresAdministration, true, "127.0.0.1", portAdmin); }), "(rien)");
+  ASSERT_EQ(Message([&] { locale.Appel(admin, &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{TypeAdresseIP("127.0.0.0/8")}); }), "(rien)");
 
   const auto distante = [&](const std::string& APoste, const std::string& ASource) -> TConsoleEssai& {
     return Console(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", portAdmin, Identite(APoste).get(), ASource));
@@ -647,7 +648,7 @@ TEST_F(ConsoleAdministration, DevineurDistantSansEnfermerLAdministrateur)
   EXPECT_NE(journal.find("Compte pmartin : 5 échecs de mot de passe depuis le réseau"), std::string::npos) << journal;
 
   Memoire->AffecterJeton(login.Jeton);
-  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  locale.Appel(locale.Service<IServiceAdministrationApplicatifServeur>(), &IServiceAdministrationApplicatifServeur::StopperApplication);
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
 
@@ -673,8 +674,8 @@ TEST_F(ConsoleAdministration, ConsoleAuLoginMalgreLesConnexionsQuiVontEtViennent
   ASSERT_TRUE(login.Reussi) << login.Message;
   const std::uint16_t portAdmin = PortLibre(SOCK_STREAM);
   TRef<IServiceASAdministrationDistance> admin = locale.Service<IServiceASAdministrationDistance>();
-  ASSERT_EQ(Message([&] { admin->SetParametresAdministration(true, "127.0.0.1", portAdmin); }), "(rien)");
-  ASSERT_EQ(Message([&] { admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.0/8")}); }), "(rien)");
+  ASSERT_EQ(Message([&] { locale.Appel(admin, &IServiceASAdministrationDistance::SetParametresAdministration, true, "127.0.0.1", portAdmin); }), "(rien)");
+  ASSERT_EQ(Message([&] { locale.Appel(admin, &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{TypeAdresseIP("127.0.0.0/8")}); }), "(rien)");
   ASSERT_TRUE(AttendreQue([&] { return Accepte(portAdmin); }));
 
   TConsoleEssai& distante = Console(TConsoleEssai::SurTcp(Attente.get(), "127.0.0.1", portAdmin, Identite("poste2").get()));
@@ -728,7 +729,7 @@ TEST_F(ConsoleAdministration, ConsoleAuLoginMalgreLesConnexionsQuiVontEtViennent
   EXPECT_TRUE(loginTcp.Reussi) << loginTcp.Message << " after " << ouvertures << " connections";
 
   Memoire->AffecterJeton(login.Jeton);
-  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  locale.Appel(locale.Service<IServiceAdministrationApplicatifServeur>(), &IServiceAdministrationApplicatifServeur::StopperApplication);
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
 
@@ -750,8 +751,7 @@ TEST_F(ConsoleAdministration, PremierSuperAdministrateurCreeParLeServeurPrincipa
   ASSERT_TRUE(login.Reussi) << login.Message;
 
   EXPECT_EQ(Message([&] {
-              locale.Service<IServiceASGestionUtilisateurs>()->CreerPremierSuperAdministrateur(
-                  "Martin", "Paul", TypeLoginChiffre::Create("pmartin"), TypeMotDePasseChiffre::Create("Secret1"));
+              locale.Appel(locale.Service<IServiceASGestionUtilisateurs>(), &IServiceASGestionUtilisateurs::CreerPremierSuperAdministrateur, "Martin", "Paul", TypeLoginChiffre::Create("pmartin"), TypeMotDePasseChiffre::Create("Secret1"));
             }),
             "(rien)");
   bool cree = false;
@@ -765,7 +765,7 @@ TEST_F(ConsoleAdministration, PremierSuperAdministrateurCreeParLeServeurPrincipa
   });
   EXPECT_TRUE(cree);
 
-  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  locale.Appel(locale.Service<IServiceAdministrationApplicatifServeur>(), &IServiceAdministrationApplicatifServeur::StopperApplication);
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
 
@@ -812,8 +812,8 @@ TEST_F(ConsoleAdministration, ErreursRapporteesEtArretRefuseAvecUnClientConnecte
   const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(locale);
   ASSERT_TRUE(login.Reussi) << login.Message;
   TRef<IServiceAdministrationApplicatifServeur> application = locale.Service<IServiceAdministrationApplicatifServeur>();
-  EXPECT_TRUE(application->GetConfigRapportErreur());
-  application->GenererException();
+  EXPECT_TRUE(locale.Appel(application, &IServiceAdministrationApplicatifServeur::GetConfigRapportErreur));
+  locale.Appel(application, &IServiceAdministrationApplicatifServeur::GenererException);
   EXPECT_TRUE(rapport("Exception de test du rapport d'erreur (MenuKovalin)")) << rapports.Journal();
   const std::string recus = rapports.Journal();
   EXPECT_NE(recus.find("POST /rapport-erreur.php|application/xml; charset=\"utf-8\"|"), std::string::npos) << recus;
@@ -843,7 +843,7 @@ TEST_F(ConsoleAdministration, ErreursRapporteesEtArretRefuseAvecUnClientConnecte
   std::string refus;
   try
   {
-    publication->ArreterMiseEnService(contexte);
+    locale.Appel(publication, &IServiceASPublicationZororo::ArreterMiseEnService, contexte);
   }
   catch (const EErreurArretMiseEnServiceClientsConnectesUlv& e)
   {
@@ -852,10 +852,10 @@ TEST_F(ConsoleAdministration, ErreursRapporteesEtArretRefuseAvecUnClientConnecte
   EXPECT_EQ(refus, "Un utilisateur est connecté.\r\nConfirmez-vous l'arrêt du relais ?");
   EXPECT_TRUE(Accepte(portClients)) << "a refused stop leaves the clients' port open";
   contexte.VerifierClients = false;
-  EXPECT_EQ(Message([&] { publication->ArreterMiseEnService(contexte); }), "(rien)");
+  EXPECT_EQ(Message([&] { locale.Appel(publication, &IServiceASPublicationZororo::ArreterMiseEnService, contexte); }), "(rien)");
   EXPECT_TRUE(AttendreQue([&] { return !Accepte(portClients); }));
 
-  application->StopperApplication();
+  locale.Appel(application, &IServiceAdministrationApplicatifServeur::StopperApplication);
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
   // Both errors in the operations journal, under "TRACE".
   std::vector<std::string> traces;
@@ -1082,15 +1082,15 @@ TEST_F(ConsoleAdministration, UnProgrammeLogueRetientLArretJusquASonDepart)
   TypeContexteDesactivation verifier;
   verifier.VerifierClients = true;
   ASSERT_TRUE(AttendreQue([&] { return Fichier("EvenementsTCP.log").find("Login de l'utilisateur Durand") != std::string::npos; }));
-  const std::string refus = Message([&] { publication->ArreterMiseEnService(verifier); });
+  const std::string refus = Message([&] { locale.Appel(publication, &IServiceASPublicationZororo::ArreterMiseEnService, verifier); });
   EXPECT_NE(refus.find("Un utilisateur est connecté."), std::string::npos) << refus;
   EXPECT_TRUE(Accepte(portClients));
 
   programme.Fermer();
   ASSERT_TRUE(AttendreQue([&] { return dans(Simulateur.RetraitsRecus(), programme.FIdInterlocuteur); }));
-  EXPECT_EQ(Message([&] { publication->ArreterMiseEnService(verifier); }), "(rien)");
+  EXPECT_EQ(Message([&] { locale.Appel(publication, &IServiceASPublicationZororo::ArreterMiseEnService, verifier); }), "(rien)");
   EXPECT_TRUE(AttendreQue([&] { return !Accepte(portClients); }));
 
-  locale.Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  locale.Appel(locale.Service<IServiceAdministrationApplicatifServeur>(), &IServiceAdministrationApplicatifServeur::StopperApplication);
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }

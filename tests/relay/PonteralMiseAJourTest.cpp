@@ -255,7 +255,7 @@ TEST_F(PonteralMiseAJour, ParametresDepuisLaConsole)
   TypeParamClientSvcMaj p;
   bool connecte = false;
   TypeVersion meilleure;
-  FConfig->GetInformations(p, connecte, meilleure);
+  FConsole->Appel(FConfig, &IServiceASConfigMaj::GetInformations, p, connecte, meilleure);
   EXPECT_TRUE(connecte);
   EXPECT_TRUE(p.OptionsMaj == (TypeOptionsSvcMaj{osmMajAutomatique, osmMajHeureFixe}));
   EXPECT_EQ(p.HeureMaj, 60);
@@ -264,14 +264,14 @@ TEST_F(PonteralMiseAJour, ParametresDepuisLaConsole)
   p.OptionsMaj = TypeOptionsSvcMaj{osmMajAutomatique};
   p.HeureMaj = 75;
   p.MajDemarrage = false;
-  FConfig->SetParam(p);
+  FConsole->Appel(FConfig, &IServiceASConfigMaj::SetParam, p);
   const std::string attendue = "ChangerOptionsMaj " + std::to_string(relais.Pid) + " 1 75";
   EXPECT_TRUE(Attendre([&] { return Demande(attendue); })) << Demandes();
   EXPECT_NE(Fichiers("config.xcfg").find(R"(<TypeParamClientSvcMajV1 MajAutomatique="-1" MajHeureFixe="0" MajDerniereVersion="0" HeureMaj="75" MajDemarrage="0")"),
             std::string::npos)
       << Fichiers("config.xcfg");
   TypeParamClientSvcMaj relu;
-  FConfig->GetInformations(relu, connecte, meilleure);
+  FConsole->Appel(FConfig, &IServiceASConfigMaj::GetInformations, relu, connecte, meilleure);
   EXPECT_TRUE(relu.OptionsMaj == TypeOptionsSvcMaj{osmMajAutomatique});
   EXPECT_EQ(relu.HeureMaj, 75);
   EXPECT_FALSE(relu.MajDemarrage);
@@ -289,17 +289,17 @@ TEST_F(PonteralMiseAJourAttente, ServiceAbsentPuisDeRetour)
   TypeParamClientSvcMaj p;
   bool connecte = true;
   TypeVersion v;
-  FConfig->GetInformations(p, connecte, v);
+  FConsole->Appel(FConfig, &IServiceASConfigMaj::GetInformations, p, connecte, v);
   EXPECT_FALSE(connecte);
   const std::vector<std::string> categories{"MAJ"};
   const std::vector<std::function<void()>> gardees = {
-      [&] { FConfig->ChercherDerniereVersionEx(true, v); },
-      [&] { FConfig->VersionDisponible(VersionSuivante()); },
-      [&] { FConfig->TelechargerVersion(VersionSuivante()); },
-      [&] { FConfig->InstallerVersion(VersionSuivante()); },
-      [&] { FConfig->NombreAutresClientsDeMemeExecutable(); },
-      [&] { FConfig->ServiceTelechargementAccessible(); },
-      [&] { FConfig->GetJournal(categories, 0); },
+      [&] { FConsole->Appel(FConfig, &IServiceASConfigMaj::ChercherDerniereVersionEx, true, v); },
+      [&] { FConsole->Appel(FConfig, &IServiceASConfigMaj::VersionDisponible, VersionSuivante()); },
+      [&] { FConsole->Appel(FConfig, &IServiceASConfigMaj::TelechargerVersion, VersionSuivante()); },
+      [&] { FConsole->Appel(FConfig, &IServiceASConfigMaj::InstallerVersion, VersionSuivante()); },
+      [&] { FConsole->Appel(FConfig, &IServiceASConfigMaj::NombreAutresClientsDeMemeExecutable); },
+      [&] { FConsole->Appel(FConfig, &IServiceASConfigMaj::ServiceTelechargementAccessible); },
+      [&] { FConsole->Appel(FConfig, &IServiceASConfigMaj::GetJournal, categories, 0); },
   };
   for (std::size_t i = 0; i < gardees.size(); ++i) EXPECT_EQ(Message(gardees[i]), NonConnecte) << i;
 
@@ -312,15 +312,15 @@ TEST_F(PonteralMiseAJourAttente, ServiceAbsentPuisDeRetour)
   ASSERT_TRUE(Attendre(
       [&]
       {
-        FConfig->GetInformations(p, connecte, v);
+        FConsole->Appel(FConfig, &IServiceASConfigMaj::GetInformations, p, connecte, v);
         return connecte;
       },
       5000))
       << "the relay never said it was linked again";
-  FConfig->ChercherDerniereVersionEx(true, v);
+  FConsole->Appel(FConfig, &IServiceASConfigMaj::ChercherDerniereVersionEx, true, v);
   EXPECT_EQ(v, VersionSuivante());
-  EXPECT_EQ(FConfig->GetJournal(categories, 0), FService->Script().Journal);
-  FConfig->GetInformations(p, connecte, v);
+  EXPECT_EQ(FConsole->Appel(FConfig, &IServiceASConfigMaj::GetJournal, categories, 0), FService->Script().Journal);
+  FConsole->Appel(FConfig, &IServiceASConfigMaj::GetInformations, p, connecte, v);
   EXPECT_TRUE(connecte);
 }
 

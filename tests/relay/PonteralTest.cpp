@@ -877,7 +877,7 @@ TEST_F(Ponteral, CanalDAdministrationAuDemarrage)
       std::string message, refus;
       try
       {
-        admin->GetParametresAdministration(p, ips, message);
+        console->Appel(admin, &IServiceASAdministrationDistance::GetParametresAdministration, p, ips, message);
       }
       catch (const std::exception& e)
       {
@@ -890,7 +890,7 @@ TEST_F(Ponteral, CanalDAdministrationAuDemarrage)
       refus.clear();
       try
       {
-        securite->GetNiveauSecurite();
+        console->Appel(securite, &IServiceSecuriteServeurTCP::GetNiveauSecurite);
       }
       catch (const std::exception& e)
       {

@@ -220,7 +220,7 @@ TEST_F(ServiceSysteme, DossiersDeSystemdEtConsoleDuGroupeAdministration)
   const TResultatLoginConsole login = LoguerConsoleSansMotDePasse(*Console);
   ASSERT_TRUE(login.Reussi) << login.Message;
 
-  Console->Service<IServiceAdministrationApplicatifServeur>()->StopperApplication();
+  Console->Appel(Console->Service<IServiceAdministrationApplicatifServeur>(), &IServiceAdministrationApplicatifServeur::StopperApplication);
   EXPECT_EQ(ProcessusLances::Attendre(relais), 0);
 }
 }  // namespace service_systeme_test

@@ -13,6 +13,7 @@
 #include "relay/login/ManagerGestionnairesLoginClient.h"
 #include "relay/security/JetonsLogin.h"
 #include "tests/framework/security/Sessions.h"
+#include "tools/AppelAttendu.h"
 
 using namespace essai;
 
@@ -91,8 +92,9 @@ struct Passerelle : ::testing::Test
     auto proxy = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionService(TypeInfo<IServiceSignalementCallbackPasserelle>()).get());
     proxy->SetInvocateur(
         NouveauRef<TInvocateurServiceInterlocuteur>(L.get(), 7, AServeur->GetIdentifiant(), Attente.get(), nullptr).get());
-    Supports<IServiceSignalementCallbackPasserelle>(proxy->InterfaceGeneree())
-        ->SignalerNouvellePasserelleLogin(L->GetIdentifiant(), TRef<ICallbackPasserelleLogin>(Callback.get()));
+    essai::AppelAttendu(Attente.get(), Supports<IServiceSignalementCallbackPasserelle>(proxy->InterfaceGeneree()),
+                        &IServiceSignalementCallbackPasserelle::SignalerNouvellePasserelleLogin, L->GetIdentifiant(),
+                        TRef<ICallbackPasserelleLogin>(Callback.get()));
     Proxies.push_back(proxy);
   }
   static void Login(ICallbackPasserelleLogin* C, const TGUID& AJeton, TypeStatutConnexion AStatut, bool ARelogin = false,

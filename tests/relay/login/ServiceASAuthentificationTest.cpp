@@ -271,7 +271,7 @@ TEST_F(ServiceASAuthentification, LoginParDefiDonneJetonEtSession)
     TConsoleEssai& console = Console(tcp);
     TBytes bloc;
     // A super-administrator has a password: the dialogue is necessary.
-    EXPECT_TRUE(Auth(console)->AuthentificationNecessaire(false, bloc).empty()) << tcp;
+    EXPECT_TRUE(console.Appel(Auth(console), &IServiceASAuthentification::AuthentificationNecessaire, false, bloc).empty()) << tcp;
     EXPECT_TRUE(bloc.empty());
     // The login compares without case and accents.
     const TResultatLoginConsole r = LoguerConsole(console, "ADMIN", "Secret1");
@@ -281,8 +281,8 @@ TEST_F(ServiceASAuthentification, LoginParDefiDonneJetonEtSession)
     TypeInfosUtilisateurConnecte infos;
     ASSERT_TRUE(Jetons->GetInfosJeton(r.Jeton, infos));
     EXPECT_EQ(infos.Ident, IdentDe(admin));
-    EXPECT_EQ(Auth(console)->BaseUtilisateursPrete(), EBUP_NonConnecte) << "no main server";
-    EXPECT_EQ(Auth(console)->GetModeDeverrouillageSpecialHebergement(), MDSH_Aucun);
+    EXPECT_EQ(console.Appel(Auth(console), &IServiceASAuthentification::BaseUtilisateursPrete), EBUP_NonConnecte) << "no main server";
+    EXPECT_EQ(console.Appel(Auth(console), &IServiceASAuthentification::GetModeDeverrouillageSpecialHebergement), MDSH_Aucun);
   }
   EXPECT_EQ(IdentsSessionsConsoles(), (std::vector<std::uint32_t>{IdentDe(admin), IdentDe(admin)}));
   // Logging out closes the sessions of that console only.
@@ -370,8 +370,8 @@ TEST_F(ServiceASAuthentification, RefusDuDialogue)
   std::vector<TypeReponseIdentificationUtilisateur> reponses;
   for (const char* login : {"admin", "inconnu", "sansmdp"})
   {
-    TBytes bloc = Auth(console)->InitialiserLogin();
-    reponses.push_back(Auth(console)->IdentifierUtilisateur(
+    TBytes bloc = console.Appel(Auth(console), &IServiceASAuthentification::InitialiserLogin);
+    reponses.push_back(console.Appel(Auth(console), &IServiceASAuthentification::IdentifierUtilisateur,
         bloc, CreerChiffreurDefiIdentification(TypeLoginChiffre::Create(login))->Chiffrer(bloc)));
   }
   for (std::size_t i = 1; i < reponses.size(); ++i)
@@ -383,17 +383,17 @@ TEST_F(ServiceASAuthentification, RefusDuDialogue)
   // InitialiserLogin's block straight to SeLoguer (over a channel a login enciphered): no
   // user, no session.
   ASSERT_TRUE(LoguerConsole(console, "admin", "Secret1").Reussi);
-  TBytes bloc = Auth(console)->InitialiserLogin();
+  TBytes bloc = console.Appel(Auth(console), &IServiceASAuthentification::InitialiserLogin);
   TGUID jeton;
   std::string refus;
-  EXPECT_FALSE(Auth(console)->SeLoguer(bloc, jeton, refus));
+  EXPECT_FALSE(console.Appel(Auth(console), &IServiceASAuthentification::SeLoguer, bloc, jeton, refus));
   EXPECT_EQ(refus, "Identifiant ou mot de passe incorrect");
   EXPECT_TRUE(jeton.EstNul());
   EXPECT_EQ(IdentsSessionsConsoles().size(), 1u);
   // A block without user authenticates nothing and counts nothing more.
   const std::size_t echecs = Journal->Entrees.size();
-  bloc = Auth(console)->InitialiserLogin();
-  EXPECT_TRUE(Auth(console)->AuthentifierUtilisateur(bloc, TBytes(16, 1)).empty());
+  bloc = console.Appel(Auth(console), &IServiceASAuthentification::InitialiserLogin);
+  EXPECT_TRUE(console.Appel(Auth(console), &IServiceASAuthentification::AuthentifierUtilisateur, bloc, TBytes(16, 1)).empty());
   EXPECT_EQ(Journal->Entrees.size(), echecs);
 }
 
@@ -411,7 +411,7 @@ TEST_F(ServiceASAuthentification, BlocInvalideBloqueLInterlocuteur)
   const std::vector<TCas> cas = {
       {"bloc d'un autre interlocuteur",
        [](TConsoleEssai& AAutre, TConsoleEssai& AFautif) {
-         TBytes bloc = AAutre.Service<IServiceASAuthentification>()->InitialiserLogin();
+         TBytes bloc = AAutre.Appel(AAutre.Service<IServiceASAuthentification>(), &IServiceASAuthentification::InitialiserLogin);
          EXPECT_EQ(AFautif.Service<IServiceASAuthentification>()
                        ->IdentifierUtilisateur(bloc, TBytes(16, 0))
                        .AleaPourEmpreinteMotDePasse,
@@ -419,16 +419,16 @@ TEST_F(ServiceASAuthentification, BlocInvalideBloqueLInterlocuteur)
        }},
       {"bloc de 10 001 ms",
        [this](TConsoleEssai&, TConsoleEssai& AFautif) {
-         TBytes bloc = AFautif.Service<IServiceASAuthentification>()->InitialiserLogin();
+         TBytes bloc = AFautif.Appel(AFautif.Service<IServiceASAuthentification>(), &IServiceASAuthentification::InitialiserLogin);
          Decalage += 10001;
-         EXPECT_EQ(AFautif.Service<IServiceASAuthentification>()->IdentifierUtilisateur(bloc, TBytes(16, 0)).ModeComparaisonLogin,
+         EXPECT_EQ(AFautif.Appel(AFautif.Service<IServiceASAuthentification>(), &IServiceASAuthentification::IdentifierUtilisateur, bloc, TBytes(16, 0)).ModeComparaisonLogin,
                    TCompareOptions{});
        }},
       {"bloc altéré",
        [](TConsoleEssai&, TConsoleEssai& AFautif) {
-         TBytes bloc = AFautif.Service<IServiceASAuthentification>()->InitialiserLogin();
+         TBytes bloc = AFautif.Appel(AFautif.Service<IServiceASAuthentification>(), &IServiceASAuthentification::InitialiserLogin);
          bloc[3] ^= 0x40;
-         EXPECT_TRUE(AFautif.Service<IServiceASAuthentification>()->AuthentifierUtilisateur(bloc, TBytes(16, 0)).empty());
+         EXPECT_TRUE(AFautif.Appel(AFautif.Service<IServiceASAuthentification>(), &IServiceASAuthentification::AuthentifierUtilisateur, bloc, TBytes(16, 0)).empty());
        }},
   };
   int poste = 0;
@@ -437,13 +437,13 @@ TEST_F(ServiceASAuthentification, BlocInvalideBloqueLInterlocuteur)
     TConsoleEssai& autre = Console(false, "autre" + std::to_string(++poste));
     TConsoleEssai& fautif = Console(false, "fautif" + std::to_string(poste));
     c.Appel(autre, fautif);
-    EXPECT_EQ(Message([&] { fautif.Service<IServiceASAuthentification>()->InitialiserLogin(); }), RefusProtocole) << c.Nom;
+    EXPECT_EQ(Message([&] { fautif.Appel(fautif.Service<IServiceASAuthentification>(), &IServiceASAuthentification::InitialiserLogin); }), RefusProtocole) << c.Nom;
     EXPECT_TRUE(LoguerConsole(autre, "admin", "Secret1").Reussi) << c.Nom;
   }
   // A console without identity document cannot even start.
   TConsoleEssai& anonyme = ConsoleAnonyme();
-  EXPECT_TRUE(Auth(anonyme)->InitialiserLogin().empty());
-  EXPECT_EQ(Message([&] { Auth(anonyme)->InitialiserLogin(); }), RefusProtocole);
+  EXPECT_TRUE(anonyme.Appel(Auth(anonyme), &IServiceASAuthentification::InitialiserLogin).empty());
+  EXPECT_EQ(Message([&] { anonyme.Appel(Auth(anonyme), &IServiceASAuthentification::InitialiserLogin); }), RefusProtocole);
 }
 
 // Three wrong passwords blacklist the machine and the address it called from.
@@ -453,12 +453,12 @@ TEST_F(ServiceASAuthentification, TroisEchecsBlacklistent)
   Construire();
   TConsoleEssai& console = Console(true, "poste1");
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(LoguerConsole(console, "admin", "faux").Reussi);
-  EXPECT_TRUE(Auth(console)->InitialiserLogin().empty());
+  EXPECT_TRUE(console.Appel(Auth(console), &IServiceASAuthentification::InitialiserLogin).empty());
   ASSERT_FALSE(Journal->Entrees.empty());
   EXPECT_EQ(Journal->Entrees.back().Message.rfind("Poste blacklisté 3 minutes", 0), 0u) << Journal->Entrees.back().Message;
   // Another machine identifier from the same address.
   TConsoleEssai& autre = Console(true, "poste2");
-  EXPECT_TRUE(Auth(autre)->InitialiserLogin().empty());
+  EXPECT_TRUE(autre.Appel(Auth(autre), &IServiceASAuthentification::InitialiserLogin).empty());
   EXPECT_EQ(LoguerConsole(autre, "admin", "Secret1").Message, "InitialiserLogin vide");
   // Past the delay the right password goes through.
   Decalage += 3 * 60000 + 1;
@@ -476,13 +476,13 @@ TEST_F(ServiceASAuthentification, BaseOuverteSurTubeSeulement)
 
   TConsoleEssai& tcp = Console(true);
   TBytes bloc;
-  EXPECT_TRUE(Auth(tcp)->AuthentificationNecessaire(false, bloc).empty());
+  EXPECT_TRUE(tcp.Appel(Auth(tcp), &IServiceASAuthentification::AuthentificationNecessaire, false, bloc).empty());
   EXPECT_TRUE(bloc.empty());
   EXPECT_EQ(LoguerConsoleSansMotDePasse(tcp, cle).Message, "AuthentificationNecessaire vide");
 
   TConsoleEssai& locale = Console(false);
   // The answer key is the setting's: the default one reads nothing.
-  const TBytes reponse = Auth(locale)->AuthentificationNecessaire(false, bloc);
+  const TBytes reponse = locale.Appel(Auth(locale), &IServiceASAuthentification::AuthentificationNecessaire, false, bloc);
   ASSERT_FALSE(reponse.empty());
   TBytes clair;
   EXPECT_FALSE(CreerChiffreurAesCbc(TBytes(std::begin(cCleReponseAuthentificationParDefaut),
@@ -502,11 +502,11 @@ TEST_F(ServiceASAuthentification, BaseOuverteSurTubeSeulement)
     EXPECT_TRUE(s->ConnaitExtension(IDroitAdministrationServeur::IID));
 
   // The hosted case needs a password here.
-  EXPECT_EQ(Message([&] { Auth(locale)->AuthentificationNecessaire(true, bloc); }),
+  EXPECT_EQ(Message([&] { locale.Appel(Auth(locale), &IServiceASAuthentification::AuthentificationNecessaire, true, bloc); }),
             "Client non hébergé : Renseignement mot de passe obligatoire");
   // Once a super-administrator has a password, the base is closed.
   Utilisateur("admin", "Secret1", true);
-  EXPECT_TRUE(Auth(locale)->AuthentificationNecessaire(false, bloc).empty());
+  EXPECT_TRUE(locale.Appel(Auth(locale), &IServiceASAuthentification::AuthentificationNecessaire, false, bloc).empty());
 }
 
 // No password-less "hosted" road: whatever the caller says of itself and whichever channel
@@ -518,9 +518,9 @@ TEST_F(ServiceASAuthentification, CasHebergeSansMotDePasseRefuse)
   for (bool tcp : {true, false})
   {
     TConsoleEssai& console = Console(tcp);
-    EXPECT_EQ(Auth(console)->GetModeDeverrouillageSpecialHebergement(), MDSH_Aucun) << tcp;
+    EXPECT_EQ(console.Appel(Auth(console), &IServiceASAuthentification::GetModeDeverrouillageSpecialHebergement), MDSH_Aucun) << tcp;
     TBytes bloc;
-    EXPECT_EQ(Message([&] { Auth(console)->AuthentificationNecessaire(true, bloc); }),
+    EXPECT_EQ(Message([&] { console.Appel(Auth(console), &IServiceASAuthentification::AuthentificationNecessaire, true, bloc); }),
               "Client non hébergé : Renseignement mot de passe obligatoire")
         << tcp;
     EXPECT_TRUE(bloc.empty());
@@ -544,7 +544,7 @@ TEST_F(ServiceASAuthentification, UnBlocPourUnSeulEssai)
       TBytes bloc = identification.Bloc;
       const std::string essai = i < 39 ? "faux" + std::to_string(i) : "Secret1";
       const std::string m = Message([&] {
-        if (!Auth(console)->AuthentifierUtilisateur(bloc, ReponseAuthentification("admin", essai, identification)).empty()) ++acceptes;
+        if (!console.Appel(Auth(console), &IServiceASAuthentification::AuthentifierUtilisateur, bloc, ReponseAuthentification("admin", essai, identification)).empty()) ++acceptes;
       });
       refus += m == RefusProtocole;
     }
@@ -565,7 +565,7 @@ TEST_F(ServiceASAuthentification, IdentificationSansMotDePasseNOuvreRien)
   const TIdentification identification = Identifier(Auth(console).get(), "autre");
   TGUID jeton;
   std::string refus;
-  EXPECT_FALSE(Auth(console)->SeLoguer(identification.Bloc, jeton, refus));
+  EXPECT_FALSE(console.Appel(Auth(console), &IServiceASAuthentification::SeLoguer, identification.Bloc, jeton, refus));
   EXPECT_EQ(refus, "Identifiant ou mot de passe incorrect");
   EXPECT_EQ(IdentsSessionsConsoles().size(), 1u);
 }
@@ -682,10 +682,10 @@ TEST_F(ServiceASAuthentification, SelDUnLoginInconnu)
     EXPECT_EQ(s.size(), 32u) << s;
     EXPECT_EQ(s.find_first_not_of("0123456789ABCDEF"), std::string::npos) << s;
   }
-  TBytes bloc = Auth(console)->InitialiserLogin();
+  TBytes bloc = console.Appel(Auth(console), &IServiceASAuthentification::InitialiserLogin);
   TBytes reponse = CreerChiffreurDefiIdentification(TypeLoginChiffre::Create("admin"))->Chiffrer(bloc);
   std::fill(reponse.begin() + 16, reponse.end(), 0x5A);
-  EXPECT_EQ(Sel(Auth(console)->IdentifierUtilisateur(bloc, reponse)), reel);
+  EXPECT_EQ(Sel(console.Appel(Auth(console), &IServiceASAuthentification::IdentifierUtilisateur, bloc, reponse)), reel);
 }
 
 // While the base is awaited from the main server, no login starts, not even the
@@ -698,7 +698,7 @@ TEST_F(ServiceASAuthentification, BaseEnChargementRefuseLesLogins)
   TConsoleEssai& locale = Console(false);
   const std::string attendu = "Base en cours de chargement depuis le serveur principal : veuillez réessayer dans quelques instants.";
   EXPECT_EQ(Message([&] { LoguerConsoleSansMotDePasse(locale); }), attendu);
-  EXPECT_EQ(Message([&] { Auth(locale)->InitialiserLogin(); }), attendu);
+  EXPECT_EQ(Message([&] { locale.Appel(Auth(locale), &IServiceASAuthentification::InitialiserLogin); }), attendu);
   EnChargement = false;
   const TResultatLoginConsole r = LoguerConsoleSansMotDePasse(locale);
   EXPECT_TRUE(r.Reussi) << r.Message;

@@ -17,6 +17,7 @@
 #include "relay/login/ServiceSecuriteServeurTCP.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/relay/security/JournalEvenementsEssai.h"
+#include "tools/AppelAttendu.h"
 
 namespace
 {
@@ -56,6 +57,12 @@ protected:
   {
     bool acceptee = true;
     FSuivi->SurOuvertureCanal(AIp, acceptee);
+  }
+  // The console's call of the relay's service, its answer awaited.
+  template <class R, class C, class... A, class... W>
+  R Distant(R (C::*AMethode)(A...), W&&... AValeurs)
+  {
+    return essai::AppelAttendu(FAttente.get(), FDistant, AMethode, std::forward<W>(AValeurs)...);
   }
   int Sauvegardes()
   {
@@ -97,27 +104,28 @@ TEST_F(ServiceSecurite, LectureEtReglagesParLeCanal)
   Compter("10.0.0.1");
   Compter("10.0.0.2");
   FSuivi->Moteur().EnregistrerResultatEvenement("Connexion", "", "", true, "x");
-  std::vector<TypeIPPosteConnecte> postes = FDistant->GetListePostesConnectes();
+  std::vector<TypeIPPosteConnecte> postes = Distant(&IServiceSecuriteServeurTCP::GetListePostesConnectes);
   ASSERT_EQ(postes.size(), 2u) << "the entity without address is left out";
   EXPECT_EQ(postes[0].IP.EnChaine(), "10.0.0.1");
   EXPECT_EQ(postes[1].PointBlackList, 2u);
   EXPECT_NE(postes[1].TickcountDernierEvenement, 0);
-  EXPECT_TRUE(FDistant->GetDatesSaturation().empty());
-  EXPECT_TRUE(FDistant->GetModeBlackListageMachine());
-  EXPECT_FALSE(FDistant->GetModePasDeBlackListage());
+  EXPECT_TRUE(Distant(&IServiceSecuriteServeurTCP::GetDatesSaturation).empty());
+  EXPECT_TRUE(Distant(&IServiceSecuriteServeurTCP::GetModeBlackListageMachine));
+  EXPECT_FALSE(Distant(&IServiceSecuriteServeurTCP::GetModePasDeBlackListage));
 
   // The rules keep the counted entities; each setter writes the node.
-  FDistant->SetListeIPBlackListage({{ParametreSecurite_AdresseInterdite, TypeAdresseIP("10.9.0.0/16"), {}},
-                                    {ParametreSecurite_AdresseControlee, TypeAdresseIP("10.0.0.1"), TypeAdresseIP("10.0.0.9")}});
-  EXPECT_EQ(FDistant->GetListePostesConnectes().size(), 2u);
+  Distant(&IServiceSecuriteServeurTCP::SetListeIPBlackListage,
+          std::vector<TypeIPBlackListage>{{ParametreSecurite_AdresseInterdite, TypeAdresseIP("10.9.0.0/16"), {}},
+                                          {ParametreSecurite_AdresseControlee, TypeAdresseIP("10.0.0.1"), TypeAdresseIP("10.0.0.9")}});
+  EXPECT_EQ(Distant(&IServiceSecuriteServeurTCP::GetListePostesConnectes).size(), 2u);
   EXPECT_EQ(Sauvegardes(), 1);
-  FDistant->SetOptionsSecurite(true, false);
-  FDistant->SetInterdictionApplication({0x18});
+  Distant(&IServiceSecuriteServeurTCP::SetOptionsSecurite, true, false);
+  Distant(&IServiceSecuriteServeurTCP::SetInterdictionApplication, TypeParametreInterdictionApplication{0x18});
   std::int32_t niveau = 0;
   bool filtrage = false, interdiction = true;
   TypeParametreInterdictionApplication paires;
   std::vector<TypeIPBlackListage> liste;
-  FDistant->GetParametres(niveau, filtrage, interdiction, paires, liste);
+  Distant(&IServiceSecuriteServeurTCP::GetParametres, niveau, filtrage, interdiction, paires, liste);
   EXPECT_EQ(niveau, 3);
   EXPECT_TRUE(filtrage);
   EXPECT_FALSE(interdiction);
@@ -127,14 +135,14 @@ TEST_F(ServiceSecurite, LectureEtReglagesParLeCanal)
   EXPECT_EQ(liste[1].IPFin.EnChaine(), "10.0.0.9");
 
   // A new level forgets them.
-  FDistant->SetNiveauSecurite(2);
-  EXPECT_EQ(FDistant->GetNiveauSecurite(), 2);
-  EXPECT_TRUE(FDistant->GetListePostesConnectes().empty());
+  Distant(&IServiceSecuriteServeurTCP::SetNiveauSecurite, 2);
+  EXPECT_EQ(Distant(&IServiceSecuriteServeurTCP::GetNiveauSecurite), 2);
+  EXPECT_TRUE(Distant(&IServiceSecuriteServeurTCP::GetListePostesConnectes).empty());
   Compter("10.0.0.3");
-  FDistant->SetModeBlackListageMachine(false);
-  EXPECT_TRUE(FDistant->GetListePostesConnectes().empty());
-  FDistant->SetModePasDeBlackListage(true);
-  EXPECT_TRUE(FDistant->GetModePasDeBlackListage());
+  Distant(&IServiceSecuriteServeurTCP::SetModeBlackListageMachine, false);
+  EXPECT_TRUE(Distant(&IServiceSecuriteServeurTCP::GetListePostesConnectes).empty());
+  Distant(&IServiceSecuriteServeurTCP::SetModePasDeBlackListage, true);
+  EXPECT_TRUE(Distant(&IServiceSecuriteServeurTCP::GetModePasDeBlackListage));
   EXPECT_EQ(FSuivi->Moteur().GetLimiteBlackListage(EntiteIP), 500000u);
 
   pugi::xml_document d;
@@ -149,7 +157,7 @@ TEST_F(ServiceSecurite, LectureEtReglagesParLeCanal)
 // The release writes its entry even when nothing was suspended.
 TEST_F(ServiceSecurite, DeblocageDesAdressesSuspendues)
 {
-  FDistant->EffacerBlackList();
+  Distant(&IServiceSecuriteServeurTCP::EffacerBlackList);
   ASSERT_EQ(FJournal.Journal->Entrees.size(), 1u);
   EXPECT_EQ(FJournal.Journal->Entrees[0].Categories, (std::vector<std::string>{"HIST", "SECURITE"}));
   EXPECT_EQ(FJournal.Journal->Entrees[0].Statut, 0);
@@ -159,7 +167,7 @@ TEST_F(ServiceSecurite, DeblocageDesAdressesSuspendues)
   bool acceptee = true;
   FSuivi->SurOuvertureCanal("10.0.0.4", acceptee);
   EXPECT_FALSE(acceptee);
-  FDistant->EffacerBlackList();
+  Distant(&IServiceSecuriteServeurTCP::EffacerBlackList);
   acceptee = true;
   FSuivi->SurOuvertureCanal("10.0.0.4", acceptee);
   EXPECT_TRUE(acceptee);

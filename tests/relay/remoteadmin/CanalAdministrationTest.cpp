@@ -139,7 +139,7 @@ protected:
   TGUID Loguer(TConsoleEssai& AConsole, std::uint32_t AUtilisateur)
   {
     TGUID jeton;
-    const TBytes cle = AConsole.Service<IServiceLoginEssai>()->SeLoguerEssai(AUtilisateur, jeton);
+    const TBytes cle = AConsole.Appel(AConsole.Service<IServiceLoginEssai>(), &IServiceLoginEssai::SeLoguerEssai, AUtilisateur, jeton);
     ActiverChiffrementCanalOrigine(AConsole.Image(), cle);
     return jeton;
   }
@@ -230,7 +230,7 @@ TEST_F(CanalAdministration, AppelsRefusesSansSessionAdministrateur)
   TypeParametresAdministrationDistance p;
   std::vector<TypeAdresseIP> liste;
   std::string message;
-  const auto lireParametres = [&] { admin->GetParametresAdministration(p, liste, message); };
+  const auto lireParametres = [&] { console.Appel(admin, &IServiceASAdministrationDistance::GetParametresAdministration, p, liste, message); };
 
   // Never logged in: a method without token finds no session.
   EXPECT_EQ(Message(lireParametres), RefusAnonyme);
@@ -248,13 +248,13 @@ TEST_F(CanalAdministration, AppelsRefusesSansSessionAdministrateur)
     std::string Attendu;
   };
   const std::vector<TCas> cas = {
-      {"sans jeton", [&] { Memoire->EffacerJeton(); }, [&] { appli->GetConfigRapportErreur(); }, RefusAnonyme},
-      {"jeton d'un autre interlocuteur", [&] { Memoire->AffecterJeton(jetonAutre); }, [&] { appli->GetConfigRapportErreur(); },
+      {"sans jeton", [&] { Memoire->EffacerJeton(); }, [&] { console.Appel(appli, &IServiceAdministrationApplicatifServeur::GetConfigRapportErreur); }, RefusAnonyme},
+      {"jeton d'un autre interlocuteur", [&] { Memoire->AffecterJeton(jetonAutre); }, [&] { console.Appel(appli, &IServiceAdministrationApplicatifServeur::GetConfigRapportErreur); },
        RefusAnonyme},
-      {"sans le droit, avec jeton", [&] { Memoire->AffecterJeton(jeton7); }, [&] { appli->GetConfigRapportErreur(); },
+      {"sans le droit, avec jeton", [&] { Memoire->AffecterJeton(jeton7); }, [&] { console.Appel(appli, &IServiceAdministrationApplicatifServeur::GetConfigRapportErreur); },
        "Droits insuffisants"},
       {"sans le droit, méthode sans jeton", [&] { Memoire->EffacerJeton(); }, lireParametres, "Droits insuffisants"},
-      {"arrêt sans le droit", [&] { Memoire->AffecterJeton(jeton7); }, [&] { appli->StopperApplication(); },
+      {"arrêt sans le droit", [&] { Memoire->AffecterJeton(jeton7); }, [&] { console.Appel(appli, &IServiceAdministrationApplicatifServeur::StopperApplication); },
        "Droits insuffisants"},
   };
   for (const TCas& c : cas)
@@ -268,15 +268,15 @@ TEST_F(CanalAdministration, AppelsRefusesSansSessionAdministrateur)
   // An administrator's session serves both kinds of calls, and the stop is asked.
   const TGUID jeton1 = Loguer(console, 1);
   Memoire->AffecterJeton(jeton1);
-  EXPECT_FALSE(appli->GetConfigRapportErreur());
+  EXPECT_FALSE(console.Appel(appli, &IServiceAdministrationApplicatifServeur::GetConfigRapportErreur));
   Memoire->EffacerJeton();
   EXPECT_EQ(Message(lireParametres), "(rien)");
   EXPECT_EQ(p.AdresseEcoute, "0.0.0.0");
   Memoire->AffecterJeton(jeton1);
   // The test error comes afterwards, on the loop, and does not leave it.
-  appli->GenererException();
+  console.Appel(appli, &IServiceAdministrationApplicatifServeur::GenererException);
   EXPECT_NO_THROW(AttendreAvecDelai(Attente.get(), 100));
-  appli->StopperApplication();
+  console.Appel(appli, &IServiceAdministrationApplicatifServeur::StopperApplication);
   EXPECT_TRUE(Attendre([&] { return Arrets == 1; }));
   // The relay's own session is current again between calls.
   EXPECT_TRUE(Sessions->Courante->GetSessionCourante()->GetIdSession().EstNul());
@@ -294,8 +294,8 @@ TEST_F(CanalAdministration, TcpOuvertParUneConsoleEtEnregistre)
     Memoire->AffecterJeton(Loguer(locale, 1));
     TRef<IServiceASAdministrationDistance> admin = locale.Service<IServiceASAdministrationDistance>();
     // An empty list refuses everyone; then loopback only.
-    admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.1")});
-    admin->SetParametresAdministration(true, "127.0.0.1", port);
+    locale.Appel(admin, &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{TypeAdresseIP("127.0.0.1")});
+    locale.Appel(admin, &IServiceASAdministrationDistance::SetParametresAdministration, true, "127.0.0.1", port);
   }
   Consoles.clear();
   const std::string texte = Lire(Chemin("ponteral.xcfg"));
@@ -306,9 +306,9 @@ TEST_F(CanalAdministration, TcpOuvertParUneConsoleEtEnregistre)
   ASSERT_TRUE(distante.Image());
   TRef<IServiceAdministrationApplicatifServeur> appli = distante.Service<IServiceAdministrationApplicatifServeur>();
   Memoire->EffacerJeton();
-  EXPECT_EQ(Message([&] { appli->GetConfigRapportErreur(); }), RefusAnonyme);
+  EXPECT_EQ(Message([&] { distante.Appel(appli, &IServiceAdministrationApplicatifServeur::GetConfigRapportErreur); }), RefusAnonyme);
   Memoire->AffecterJeton(Loguer(distante, 1));
-  EXPECT_FALSE(appli->GetConfigRapportErreur());
+  EXPECT_FALSE(distante.Appel(appli, &IServiceAdministrationApplicatifServeur::GetConfigRapportErreur));
 
   // Switched off: the listener closes.
   Gestion->SetParametresTCP(false, "127.0.0.1", port);
@@ -367,7 +367,7 @@ TEST_F(CanalAdministration, PortTcpOccupeJournaliseEtTubeServi)
   Memoire->AffecterJeton(Loguer(locale, 1));
   TypeParametresAdministrationDistance p;
   std::string message;
-  locale.Service<IServiceASAdministrationDistance>()->GetParametresAdministration(p, liste, message);
+  locale.Appel(locale.Service<IServiceASAdministrationDistance>(), &IServiceASAdministrationDistance::GetParametresAdministration, p, liste, message);
   EXPECT_EQ(message, erreur);
 }
 
@@ -388,19 +388,19 @@ TEST_F(CanalAdministration, TcpOuvertSurToutesLesAdressesApresRedemarrage)
   ASSERT_TRUE(locale.Image());
   Memoire->AffecterJeton(Loguer(locale, 1));
   TRef<IServiceASAdministrationDistance> admin = locale.Service<IServiceASAdministrationDistance>();
-  admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.1")});
+  locale.Appel(admin, &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees, std::vector<TypeAdresseIP>{TypeAdresseIP("127.0.0.1")});
   TypeParametresAdministrationDistance lu;
   std::vector<TypeAdresseIP> liste;
   std::string message;
-  admin->GetParametresAdministration(lu, liste, message);
+  locale.Appel(admin, &IServiceASAdministrationDistance::GetParametresAdministration, lu, liste, message);
   EXPECT_EQ(lu.AdresseEcoute, "0.0.0.0");
   const std::uint16_t port = PortLibre(SOCK_STREAM);
   // An empty address, as an older console may send, is every address too.
   for (const std::string& adresse : {lu.AdresseEcoute, std::string()})
   {
     SCOPED_TRACE("adresse « " + adresse + " »");
-    EXPECT_EQ(Message([&] { admin->SetParametresAdministration(true, adresse, port); }), "(rien)");
-    admin->GetParametresAdministration(lu, liste, message);
+    EXPECT_EQ(Message([&] { locale.Appel(admin, &IServiceASAdministrationDistance::SetParametresAdministration, true, adresse, port); }), "(rien)");
+    locale.Appel(admin, &IServiceASAdministrationDistance::GetParametresAdministration, lu, liste, message);
     EXPECT_TRUE(lu.Activer);
     EXPECT_EQ(lu.AdresseEcoute, "0.0.0.0");
     EXPECT_EQ(message, "");
@@ -417,14 +417,14 @@ TEST_F(CanalAdministration, TcpOuvertSurToutesLesAdressesApresRedemarrage)
   // Nor a port: the default one.
   const std::uint16_t parDefaut = PortLibre(SOCK_STREAM);
   Gestion->SetPortTCPParDefaut(parDefaut);
-  EXPECT_EQ(Message([&] { admin->SetParametresAdministration(true, "", 0); }), "(rien)");
-  admin->GetParametresAdministration(lu, liste, message);
+  EXPECT_EQ(Message([&] { locale.Appel(admin, &IServiceASAdministrationDistance::SetParametresAdministration, true, "", 0); }), "(rien)");
+  locale.Appel(admin, &IServiceASAdministrationDistance::GetParametresAdministration, lu, liste, message);
   EXPECT_EQ(lu.PortTCP, parDefaut);
   EXPECT_TRUE(lu.Activer);
 
-  const std::string refus = Message([&] { admin->SetParametresAdministration(true, "999.1.1.1", port); });
+  const std::string refus = Message([&] { locale.Appel(admin, &IServiceASAdministrationDistance::SetParametresAdministration, true, "999.1.1.1", port); });
   EXPECT_EQ(refus.rfind("Adresse invalide", 0), 0u) << refus;
-  admin->GetParametresAdministration(lu, liste, message);
+  locale.Appel(admin, &IServiceASAdministrationDistance::GetParametresAdministration, lu, liste, message);
   EXPECT_FALSE(lu.Activer);
   EXPECT_EQ(message, refus);
   EXPECT_EQ(Lire(Chemin("ponteral.xcfg")).find("TCPACTIF"), std::string::npos) << "off in the file too";
@@ -481,7 +481,7 @@ TEST_F(CanalAdministration, NouveauxLibellesEnregistresEtAnnoncesAuxConsoles)
   b.Notifications().InvocateurDe<INotifieurCSAdministrationApplicatifServeur>().Abonner(
       static_cast<INotifieurCSAdministrationApplicatifServeur*>(ecoute.get()), false);
   Memoire->AffecterJeton(Loguer(a, 1));
-  a.Service<IServiceAdministrationApplicatifServeur>()->AffecterLibelles("Relais B", "Salle 12");
+  a.Appel(a.Service<IServiceAdministrationApplicatifServeur>(), &IServiceAdministrationApplicatifServeur::AffecterLibelles, "Relais B", "Salle 12");
   EXPECT_TRUE(Attendre([&] { return !ecoute->Recus.empty(); }));
   EXPECT_EQ(ecoute->Recus, std::vector<std::string>{"Relais B|Salle 12"});
   EXPECT_NE(Lire(Chemin("ponteral.xcfg")).find("<NOM>Relais B</NOM>"), std::string::npos);
@@ -559,7 +559,7 @@ TEST_F(CanalAdministration, GestionUtilisateursServieSousLeMemeControle)
   ASSERT_TRUE(utilisateurs);
   std::int32_t taille = 0;
   TypeOptionsGenerationMotDePasse options;
-  const auto lire = [&] { utilisateurs->RecupererOptionsGenerationMotDePasse(taille, options); };
+  const auto lire = [&] { console.Appel(utilisateurs, &IServiceASGestionUtilisateurs::RecupererOptionsGenerationMotDePasse, taille, options); };
 
   Memoire->AffecterJeton(Loguer(console, 7));
   EXPECT_EQ(Message(lire), "Droits insuffisants");
@@ -674,12 +674,12 @@ TEST_F(CanalAdministration, ConfigurationDesMisesAJourSousLeDroitEtEvenementsAux
   TypeParamClientSvcMaj p;
   bool connecte = false;
   TypeVersion meilleure;
-  const auto lire = [&] { config->GetInformations(p, connecte, meilleure); };
+  const auto lire = [&] { console.Appel(config, &IServiceASConfigMaj::GetInformations, p, connecte, meilleure); };
 
   // Every method needs the administration right.
   Memoire->AffecterJeton(Loguer(console, 7));
   EXPECT_EQ(Message(lire), "Droits insuffisants");
-  EXPECT_EQ(Message([&] { config->InstallerVersion({2, 6, 0, 0}); }), "Droits insuffisants");
+  EXPECT_EQ(Message([&] { console.Appel(config, &IServiceASConfigMaj::InstallerVersion, TypeVersion{2, 6, 0, 0}); }), "Droits insuffisants");
   EXPECT_TRUE(client->Demandes.empty());
 
   Memoire->AffecterJeton(Loguer(console, 1));
@@ -688,18 +688,18 @@ TEST_F(CanalAdministration, ConfigurationDesMisesAJourSousLeDroitEtEvenementsAux
   EXPECT_EQ(meilleure, (TypeVersion{2, 5, 0, 0}));
   p.OptionsMaj = TypeOptionsSvcMaj{osmMajAutomatique};
   p.HeureMaj = 75;
-  config->SetParam(p);
+  console.Appel(config, &IServiceASConfigMaj::SetParam, p);
   EXPECT_EQ(client->Param.HeureMaj, 75);
   TypeVersion derniere;
-  config->ChercherDerniereVersionEx(true, derniere);
+  console.Appel(config, &IServiceASConfigMaj::ChercherDerniereVersionEx, true, derniere);
   EXPECT_EQ(derniere, (TypeVersion{2, 6, 0, 0}));
-  config->InstallerVersion(derniere);
+  console.Appel(config, &IServiceASConfigMaj::InstallerVersion, derniere);
   EXPECT_EQ(client->Demandes, std::vector<std::string>{"installer 2.6.0.0"});
   std::string raison;
-  EXPECT_FALSE(config->ArretPossiblePourDemandeMaj(raison));
+  EXPECT_FALSE(console.Appel(config, &IServiceASConfigMaj::ArretPossiblePourDemandeMaj, raison));
   EXPECT_EQ(raison, "occupé");
   const std::vector<std::string> categories{"MAJ"};
-  EXPECT_EQ(config->GetJournal(categories, 0), "<Journal/>");
+  EXPECT_EQ(console.Appel(config, &IServiceASConfigMaj::GetJournal, categories, 0), "<Journal/>");
 
   // The update events reach the consoles, logged in or not.
   auto ecoute = NouveauRef<TEcouteMaj>();

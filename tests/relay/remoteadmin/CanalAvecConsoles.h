@@ -119,7 +119,7 @@ protected:
     if (ALoguer)
     {
       TGUID jeton;
-      const TBytes cle = console.Service<IServiceLoginEssai>()->SeLoguerEssai(1, jeton);
+      const TBytes cle = console.Appel(console.Service<IServiceLoginEssai>(), &IServiceLoginEssai::SeLoguerEssai, 1, jeton);
       ActiverChiffrementCanalOrigine(console.Image(), cle);
       Memoire->AffecterJeton(jeton);
     }
@@ -131,16 +131,13 @@ protected:
       if (c == &AConsole) return *e;
     throw Exception("console inconnue");
   }
-  TRef<IServiceNotifSystemeFichierADistance> Service(TConsoleEssai& AConsole)
-  {
-    return AConsole.Service<IServiceNotifSystemeFichierADistance>();
-  }
+  using TAppelsFichiers = TAppelsAttendus<IServiceNotifSystemeFichierADistance>;
   // Makes the request with a new call identifier and waits for its answer.
   TEcouteSystemeFichiers::TRecu Demander(TConsoleEssai& AConsole,
-                                         const std::function<void(IServiceNotifSystemeFichierADistance&, const TGUID&)>& ADemande)
+                                         const std::function<void(const TAppelsFichiers&, const TGUID&)>& ADemande)
   {
     const TGUID id = TKVFactoryGUID::NouveauGUID();
-    ADemande(*Service(AConsole), id);
+    ADemande(AConsole.Appels<IServiceNotifSystemeFichierADistance>(), id);
     TEcouteSystemeFichiers& e = Ecoute(AConsole);
     EXPECT_TRUE(Attendre([&] { return e.Recus.count(id) != 0; })) << "sans réponse";
     return e.Recus.count(id) ? e.Recus[id] : TEcouteSystemeFichiers::TRecu{};

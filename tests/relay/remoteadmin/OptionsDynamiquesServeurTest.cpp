@@ -50,7 +50,7 @@ TEST_F(OptionsDynamiquesServeur, LectureEtEnregistrementParGroupe)
   TConsoleEssai& console = Console();
   TRef<IServiceASOptionsDynamiquesServeur> service = console.Service<IServiceASOptionsDynamiquesServeur>();
   ASSERT_TRUE(service);
-  const std::string texte = service->GetFluxXML();
+  const std::string texte = console.Appel(service, &IServiceASOptionsDynamiquesServeur::GetFluxXML);
   const auto commun = texte.find("<optionsdyn nom=\"" + Commun + "\">");
   const auto libs = texte.find("<optionsdyn nom=\"" + Libs + "\">");
   ASSERT_NE(commun, std::string::npos) << texte;
@@ -77,13 +77,13 @@ TEST_F(OptionsDynamiquesServeur, LectureEtEnregistrementParGroupe)
     Effacer();
     Ecrire(FichierCommun, "<Options/>");
     OptionsLibrairies = OptionsLibrairiesDefaut;
-    service->SetFluxXML(modifie, c.ASauver, c.ASupprimer);
+    console.Appel(service, &IServiceASOptionsDynamiquesServeur::SetFluxXML, modifie, c.ASauver, c.ASupprimer);
     EXPECT_TRUE(OptionsLibrairies.trace.actif) << c.Nom;
     EXPECT_EQ(fs::exists(FichierLibs), c.LibsEcrit) << c.Nom;
     if (c.LibsEcrit) { EXPECT_NE(Lire(FichierLibs).find("<Boolean nom=\"actif\" val=\"-1\"/>"), std::string::npos) << c.Nom; }
     EXPECT_EQ(fs::exists(FichierCommun), c.CommunPresent) << c.Nom;
   }
-  const std::string relu = service->GetFluxXML();
+  const std::string relu = console.Appel(service, &IServiceASOptionsDynamiquesServeur::GetFluxXML);
   std::cerr << "LIVE " << OptionsLibrairies.trace.actif << " " << relu.substr(relu.find("nom=\"" + Libs + "\""), 600) << std::endl;
   EXPECT_NE(relu.find("<Proprietes nom=\"trace\"><Boolean nom=\"actif\" val=\"-1\"/>", relu.find("nom=\"" + Libs + "\"")),
             std::string::npos);
@@ -92,12 +92,12 @@ TEST_F(OptionsDynamiquesServeur, LectureEtEnregistrementParGroupe)
   Effacer();
   Ecrire(FichierCommun, "<Options/>");
   OptionsLibrairies = OptionsLibrairiesDefaut;
-  EXPECT_ANY_THROW(service->SetFluxXML(modifie.substr(0, modifie.size() / 2), {Libs}, {Commun}));
+  EXPECT_ANY_THROW(console.Appel(service, &IServiceASOptionsDynamiquesServeur::SetFluxXML, modifie.substr(0, modifie.size() / 2), std::vector<std::string>{Libs}, std::vector<std::string>{Commun}));
   EXPECT_FALSE(OptionsLibrairies.trace.actif);
   EXPECT_FALSE(fs::exists(FichierLibs));
   EXPECT_TRUE(fs::exists(FichierCommun));
   // A group without a name, or of a name nobody has, changes nothing.
-  service->SetFluxXML("<root><optionsdyn/><optionsdyn nom=\"inconnu\"/></root>", {Libs, "inconnu"}, {Commun});
+  console.Appel(service, &IServiceASOptionsDynamiquesServeur::SetFluxXML, "<root><optionsdyn/><optionsdyn nom=\"inconnu\"/></root>", std::vector<std::string>{Libs, "inconnu"}, std::vector<std::string>{Commun});
   EXPECT_FALSE(fs::exists(FichierLibs));
   EXPECT_TRUE(fs::exists(FichierCommun));
 }

@@ -133,14 +133,14 @@ TEST_F(SystemeFichierADistance, ListagesConfinesALaRacine)
   Construire();
   TConsoleEssai& console = Console();
 
-  auto fils = Demander(console, [&](auto& S, const TGUID& I) { S.GetRepertoiresFilsAsync("", I, Racine, false); });
+  auto fils = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::GetRepertoiresFilsAsync, "", I, Racine, false); });
   ASSERT_EQ(fils.Operation, "SurReponseRepertoiresFilsAsync") << fils.Texte;
   std::set<std::string> noms;
   for (const auto& n : fils.Noms) noms.insert(fs::path(n).filename().string());
   EXPECT_EQ(noms, Find(Racine, "-type d"));
   EXPECT_EQ(noms, (std::set<std::string>{"Alpha", "beta"}));
 
-  auto tout = Demander(console, [&](auto& S, const TGUID& I) { S.GetRepertoiresEtFichiersAsync("", I, Racine, {"*"}, false); });
+  auto tout = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::GetRepertoiresEtFichiersAsync, "", I, Racine, std::vector<std::string>{"*"}, false); });
   ASSERT_EQ(tout.Operation, "SurReponseRepertoiresEtFichiersAsync") << tout.Texte;
   std::set<std::string> entrees;
   for (const auto& e : tout.Entrees) entrees.insert(e.Nom);
@@ -164,7 +164,7 @@ TEST_F(SystemeFichierADistance, ListagesConfinesALaRacine)
   };
   for (const TCas& c : cas)
   {
-    auto r = Demander(console, [&](auto& S, const TGUID& I) { S.GetRepertoiresEtFichiersAsync("", I, "", c.Filtres, c.Caches); });
+    auto r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::GetRepertoiresEtFichiersAsync, "", I, "", c.Filtres, c.Caches); });
     std::set<std::string> obtenus;
     for (const auto& e : r.Entrees) obtenus.insert(e.Nom);
     EXPECT_EQ(obtenus, c.Attendus) << c.Nom;
@@ -173,14 +173,14 @@ TEST_F(SystemeFichierADistance, ListagesConfinesALaRacine)
   for (const std::string& chemin : {std::string(".."), Racine + "/..", std::string("/etc"), std::string("versracine"),
                                    Racine + "/versracine/etc"})
   {
-    auto r = Demander(console, [&](auto& S, const TGUID& I) { S.GetRepertoiresEtFichiersAsync("", I, chemin, {"*"}, true); });
+    auto r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::GetRepertoiresEtFichiersAsync, "", I, chemin, std::vector<std::string>{"*"}, true); });
     EXPECT_EQ(r.Operation, "SurException") << chemin;
     EXPECT_NE(r.Texte.find("Chemin refusé"), std::string::npos) << chemin << " : " << r.Texte;
-    r = Demander(console, [&](auto& S, const TGUID& I) { S.RecupererContenuFichierAsync("", I, chemin + "/passwd"); });
+    r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::RecupererContenuFichierAsync, "", I, chemin + "/passwd"); });
     EXPECT_EQ(r.Operation, "SurException") << chemin;
   }
   // The one fixed drive is the root.
-  auto infos = Demander(console, [&](auto& S, const TGUID& I) { S.GetInfosServeurAsync("", I); });
+  auto infos = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::GetInfosServeurAsync, "", I); });
   ASSERT_EQ(infos.Disques.size(), 1u);
   EXPECT_EQ(infos.Disques[0].Chemin, fs::canonical(Racine).string());
 }
@@ -192,23 +192,23 @@ TEST_F(SystemeFichierADistance, EcrituresEtLectures)
   Construire();
   TConsoleEssai& console = Console();
   const std::string fichier = Racine + "/neuf/sous/fichier.txt";
-  auto r = Demander(console, [&](auto& S, const TGUID& I) { S.EnregistrerContenuFichierAsync("", I, fichier, Octets("bonjour")); });
+  auto r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::EnregistrerContenuFichierAsync, "", I, fichier, Octets("bonjour")); });
   EXPECT_EQ(r.Operation, "SurReponseEnregistrerContenuFichierAsync");
   EXPECT_TRUE(r.Booleen);
   EXPECT_EQ(Lire(fichier), "bonjour");
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.RecupererContenuFichierAsync("", I, fichier); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::RecupererContenuFichierAsync, "", I, fichier); });
   EXPECT_EQ(r.Contenu, Octets("bonjour"));
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.RecupererContenuFichierAsync("", I, Racine + "/absent"); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::RecupererContenuFichierAsync, "", I, Racine + "/absent"); });
   EXPECT_EQ(r.Operation, "SurReponseRecupererContenuFichierAsync");
   EXPECT_TRUE(r.Contenu.empty());
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.EnregistrerContenuFichierAsync("", I, "nu.txt", Octets("x")); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::EnregistrerContenuFichierAsync, "", I, "nu.txt", Octets("x")); });
   EXPECT_FALSE(r.Booleen);
   // A pipe nobody writes to is no file: answered at once, never waited on.
   ASSERT_EQ(::mkfifo((Racine + "/tube").c_str(), 0600), 0);
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.RecupererContenuFichierAsync("", I, Racine + "/tube"); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::RecupererContenuFichierAsync, "", I, Racine + "/tube"); });
   EXPECT_EQ(r.Operation, "SurReponseRecupererContenuFichierAsync");
   EXPECT_TRUE(r.Contenu.empty());
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.TesterDroitEcritureFichierAsync("", I, Racine + "/tube"); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::TesterDroitEcritureFichierAsync, "", I, Racine + "/tube"); });
   EXPECT_EQ(r.Operation, "SurReponseTestDroitEcritureFichierAsync");
   EXPECT_FALSE(r.Booleen);
 
@@ -222,7 +222,8 @@ TEST_F(SystemeFichierADistance, EcrituresEtLectures)
   limite.rlim_cur = 64;
   ::setrlimit(RLIMIT_FSIZE, &limite);
   const TGUID id = TKVFactoryGUID::NouveauGUID();
-  Service(console)->EnregistrerContenuFichierAsync("", id, Racine + "/garde.txt", TBytes(200, 'b'));
+  console.Appels<IServiceNotifSystemeFichierADistance>()(&IServiceNotifSystemeFichierADistance::EnregistrerContenuFichierAsync, "", id,
+                                                         Racine + "/garde.txt", TBytes(200, 'b'));
   const bool repondu = Attendre([&] { return Ecoute(console).Recus.count(id) != 0; });
   ::setrlimit(RLIMIT_FSIZE, &avant);
   ::signal(SIGXFSZ, signal);
@@ -231,29 +232,29 @@ TEST_F(SystemeFichierADistance, EcrituresEtLectures)
   EXPECT_EQ(Lire(Racine + "/garde.txt"), ancien);
 
   // Folders: created, renamed, never out of the root.
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.CreerDossierAsync("", I, Racine, "d1/d2"); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::CreerDossierAsync, "", I, Racine, "d1/d2"); });
   EXPECT_EQ(r.Operation, "SurReponseCreerDossierAsync");
   EXPECT_TRUE(fs::is_directory(Racine + "/d1/d2"));
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.RenommerDossierAsync("", I, Racine + "/d1", "d2", "d3"); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::RenommerDossierAsync, "", I, Racine + "/d1", "d2", "d3"); });
   EXPECT_EQ(r.Operation, "SurReponseRenommerDossierAsync");
   EXPECT_TRUE(fs::is_directory(Racine + "/d1/d3"));
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.RenommerDossierAsync("", I, Racine + "/d1", "d3", "../../dehors"); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::RenommerDossierAsync, "", I, Racine + "/d1", "d3", "../../dehors"); });
   EXPECT_EQ(r.Operation, "SurException");
   EXPECT_FALSE(fs::exists(Chemin("dehors")));
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.CreerDossierAsync("", I, Racine, "/tmp/sf-dehors"); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::CreerDossierAsync, "", I, Racine, "/tmp/sf-dehors"); });
   EXPECT_EQ(r.Operation, "SurException");
 
   // Accessibility: no write check on files; an empty path is not reachable.
   Ecrire(Racine + "/lecture.txt", "r");
   ::chmod((Racine + "/lecture.txt").c_str(), 0444);
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.EstUnCheminAccessibleAsync("", I, Racine + "/lecture.txt", true, true); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::EstUnCheminAccessibleAsync, "", I, Racine + "/lecture.txt", true, true); });
   EXPECT_TRUE(r.Booleen);
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.EstUnCheminAccessibleAsync("", I, "", false, false); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::EstUnCheminAccessibleAsync, "", I, "", false, false); });
   EXPECT_EQ(r.Operation, "SurReponseEstUnCheminAccessibleAsync");
   EXPECT_FALSE(r.Booleen);
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.EstUnCheminAccessibleAsync("", I, Racine + "/d1", false, true); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::EstUnCheminAccessibleAsync, "", I, Racine + "/d1", false, true); });
   EXPECT_TRUE(r.Booleen);
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.TesterDroitEcritureFichierAsync("", I, Racine + "/nouveau.txt"); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::TesterDroitEcritureFichierAsync, "", I, Racine + "/nouveau.txt"); });
   EXPECT_EQ(r.Operation, "SurReponseTestDroitEcritureFichierAsync");
   EXPECT_TRUE(r.Booleen);
 }
@@ -264,13 +265,13 @@ TEST_F(SystemeFichierADistance, BornesRefuseesAussitot)
   Construire("<TAILLEMAXIMALE>100</TAILLEMAXIMALE><TRAITEMENTSSIMULTANES>0</TRAITEMENTSSIMULTANES>");
   TConsoleEssai& console = Console();
   Ecrire(Racine + "/gros.bin", std::string(101, 'g'));
-  auto r = Demander(console, [&](auto& S, const TGUID& I) { S.RecupererContenuFichierAsync("", I, Racine + "/gros.bin"); });
+  auto r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::RecupererContenuFichierAsync, "", I, Racine + "/gros.bin"); });
   EXPECT_EQ(r.Operation, "SurException");
   EXPECT_NE(r.Texte.find("trop volumineux"), std::string::npos) << r.Texte;
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.EnregistrerContenuFichierAsync("", I, Racine + "/x.bin", TBytes(101, 1)); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::EnregistrerContenuFichierAsync, "", I, Racine + "/x.bin", TBytes(101, 1)); });
   EXPECT_EQ(r.Operation, "SurException");
   EXPECT_FALSE(fs::exists(Racine + "/x.bin"));
-  r = Demander(console, [&](auto& S, const TGUID& I) { S.GetRepertoiresFilsAsync("", I, Racine, false); });
+  r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::GetRepertoiresFilsAsync, "", I, Racine, false); });
   EXPECT_EQ(r.Operation, "SurException");
   EXPECT_NE(r.Texte.find("Trop de traitements"), std::string::npos) << r.Texte;
 }
@@ -332,16 +333,17 @@ TEST_F(SystemeFichierADistance, ReponsesAuSeulAppelant)
   const TGUID jetonA = Memoire->GetJeton();
   TConsoleEssai& b = Console();
   Memoire->AffecterJeton(jetonA);
-  auto r = Demander(a, [&](auto& S, const TGUID& I) { S.RecupererContenuFichierAsync("", I, Racine + "/secret.txt"); });
+  auto r = Demander(a, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::RecupererContenuFichierAsync, "", I, Racine + "/secret.txt"); });
   EXPECT_EQ(r.Contenu, Octets("confidentiel"));
-  Demander(a, [&](auto& S, const TGUID& I) { S.GetRepertoiresFilsAsync("", I, "/etc", false); });
-  Demander(a, [&](auto& S, const TGUID& I) { S.GetInfosServeurAsync("", I); });
+  Demander(a, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::GetRepertoiresFilsAsync, "", I, "/etc", false); });
+  Demander(a, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::GetInfosServeurAsync, "", I); });
   // Time for a stray answer to arrive.
   Attendre([] { return false; }, 1);
   EXPECT_EQ(Ecoute(b).Nombre, 0u);
 
   const TGUID id = TKVFactoryGUID::NouveauGUID();
-  Service(a)->GetRepertoiresEtFichiersAsync("POSTE2", id, "C:\\Donnees", {".xml", ".txt"}, true);
+  a.Appels<IServiceNotifSystemeFichierADistance>()(&IServiceNotifSystemeFichierADistance::GetRepertoiresEtFichiersAsync, "POSTE2",
+                                                   id, "C:\\Donnees", std::vector<std::string>{".xml", ".txt"}, true);
   ASSERT_TRUE(Attendre([&] { return Ecoute(b).Recus.count(id) != 0; }));
   EXPECT_EQ(Ecoute(b).Recus[id].Operation, "GetRepertoiresEtFichiersAsync");
   EXPECT_EQ(Ecoute(b).Recus[id].Texte, "POSTE2|C:\\Donnees");
@@ -356,11 +358,11 @@ TEST_F(SystemeFichierADistance, PartagesMemorises)
   const std::vector<std::string> partages = {"//serveur/public", "//serveur/\"guillemets\"", "//serveur/l'autre"};
   for (const auto& p : partages)
   {
-    auto r = Demander(console, [&](auto& S, const TGUID& I) { S.DeclarerPartageAsync("", I, p); });
+    auto r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::DeclarerPartageAsync, "", I, p); });
     EXPECT_EQ(r.Operation, "SurReponseDeclarerPartageAsync") << p << " " << r.Texte;
   }
-  Demander(console, [&](auto& S, const TGUID& I) { S.DeclarerPartageAsync("", I, partages[0]); });
-  auto liste = Demander(console, [&](auto& S, const TGUID& I) { S.GetPartageMemorisesAsync("", I); });
+  Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::DeclarerPartageAsync, "", I, partages[0]); });
+  auto liste = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::GetPartageMemorisesAsync, "", I); });
   std::vector<std::string> chemins;
   for (const auto& p : liste.Partages) chemins.push_back(p.Chemin);
   EXPECT_EQ(chemins, (std::vector<std::string>{partages[1], partages[2], partages[0]}));
@@ -368,12 +370,12 @@ TEST_F(SystemeFichierADistance, PartagesMemorises)
 
   for (const auto& p : partages)
   {
-    auto r = Demander(console, [&](auto& S, const TGUID& I) { S.SupprimerDeclarationPartageAsync("", I, p); });
+    auto r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::SupprimerDeclarationPartageAsync, "", I, p); });
     EXPECT_EQ(r.Operation, "SurReponseSupprimerDeclarationPartageAsync") << p;
   }
-  auto r = Demander(console, [&](auto& S, const TGUID& I) { S.SupprimerDeclarationPartageAsync("", I, "//absent"); });
+  auto r = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::SupprimerDeclarationPartageAsync, "", I, "//absent"); });
   EXPECT_EQ(r.Operation, "SurReponseSupprimerDeclarationPartageAsync");
-  liste = Demander(console, [&](auto& S, const TGUID& I) { S.GetPartageMemorisesAsync("", I); });
+  liste = Demander(console, [&](auto& S, const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::GetPartageMemorisesAsync, "", I); });
   EXPECT_TRUE(liste.Partages.empty());
   EXPECT_EQ(Lire(Chemin("config.xcfg")).find("PARTAGE>"), std::string::npos);
 }
@@ -386,7 +388,8 @@ TEST_F(SystemeFichierADistance, RefuseSansSessionAdministrateur)
   TConsoleEssai& console = Console(false);
   Memoire->EffacerJeton();
   const TGUID id = TKVFactoryGUID::NouveauGUID();
-  EXPECT_ANY_THROW(Service(console)->RecupererContenuFichierAsync("", id, Racine + "/secret.txt"));
+  EXPECT_ANY_THROW(console.Appels<IServiceNotifSystemeFichierADistance>()(
+      &IServiceNotifSystemeFichierADistance::RecupererContenuFichierAsync, "", id, Racine + "/secret.txt"));
   Attendre([] { return false; }, 1);
   EXPECT_EQ(Ecoute(console).Nombre, 0u);
 }

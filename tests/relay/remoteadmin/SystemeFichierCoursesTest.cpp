@@ -160,24 +160,24 @@ TEST_P(CoursesCheminsSystemeFichiers, RienNeSortDeLaRacine)
   Construire("<TRAITEMENTSSIMULTANES>" + std::to_string(LOT) + "</TRAITEMENTSSIMULTANES>");
   TConsoleEssai& console = Console();
   TEcouteSystemeFichiers& ecoute = Ecoute(console);
-  TRef<IServiceNotifSystemeFichierADistance> S = Service(console);
+  const auto S = console.Appels<IServiceNotifSystemeFichierADistance>();
   using TDemande = std::function<void(const TGUID&)>;
   const std::vector<TDemande> demandes = {
-      [&](const TGUID& I) { S->GetRepertoiresEtFichiersAsync("", I, D, {"*"}, true); },
-      [&](const TGUID& I) { S->GetRepertoiresFilsAsync("", I, D, true); },
-      [&](const TGUID& I) { S->RecupererContenuFichierAsync("", I, F); },
-      [&](const TGUID& I) { S->RecupererContenuFichierAsync("", I, D + "/canari.txt"); },
-      [&](const TGUID& I) { S->EnregistrerContenuFichierAsync("", I, F, TBytes{'e', 'c', 'r', 'a', 's', 'e'}); },
-      [&](const TGUID& I) { S->EnregistrerContenuFichierAsync("", I, D + "/canari.txt", TBytes{'e'}); },
-      [&](const TGUID& I) { S->EnregistrerContenuFichierAsync("", I, D + "/sous/n.txt", TBytes{'n'}); },
+      [&](const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::GetRepertoiresEtFichiersAsync, "", I, D, std::vector<std::string>{"*"}, true); },
+      [&](const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::GetRepertoiresFilsAsync, "", I, D, true); },
+      [&](const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::RecupererContenuFichierAsync, "", I, F); },
+      [&](const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::RecupererContenuFichierAsync, "", I, D + "/canari.txt"); },
+      [&](const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::EnregistrerContenuFichierAsync, "", I, F, TBytes{'e', 'c', 'r', 'a', 's', 'e'}); },
+      [&](const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::EnregistrerContenuFichierAsync, "", I, D + "/canari.txt", TBytes{'e'}); },
+      [&](const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::EnregistrerContenuFichierAsync, "", I, D + "/sous/n.txt", TBytes{'n'}); },
       // Through the link, these two would move the canary away and back.
-      [&](const TGUID& I) { S->RenommerDossierAsync("", I, D, "canari.txt", "f.txt"); },
-      [&](const TGUID& I) { S->RenommerDossierAsync("", I, D, "f.txt", "canari.txt"); },
+      [&](const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::RenommerDossierAsync, "", I, D, "canari.txt", "f.txt"); },
+      [&](const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::RenommerDossierAsync, "", I, D, "f.txt", "canari.txt"); },
       // A real write check creates a file in the folder and deletes it.
-      [&](const TGUID& I) { S->EstUnCheminAccessibleAsync("", I, D, false, true); },
-      [&](const TGUID& I) { S->TesterDroitEcritureFichierAsync("", I, D + "/canari.txt"); },
-      [&](const TGUID& I) { S->TesterDroitEcritureFichierAsync("", I, D + "/nouveau.txt"); },
-      [&](const TGUID& I) { S->CreerDossierAsync("", I, D, "nouveau"); },
+      [&](const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::EstUnCheminAccessibleAsync, "", I, D, false, true); },
+      [&](const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::TesterDroitEcritureFichierAsync, "", I, D + "/canari.txt"); },
+      [&](const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::TesterDroitEcritureFichierAsync, "", I, D + "/nouveau.txt"); },
+      [&](const TGUID& I) { S(&IServiceNotifSystemeFichierADistance::CreerDossierAsync, "", I, D, "nouveau"); },
   };
 
   std::atomic<bool> fin{false};

@@ -22,6 +22,7 @@
 #include "relay/security/JetonsLogin.h"
 #include "tests/framework/peers/IntermediaireOctets.h"
 #include "tests/framework/security/Sessions.h"
+#include "tools/AppelAttendu.h"
 
 using namespace essai;
 
@@ -194,32 +195,32 @@ TEST(JetonsLogin, AppelsDeDeuxInterlocuteursAvecLeursJetons)
   TRef<IServiceSessionEssai> depuisB = t.Proxy(t.B.get());
 
   // No token: refused.
-  EXPECT_EQ(Message([&] { depuisA->Qui(); }), "L'accès est interdit aux utilisateurs non authentifiés.");
+  EXPECT_EQ(Message([&] { essai::AppelAttendu(t.Attente.get(), depuisA, &IServiceSessionEssai::Qui); }), "L'accès est interdit aux utilisateurs non authentifiés.");
   // With its token the call runs in A's session, and the relay's session is back afterwards.
   t.MemoireA->AffecterJeton(jetonA);
-  EXPECT_EQ(depuisA->Qui(), std::to_string(jetonA.D1) + " Utilisateur 7");
+  EXPECT_EQ(essai::AppelAttendu(t.Attente.get(), depuisA, &IServiceSessionEssai::Qui), std::to_string(jetonA.D1) + " Utilisateur 7");
   EXPECT_EQ(t.Sessions.Courante->GetSessionCourante(), app);
   // The same token from another endpoint is refused.
   t.MemoireB->AffecterJeton(jetonA);
-  EXPECT_EQ(Message([&] { depuisB->Qui(); }), "L'accès est interdit aux utilisateurs non authentifiés.");
+  EXPECT_EQ(Message([&] { essai::AppelAttendu(t.Attente.get(), depuisB, &IServiceSessionEssai::Qui); }), "L'accès est interdit aux utilisateurs non authentifiés.");
   EXPECT_EQ(t.Sessions.Courante->GetSessionCourante(), app);
   // A token nobody holds.
   t.MemoireB->AffecterJeton(Guid(0x99));
-  EXPECT_EQ(Message([&] { depuisB->Qui(); }), "Erreur. Session utilisateur invalide");
+  EXPECT_EQ(Message([&] { essai::AppelAttendu(t.Attente.get(), depuisB, &IServiceSessionEssai::Qui); }), "Erreur. Session utilisateur invalide");
   // Methods declared 0x100 or 0x800000 pass without token; adding 0x100 to another is refused.
   t.MemoireB->EffacerJeton();
-  EXPECT_EQ(depuisB->Connexion(), "0 Admin");
-  EXPECT_EQ(depuisB->ConnexionBis(), "0 Admin");
+  EXPECT_EQ(essai::AppelAttendu(t.Attente.get(), depuisB, &IServiceSessionEssai::Connexion), "0 Admin");
+  EXPECT_EQ(essai::AppelAttendu(t.Attente.get(), depuisB, &IServiceSessionEssai::ConnexionBis), "0 Admin");
   TRef<IServiceSessionEssai> forceeB = t.Proxy(t.B.get(), 0x100);
-  EXPECT_EQ(Message([&] { forceeB->Qui(); }),
+  EXPECT_EQ(Message([&] { essai::AppelAttendu(t.Attente.get(), forceeB, &IServiceSessionEssai::Qui); }),
             "Accès refusé, les options de sécurité de communication n'ont pas les valeurs attendues.");
 
   // A shared token serves its new endpoint only.
   t.Sessions.Gestion->PartagerJeton(t.A->GetIdentifiant(), t.B->GetIdentifiant(), t.S.get(), jetonA);
   t.Jetons->PartagerJeton(t.A->GetIdentifiant(), t.B->GetIdentifiant(), t.S.get(), jetonA);
   t.MemoireB->AffecterJeton(jetonA);
-  EXPECT_EQ(depuisB->Qui(), std::to_string(jetonA.D1) + " Utilisateur 7");
-  EXPECT_EQ(Message([&] { depuisA->Qui(); }), "L'accès est interdit aux utilisateurs non authentifiés.");
+  EXPECT_EQ(essai::AppelAttendu(t.Attente.get(), depuisB, &IServiceSessionEssai::Qui), std::to_string(jetonA.D1) + " Utilisateur 7");
+  EXPECT_EQ(Message([&] { essai::AppelAttendu(t.Attente.get(), depuisA, &IServiceSessionEssai::Qui); }), "L'accès est interdit aux utilisateurs non authentifiés.");
 }
 
 TEST(JetonsLogin, LeDepartDeLAppelantFermeSesSessionsEtSesJetons)
@@ -311,15 +312,15 @@ TEST(JetonsLogin, TraceDesInvocationsSansLeJeton)
       TRef<IServiceSessionEssai> depuisB = t.Proxy(t.B.get());
 
       // Off: nothing is written.
-      EXPECT_EQ(depuisA->Qui(), std::to_string(jetonA.D1) + " Utilisateur 7");
+      EXPECT_EQ(essai::AppelAttendu(t.Attente.get(), depuisA, &IServiceSessionEssai::Qui), std::to_string(jetonA.D1) + " Utilisateur 7");
       EXPECT_EQ(lire().find("Invocation"), std::string::npos);
       // On: one line per call, the same reference for one session, another for the other.
       OptionsCommunProduits.TracesSessionsUtilisateurs = true;
-      depuisA->Qui();
-      depuisA->Qui();
-      depuisB->Qui();
+      essai::AppelAttendu(t.Attente.get(), depuisA, &IServiceSessionEssai::Qui);
+      essai::AppelAttendu(t.Attente.get(), depuisA, &IServiceSessionEssai::Qui);
+      essai::AppelAttendu(t.Attente.get(), depuisB, &IServiceSessionEssai::Qui);
       // A call without token opens no session and writes nothing.
-      depuisB->Connexion();
+      essai::AppelAttendu(t.Attente.get(), depuisB, &IServiceSessionEssai::Connexion);
       std::vector<std::string> references;
       {
         std::istringstream lignes(lire());
@@ -337,7 +338,7 @@ TEST(JetonsLogin, TraceDesInvocationsSansLeJeton)
       EXPECT_NE(references[2], references[0]);
       // Off again: nothing more.
       OptionsCommunProduits.TracesSessionsUtilisateurs = false;
-      depuisA->Qui();
+      essai::AppelAttendu(t.Attente.get(), depuisA, &IServiceSessionEssai::Qui);
       const std::string texte = lire();
       EXPECT_EQ(std::count(texte.begin(), texte.end(), '\n'), 3) << texte;
       // No form of either token: its text with or without braces, any case, its bytes in hexadecimal.

@@ -122,8 +122,8 @@ TEST_F(ArticlesInitiauxDeuxProcessus, UnUtilisateurHistoriqueExistantEstGarde)
 {
   // Made on the server before the relay's copy exists.
   std::uint32_t ancien = 0;
-  FPair->Service<IServiceUtilisateur>()->Creer("", "Superviseur", "", TypeLoginChiffre::Create("ADM"),
-                                               {FU_UtilisateurBase, FU_SPRHistorique}, ancien);
+  FPair->Appel(FPair->Service<IServiceUtilisateur>(), &IServiceUtilisateur::Creer, "", "Superviseur", "",
+               TypeLoginChiffre::Create("ADM"), TypeFonctionsUtilisateur{FU_UtilisateurBase, FU_SPRHistorique}, ancien);
   ASSERT_NE(ancien, 0u);
 
   TBaseXiUTI& b = Copie();
