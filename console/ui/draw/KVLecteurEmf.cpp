@@ -370,6 +370,10 @@ private:
       return;
     }
     CompterSurface(AChemin.boundingRect(), plume.style() == Qt::NoPen ? 0 : plume.widthF());
+    // A wide pen costs its whole stroke, clipped or not: a nib a hundred pixels wide drawn
+    // to a point a billion units away held the console for seconds, seen through one pixel.
+    if (plume.style() != Qt::NoPen && !plume.isCosmetic())
+      Compter(AChemin.length() * plume.widthF() * std::abs(FBase.determinant()) * FPixelsParUnite);
     if (pinceau.style() != Qt::NoBrush)
     {
       if (FEtat.Pinceau.Style == 2 && FEtat.ModeFond == 2) P->fillPath(AChemin, FEtat.Fond);

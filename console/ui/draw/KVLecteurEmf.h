@@ -17,7 +17,8 @@
 // paths), saved states, lines, curves, shapes, texts and bitmaps (DIB, through Qt's BMP reader)
 // are played; palettes, colour adjustment and raster operations other than a copy are not.
 // A playback costs at most ATravailMax pixel writes, each drawing counted by its bounding box
-// clipped to the target: past it, the playback stops. Main thread only.
+// clipped to the target, and a wide pen's stroke by its whole length besides: past it, the
+// playback stops. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -333,6 +333,8 @@ TEST(Metafichier, DessinTropCouteuxRefuse)
       {"plume géante, deux rectangles", Corpus("wmf-plume-geante-deux-rectangles"), "38"},
       {"ligne agrandie par la fenêtre", ligne, "34"},
       {"rectangle plein hors du cadre", rectangle, "34"},
+      // The fuzzer's EMF: a pen 1,850 pixels wide drawn to a point a billion units away.
+      {"plume large vers le lointain", Corpus("emf-plume-large-vers-le-lointain"), "570"},
   };
   for (const Cas& c : cas)
   {
