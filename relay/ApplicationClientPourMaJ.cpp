@@ -44,14 +44,6 @@ constexpr std::uint32_t TYPE_CLIENT_SERVICE_INVOCABLE = 8;
 constexpr std::int64_t INTERVALLE_MINUTERIE_MS = 1000;
 
 void Tracer(const std::string& ATexte) { TTraceSimple::Tracer(NOM_TRACE_MAJ, ATexte); }
-
-template <class I>
-TRef<I> ExtensionApplication()
-{
-  TRef<I> r;
-  TSingletonDictionnaireExtensions::TryGetExtension(r);
-  return r;
-}
 }  // namespace
 
 void TClientSvcMajPourMaj::InstallerDerniereVersion(TFinSvcMaj<bool> AFin)
@@ -67,7 +59,7 @@ void TClientSvcMajPourMaj::InstallerDerniereVersion(TFinSvcMaj<bool> AFin)
 
 bool TEtatClientPourMaJDeconnecte::TraiterIdle()
 {
-  TRef<IInformationsMachineAEtats> infos = ExtensionApplication<IInformationsMachineAEtats>();
+  TRef<IInformationsMachineAEtats> infos = ExtensionSiRecensee<IInformationsMachineAEtats>();
   if (infos)
     TTraceSimple::FormatterEtTracer(NOM_TRACE_MAJ, "Tentative de connexion au Serveur : %s:%s",
                                     {infos->GetAdresse(), std::to_string(infos->GetPort())});
@@ -216,7 +208,7 @@ TypeCompatibiliteApplications TModuleClientDonneesPourMaJ::SurVerificationHostSe
                                                                                       TypeCauseIncompatibiliteApplication& ACause)
 {
   TProgrammeCourant programme;
-  if (TRef<IInformationApplication> information = ExtensionApplication<IInformationApplication>())
+  if (TRef<IInformationApplication> information = ExtensionSiRecensee<IInformationApplication>())
   {
     programme.Version = information->Version();
     programme.PaysDistribution = information->PaysDistribution();

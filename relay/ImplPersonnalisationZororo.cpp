@@ -52,13 +52,6 @@ constexpr std::uint64_t cDelaiRechercheServeurMs = 1000;
 // cycle's quarter of a minute.
 constexpr std::uint64_t cPremiereRepriseMs = 1000;
 
-template <class I>
-TRef<I> ExtensionDuCycle()
-{
-  TRef<I> r;
-  TSingletonDictionnaireExtensions::TryGetExtension(r);
-  return r;
-}
 
 class TServiceCycle : public TServiceKovalinBase
 {
@@ -203,8 +196,8 @@ void TPersonnalisationZororo::OublierPasserelle()
 
 std::int32_t TPersonnalisationZororo::Executer()
 {
-  TRef<IInformationsMachineAEtats> infos = ExtensionDuCycle<IInformationsMachineAEtats>();
-  TRef<IParametresConnexionServiceNTClient> parametres = ExtensionDuCycle<IParametresConnexionServiceNTClient>();
+  TRef<IInformationsMachineAEtats> infos = ExtensionSiRecensee<IInformationsMachineAEtats>();
+  TRef<IParametresConnexionServiceNTClient> parametres = ExtensionSiRecensee<IParametresConnexionServiceNTClient>();
   if (!infos) return 1;
   TKvClient* client = FGestionClient ? FGestionClient->GetClient() : nullptr;
   switch (FEtat)
@@ -282,7 +275,7 @@ std::int32_t TPersonnalisationZororo::Executer()
       FProchainLogin = 0;
       SetEtat(EPZ_EnCoursDeLogin);
       TRef<IInfosLoginKovalin> login = infos->GetInfosLogin();
-      TRef<IManagerGestionnairesLoginClient> manager = FManagerLogin ? FManagerLogin : ExtensionDuCycle<IManagerGestionnairesLoginClient>();
+      TRef<IManagerGestionnairesLoginClient> manager = FManagerLogin ? FManagerLogin : ExtensionSiRecensee<IManagerGestionnairesLoginClient>();
       // The login's result moves the cycle on (the login event); a login that ended without
       // one is tried again on this link a quarter of a minute later.
       if (manager && login)
@@ -363,9 +356,9 @@ std::int32_t TPersonnalisationZororo::ExecuterLogue()
 void TPersonnalisationZororo::ApresDeclaration(std::uint64_t AGeneration)
 {
   if (FReprisesDeclaration.Succes()) Journaliser(LoadResString(ImplPersonnalisationZororo_RS_DeclarationAcceptee));
-  TRef<IInformationsMachineAEtats> infos = ExtensionDuCycle<IInformationsMachineAEtats>();
+  TRef<IInformationsMachineAEtats> infos = ExtensionSiRecensee<IInformationsMachineAEtats>();
   if (infos) infos->SetConnexionVoulue(true);
-  TRef<IParametresConnexionServiceNTClient> parametres = ExtensionDuCycle<IParametresConnexionServiceNTClient>();
+  TRef<IParametresConnexionServiceNTClient> parametres = ExtensionSiRecensee<IParametresConnexionServiceNTClient>();
   if (parametres && parametres->LoginAGenerer() && FManagerLogin)
   {
     TypeLoginChiffre login;
@@ -388,8 +381,8 @@ void TPersonnalisationZororo::ApresDeclaration(std::uint64_t AGeneration)
 void TPersonnalisationZororo::ApresIdentifiantsService(std::uint64_t, const TypeLoginChiffre& ALogin, const TypeMotDePasseChiffre& AEmpreinte)
 {
   FDeclarationEnCours = false;
-  TRef<IInformationsMachineAEtats> infos = ExtensionDuCycle<IInformationsMachineAEtats>();
-  TRef<IParametresConnexionServiceNTClient> parametres = ExtensionDuCycle<IParametresConnexionServiceNTClient>();
+  TRef<IInformationsMachineAEtats> infos = ExtensionSiRecensee<IInformationsMachineAEtats>();
+  TRef<IParametresConnexionServiceNTClient> parametres = ExtensionSiRecensee<IParametresConnexionServiceNTClient>();
   if (parametres && parametres->LoginAGenerer() && FManagerLogin)
   {
     parametres->SetIdentifiants(ALogin, AEmpreinte, 1);
@@ -424,7 +417,7 @@ void TPersonnalisationZororo::SignalerEchec(std::exception_ptr AErreur)
 
 std::int32_t TPersonnalisationZororo::ExecuterMiseEnService()
 {
-  TRef<IAdministrationGestionPublication> publication = ExtensionDuCycle<IAdministrationGestionPublication>();
+  TRef<IAdministrationGestionPublication> publication = ExtensionSiRecensee<IAdministrationGestionPublication>();
   if (FEtat == EPZ_EnEdition)
   {
     // A failed put in service is tried again, unless the administrator stopped it since.

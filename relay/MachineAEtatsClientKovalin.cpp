@@ -19,17 +19,6 @@ KV_CLASSE_IMPL(TEtatActive)
 KV_CLASSE_IMPL(TEtatDesactive)
 KV_CLASSE_IMPL(TMachineAEtatsClientKovalin)
 
-namespace
-{
-template <class I>
-TRef<I> ExtensionDeLaMachine()
-{
-  TRef<I> r;
-  TSingletonDictionnaireExtensions::TryGetExtension(r);
-  return r;
-}
-}  // namespace
-
 void TEtatConnecte::ErreurEnEntrant(const Exception& AException)
 {
   JournaliserException(AException, "TEtatConnecte.SurArrive");
@@ -57,7 +46,7 @@ void TMachineAEtatsClientKovalin::DeclarerEtats()
 
 bool TMachineAEtatsClientKovalin::PeutAvancer(void*, void*, void*)
 {
-  TRef<IAttente> attente = ExtensionDeLaMachine<IAttente>();
+  TRef<IAttente> attente = ExtensionSiRecensee<IAttente>();
   return !attente || !attente->EstEnAttente();
 }
 
@@ -112,7 +101,7 @@ void TMachineAEtatsClientKovalin::LoguerSiPermis(std::int32_t AValeur, std::int3
 
 void TMachineAEtatsClientKovalin::LoguerDepuisInformations()
 {
-  TRef<IInformationsMachineAEtats> infos = ExtensionDeLaMachine<IInformationsMachineAEtats>();
+  TRef<IInformationsMachineAEtats> infos = ExtensionSiRecensee<IInformationsMachineAEtats>();
   if (!infos) return;
   infos->SetIndicateurLogin(1);
   infos->SetTexteLogin(infos->GetTexteSource());
@@ -154,7 +143,7 @@ std::string TMachineAEtatsClientKovalin::Description()
 void TMachineAEtatsClientKovalin::Connecter()
 {
   Passer<TEtatEnCoursDeConnexion>();
-  TRef<IInformationsMachineAEtats> infos = ExtensionDeLaMachine<IInformationsMachineAEtats>();
+  TRef<IInformationsMachineAEtats> infos = ExtensionSiRecensee<IInformationsMachineAEtats>();
   if (!infos) return;
   const std::string adresse = infos->GetAdresse();
   const std::int32_t port = infos->GetPort();
@@ -179,7 +168,7 @@ void TMachineAEtatsClientKovalin::Fermer()
 
 void TMachineAEtatsClientKovalin::Loguer(std::int32_t AValeur, std::int32_t AIndicateur)
 {
-  TRef<IInformationsMachineAEtats> infos = ExtensionDeLaMachine<IInformationsMachineAEtats>();
+  TRef<IInformationsMachineAEtats> infos = ExtensionSiRecensee<IInformationsMachineAEtats>();
   if (!infos) return;
   infos->SetValeurLogin(AValeur);
   infos->SetIndicateurLogin(AIndicateur);

@@ -28,14 +28,6 @@ KV_CLASSE_IMPL(TModuleClientZororo)
 
 namespace
 {
-template <class I>
-TRef<I> Extension()
-{
-  TRef<I> r;
-  TSingletonDictionnaireExtensions::TryGetExtension(r);
-  return r;
-}
-
 std::uint32_t Majeure(const TypeVersion& AVersion) { return AVersion.Numeros.empty() ? 0 : AVersion.Numeros[0]; }
 
 std::string TexteApplication(const TEnvoiHost& AHost)
@@ -151,7 +143,7 @@ void TModuleClientZororo::SurRaisonDeconnexion(TypeModeDeconnexionApplicatif AMo
 
 void TModuleClientZororo::SetEtatPersonnalisation(std::int32_t AEtat)
 {
-  if (TRef<IPersonnalisationZororo> p = Extension<IPersonnalisationZororo>()) p->SetEtat(AEtat);
+  if (TRef<IPersonnalisationZororo> p = ExtensionSiRecensee<IPersonnalisationZororo>()) p->SetEtat(AEtat);
 }
 
 void TModuleClientZororo::SignalerReseau(const std::string& AMessage, const std::string& ATitre)
@@ -198,18 +190,18 @@ void TModuleClientZororo::SurConnexionLien()
 void TModuleClientZororo::SurDeconnexionLien()
 {
   SetEtatPersonnalisation(EPZ_DeconnecteDuServeur);
-  if (TRef<IMemorisationJetonLogin> jeton = Extension<IMemorisationJetonLogin>()) jeton->EffacerJeton();
+  if (TRef<IMemorisationJetonLogin> jeton = ExtensionSiRecensee<IMemorisationJetonLogin>()) jeton->EffacerJeton();
   // The programs' sessions stand on the main server's word: they end with the link.
-  if (TRef<IGestionSessionsUtilisateurs> sessions = Extension<IGestionSessionsUtilisateurs>()) sessions->SurPerteLienServeur();
+  if (TRef<IGestionSessionsUtilisateurs> sessions = ExtensionSiRecensee<IGestionSessionsUtilisateurs>()) sessions->SurPerteLienServeur();
 }
 
 TypeCompatibiliteApplications TModuleClientZororo::SurVerificationHostServeur(const TEnvoiHost& AHost,
                                                                             TypeCauseIncompatibiliteApplication& ACause)
 {
-  TRef<IInformationApplication> information = Extension<IInformationApplication>();
+  TRef<IInformationApplication> information = ExtensionSiRecensee<IInformationApplication>();
   TypeProduitsKovalin produits{static_cast<TypeProduitKovalin>(0)};
   if (information && static_cast<int>(information->Produit()) <= 23) produits.Inclure(information->Produit());
-  TRef<IPersonnalisationZororo> p = Extension<IPersonnalisationZororo>();
+  TRef<IPersonnalisationZororo> p = ExtensionSiRecensee<IPersonnalisationZororo>();
   const std::int32_t profondeur = p && p->GetValeurConfiguration() != 0 ? 4 : 3;
   TProgrammeCourant programme;
   if (information)
@@ -237,7 +229,7 @@ void TModuleClientZororo::SurMettreAJour(const TEnvoiHostServeur& AHost, TypeCom
                                          TDemandeMiseAJour& ADemande)
 {
   if (FMiseAJourEnCours) return;
-  TRef<IClientSvcMajSecondaire> maj = Extension<IClientSvcMajSecondaire>();
+  TRef<IClientSvcMajSecondaire> maj = ExtensionSiRecensee<IClientSvcMajSecondaire>();
   if (!maj) return;
   FMiseAJourEnCours = true;
   const bool continuer = ACompatibilite == CA_MiseAJourInutile || ACompatibilite == CA_MiseAJourPossible ||
@@ -251,14 +243,14 @@ void TModuleClientZororo::SurMettreAJour(const TEnvoiHostServeur& AHost, TypeCom
 
 void TModuleClientZororo::SurMauvaisFormatEchangeDonnees(const std::string&, const std::string& ARaison)
 {
-  if (TRef<IInformationsMachineAEtats> i = Extension<IInformationsMachineAEtats>()) i->SetConnexionVoulue(false);
-  TRef<IInformationApplication> information = Extension<IInformationApplication>();
+  if (TRef<IInformationsMachineAEtats> i = ExtensionSiRecensee<IInformationsMachineAEtats>()) i->SetConnexionVoulue(false);
+  TRef<IInformationApplication> information = ExtensionSiRecensee<IInformationApplication>();
   const std::string programme = TexteProgramme(information.get(), 2);
   SignalerReseau(Format(LoadResString(Module_ClientZororo_RS_MauvaisFormatDonnees_S), {programme}),
                  LoadResString(Module_ClientZororo_RS_ConnexionImpossible));
   try
   {
-    if (TRef<IAdminJournalEvenement> journal = Extension<IAdminJournalEvenement>())
+    if (TRef<IAdminJournalEvenement> journal = ExtensionSiRecensee<IAdminJournalEvenement>())
       journal->AjouterEvenement({"APPLICATION"}, 2,
                                 Format(LoadResString(Module_ClientZororo_RS_MauvaisFormatDonneesAvecRaison_SS), {programme, ARaison}));
   }
@@ -271,8 +263,8 @@ void TModuleClientZororo::SurMauvaisFormatEchangeDonnees(const std::string&, con
 
 void TModuleClientZororo::SurVersionServeurIncompatible(const TEnvoiHostServeur& AHost, TypeCauseIncompatibiliteApplication ACause)
 {
-  TRef<IInformationsMachineAEtats> infos = Extension<IInformationsMachineAEtats>();
-  TRef<IInformationApplication> information = Extension<IInformationApplication>();
+  TRef<IInformationsMachineAEtats> infos = ExtensionSiRecensee<IInformationsMachineAEtats>();
+  TRef<IInformationApplication> information = ExtensionSiRecensee<IInformationApplication>();
   const std::string hote = TexteApplication(AHost);
   const std::string propre = TexteProgramme(information.get(), 0);
   bool effacer = true;
@@ -313,7 +305,7 @@ void TModuleClientZororo::NoterErreurLien(const std::string& ACause)
   try
   {
     // In the operations' history too: the administrator who asked for the link reads why it failed.
-    if (TRef<IAdminJournalEvenement> journal = Extension<IAdminJournalEvenement>())
+    if (TRef<IAdminJournalEvenement> journal = ExtensionSiRecensee<IAdminJournalEvenement>())
       journal->AjouterEvenement({"APPLICATION", "HIST"}, 1,
                                 Format(LoadResString(Module_ClientZororo_RS_LiaisonImpossible_SS), {serveur, ACause}));
   }
@@ -339,7 +331,7 @@ void TModuleClientZororo::SurErreurSocketTCP(TErrorEvent AErrorEvent, std::int32
     {
       // Retried while the link is wanted: the operator hears of each new cause once.
       NoterErreurLien(MessageErreurSysteme(AErrorCode));
-      TRef<IInformationsMachineAEtats> infos = Extension<IInformationsMachineAEtats>();
+      TRef<IInformationsMachineAEtats> infos = ExtensionSiRecensee<IInformationsMachineAEtats>();
       if (infos && (infos->ConnexionVoulue() || infos->EstEnRetablissement())) return;
       message = &Module_ClientZororo_RS_ErreurConnexion;
       titre = &Module_ClientZororo_RS_ConnexionImpossible;
@@ -360,7 +352,7 @@ void TModuleClientZororo::SurDeconnexionApplicatif(std::int32_t AIdentConnexion,
 {
   const std::int32_t propre = FClient ? FClient->IdentConnexionDirecte() : 0;
   if (AIdentConnexion != propre && AIdentConnexion != 0 && propre != 0) return;
-  TRef<IInformationsMachineAEtats> infos = Extension<IInformationsMachineAEtats>();
+  TRef<IInformationsMachineAEtats> infos = ExtensionSiRecensee<IInformationsMachineAEtats>();
   switch (AMode)
   {
     case MDA_DeconnexionParAdministrateur:
@@ -370,7 +362,7 @@ void TModuleClientZororo::SurDeconnexionApplicatif(std::int32_t AIdentConnexion,
     case MDA_ArretFonctionServeur: SignalerReseau(LoadResString(Module_ClientZororo_RS_ConnexionInterrompu), std::string()); break;
     case MDA_AdresseIpInterditeACeTypeDeClient:
     {
-      TRef<IInformationApplication> information = Extension<IInformationApplication>();
+      TRef<IInformationApplication> information = ExtensionSiRecensee<IInformationApplication>();
       SignalerReseau(Format(LoadResString(Module_ClientZororo_RS_AdresseIpNonAutoriseeFormat),
                             {LoadResString(Module_ClientZororo_RS_AdresseIpNonAutoriseeLeZororo),
                              information ? information->NomProduit() : std::string()}),
@@ -385,9 +377,9 @@ void TModuleClientZororo::SurDeconnexionApplicatif(std::int32_t AIdentConnexion,
     {
       SignalerReseau(LoadResString(Module_ClientZororo_RS_ClientConnectionInterrompueAvantRedemarrage), std::string());
       if (infos) infos->SetConnexionVoulue(true);
-      TRef<IAdministrationGestionPublication> publication = Extension<IAdministrationGestionPublication>();
+      TRef<IAdministrationGestionPublication> publication = ExtensionSiRecensee<IAdministrationGestionPublication>();
       if (publication && publication->GetArretDemande() && infos) infos->SetActiverApresLogin(false);
-      if (TRef<IServeur> serveur = Extension<IServeur>())
+      if (TRef<IServeur> serveur = ExtensionSiRecensee<IServeur>())
         serveur->Desactiver(TypeContexteDesactivation{MDA_DeconnexionParAdministrateurAvantRedemarrage, true}, true);
       break;
     }

@@ -12,14 +12,6 @@ KV_CLASSE_IMPL(TFournisseurActionsAssistanceListeServeursADistance)
 
 namespace
 {
-template <class I>
-TRef<I> Extension()
-{
-  TRef<I> r;
-  TSingletonDictionnaireExtensions::TryGetExtension(r);
-  return r;
-}
-
 bool Connecte(const TypeDonneesActionAssistanceAdminServeur& ADonnees)
 {
   return ADonnees.EntiteAdministrable && ADonnees.EntiteAdministrable->EstConnecte();
@@ -43,10 +35,10 @@ TypeDonneesActionAssistanceCP DonneesActionAssistanceAdminServeur(TEntiteAdminis
   d.EnModeClient = false;
   d.InformationApplication = AEntite ? TRef<IInformationApplication>(AEntite->InformationApplicationServeur()) : nullptr;
   // An entity that has not told its program yet speaks for the console's.
-  if (!d.InformationApplication) d.InformationApplication = Extension<IInformationApplication>();
-  d.ConsultationEtatModeExclusif = Extension<IConsultationEtatModeExclusif>();
-  d.Attente = Extension<IAttente>();
-  d.SessionsHttp = Extension<ISessionsClientsHttp>();
+  if (!d.InformationApplication) d.InformationApplication = ExtensionSiRecensee<IInformationApplication>();
+  d.ConsultationEtatModeExclusif = ExtensionSiRecensee<IConsultationEtatModeExclusif>();
+  d.Attente = ExtensionSiRecensee<IAttente>();
+  d.SessionsHttp = ExtensionSiRecensee<ISessionsClientsHttp>();
   return d;
 }
 

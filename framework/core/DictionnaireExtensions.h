@@ -111,6 +111,15 @@ public:
   static void Finaliser();
 };
 
+// The registered extension I, or null when none is.
+template <class I>
+TRef<I> ExtensionSiRecensee()
+{
+  TRef<I> r;
+  TSingletonDictionnaireExtensions::TryGetExtension(r);
+  return r;
+}
+
 template <class I>
 constexpr const TGUID& GetGuidInterface()
 {
