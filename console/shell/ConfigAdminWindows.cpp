@@ -638,10 +638,9 @@ void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdmin
   }
   // The elevated instance's end is heard later; the loop serves meanwhile. What it needs then
   // is held: a window that left meanwhile is no longer the form's owner.
-  const bool avecProprietaire = AProprietaire != nullptr;
   QPointer<QWidget> proprietaire(AProprietaire);
   TRef<IExecuteurRequetesHttp> sessions(ASessions);
-  auto suite = [p, avecProprietaire, proprietaire, sessions, AFin](bool ALance, std::uint32_t ACode) {
+  auto suite = [p, proprietaire, sessions, AFin](bool ALance, std::uint32_t ACode) {
     // The instance ran (its own status is not ours to read); otherwise the user looks here.
     if (ALance && ACode != CODE_ELEVATION_REFUSEE && ACode != CODE_ELEVATION_NON_AUTORISEE)
     {
@@ -658,7 +657,7 @@ void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdmin
       if (AFin) AFin(false);
       return;
     }
-    OuvrirConfigAdminWindowsIci(avecProprietaire ? proprietaire.data() : nullptr, p, sessions.get(), AFin);
+    OuvrirConfigAdminWindowsIci(proprietaire.data(), p, sessions.get(), AFin);
   };
   if (!LancerProcessusPuis(PROGRAMME_ELEVATION,
                            std::vector<std::string>{Fichiers::CheminExecutable(), "CONFIG_ADMIN_WINDOWS", p.EnTexte()},

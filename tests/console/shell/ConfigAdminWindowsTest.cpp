@@ -322,24 +322,32 @@ protected:
     bool Administrateur = false;
     std::string Message;
   };
+  // Watches, while it lives, for the in-process form: what it showed, then closes it.
+  struct TVeilleFiche
+  {
+    Vue Vu;
+    QTimer Minuterie;
+    TVeilleFiche()
+    {
+      Minuterie.setInterval(20);
+      QObject::connect(&Minuterie, &QTimer::timeout, [this] {
+        if (auto* f = dynamic_cast<TFicheConfigAdminWindows*>(QApplication::activeModalWidget()))
+        {
+          Vu.Ouverte = true;
+          Vu.Pages = f->Pages();
+          Vu.Administrateur = f->Administrateur();
+          Vu.Message = f->MessagePoste();
+          f->close();
+        }
+      });
+      Minuterie.start();
+    }
+  };
   Vue Ouvrir(const TypeParamConfigAdminWindows& AParam)
   {
-    Vue vue;
-    QTimer veille;
-    veille.setInterval(20);
-    QObject::connect(&veille, &QTimer::timeout, [&] {
-      if (auto* f = dynamic_cast<TFicheConfigAdminWindows*>(QApplication::activeModalWidget()))
-      {
-        vue.Ouverte = true;
-        vue.Pages = f->Pages();
-        vue.Administrateur = f->Administrateur();
-        vue.Message = f->MessagePoste();
-        f->close();
-      }
-    });
-    veille.start();
+    TVeilleFiche veille;
     Executer(AParam);
-    return vue;
+    return veille.Vu;
   }
 
   DossierTemporaire FTemp;
@@ -362,17 +370,7 @@ TEST_F(PkexecEnregistreur, LaConsoleSeRelanceParPkexecEtEntendSaFinPlusTard)
   ::setenv("KV_PKEXEC_PORTE", porte.c_str(), 1);
   QLineEdit saisie;
   saisie.show();
-  bool ouverte = false;
-  QTimer veille;
-  veille.setInterval(20);
-  QObject::connect(&veille, &QTimer::timeout, [&] {
-    if (auto* f = dynamic_cast<TFicheConfigAdminWindows*>(QApplication::activeModalWidget()))
-    {
-      ouverte = true;
-      f->close();
-    }
-  });
-  veille.start();
+  const TVeilleFiche veille;
   bool fini = false, fait = false;
   OuvrirConfigAdminWindows(nullptr, p, nullptr, [&](bool AFait) {
     fini = true;
@@ -394,7 +392,7 @@ TEST_F(PkexecEnregistreur, LaConsoleSeRelanceParPkexecEtEntendSaFinPlusTard)
   std::ofstream(porte) << "";
   ASSERT_TRUE(attente_qt::AttendreQue([&] { return fini; }, 20000));
   EXPECT_TRUE(fait);
-  EXPECT_FALSE(ouverte) << "the instance ran: nothing opens here";
+  EXPECT_FALSE(veille.Vu.Ouverte) << "the instance ran: nothing opens here";
   // Written by pkexec just before it ends: its end is what was heard.
   EXPECT_EQ(Arguments(), (std::vector<std::string>{Fichiers::CheminExecutable(), "CONFIG_ADMIN_WINDOWS", p.EnTexte()}));
 }
@@ -494,21 +492,11 @@ TEST_F(PkexecEnregistreur, ActionSansDroitsDitPourquoi)
     messages->Vus.clear();
     ::setenv("KV_PKEXEC_CODE", c.Code, 1);
     if (c.SansPkexec) ::setenv("PATH", "/nulle-part", 1);
-    bool ouverte = false;
-    QTimer veille;
-    veille.setInterval(20);
-    QObject::connect(&veille, &QTimer::timeout, [&] {
-      if (auto* f = dynamic_cast<TFicheConfigAdminWindows*>(QApplication::activeModalWidget()))
-      {
-        ouverte = true;
-        f->close();
-      }
-    });
-    veille.start();
+    const TVeilleFiche veille;
     const bool fait = Executer(p);
     ::setenv("PATH", (FTemp.Chemin("") + ":" + FPath).c_str(), 1);
     EXPECT_FALSE(fait) << c.Nom;
-    EXPECT_FALSE(ouverte) << c.Nom;
+    EXPECT_FALSE(veille.Vu.Ouverte) << c.Nom;
     ASSERT_EQ(messages->Vus.size(), c.Message ? 1u : 0u) << c.Nom;
     if (c.Message)
     {
