@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -425,9 +426,14 @@ void TFicheConfigClientsHttp::btnCopierConfigKovalinVersConfigSystemeClick()
   TypeParamConfigAdminWindows p;
   p.Titre = Caption();
   p.ChangerConfigHttpSysteme = true;
-  OuvrirConfigAdminWindows(this, p, Supports<IExecuteurRequetesHttp>(FConfig.get()).get());
-  // The other instance wrote the file: the configuration rereads it.
-  FConfig->NotifierChangementConfigSystemeWin32();
+  // The other instance writes the file before it ends: the configuration rereads it then,
+  // if the form is still there to show it.
+  QPointer<TFicheConfigClientsHttp> fiche(this);
+  OuvrirConfigAdminWindows(this, p, Supports<IExecuteurRequetesHttp>(FConfig.get()).get(), [fiche](bool) {
+    if (!fiche) return;
+    fiche->FConfig->NotifierChangementConfigSystemeWin32();
+    fiche->FConfig->VerifierChangementConfig(true);
+  });
 }
 
 void TFicheConfigClientsHttp::btnTesterClick() { TesterConfigCourante(FBtnTester, FConfig.get(), FAttente); }

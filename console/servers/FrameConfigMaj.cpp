@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -100,7 +101,7 @@ TFrameConfigMaj::TFrameConfigMaj(QWidget* AOwner) : TKVSkinFrame(AOwner)
     TypeInfosServiceNT infos;
     return TServiceControlManager::GetInfosServiceNT(NOM_SERVICE_MAJ_KOVALIN, infos) && infos.Etat == 1;
   };
-  FServiceMaj.Demarrer = [this] {
+  FServiceMaj.Demarrer = [this](std::function<void()> AApres) {
     TypeParamConfigAdminWindows p;
     p.ModeSilencieux = true;
     p.SansMessageReussite = true;
@@ -109,7 +110,9 @@ TFrameConfigMaj::TFrameConfigMaj(QWidget* AOwner) : TKVSkinFrame(AOwner)
     p.ServiceWindows.Identifiant = NOM_SERVICE_MAJ_KOVALIN;
     TRef<IExecuteurRequetesHttp> sessions;
     TSingletonDictionnaireExtensions::TryGetExtension(sessions);
-    OuvrirConfigAdminWindows(this, p, sessions.get());
+    OuvrirConfigAdminWindows(this, p, sessions.get(), [AApres = std::move(AApres)](bool) {
+      if (AApres) AApres();
+    });
   };
   if (ServiceMajParDefaut().EstArrete) FServiceMaj = ServiceMajParDefaut();
   KVSkinFrameCreate();
@@ -481,8 +484,16 @@ ISourceJournalEvenements* TFrameConfigMaj::SourceJournal() { return FClient.get(
 void TFrameConfigMaj::HlActionClick()
 {
   if (FHlAction->isHidden()) return;
-  if (FServiceMaj.Demarrer) FServiceMaj.Demarrer();
-  ApresDemarrageService();
+  if (!FServiceMaj.Demarrer)
+  {
+    ApresDemarrageService();
+    return;
+  }
+  // The screen reads the service's state again once the start was carried out.
+  QPointer<TFrameConfigMaj> frame(this);
+  FServiceMaj.Demarrer([frame] {
+    if (frame) frame->ApresDemarrageService();
+  });
 }
 
 void TFrameConfigMaj::ApresDemarrageService() { Initialiser(FClient.get()); }

@@ -60,7 +60,8 @@ class TFrameConfigMaj : public TKVSkinFrame
   struct TypeServiceMaj
   {
     std::function<bool()> EstArrete;
-    std::function<void()> Demarrer;
+    // Asks the service to start; AApres runs once that request has ended (not before).
+    std::function<void(std::function<void()> AApres)> Demarrer;
   };
   void DefinirServiceMaj(TypeServiceMaj AService) { FServiceMaj = std::move(AService); }
   // What every frame created from now on starts with; empty: the service control manager.

@@ -163,7 +163,8 @@ void TApplicationCommuneGraphique::VerifierDroitsDossierDonnees()
     parametres.DossierConfig = dossier;
     TRef<IExecuteurRequetesHttp> sessions;
     DictionnaireExtensions().TryGetExtension<IExecuteurRequetesHttp>(sessions);
-    OuvrirConfigAdminWindows(nullptr, parametres, sessions.get());
+    // The check below reads what the elevated instance did: its end is awaited.
+    OuvrirConfigAdminWindowsAuDemarrage(parametres, sessions.get());
   }
   if (!TFile::DroitReelDEcrireDansRepertoire(dossier))
     throw Exception(LoadResString(ApplicationCommuneGraphique_RS_DroitsInsuffisants));

@@ -620,10 +620,10 @@ void OuvrirConfigAdminWindowsIci(QWidget* AProprietaire, const TypeParamConfigAd
   fiche.reset();
   if (AFin) AFin(fait);
 }
-}  // namespace
 
-void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
-                              IExecuteurRequetesHttp* ASessions, std::function<void(bool)> AFin)
+// AAttendreIci: the elevated instance's end is awaited in this call, without a loop.
+void Ouvrir(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres, IExecuteurRequetesHttp* ASessions,
+            std::function<void(bool)> AFin, bool AAttendreIci)
 {
   TypeParamConfigAdminWindows p = AParametres;
   p.SignalementSvcMiseAJour = ClientSvcMajPresent();
@@ -659,8 +659,33 @@ void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdmin
     }
     OuvrirConfigAdminWindowsIci(proprietaire.data(), p, sessions.get(), AFin);
   };
-  if (!LancerProcessusPuis(PROGRAMME_ELEVATION,
-                           std::vector<std::string>{Fichiers::CheminExecutable(), "CONFIG_ADMIN_WINDOWS", p.EnTexte()},
-                           std::string(), std::string(), true, false, 0, suite))
+  const std::vector<std::string> arguments{Fichiers::CheminExecutable(), "CONFIG_ADMIN_WINDOWS", p.EnTexte()};
+  if (AAttendreIci)
+  {
+    TDetenteurProcessus processus;
+    if (!LancerProcessus(PROGRAMME_ELEVATION, arguments, std::string(), std::string(), true, 1, false, nullptr,
+                         &processus))
+      suite(false, 0);
+    else
+    {
+      processus.Attendre(0);
+      suite(true, processus.CodeSortie());
+    }
+    return;
+  }
+  if (!LancerProcessusPuis(PROGRAMME_ELEVATION, arguments, std::string(), std::string(), true, false, 0, suite))
     suite(false, 0);
+}
+}  // namespace
+
+void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
+                              IExecuteurRequetesHttp* ASessions, std::function<void(bool)> AFin)
+{
+  Ouvrir(AProprietaire, AParametres, ASessions, std::move(AFin), false);
+}
+
+void OuvrirConfigAdminWindowsAuDemarrage(const TypeParamConfigAdminWindows& AParametres,
+                                         IExecuteurRequetesHttp* ASessions)
+{
+  Ouvrir(nullptr, AParametres, ASessions, {}, true);
 }

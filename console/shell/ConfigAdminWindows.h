@@ -223,3 +223,8 @@ class TFicheConfigAdminWindowsSkinnee : public TFicheConfigAdminWindows
 // out (false when it could not be; the elevated instance's own outcome is its to tell).
 void OuvrirConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParametres,
                               IExecuteurRequetesHttp* ASessions, std::function<void(bool AFait)> AFin = {});
+// The same at the start, before any window, whose next step needs the outcome: the elevated
+// instance's end is awaited in this call, without running the loop (there is nothing to serve
+// yet); the form here, when it opens, is modal as above.
+void OuvrirConfigAdminWindowsAuDemarrage(const TypeParamConfigAdminWindows& AParametres,
+                                         IExecuteurRequetesHttp* ASessions);

@@ -823,7 +823,7 @@ void PagesOngletsRelaisUtilisateursEtMaj()
                        Cas{"mise_a_jour_service_arrete", true, true, heureFixe, TypeVersion{}},
                        Cas{"mise_a_jour_sans_internet", false, true, heureFixe, TypeVersion{}, false}})
   {
-    TFrameConfigMaj::DefinirServiceMajParDefaut({[&] { return c.Arrete; }, [] {}});
+    TFrameConfigMaj::DefinirServiceMajParDefaut({[&] { return c.Arrete; }, [](std::function<void()> AApres) { AApres(); }});
     TFrameConfigMaj cadre(nullptr);
     cadre.resize(560, 200);
     TRef<IClientSvcMaj> client(NouveauRef<TClientSvcMajGraphique>(NouveauRef<ClientMajGalerie>(c.Param, c.Connecte, c.Meilleure, c.Internet).get()).get());

@@ -48,6 +48,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "platform/core/Fichiers.h"
 #include "platform/gui/BoucleQt.h"
+#include "tests/console/AttenteQt.h"
 #include "tests/console/widgets/SaisiesEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/framework/http/ServeursHttpRelais.h"
@@ -706,13 +707,17 @@ TEST_F(FicheConfigHttp, CopieVersSystemeDirecte)
 
 // A folder of another owner: the console runs itself through pkexec with the request
 // alone; the instance that runs as root then writes the file from the same folder's
-// configuration, and the form shows the system's new proxy once told.
+// configuration, and the form shows the system's new proxy once that instance has ended,
+// not at the click (the fake pkexec holds until the test's root instance has written).
 TEST_F(FicheConfigHttp, CopieVersSystemeParPkexec)
 {
   if (::geteuid() != 0) GTEST_SKIP() << "changer le propriétaire du dossier demande root";
   const std::string journal = (FTemp.Chemin() / "arguments").string();
+  const std::string fin = (FTemp.Chemin() / "fin").string();
   const std::string pkexec = (FTemp.Chemin() / "pkexec").string();
-  outils::EcrireTexte(pkexec, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + journal + "'\n");
+  outils::EcrireTexte(pkexec, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + journal +
+                                  ".tmp'\nmv '" + journal + ".tmp' '" + journal + "'\n"
+                                  "i=0; while [ ! -e '" + fin + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
   ::chmod(pkexec.c_str(), 0755);
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
   ::setenv("PATH", (FTemp.Chemin().string() + ":" + path).c_str(), 1);
@@ -723,9 +728,9 @@ TEST_F(FicheConfigHttp, CopieVersSystemeParPkexec)
   auto& f = Fiche();
   EXPECT_TRUE(f.CopieParInstanceElevee());
   EXPECT_TRUE(f.BoutonCopierAvecBouclier());
-  f.btnCopierConfigKovalinVersConfigSysteme()->click();
-  QApplication::processEvents();
+  QTest::mouseClick(f.btnCopierConfigKovalinVersConfigSysteme(), Qt::LeftButton);
   ::setenv("PATH", path.c_str(), 1);
+  ASSERT_TRUE(attente_qt::AttendreQue([&] { return fs::exists(journal); }, 20000)) << "pkexec never ran";
   std::vector<std::string> arguments;
   const std::string t = outils::LireTexte(journal);
   for (std::size_t i = 0; i < t.size();)
@@ -754,11 +759,12 @@ TEST_F(FicheConfigHttp, CopieVersSystemeParPkexec)
     EXPECT_EQ(instance.MessageEnAttente(), "");
   }
   EXPECT_NE(LireConfigProxyParDefautMachine(Dossier()).ServeurProxy.find("eleve.essai:3128"), std::string::npos);
-  Sessions().NotifierChangementConfigSystemeWin32();
-  Sessions().VerifierChangementConfig(true);
   QApplication::processEvents();
-  f.Afficher();
-  EXPECT_EQ(Texte(f.edProxyHttpSysteme()), "eleve.essai:3128");
+  EXPECT_NE(Texte(f.edProxyHttpSysteme()), "eleve.essai:3128") << "shown before the elevated instance ended";
+  // pkexec ends: the form rereads the system's proxy by itself.
+  outils::EcrireTexte(fin, "");
+  EXPECT_TRUE(attente_qt::AttendreQue([&] { return Texte(f.edProxyHttpSysteme()) == "eleve.essai:3128"; }, 20000))
+      << Texte(f.edProxyHttpSysteme());
 }
 
 // The instance run by pkexec for a user (PKEXEC_UID) copies that user's settings, never its

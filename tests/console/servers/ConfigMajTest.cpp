@@ -112,7 +112,10 @@ protected:
     Entite = NouveauRef<RelaisMaj>(Verrou.get(), Traitements.get(), InformationConsole().get(), true);
     Entite->Service = NouveauRef<TConfigMajRelaisEssai>();
     Entite->AffecterInformationApplication(InformationServeur({5, 1, 2, 0}).get());
-    TFrameConfigMaj::DefinirServiceMajParDefaut({[this] { return ServiceArrete; }, [this] { ++Demarrages; ServiceArrete = false; }});
+    TFrameConfigMaj::DefinirServiceMajParDefaut({[this] { return ServiceArrete; }, [this](std::function<void()> AApres) {
+                                                  ++Demarrages;
+                                                  FinDemarrage = std::move(AApres);
+                                                }});
   }
   void TearDown() override
   {
@@ -150,6 +153,8 @@ protected:
   TRef<RelaisMaj> Entite;
   bool ServiceArrete = false;
   int Demarrages = 0;
+  // The start's end, heard later (the elevated instance ends after the click).
+  std::function<void()> FinDemarrage;
 };
 
 // Ordinary mode: which controls show for each stored set, and what checking the one
@@ -264,12 +269,22 @@ TEST_F(ConfigMaj, EtatDuServiceEtConnexion)
               "Il existe une mise à jour plus récente : MIRELTO 2003.1.3.0, nous vous recommandons de l'installer.");
     EXPECT_EQ(f->LabelMeilleureVersion()->Font().Color(), CouleurHex(0xC00018));
   }
-  // The start link starts the service, then shows the screen again.
+  // The start link starts the service, then shows the screen again once the start has ended.
   ServiceArrete = true;
   std::unique_ptr<TFrameConfigMajAS> f = Ouvrir();
   QTest::mouseClick(f->HlAction(), Qt::LeftButton);
   EXPECT_EQ(Demarrages, 1);
+  EXPECT_TRUE(f->HlAction()->isVisibleTo(f.get())) << "still stopped until the start has ended";
+  ServiceArrete = false;
+  ASSERT_TRUE(FinDemarrage);
+  FinDemarrage();
   EXPECT_FALSE(f->HlAction()->isVisibleTo(f.get()));
+  // A start that ends after its screen was closed reads nothing.
+  ServiceArrete = true;
+  f = Ouvrir();
+  QTest::mouseClick(f->HlAction(), Qt::LeftButton);
+  f.reset();
+  FinDemarrage();
 }
 
 // The screen's own width is its widest line's, whatever its owner's: the window scrolls

@@ -355,7 +355,7 @@ TEST_F(ConsoleRelaisBoutEnBout, ServeurTrouveLiePuisMisEnService)
 // buttons are disabled, with no error box; a click on them opens nothing.
 TEST_F(ConsoleRelaisBoutEnBout, MiseAJourSansServiceDitPourquoi)
 {
-  TFrameConfigMaj::DefinirServiceMajParDefaut({[] { return false; }, [] {}});
+  TFrameConfigMaj::DefinirServiceMajParDefaut({[] { return false; }, [](std::function<void()> AApres) { AApres(); }});
   struct TRemise
   {
     ~TRemise() { TFrameConfigMaj::DefinirServiceMajParDefaut({}); }
@@ -397,7 +397,7 @@ TEST_F(ConsoleRelaisBoutEnBoutMaj, OptionsEcritesAuServiceDeMiseAJour)
 {
   ASSERT_TRUE(Attendre([&] { return ServiceMaj->NombreClientsPrets() == 1; }, 40000)) << "the relay never reached its update service";
   // The system service of updates counts as running: the screen asks nothing of systemd.
-  TFrameConfigMaj::DefinirServiceMajParDefaut({[] { return false; }, [] {}});
+  TFrameConfigMaj::DefinirServiceMajParDefaut({[] { return false; }, [](std::function<void()> AApres) { AApres(); }});
   std::unique_ptr<TKVSkinFrame> cadre(NouveauRef<TInstanciateurConfigMajAS>(Relais.get())->Instancier(nullptr));
   auto* ecran = dynamic_cast<TFrameConfigMajAS*>(cadre.get());
   ASSERT_NE(ecran, nullptr);

@@ -85,7 +85,7 @@ TEST_F(MiseAJourServiceLent, ToutesLesTouchesGardeesPendantQueLeServiceTarde)
   auto* champ = new QLineEdit(&autre);
   autre.show();
   TFrameConfigMaj ecran(nullptr);
-  ecran.DefinirServiceMaj({[] { return false; }, [] {}});
+  ecran.DefinirServiceMaj({[] { return false; }, [](std::function<void()> AApres) { AApres(); }});
   ecran.show();
 
   ecran.Initialiser(FClient.get());

@@ -397,6 +397,19 @@ TEST_F(PkexecEnregistreur, LaConsoleSeRelanceParPkexecEtEntendSaFinPlusTard)
   EXPECT_EQ(Arguments(), (std::vector<std::string>{Fichiers::CheminExecutable(), "CONFIG_ADMIN_WINDOWS", p.EnTexte()}));
 }
 
+// At the start, the data folder's rights are checked right after the request: that form
+// returns only once pkexec has ended (with a main loop defined, which the later form serves).
+TEST_F(PkexecEnregistreur, AuDemarrageLaFinDePkexecEstAttendue)
+{
+  TypeParamConfigAdminWindows p;
+  p.Titre = "Attribution des droits";
+  p.DossierConfig = "/var/lib/essai";
+  ::setenv("KV_PKEXEC_ATTENTE", "0.3", 1);
+  OuvrirConfigAdminWindowsAuDemarrage(p, nullptr);
+  // Written by pkexec just before it ends.
+  EXPECT_EQ(Arguments(), (std::vector<std::string>{Fichiers::CheminExecutable(), "CONFIG_ADMIN_WINDOWS", p.EnTexte()}));
+}
+
 // Shift and Ctrl held (and nothing else) ask every page, whatever the caller asked.
 TEST_F(PkexecEnregistreur, ShiftCtrlDemandeToutesLesPages)
 {
