@@ -180,6 +180,7 @@ void TServiceMiseAJourSimule::TEtat::Traiter()
   std::erase_if(Clients, [&](const TClient& C) {
     return std::none_of(connectes.begin(), connectes.end(), [&](const TRef<IInterlocuteur>& I) { return I == C.Image; });
   });
+  if (Script.RetenirPret) return;
   for (const TRef<IInterlocuteur>& i : connectes)
   {
     if (std::any_of(Clients.begin(), Clients.end(), [&](const TClient& C) { return C.Image == i; })) continue;

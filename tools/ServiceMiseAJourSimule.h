@@ -40,6 +40,9 @@ public:
     // What NombreAutresClientsDeMemeExecutable and LaVersionEstInstallee answer.
     std::int32_t AutresClients = 0;
     std::string DossierVersionInstallee;
+    // While it holds, a client that connects is neither taken nor told it is ready: a
+    // service slow to serve its clients.
+    bool RetenirPret = false;
   };
 
   // AAvecMajeure: publishes the major-update interface too (newer services do).

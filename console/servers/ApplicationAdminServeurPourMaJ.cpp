@@ -306,14 +306,20 @@ void TApplicationAdminServeurPourMaJ::VersionRecue(TGestionConnexionServeurAdmin
     // Asked to stop, the program waits for the update service's stop.
     if (!AArretDemande) Terminer();
   };
-  try
-  {
-    DictionnaireExtensions().GetExtension<IClientSvcMajSecondaire>()->MettreAJourVersion(FMeilleureVersion, true, true, finir);
-  }
-  catch (...)
-  {
-    finir(false, std::current_exception());
-  }
+  // The update service may not be ready yet: it started with this mode, beside the
+  // connections that decided. Asked once it is, or once its delay is over.
+  DictionnaireExtensions().GetExtension<IClientSvcMaj>()->AttendreConnexionServiceMaj(
+      [this, presence = std::weak_ptr<void>(FPresence), finir](std::exception_ptr) {
+        if (presence.expired()) return;
+        try
+        {
+          DictionnaireExtensions().GetExtension<IClientSvcMajSecondaire>()->MettreAJourVersion(FMeilleureVersion, true, true, finir);
+        }
+        catch (...)
+        {
+          finir(false, std::current_exception());
+        }
+      });
 }
 
 void TApplicationAdminServeurPourMaJ::Arreter()

@@ -317,6 +317,29 @@ TEST_F(ConsoleMiseAJour, SerieSpecialeIgnoreeParmiDesVersionsNeuves)
   EXPECT_EQ(installations.front(), "InstallerVersion " + neuve.EnChaine());
 }
 
+// An update service slow to say it is ready, still not ready when the servers' versions
+// decided: the newer version is asked for once it is ready, not given up.
+TEST_F(ConsoleMiseAJour, ServiceLentAttenduAvantLaDemande)
+{
+  TypeVersion neuve = FConsole->Version();
+  ASSERT_EQ(neuve.Numeros.size(), 4u);
+  neuve.Numeros[3] += 2;
+  FService->Script().Disponibles.insert(neuve.Numeros);
+  EcrireListe({{"127.0.0.1", PointSimule(neuve)}});
+  const std::size_t avant = Installations().size();
+  FService->Script().RetenirPret = true;
+  Processus p = FLances.Lancer({KV_CONSORAL, "-maj", "-traces"}, Environnement(), true);
+  // Held until the decision is taken; a console already gone has given up.
+  const bool decide = static_cast<bool>(Attendre([&] { return Trace().find("Meilleure version " + neuve.EnChaine()) != std::string::npos; }));
+  FService->Script().RetenirPret = false;
+  ASSERT_TRUE(decide) << Trace();
+  std::string sortie;
+  EXPECT_EQ(AttendreFin(p, &sortie), 0) << sortie;
+  const std::vector<std::string> installations = Installations();
+  ASSERT_EQ(installations.size(), avant + 1) << testing::PrintToString(FService->Demandes()) << Trace();
+  EXPECT_EQ(installations.back(), "InstallerVersion " + neuve.EnChaine());
+}
+
 // With no server, or only servers that cannot be reached, the mode ends at once.
 TEST_F(ConsoleMiseAJour, AucunServeurJoignable)
 {
