@@ -547,9 +547,17 @@ void TTraitementDiffereMiseAJour::Executer()
 {
   if (!FClient || ApplicationTerminee()) return;
   if (FClient->GetMeilleureVersion() > FVersion) return;
-  // Its end is the graphic client's own: what it asks and shows.
-  FClient->MettreAJourVersion(FVersion, FFacultative, true, [](bool, std::exception_ptr AErreur) {
-    JournaliserEchecAppel(AErreur, "Mise à jour vers la version d'un serveur administré");
+  // The update service starts with the console, beside its servers: a server may answer
+  // first. Offered once the service is ready, or once its delay is over, by the client
+  // still published then (the wait holds nothing of it).
+  IClientSvcMajSecondaire* attendu = FClient.get();
+  FClient->AttendreConnexionServiceMaj([attendu, version = FVersion, facultative = FFacultative](std::exception_ptr) {
+    TRef<IClientSvcMajSecondaire> client;
+    if (ApplicationTerminee() || !TSingletonDictionnaireExtensions::TryGetExtension(client) || client.get() != attendu) return;
+    // Its end is the graphic client's own: what it asks and shows.
+    client->MettreAJourVersion(version, facultative, true, [](bool, std::exception_ptr AErreur) {
+      JournaliserEchecAppel(AErreur, "Mise à jour vers la version d'un serveur administré");
+    });
   });
 }
 

@@ -1,7 +1,7 @@
 // The update screen over the console's own update client while the update service answers
 // 5 s late: the screen shows what it knows at once, the other windows stay usable (every key
 // typed in one is kept, no modal wait, nothing disabled), and the state line comes once the
-// service answered.
+// service answered; a server's newer version found before the service is ready.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,18 +12,22 @@
 #include <string>
 
 #include "console/servers/FrameConfigMaj.h"
+#include "console/servers/GestionServeurAdministre.h"
 #include "console/shell/ClientSvcMajGraphique.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
 #include "framework/application/AttenteBoucleApplication.h"
+#include "framework/application/I_MessageSimple.h"
 #include "framework/application/ImplInformationApplicationCommuneKovalin.h"
 #include "framework/application/PersistanceParametresApplicatif.h"
+#include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/GestionnaireInvocateursMultiples.h"
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/support/Attendre.h"
+#include "tests/support/ConsoleContreRelais.h"
 #include "tools/ServiceMiseAJourSimule.h"
 
 namespace mise_a_jour_service_lent_test
@@ -115,5 +119,29 @@ TEST_F(MiseAJourServiceLent, ToutesLesTouchesGardeesPendantQueLeServiceTarde)
             "Administration Zororo MIRELTO est connecté au service de mise à jour, mais ce dernier ne parvient pas à accéder à "
             "internet.");
   EXPECT_TRUE(ecran.BtnJournal()->isEnabled());
+}
+// A server newer than the console seen while the update service, started with the console,
+// has not yet said it is ready: the offer waits for it, rather than failing with "not
+// connected" and never coming again (the version is noted as the best one already).
+TEST_F(MiseAJourServiceLent, OffreDUnServeurAttendLeServicePret)
+{
+  FService->Script().RetenirPret = true;
+  ASSERT_FALSE(FBas->GetConnecte());
+  auto messages = NouveauRef<essai::MessagesNotes>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID,
+                                                     TRef<IInterface>(NouveauRef<TPileGestionMessageSimple>(messages.get()).get()));
+  TRef<IClientSvcMajSecondaire> client(NouveauRef<TClientSvcMajGraphiqueSecondaire>(FBas.get()).get());
+  TSingletonDictionnaireExtensions::AjouterExtension(IClientSvcMajSecondaire::IID, TRef<IInterface>(client.get()));
+  const TypeVersion serveur{5, 1, 0, 3};
+  client->SetMeilleureVersion(serveur);
+  NouveauRef<TTraitementDiffereMiseAJour>(serveur, client.get(), true)->Executer();
+  FService->Script().RetenirPret = false;
+  const std::string demande = "VersionDisponible " + serveur.EnChaine();
+  EXPECT_TRUE(essai::AttendreQue(FAttente.get(), [&] { return Demande(demande) || !messages->Messages.empty(); }, 10000));
+  EXPECT_TRUE(Demande(demande)) << testing::PrintToString(FService->Demandes());
+  AttendreAvecDelai(FAttente.get(), 20);
+  EXPECT_TRUE(messages->Messages.empty()) << testing::PrintToString(messages->Messages);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IClientSvcMajSecondaire::IID);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
 }
 }  // namespace mise_a_jour_service_lent_test
