@@ -547,39 +547,57 @@ void TFicheConfigOAuthSmtp::btnVersAppPersoClick()
 
 void TFicheConfigOAuthSmtp::Obtenir(bool AActualiser)
 {
+  if (FRecuperateur && FRecuperateur->EnCours()) return;
   LireConfig();
-  TypeConfigOAuthSmtp& c = FParametres.ConfigSmtp.ConfigOAuth;
+  const TypeConfigOAuthSmtp& c = FParametres.ConfigSmtp.ConfigOAuth;
   if (c.ParametresIncomplets(AActualiser))
   {
     SignalerErreurSimpleSansTitre(LoadResString(FicheConfigOAuthSmtp_RS_ConfigIncomplete));
     return;
   }
-  try
-  {
-    TRecuperateurJetonsOAuth2ClientGraphique recuperateur(
-        FAttente.get(), FSession, FScenario, FUrlPasserelle, c.PointTermAutorisation, c.PointTermPeripherique,
-        c.PointTermJeton, c.IdClient, c.SecretClient, c.Etendue, FLoginHint, c.Pkce,
-        AActualiser ? std::string() : LoadResString(FicheConfigOAuthSmtp_RS_Explications));
-    if (FHorloge) recuperateur.DefinirHorlogeInterrogation(FHorloge.get());
-    bool ok = false;
-    if (AActualiser)
-      recuperateur.ActualiserJetons(ok, c.AvecJetons, c.JetonAcces, c.JetonActualisation, c.ExpirationJetonAcces);
-    else if (FScenario == soaCodeGrant)
-      recuperateur.DemanderJetonsCodeGrant(this, FTraceur, ok, c.AvecJetons, c.JetonAcces, c.JetonActualisation,
-                                           c.ExpirationJetonAcces);
-    else
-      recuperateur.DemanderJetonsDeviceGrant(this, FTraceur, ok, c.AvecJetons, c.JetonAcces, c.JetonActualisation,
-                                             c.ExpirationJetonAcces);
-    if (!ok) return;
+  FRecuperateur.reset();
+  FRecuperateur = std::make_unique<TRecuperateurJetonsOAuth2ClientGraphique>(
+      FSession, FScenario, FUrlPasserelle, c.PointTermAutorisation, c.PointTermPeripherique, c.PointTermJeton,
+      c.IdClient, c.SecretClient, c.Etendue, FLoginHint, c.Pkce,
+      AActualiser ? std::string() : LoadResString(FicheConfigOAuthSmtp_RS_Explications));
+  if (FHorloge) FRecuperateur->DefinirHorlogeInterrogation(FHorloge.get());
+  TRecuperateurJetonsOAuth2ClientGraphique::TJetons jetons;
+  jetons.AvecJetons = c.AvecJetons;
+  jetons.JetonAcces = c.JetonAcces;
+  jetons.JetonActualisation = c.JetonActualisation;
+  jetons.ExpirationJetonAcces = c.ExpirationJetonAcces;
+  // The form owns the operation: its completion never outlives the form.
+  auto fin = [this, AActualiser](const std::exception_ptr& AErreur,
+                                 const TRecuperateurJetonsOAuth2ClientGraphique::TJetons& AJetons) {
+    if (AErreur)
+    {
+      try
+      {
+        std::rethrow_exception(AErreur);
+      }
+      catch (const std::exception& e)
+      {
+        SignalerErreurSimpleSansTitre(e.what());
+      }
+      return;
+    }
+    if (!AJetons.RecuperationOk) return;
+    TypeConfigOAuthSmtp& config = FParametres.ConfigSmtp.ConfigOAuth;
+    config.AvecJetons = AJetons.AvecJetons;
+    config.JetonAcces = AJetons.JetonAcces;
+    config.JetonActualisation = AJetons.JetonActualisation;
+    config.ExpirationJetonAcces = AJetons.ExpirationJetonAcces;
     MajInfoJetons();
     SignalerMessageSimple(
         LoadResString(AActualiser ? FicheConfigOAuthSmtp_RS_JetonsActualises : FicheConfigOAuthSmtp_RS_JetonsObtenus),
         std::string());
-  }
-  catch (const std::exception& e)
-  {
-    SignalerErreurSimpleSansTitre(e.what());
-  }
+  };
+  if (AActualiser)
+    FRecuperateur->ActualiserJetons(std::move(jetons), std::move(fin));
+  else if (FScenario == soaCodeGrant)
+    FRecuperateur->DemanderJetonsCodeGrant(this, FTraceur, std::move(jetons), std::move(fin));
+  else
+    FRecuperateur->DemanderJetonsDeviceGrant(this, FTraceur, std::move(jetons), std::move(fin));
 }
 
 void TFicheConfigOAuthSmtp::btnDemanderJetonsClick() { Obtenir(false); }

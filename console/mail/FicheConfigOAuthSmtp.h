@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ class TKVEdit;
 class TKVGroupBox;
 class TKVLabel;
 class TKVRadioButton;
+class TRecuperateurJetonsOAuth2ClientGraphique;
 class TSessionClientsHttp;
 
 KV_RESOURCESTRING(FicheConfigOAuthSmtp_RS_Titre, "Configuration OAuth")
@@ -158,7 +160,7 @@ private:
   void ChargerConfig(const TypeConfigOAuthSmtp& AConfig, bool APremierChargement);
   void LireConfig();
   void MajInfoJetons();
-  // A grant or refresh; false when the configuration is incomplete or it failed (shown).
+  // A grant or refresh, its outcome shown when it ends; nothing while one is in progress.
   void Obtenir(bool AActualiser);
 
   TRef<IInformationApplication> FInformationApplication;
@@ -175,6 +177,8 @@ private:
   bool FAppPredefinieUtilisee = false;
   std::string FTexteAppPredefinie;
   TRef<IHorlogeInterrogation> FHorloge;
+  // The grant or refresh in progress or last made; its completion goes with it.
+  std::unique_ptr<TRecuperateurJetonsOAuth2ClientGraphique> FRecuperateur;
 
   TKVGroupBox* FgbScenario = nullptr;
   TKVRadioButton* FrbCodeGrant = nullptr;

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <atomic>
 #include <exception>
 #include <thread>
 
@@ -28,9 +27,10 @@
 #include "framework/application/ProcessusExterne.h"
 #include "framework/core/CustomTraceur.h"
 #include "framework/core/GestionExceptionApplication.h"
-#include "framework/core/I_Attente.h"
+#include "framework/core/JournalException.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/ClientHttp.h"
+#include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TFicheLancementAuthNavigateur)
 
@@ -62,65 +62,83 @@ private:
 
 KV_CLASSE_IMPL(THorlogeQt)
 
-class TConditionRequeteFinie : public TObjetInterfacable, public virtual IConditionFinDAttente
-{
-  KV_CLASSE(TConditionRequeteFinie, TObjetInterfacable)
-  KV_INTERFACES(IConditionFinDAttente)
-  explicit TConditionRequeteFinie(const std::atomic<bool>& AFinie) : TObjetInterfacable(true), FFinie(AFinie) {}
-  bool FinDAttente(bool, bool) override { return FFinie.load(); }
-
-private:
-  const std::atomic<bool>& FFinie;
-};
-
-KV_CLASSE_IMPL(TConditionRequeteFinie)
-
 bool EstAscii(const std::string& ATexte)
 {
   return std::all_of(ATexte.begin(), ATexte.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
 }
 }  // namespace
 
-void ExecuterRequeteSousAttente(TRequeteHttp& ARequete, IAttente* AAttente, const TBytes& ACorps,
-                                const std::string& AEntete)
+struct TRequeteHttpPuis::TEtat
 {
-  if (!AAttente)
+  std::unique_ptr<TRequeteHttp> Requete;
+  TBytes Corps;
+  std::string Entete;
+  TFin Fin;
+  std::exception_ptr Erreur;
+  std::thread Travail;
+
+  void Executer()
   {
-    ARequete.Executer(ACorps, AEntete, false);
-    return;
-  }
-  std::atomic<bool> finie{false};
-  std::exception_ptr erreur;
-  std::thread travail([&] {
     try
     {
-      ARequete.Executer(ACorps, AEntete, false);
+      Requete->Executer(Corps, Entete, false);
     }
     catch (...)
     {
-      erreur = std::current_exception();  // raised again on the waiting thread
+      Erreur = std::current_exception();  // handed to the completion
     }
-    finie.store(true);
-    AAttente->Reveiller(nullptr);
-  });
-  struct TJoindre
+  }
+};
+
+TRequeteHttpPuis::TRequeteHttpPuis() = default;
+
+TRequeteHttpPuis::~TRequeteHttpPuis()
+{
+  if (!FEtat) return;
+  FEtat->Requete->Interrompre();
+  FEtat->Travail.join();
+}
+
+void TRequeteHttpPuis::Interrompre()
+{
+  if (FEtat) FEtat->Requete->Interrompre();
+}
+
+void TRequeteHttpPuis::Lancer(std::unique_ptr<TRequeteHttp> ARequete, TBytes ACorps, std::string AEntete, TFin AFin)
+{
+  if (FEtat) throw Exception("Une requête HTTP est déjà en cours.");
+  auto etat = std::make_shared<TEtat>();
+  etat->Requete = std::move(ARequete);
+  etat->Corps = std::move(ACorps);
+  etat->Entete = std::move(AEntete);
+  etat->Fin = std::move(AFin);
+  IBoucleEvenements* boucle = BouclePrincipale();
+  if (!boucle)
   {
-    std::thread& Travail;
-    std::atomic<bool>& Finie;
-    TRequeteHttp& Requete;
-    ~TJoindre()
-    {
-      // The wait gave up (the application stops): the request stops too before we leave.
-      if (!Travail.joinable()) return;
-      if (!Finie.load()) Requete.Interrompre();
-      Travail.join();
-    }
-  } joindre{travail, finie, ARequete};
-  TRef<TConditionRequeteFinie> condition = NouveauRef<TConditionRequeteFinie>(finie);
-  AAttente->Attendre(condition.get(), 50);
-  travail.join();
-  travail = std::thread();
-  if (erreur) std::rethrow_exception(erreur);
+    etat->Executer();
+    etat->Fin(*etat->Requete, etat->Erreur);
+    return;
+  }
+  FEtat = etat;
+  // The worker borrows the state, which its owner keeps until it has joined the worker.
+  etat->Travail = std::thread([e = etat.get(), faible = std::weak_ptr<TEtat>(etat), boucle, this] {
+    e->Executer();
+    boucle->Poster([faible, this] {
+      // Expired: the runner went, and its completion with it.
+      const std::shared_ptr<TEtat> fini = faible.lock();
+      if (!fini) return;
+      fini->Travail.join();
+      FEtat.reset();  // free for the next request, which the completion may send
+      try
+      {
+        fini->Fin(*fini->Requete, fini->Erreur);
+      }
+      catch (...)
+      {
+        JournaliserExceptionCourante("TRequeteHttpPuis");
+      }
+    });
+  });
 }
 
 QImage CreerQRCode(const std::string& ATexte)
@@ -156,7 +174,7 @@ struct TFicheLancementAuthNavigateur::TQR
 
 TFicheLancementAuthNavigateur::TFicheLancementAuthNavigateur(QObject* AOwnerForm, std::string ACode,
                                                              std::string AAdresse, TClientHttp* AClient,
-                                                             IAttente* AAttente, std::string ACheminInterrogation,
+                                                             std::string ACheminInterrogation,
                                                              bool AHttps, std::string AEnteteSupplementaire,
                                                              TBytes ACorpsInterrogation, std::int32_t AIntervalle,
                                                              TCustomTraceur* ATraceur, std::string AExplications)
@@ -164,7 +182,6 @@ TFicheLancementAuthNavigateur::TFicheLancementAuthNavigateur(QObject* AOwnerForm
       FCode(std::move(ACode)),
       FAdresse(std::move(AAdresse)),
       FClient(AClient),
-      FAttente(AAttente),
       FCheminInterrogation(std::move(ACheminInterrogation)),
       FHttps(AHttps),
       FEnteteSupplementaire(std::move(AEnteteSupplementaire)),
@@ -364,7 +381,7 @@ void TFicheLancementAuthNavigateur::AjusterHauteur()
 
 void TFicheLancementAuthNavigateur::tmPullTimer()
 {
-  if (FRequeteEnCours) return;
+  if (FInterrogation.EnCours()) return;
   Interroger();
 }
 
@@ -372,18 +389,27 @@ void TFicheLancementAuthNavigateur::Interroger()
 {
   try
   {
-    TRequeteHttp requete(FClient, nullptr, "POST", FCheminInterrogation, FHttps, true, "HTTP/1.1");
-    FRequeteEnCours = &requete;
-    struct TFin
-    {
-      TRequeteHttp*& Requete;
-      ~TFin() { Requete = nullptr; }
-    } fin{FRequeteEnCours};
-    ExecuterRequeteSousAttente(requete, FAttente.get(), FCorpsInterrogation, FEnteteSupplementaire);
-    FCodeStatut = requete.ValeurEnTete(ENTETE_CODE_STATUT);
-    FTexteStatut = requete.ValeurEnTete(ENTETE_TEXTE_STATUT);
-    FTypeContenu = requete.ValeurEnTete(ENTETE_TYPE_CONTENU);
-    FReponse = requete.Reponse();
+    // The dialog owns the poll: its completion never outlives the dialog.
+    FInterrogation.Lancer(std::make_unique<TRequeteHttp>(FClient, nullptr, "POST", FCheminInterrogation, FHttps, true,
+                                                         "HTTP/1.1"),
+                          FCorpsInterrogation, FEnteteSupplementaire,
+                          [this](TRequeteHttp& R, const std::exception_ptr& E) { TraiterReponse(R, E); });
+  }
+  catch (const std::exception& e)
+  {
+    GererExceptionApplication(this, Exception(e.what()), "TFicheLancementAuthNavigateur.tmPullTimer");
+  }
+}
+
+void TFicheLancementAuthNavigateur::TraiterReponse(TRequeteHttp& ARequete, const std::exception_ptr& AErreur)
+{
+  try
+  {
+    if (AErreur) std::rethrow_exception(AErreur);
+    FCodeStatut = ARequete.ValeurEnTete(ENTETE_CODE_STATUT);
+    FTexteStatut = ARequete.ValeurEnTete(ENTETE_TEXTE_STATUT);
+    FTypeContenu = ARequete.ValeurEnTete(ENTETE_TYPE_CONTENU);
+    FReponse = ARequete.Reponse();
   }
   catch (const EAbort&)
   {
@@ -444,6 +470,6 @@ void TFicheLancementAuthNavigateur::btnCopierCodeClick()
 
 void TFicheLancementAuthNavigateur::KVSkinFormClose()
 {
-  if (FRequeteEnCours) FRequeteEnCours->Interrompre();
+  FInterrogation.Interrompre();
   if (FHorloge) FHorloge->Arreter();
 }

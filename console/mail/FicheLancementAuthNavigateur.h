@@ -5,12 +5,13 @@
 // closes with OK and its creator reads the last answer. Closing it stops the poll in
 // progress and answers Cancel.
 //
-// Main thread only. The poll runs under the wait object inside the tick (the request
-// itself on a worker), which keeps the window's events flowing: a second tick meanwhile
-// does nothing.
+// Main thread only. A poll runs on a worker and is heard later on the loop, which keeps
+// serving the window's events meanwhile: a tick while a poll is in progress does nothing.
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,6 @@
 #include "framework/core/Flux.h"
 #include "framework/core/ResourceStrings.h"
 
-class IAttente;
 class QImage;
 class TClientHttp;
 class TCustomTraceur;
@@ -46,12 +46,33 @@ KV_RESOURCESTRING(FicheLancementAuthNavigateur_RS_CopierUrl, "Copier dans le pre
 KV_RESOURCESTRING(FicheLancementAuthNavigateur_RS_PasDeNavigateurParDefaut,
                   "Impossible de lancer votre navigateur par défaut")
 
-// Runs ARequete on a worker thread while AAttente keeps the main thread's events flowing,
-// so that the window stays live and a close can interrupt it (TRequeteHttp.Interrompre);
-// the request's own failure is raised here. ARequete must have no wait object of its own.
-// Without AAttente the request runs on the calling thread.
-void ExecuterRequeteSousAttente(TRequeteHttp& ARequete, IAttente* AAttente, const TBytes& ACorps,
-                                const std::string& AEntete);
+// One HTTP request at a time on a worker thread, its end heard later on the main loop, which
+// goes on serving meanwhile. Interrompre, or the runner's destruction, interrupts the request
+// in progress (its worker is awaited there, which the interruption makes short); the
+// completion of a destroyed runner never runs. Main thread only.
+class TRequeteHttpPuis
+{
+public:
+  // AFin(ARequete, AErreur): AErreur the request's failure (EAbort once interrupted), null
+  // when it was answered; ARequete lives until AFin returns.
+  using TFin = std::function<void(TRequeteHttp& ARequete, const std::exception_ptr& AErreur)>;
+
+  TRequeteHttpPuis();
+  ~TRequeteHttpPuis();
+  TRequeteHttpPuis(const TRequeteHttpPuis&) = delete;
+  TRequeteHttpPuis& operator=(const TRequeteHttpPuis&) = delete;
+
+  // Sends ARequete (no wait object of its own) with ACorps and AEntete and returns at once;
+  // AFin runs once, later, on the main loop. Without a main loop the request runs here and
+  // AFin before the return. Raises while a request is in progress.
+  void Lancer(std::unique_ptr<TRequeteHttp> ARequete, TBytes ACorps, std::string AEntete, TFin AFin);
+  bool EnCours() const { return static_cast<bool>(FEtat); }
+  void Interrompre();
+
+private:
+  struct TEtat;
+  std::shared_ptr<TEtat> FEtat;
+};
 
 // The QR code of ATexte (UTF-8, announced as such when it is not ASCII) at level M with a quiet zone of 2 modules, one pixel per
 // module, black on white. Raises Exception when the text does not fit a QR code.
@@ -60,9 +81,9 @@ QImage CreerQRCode(const std::string& ATexte);
 class TFicheLancementAuthNavigateur : public TKVSkinForm
 {
   KV_CLASSE(TFicheLancementAuthNavigateur, TKVSkinForm)
-  // AClient (borrowed) outlives the dialog; AAttente is referenced; ATraceur may be nil.
+  // AClient (borrowed) outlives the dialog; ATraceur may be nil.
   TFicheLancementAuthNavigateur(QObject* AOwnerForm, std::string ACode, std::string AAdresse, TClientHttp* AClient,
-                                IAttente* AAttente, std::string ACheminInterrogation, bool AHttps,
+                                std::string ACheminInterrogation, bool AHttps,
                                 std::string AEnteteSupplementaire, TBytes ACorpsInterrogation,
                                 std::int32_t AIntervalle, TCustomTraceur* ATraceur, std::string AExplications);
   ~TFicheLancementAuthNavigateur() override;
@@ -76,6 +97,8 @@ class TFicheLancementAuthNavigateur : public TKVSkinForm
   const std::string& TexteStatut() const { return FTexteStatut; }
   const std::string& TypeContenu() const { return FTypeContenu; }
   const TBytes& Reponse() const { return FReponse; }
+  // A poll sent and not yet heard.
+  bool InterrogationEnCours() const { return FInterrogation.EnCours(); }
 
   // ==== Controls ====
   TKVHTMLViewer* HtlmViewerExplications() const { return FHtlmViewerExplications; }
@@ -104,11 +127,11 @@ private:
   void KVSkinFormClose();
   void AjusterHauteur();
   void Interroger();
+  void TraiterReponse(TRequeteHttp& ARequete, const std::exception_ptr& AErreur);
 
   std::string FCode;
   std::string FAdresse;
   TClientHttp* FClient;
-  TRef<IAttente> FAttente;
   std::string FCheminInterrogation;
   bool FHttps;
   std::string FEnteteSupplementaire;
@@ -119,7 +142,7 @@ private:
 
   std::string FCodeStatut, FTexteStatut, FTypeContenu;
   TBytes FReponse;
-  TRequeteHttp* FRequeteEnCours = nullptr;
+  TRequeteHttpPuis FInterrogation;
   TRef<IHorlogeInterrogation> FHorloge;
   struct TQR;
   std::unique_ptr<TQR> FQR;

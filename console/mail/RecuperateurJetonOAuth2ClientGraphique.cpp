@@ -11,11 +11,11 @@
 #include "framework/core/CustomTraceur.h"
 #include "framework/core/Dates.h"
 #include "framework/core/Exceptions.h"
-#include "framework/core/I_Attente.h"
 #include "framework/mail/ActualisationJetonsOAuthSmtp.h"
 #include "framework/transport/Chiffrement.h"
 #include "framework/transport/ClientHttp.h"
 #include "framework/transport/Type_UrlDecomposee.h"
+#include "platform/core/BoucleEvenements.h"
 
 KV_CLASSE_IMPL(TRecuperateurJetonsOAuth2ClientGraphique)
 
@@ -176,24 +176,14 @@ void Tracer(TCustomTraceur* ATraceur, const std::string& ATitre, const std::stri
   TCustomTraceur::TracerChaine(ATraceur, MasquerValeursSecretes(ACorps));
 }
 
-TRecuperateurJetonsOAuth2ClientGraphique::TReponse Poster(TClientHttp& AClient, IAttente* AAttente,
-                                                          const std::string& AChemin, bool AHttps,
-                                                          const std::string& AEntete, const std::string& ACorps)
-{
-  TRequeteHttp requete(&AClient, nullptr, "POST", AChemin, AHttps, true, "HTTP/1.1");
-  ExecuterRequeteSousAttente(requete, AAttente, OctetsDepuisTexte(ACorps), AEntete);
-  return {requete.ValeurEnTete(ENTETE_CODE_STATUT), requete.ValeurEnTete(ENTETE_TEXTE_STATUT),
-          requete.ValeurEnTete(ENTETE_TYPE_CONTENU), TexteDepuisOctets(requete.Reponse())};
-}
 }  // namespace
 
 TRecuperateurJetonsOAuth2ClientGraphique::TRecuperateurJetonsOAuth2ClientGraphique(
-    IAttente* AAttente, TSessionClientsHttp* ASessionHttp, TypeScenarioOAuth AScenario, std::string AUrlPasserelle,
+    TSessionClientsHttp* ASessionHttp, TypeScenarioOAuth AScenario, std::string AUrlPasserelle,
     std::string APointTermAutorisation, std::string APointTermPeripherique, std::string APointTermJeton,
     const TypeLoginChiffre& AIdClient, const TypeMotDePasseChiffre& ASecretClient, std::string AEtendue,
     std::string ALoginHint, bool AAvecPkce, std::string AHtmlExplications)
-    : FAttente(AAttente),
-      FSessionHttp(ASessionHttp),
+    : FSessionHttp(ASessionHttp),
       FScenario(AScenario),
       FUrlPasserelle(std::move(AUrlPasserelle)),
       FPointTermAutorisation(std::move(APointTermAutorisation)),
@@ -204,7 +194,8 @@ TRecuperateurJetonsOAuth2ClientGraphique::TRecuperateurJetonsOAuth2ClientGraphiq
       FEtendue(std::move(AEtendue)),
       FLoginHint(std::move(ALoginHint)),
       FAvecPKCE(AAvecPkce),
-      FHtmlExplications(std::move(AHtmlExplications))
+      FHtmlExplications(std::move(AHtmlExplications)),
+      FRequete(std::make_unique<TRequeteHttpPuis>())
 {
 }
 
@@ -215,186 +206,254 @@ void TRecuperateurJetonsOAuth2ClientGraphique::DefinirHorlogeInterrogation(IHorl
   FHorloge = TRef<IHorlogeInterrogation>(AHorloge);
 }
 
-void TRecuperateurJetonsOAuth2ClientGraphique::DemanderJetonsCodeGrant(
-    QObject* AOwnerForm, TCustomTraceur* ATraceur, bool& ARecuperationOk, bool& AAvecJetons,
-    TypeMotDePasseChiffre& AJetonAcces, TypeMotDePasseChiffre& AJetonActualisation,
-    std::int64_t& AExpirationJetonAcces)
+void TRecuperateurJetonsOAuth2ClientGraphique::Commencer(TJetons AJetons, TFin AFin, const std::function<void()>& AEtape)
 {
-  ARecuperationOk = false;
-  FTraceur = ATraceur;
-  // Refused before the browser is involved: the code would be exchanged in clear.
-  const TypeUrlDecomposee pointJeton = DecomposerPointTermOAuth(FPointTermJeton);
-
-  const std::string fragIdClient = Fragment("client_id", FIdClient.Valeur());
-  const std::string fragSecret = Fragment("client_secret", FSecretClient.Valeur());
-  const std::string fragRedirection = Fragment("redirect_uri", FUrlPasserelle + "/callback");
-  const std::string fragEtendue = Fragment("scope", FEtendue);
-  const std::string fragLoginHint = Fragment("login_hint", FLoginHint);
-
-  const std::string paramCallback = "state=" + Base64UrlAleatoire(10);
-  std::string fragDefi, fragVerificateur;
-  if (FAvecPKCE)
+  if (FEnCours) throw Exception("Une demande de jetons est déjà en cours.");
+  FEnCours = true;
+  FJetons = std::move(AJetons);
+  FJetons.RecuperationOk = false;
+  FFin = std::move(AFin);
+  try
   {
-    const std::string verificateur = Base64UrlAleatoire(32);
-    fragDefi = "&code_challenge_method=S256&code_challenge=" + DefiPkce(verificateur);
-    fragVerificateur = "&code_verifier=" + verificateur;
+    AEtape();
   }
-
-  const std::string urlAutorisation =
-      FPointTermAutorisation + (FPointTermAutorisation.find('?') != std::string::npos ? "&" : "?") +
-      "response_type=code" + fragIdClient + fragRedirection + fragEtendue + "&" + paramCallback + fragDefi +
-      fragLoginHint;
-  const std::string controle = CalculerControle(urlAutorisation, paramCallback);
-
-  const TypeUrlDecomposee passerelle = TypeUrlDecomposee::Create(FUrlPasserelle);
-  const std::string cheminPasserelle = CheminPasserelle(passerelle);
-  TClientHttp client(FSessionHttp, passerelle.NomServeur, passerelle.PortTcp);
-
-  nlohmann::ordered_json init;
-  init["urlredirect"] = urlAutorisation;
-  init["paramcallback"] = paramCallback;
-  init["control"] = controle;
-  const TReponse reponseInit =
-      Poster(client, FAttente.get(), cheminPasserelle + "/init", passerelle.Https, ENTETE_JSON, init.dump());
-  if (reponseInit.CodeStatut != "200") LeverRejet(reponseInit.CodeStatut, reponseInit.TexteStatut, reponseInit.Corps);
-  const std::string codeDemande = reponseInit.Corps;
-
-  nlohmann::ordered_json interrogation;
-  interrogation["code"] = codeDemande;
-  interrogation["control"] = controle;
-  const std::string corpsInterrogation = interrogation.dump();
-
-  std::unique_ptr<TFicheLancementAuthNavigateur> fiche(TKVCustomForm::Creer<TFicheLancementAuthNavigateur>(
-      AOwnerForm, codeDemande, FUrlPasserelle + "?code=" + codeDemande, &client, FAttente.get(),
-      cheminPasserelle + "/pull", passerelle.Https, std::string(ENTETE_JSON), OctetsDepuisTexte(corpsInterrogation),
-      std::int32_t{INTERVALLE_INTERROGATION_PAR_DEFAUT_MS}, FTraceur, FHtmlExplications));
-  if (FHorloge) fiche->DefinirHorloge(FHorloge.get());
-  if (fiche->ShowModal() != mrOk)
+  catch (...)
   {
-    fiche.reset();
-    try
+    // Heard later, as every other end: the caller's code after the call runs first.
+    IBoucleEvenements* boucle = BouclePrincipale();
+    if (!boucle)
     {
-      Poster(client, FAttente.get(), cheminPasserelle + "/cancel", passerelle.Https, ENTETE_JSON, corpsInterrogation);
+      Finir(std::current_exception());
+      return;
     }
-    catch (const std::exception& e)
-    {
-      // The gateway forgets the request on its own; the user asked to stop, not to be told.
-      TCustomTraceur::TracerChaine(FTraceur, std::string("/cancel : ") + e.what());
-    }
-    return;
+    boucle->Poster([this, vivant = std::weak_ptr<bool>(FVivant), e = std::current_exception()] {
+      if (!vivant.expired()) Finir(e);
+    });
   }
-  const std::string retour = TexteDepuisOctets(fiche->Reponse());
-  fiche.reset();
-
-  // The first piece that begins with "code=", passed on as received (already encoded).
-  std::string fragCode;
-  bool etatPresent = false, etatConforme = false;
-  for (const std::string& morceau : Morceaux(retour))
-  {
-    if (fragCode.empty() && morceau.rfind("code=", 0) == 0) fragCode = "&" + morceau;
-    if (morceau.rfind("state=", 0) == 0)
-    {
-      etatConforme = !etatPresent && morceau == paramCallback;
-      etatPresent = true;
-    }
-  }
-  if (fragCode.empty()) throw Exception(RecuperateurJetonOAuth2ClientGraphique_RS_CodeNonSpecifie);
-  if (!etatPresent) throw Exception(RecuperateurJetonOAuth2ClientGraphique_RS_EtatAbsent);
-  if (!etatConforme) throw Exception(RecuperateurJetonOAuth2ClientGraphique_RS_EtatDifferent);
-
-  TClientHttp clientJeton(FSessionHttp, pointJeton.NomServeur, pointJeton.PortTcp);
-  const std::string corps =
-      "grant_type=authorization_code" + fragIdClient + fragSecret + fragRedirection + fragCode + fragVerificateur;
-  const TReponse reponse =
-      Poster(clientJeton, FAttente.get(), CheminEtRequete(pointJeton), pointJeton.Https, ENTETE_FORMULAIRE, corps);
-  InterpreterReponse(reponse, true, ARecuperationOk, AAvecJetons, AJetonAcces, AJetonActualisation,
-                     AExpirationJetonAcces);
 }
 
-void TRecuperateurJetonsOAuth2ClientGraphique::DemanderJetonsDeviceGrant(
-    QObject* AOwnerForm, TCustomTraceur* ATraceur, bool& ARecuperationOk, bool& AAvecJetons,
-    TypeMotDePasseChiffre& AJetonAcces, TypeMotDePasseChiffre& AJetonActualisation,
-    std::int64_t& AExpirationJetonAcces)
+void TRecuperateurJetonsOAuth2ClientGraphique::Poster(TClientHttp& AClient, const std::string& AChemin, bool AHttps,
+                                                     const std::string& AEntete, const std::string& ACorps,
+                                                     TSuite ASuite, std::function<void(const std::exception_ptr&)> AEchec)
 {
-  ARecuperationOk = false;
-  FTraceur = ATraceur;
-
-  const std::string fragIdClient = "client_id=" + EncoderValeurFormulaire(FIdClient.Valeur());
-  const std::string fragSecret = Fragment("client_secret", FSecretClient.Valeur());
-  const std::string fragEtendue = Fragment("scope", FEtendue);
-  const std::string fragLoginHint = Fragment("login_hint", FLoginHint);
-
-  const TypeUrlDecomposee pointPeripherique = DecomposerPointTermOAuth(FPointTermPeripherique);
-  const TypeUrlDecomposee pointJeton = DecomposerPointTermOAuth(FPointTermJeton);
-  TClientHttp client(FSessionHttp, pointPeripherique.NomServeur, pointPeripherique.PortTcp);
-  const TReponse reponse = Poster(client, FAttente.get(), CheminEtRequete(pointPeripherique), pointPeripherique.Https,
-                                  ENTETE_FORMULAIRE, fragIdClient + fragEtendue + fragLoginHint);
-  if (reponse.CodeStatut != "200") LeverRejet(reponse.CodeStatut, reponse.TexteStatut, reponse.Corps);
-  VerifierTypeJson(reponse.TypeContenu);
-
-  const nlohmann::json json = LireJson(reponse.Corps);
-  const std::string codePeripherique = ChampObligatoire(json, reponse.Corps, "device_code");
-  const std::string codeUtilisateur = ChampObligatoire(json, reponse.Corps, "user_code");
-  ChampObligatoire(json, reponse.Corps, "verification_uri", "verification_url");
-  const std::string adresseComplete = ChampOptionnel(json, "verification_uri_complete", "verification_url_complete");
-  ChampObligatoire(json, reponse.Corps, "expires_in");
-  std::int64_t secondes = 0;
-  // Only a positive whole number of seconds paces the polls; anything else polls at the default.
-  const bool intervalleLu = LireEntier64(ChampOptionnel(json, "interval"), secondes) && secondes > 0 &&
-                            secondes <= INT32_MAX / 1000;
-  const std::int32_t intervalle =
-      intervalleLu ? static_cast<std::int32_t>(secondes * 1000) : INTERVALLE_INTERROGATION_PAR_DEFAUT_MS;
-
-  const std::string corpsInterrogation = fragIdClient + fragSecret + "&device_code=" +
-                                         EncoderValeurFormulaire(codePeripherique) + "&grant_type=" +
-                                         EncoderValeurFormulaire("urn:ietf:params:oauth:grant-type:device_code");
-
-  std::unique_ptr<TClientHttp> clientJeton;
-  TClientHttp* clientInterrogation = &client;
-  if (pointJeton.NomServeur != pointPeripherique.NomServeur || pointJeton.PortTcp != pointPeripherique.PortTcp)
-  {
-    clientJeton = std::make_unique<TClientHttp>(FSessionHttp, pointJeton.NomServeur, pointJeton.PortTcp);
-    clientInterrogation = clientJeton.get();
-  }
-
-  std::unique_ptr<TFicheLancementAuthNavigateur> fiche(TKVCustomForm::Creer<TFicheLancementAuthNavigateur>(
-      AOwnerForm, codeUtilisateur, adresseComplete, clientInterrogation, FAttente.get(), CheminEtRequete(pointJeton),
-      pointJeton.Https, std::string(ENTETE_FORMULAIRE), OctetsDepuisTexte(corpsInterrogation), intervalle, FTraceur,
-      FHtmlExplications));
-  if (FHorloge) fiche->DefinirHorloge(FHorloge.get());
-  if (fiche->ShowModal() != mrOk) return;
-  const TReponse dernier{fiche->CodeStatut(), fiche->TexteStatut(), fiche->TypeContenu(),
-                         TexteDepuisOctets(fiche->Reponse())};
-  fiche.reset();
-  InterpreterReponse(dernier, true, ARecuperationOk, AAvecJetons, AJetonAcces, AJetonActualisation,
-                     AExpirationJetonAcces);
+  // The runner belongs to this object: the completion never outlives it.
+  FRequete->Lancer(std::make_unique<TRequeteHttp>(&AClient, nullptr, "POST", AChemin, AHttps, true, "HTTP/1.1"),
+                   OctetsDepuisTexte(ACorps), AEntete,
+                   [this, suite = std::move(ASuite), echec = std::move(AEchec)](TRequeteHttp& R, const std::exception_ptr& E) {
+                     if (E)
+                     {
+                       if (echec)
+                         echec(E);
+                       else
+                         Finir(E);
+                       return;
+                     }
+                     const TReponse reponse{R.ValeurEnTete(ENTETE_CODE_STATUT), R.ValeurEnTete(ENTETE_TEXTE_STATUT),
+                                            R.ValeurEnTete(ENTETE_TYPE_CONTENU), TexteDepuisOctets(R.Reponse())};
+                     try
+                     {
+                       suite(reponse);
+                     }
+                     catch (...)
+                     {
+                       Finir(std::current_exception());
+                     }
+                   });
 }
 
-void TRecuperateurJetonsOAuth2ClientGraphique::ActualiserJetons(bool& ARecuperationOk, bool& AAvecJetons,
-                                                                TypeMotDePasseChiffre& AJetonAcces,
-                                                                TypeMotDePasseChiffre& AJetonActualisation,
-                                                                std::int64_t& AExpirationJetonAcces)
+void TRecuperateurJetonsOAuth2ClientGraphique::Finir(const std::exception_ptr& AErreur)
 {
-  ARecuperationOk = false;
-  const TypeUrlDecomposee pointJeton = DecomposerPointTermOAuth(FPointTermJeton);
-  const std::string corps = "grant_type=refresh_token" + Fragment("client_id", FIdClient.Valeur()) +
-                            Fragment("client_secret", FSecretClient.Valeur()) +
-                            Fragment("refresh_token", AJetonActualisation.Valeur());
-  TClientHttp client(FSessionHttp, pointJeton.NomServeur, pointJeton.PortTcp);
-  const TReponse reponse =
-      Poster(client, FAttente.get(), CheminEtRequete(pointJeton), pointJeton.Https, ENTETE_FORMULAIRE, corps);
-  InterpreterReponse(reponse, false, ARecuperationOk, AAvecJetons, AJetonAcces, AJetonActualisation,
-                     AExpirationJetonAcces);
+  const TFin fin = std::move(FFin);
+  FFin = nullptr;
+  const std::weak_ptr<bool> vivant = FVivant;
+  if (AErreur) FJetons.RecuperationOk = false;
+  if (fin) fin(AErreur, FJetons);
+  // The completion may have let the object go.
+  if (!vivant.expired()) FEnCours = false;
+}
+
+void TRecuperateurJetonsOAuth2ClientGraphique::DemanderJetonsCodeGrant(QObject* AOwnerForm, TCustomTraceur* ATraceur,
+                                                                      TJetons AJetons, TFin AFin)
+{
+  FTraceur = ATraceur;
+  Commencer(std::move(AJetons), std::move(AFin), [&] {
+    // Refused before the browser is involved: the code would be exchanged in clear.
+    const TypeUrlDecomposee pointJeton = DecomposerPointTermOAuth(FPointTermJeton);
+
+    const std::string fragIdClient = Fragment("client_id", FIdClient.Valeur());
+    const std::string fragSecret = Fragment("client_secret", FSecretClient.Valeur());
+    const std::string fragRedirection = Fragment("redirect_uri", FUrlPasserelle + "/callback");
+    const std::string fragEtendue = Fragment("scope", FEtendue);
+    const std::string fragLoginHint = Fragment("login_hint", FLoginHint);
+
+    const std::string paramCallback = "state=" + Base64UrlAleatoire(10);
+    std::string fragDefi, fragVerificateur;
+    if (FAvecPKCE)
+    {
+      const std::string verificateur = Base64UrlAleatoire(32);
+      fragDefi = "&code_challenge_method=S256&code_challenge=" + DefiPkce(verificateur);
+      fragVerificateur = "&code_verifier=" + verificateur;
+    }
+
+    const std::string urlAutorisation =
+        FPointTermAutorisation + (FPointTermAutorisation.find('?') != std::string::npos ? "&" : "?") +
+        "response_type=code" + fragIdClient + fragRedirection + fragEtendue + "&" + paramCallback + fragDefi +
+        fragLoginHint;
+    const std::string controle = CalculerControle(urlAutorisation, paramCallback);
+
+    const TypeUrlDecomposee passerelle = TypeUrlDecomposee::Create(FUrlPasserelle);
+    const std::string cheminPasserelle = CheminPasserelle(passerelle);
+    FClient = std::make_shared<TClientHttp>(FSessionHttp, passerelle.NomServeur, passerelle.PortTcp);
+
+    nlohmann::ordered_json init;
+    init["urlredirect"] = urlAutorisation;
+    init["paramcallback"] = paramCallback;
+    init["control"] = controle;
+    Poster(*FClient, cheminPasserelle + "/init", passerelle.Https, ENTETE_JSON, init.dump(), [=, this](const TReponse& AInit) {
+      if (AInit.CodeStatut != "200") LeverRejet(AInit.CodeStatut, AInit.TexteStatut, AInit.Corps);
+      const std::string codeDemande = AInit.Corps;
+
+      nlohmann::ordered_json interrogation;
+      interrogation["code"] = codeDemande;
+      interrogation["control"] = controle;
+      const std::string corpsInterrogation = interrogation.dump();
+
+      const std::shared_ptr<TClientHttp> client = FClient;
+      const std::weak_ptr<bool> vivant = FVivant;
+      std::unique_ptr<TFicheLancementAuthNavigateur> fiche(TKVCustomForm::Creer<TFicheLancementAuthNavigateur>(
+          AOwnerForm, codeDemande, FUrlPasserelle + "?code=" + codeDemande, client.get(), cheminPasserelle + "/pull",
+          passerelle.Https, std::string(ENTETE_JSON), OctetsDepuisTexte(corpsInterrogation),
+          std::int32_t{INTERVALLE_INTERROGATION_PAR_DEFAUT_MS}, FTraceur, FHtmlExplications));
+      if (FHorloge) fiche->DefinirHorloge(FHorloge.get());
+      const bool accorde = fiche->ShowModal() == mrOk;
+      const std::string retour = TexteDepuisOctets(fiche->Reponse());
+      fiche.reset();
+      if (vivant.expired()) return;  // let go while the dialog was shown: nobody to tell
+      if (!accorde)
+      {
+        Poster(
+            *FClient, cheminPasserelle + "/cancel", passerelle.Https, ENTETE_JSON, corpsInterrogation,
+            [this](const TReponse&) { Finir(nullptr); },
+            [this](const std::exception_ptr& E) {
+              // The gateway forgets the request on its own; the user asked to stop, not to be told.
+              try
+              {
+                std::rethrow_exception(E);
+              }
+              catch (const std::exception& e)
+              {
+                TCustomTraceur::TracerChaine(FTraceur, std::string("/cancel : ") + e.what());
+              }
+              Finir(nullptr);
+            });
+        return;
+      }
+
+      // The first piece that begins with "code=", passed on as received (already encoded).
+      std::string fragCode;
+      bool etatPresent = false, etatConforme = false;
+      for (const std::string& morceau : Morceaux(retour))
+      {
+        if (fragCode.empty() && morceau.rfind("code=", 0) == 0) fragCode = "&" + morceau;
+        if (morceau.rfind("state=", 0) == 0)
+        {
+          etatConforme = !etatPresent && morceau == paramCallback;
+          etatPresent = true;
+        }
+      }
+      if (fragCode.empty()) throw Exception(RecuperateurJetonOAuth2ClientGraphique_RS_CodeNonSpecifie);
+      if (!etatPresent) throw Exception(RecuperateurJetonOAuth2ClientGraphique_RS_EtatAbsent);
+      if (!etatConforme) throw Exception(RecuperateurJetonOAuth2ClientGraphique_RS_EtatDifferent);
+
+      FClientJeton = std::make_shared<TClientHttp>(FSessionHttp, pointJeton.NomServeur, pointJeton.PortTcp);
+      const std::string corps =
+          "grant_type=authorization_code" + fragIdClient + fragSecret + fragRedirection + fragCode + fragVerificateur;
+      Poster(*FClientJeton, CheminEtRequete(pointJeton), pointJeton.Https, ENTETE_FORMULAIRE, corps,
+             [this](const TReponse& AReponse) {
+               InterpreterReponse(AReponse, true);
+               Finir(nullptr);
+             });
+    });
+  });
+}
+
+void TRecuperateurJetonsOAuth2ClientGraphique::DemanderJetonsDeviceGrant(QObject* AOwnerForm, TCustomTraceur* ATraceur,
+                                                                        TJetons AJetons, TFin AFin)
+{
+  FTraceur = ATraceur;
+  Commencer(std::move(AJetons), std::move(AFin), [&] {
+    const std::string fragIdClient = "client_id=" + EncoderValeurFormulaire(FIdClient.Valeur());
+    const std::string fragSecret = Fragment("client_secret", FSecretClient.Valeur());
+    const std::string fragEtendue = Fragment("scope", FEtendue);
+    const std::string fragLoginHint = Fragment("login_hint", FLoginHint);
+
+    const TypeUrlDecomposee pointPeripherique = DecomposerPointTermOAuth(FPointTermPeripherique);
+    const TypeUrlDecomposee pointJeton = DecomposerPointTermOAuth(FPointTermJeton);
+    FClient = std::make_shared<TClientHttp>(FSessionHttp, pointPeripherique.NomServeur, pointPeripherique.PortTcp);
+    Poster(*FClient, CheminEtRequete(pointPeripherique), pointPeripherique.Https, ENTETE_FORMULAIRE,
+           fragIdClient + fragEtendue + fragLoginHint, [=, this](const TReponse& AReponse) {
+             if (AReponse.CodeStatut != "200") LeverRejet(AReponse.CodeStatut, AReponse.TexteStatut, AReponse.Corps);
+             VerifierTypeJson(AReponse.TypeContenu);
+
+             const nlohmann::json json = LireJson(AReponse.Corps);
+             const std::string codePeripherique = ChampObligatoire(json, AReponse.Corps, "device_code");
+             const std::string codeUtilisateur = ChampObligatoire(json, AReponse.Corps, "user_code");
+             ChampObligatoire(json, AReponse.Corps, "verification_uri", "verification_url");
+             const std::string adresseComplete =
+                 ChampOptionnel(json, "verification_uri_complete", "verification_url_complete");
+             ChampObligatoire(json, AReponse.Corps, "expires_in");
+             std::int64_t secondes = 0;
+             // Only a positive whole number of seconds paces the polls; anything else polls at the default.
+             const bool intervalleLu = LireEntier64(ChampOptionnel(json, "interval"), secondes) && secondes > 0 &&
+                                       secondes <= INT32_MAX / 1000;
+             const std::int32_t intervalle =
+                 intervalleLu ? static_cast<std::int32_t>(secondes * 1000) : INTERVALLE_INTERROGATION_PAR_DEFAUT_MS;
+
+             const std::string corpsInterrogation =
+                 fragIdClient + fragSecret + "&device_code=" + EncoderValeurFormulaire(codePeripherique) +
+                 "&grant_type=" + EncoderValeurFormulaire("urn:ietf:params:oauth:grant-type:device_code");
+
+             std::shared_ptr<TClientHttp> clientInterrogation = FClient;
+             if (pointJeton.NomServeur != pointPeripherique.NomServeur || pointJeton.PortTcp != pointPeripherique.PortTcp)
+               clientInterrogation = FClientJeton =
+                   std::make_shared<TClientHttp>(FSessionHttp, pointJeton.NomServeur, pointJeton.PortTcp);
+
+             const std::weak_ptr<bool> vivant = FVivant;
+             std::unique_ptr<TFicheLancementAuthNavigateur> fiche(TKVCustomForm::Creer<TFicheLancementAuthNavigateur>(
+                 AOwnerForm, codeUtilisateur, adresseComplete, clientInterrogation.get(), CheminEtRequete(pointJeton),
+                 pointJeton.Https, std::string(ENTETE_FORMULAIRE), OctetsDepuisTexte(corpsInterrogation), intervalle,
+                 FTraceur, FHtmlExplications));
+             if (FHorloge) fiche->DefinirHorloge(FHorloge.get());
+             const bool accorde = fiche->ShowModal() == mrOk;
+             const TReponse dernier{fiche->CodeStatut(), fiche->TexteStatut(), fiche->TypeContenu(),
+                                    TexteDepuisOctets(fiche->Reponse())};
+             fiche.reset();
+             if (vivant.expired()) return;  // let go while the dialog was shown: nobody to tell
+             if (accorde) InterpreterReponse(dernier, true);
+             Finir(nullptr);
+           });
+  });
+}
+
+void TRecuperateurJetonsOAuth2ClientGraphique::ActualiserJetons(TJetons AJetons, TFin AFin)
+{
+  Commencer(std::move(AJetons), std::move(AFin), [&] {
+    const TypeUrlDecomposee pointJeton = DecomposerPointTermOAuth(FPointTermJeton);
+    const std::string corps = "grant_type=refresh_token" + Fragment("client_id", FIdClient.Valeur()) +
+                              Fragment("client_secret", FSecretClient.Valeur()) +
+                              Fragment("refresh_token", FJetons.JetonActualisation.Valeur());
+    FClient = std::make_shared<TClientHttp>(FSessionHttp, pointJeton.NomServeur, pointJeton.PortTcp);
+    Poster(*FClient, CheminEtRequete(pointJeton), pointJeton.Https, ENTETE_FORMULAIRE, corps,
+           [this](const TReponse& AReponse) {
+             InterpreterReponse(AReponse, false);
+             Finir(nullptr);
+           });
+  });
 }
 
 void TRecuperateurJetonsOAuth2ClientGraphique::InterpreterReponse(const TReponse& AReponse,
-                                                                  bool AJetonActualisationObligatoire,
-                                                                  bool& ARecuperationOk, bool& AAvecJetons,
-                                                                  TypeMotDePasseChiffre& AJetonAcces,
-                                                                  TypeMotDePasseChiffre& AJetonActualisation,
-                                                                  std::int64_t& AExpirationJetonAcces)
+                                                                  bool AJetonActualisationObligatoire)
 {
-  ARecuperationOk = false;
   if (AReponse.CodeStatut != "200") LeverRejet(AReponse.CodeStatut, AReponse.TexteStatut, AReponse.Corps);
   VerifierTypeJson(AReponse.TypeContenu);
   Tracer(FTraceur, "[TRecuperateurJetonsOAuth2ClientGraphique.InterpreterReponse]", AReponse.Corps);
@@ -409,9 +468,9 @@ void TRecuperateurJetonsOAuth2ClientGraphique::InterpreterReponse(const TReponse
           ? (jetonActualisation = ChampObligatoire(json, AReponse.Corps, "refresh_token"), true)
           : ChercherChamp(json, "refresh_token", nullptr, jetonActualisation);
 
-  AJetonAcces = TypeMotDePasseChiffre::Create(jetonAcces);
-  AExpirationJetonAcces = TickCountActuel() + expireDans * 1000;
-  if (avecActualisation) AJetonActualisation = TypeMotDePasseChiffre::Create(jetonActualisation);
-  if (AJetonActualisationObligatoire) AAvecJetons = true;
-  ARecuperationOk = true;
+  FJetons.JetonAcces = TypeMotDePasseChiffre::Create(jetonAcces);
+  FJetons.ExpirationJetonAcces = TickCountActuel() + expireDans * 1000;
+  if (avecActualisation) FJetons.JetonActualisation = TypeMotDePasseChiffre::Create(jetonActualisation);
+  if (AJetonActualisationObligatoire) FJetons.AvecJetons = true;
+  FJetons.RecuperationOk = true;
 }

@@ -200,7 +200,7 @@ void PagesAutorisationNavigateur()
   {
     std::unique_ptr<TFicheLancementAuthNavigateur> f(TKVCustomForm::Creer<TFicheLancementAuthNavigateur>(
         nullptr, "demande-1", "https://passerelle.exemple.test/oauth?code=3f1c2a9e-7b44-4d1e-9a0c-5e6f7a8b9c0d",
-        nullptr, nullptr, "/oauth/pull", true, "Content-Type: application/json; charset=utf-8", TBytes{}, 5000,
+        nullptr, "/oauth/pull", true, "Content-Type: application/json; charset=utf-8", TBytes{}, 5000,
         nullptr,
         "L'obtention d'un jeton d'autorisation OAuth nécessite votre authentification auprès de votre service de "
         "messagerie.<br/>Par sécurité, cette authentification sera réalisée dans un navigateur externe à "

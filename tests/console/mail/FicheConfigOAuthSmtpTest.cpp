@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "platform/gui/BoucleQt.h"
 #include "tests/framework/mail/EnvironnementParametresSMTP.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 #include "tools/PointTermJetonSimule.h"
 
 #include <QTimer>
@@ -460,6 +462,7 @@ TEST_F(JetonsReels, CodeGrantPuisActualisationJusquAuFichier)
 
   FPointTerm.Programmer({outils::TPointTermJetonSimule::JetonAccorde("acces-obtenu-5d1", 3600, "actualisation-obtenu-8e2")});
   fiche.btnDemanderJetonsClick();
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return !FMessages.empty(); }, 60000));
   ASSERT_EQ(FMessages, std::vector<std::string>{"I:Les jetons OAuth ont été obtenus avec succès."});
   EXPECT_TRUE(fiche.btnActualiserJetons()->isEnabled());
   EXPECT_EQ(fiche.lbInfoJetons()->Caption().rfind("Il y a un jeton d'accès et un jeton d'actualisation OAuth.", 0), 0u);
@@ -468,6 +471,7 @@ TEST_F(JetonsReels, CodeGrantPuisActualisationJusquAuFichier)
   FMessages.clear();
   FPointTerm.Programmer({outils::TPointTermJetonSimule::JetonAccorde("acces-actualise-3b7", 3600, "")});
   fiche.btnActualiserJetonsClick();
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return !FMessages.empty(); }, 60000));
   ASSERT_EQ(FMessages, std::vector<std::string>{"I:Les jetons OAuth ont été actualisés avec succès."});
 
   const TypeConfigOAuthSmtp rendue = fiche.ConfigOAuth();
@@ -487,5 +491,50 @@ TEST_F(JetonsReels, CodeGrantPuisActualisationJusquAuFichier)
   const TypeConfigSmtp relue = strategie->Lire();
   EXPECT_EQ(relue.ConfigOAuth.JetonAcces.Valeur(), "acces-actualise-3b7");
   EXPECT_EQ(relue.ConfigOAuth.JetonActualisation.Valeur(), "actualisation-obtenu-8e2");
+}
+// The refresh clicked with the token endpoint held: the click returns at once, the dialog's
+// fields take what is typed meanwhile, a second click sends nothing, and the tokens and the
+// message come with the answer.
+TEST_F(JetonsReels, ActualisationRepondueTardLaFicheServie)
+{
+  TypeConfigOAuthSmtp o;
+  o.Scenario = soaCodeGrant;
+  o.IdClient = TypeLoginChiffre::Create("client-1");
+  o.PointTermAutorisation = FPointTerm.UrlAutorisation();
+  o.PointTermJeton = FPointTerm.Url();
+  o.Etendue = "https://r/SMTP.Send offline_access";
+  o.AvecJetons = true;
+  o.JetonAcces = TypeMotDePasseChiffre::Create("acces-avant");
+  o.JetonActualisation = TypeMotDePasseChiffre::Create("actualisation-avant");
+  o.ExpirationJetonAcces = TickCountActuel() + 60000;
+  o.InitialiserValeursChiffrees();
+  TFicheConfigOAuthSmtp fiche(nullptr, nullptr, FSession.get(), FAttente.get(),
+                              Parametres("smtp.ecole.fr", "ann@exemple.test", o), FPointTerm.UrlPasserelle(), false,
+                              nullptr);
+  fiche.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fiche));
+  FPointTerm.Programmer({outils::TPointTermJetonSimule::JetonAccorde("acces-tardif-4c1", 3600, "")});
+  FPointTerm.Retenir();
+  const std::size_t avant = FPointTerm.Requetes().size();
+  QTest::mouseClick(fiche.btnActualiserJetons(), Qt::LeftButton);
+  ASSERT_EQ(FPointTerm.AttendreRequetes(avant + 1), avant + 1);
+
+  fiche.edEtendue()->setFocus();
+  fiche.edEtendue()->selectAll();
+  QTest::keyClicks(fiche.edEtendue(), "etendue-tapee");
+  QTest::mouseClick(fiche.btnActualiserJetons(), Qt::LeftButton);
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return fiche.edEtendue()->text() == "etendue-tapee"; }, 10000));
+  EXPECT_EQ(FPointTerm.Requetes().size(), avant + 1) << "one refresh at a time";
+  EXPECT_TRUE(FMessages.empty()) << "nothing told before the answer";
+  EXPECT_EQ(fiche.ConfigOAuth().JetonAcces.Valeur(), "acces-avant");
+
+  FPointTerm.Relacher();
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return !FMessages.empty(); }, 30000));
+  EXPECT_EQ(FMessages, std::vector<std::string>{"I:Les jetons OAuth ont été actualisés avec succès."});
+  const TypeConfigOAuthSmtp rendue = fiche.ConfigOAuth();
+  EXPECT_EQ(rendue.JetonAcces.Valeur(), "acces-tardif-4c1");
+  EXPECT_EQ(rendue.JetonActualisation.Valeur(), "actualisation-avant") << "kept when the refresh gives none";
+  EXPECT_EQ(rendue.Etendue, "etendue-tapee") << "what was typed meanwhile is kept";
+  EXPECT_EQ(FPointTerm.Requetes().size(), avant + 1);
 }
 }  // namespace fiche_config_oauth_smtp_test

@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -18,7 +20,6 @@
 #include "console/ui/controls/KVFlatBoutonImage.h"
 #include "console/ui/controls/KVLabel.h"
 #include "console/ui/controls/KVStdCtrls.h"
-#include "framework/application/AttenteBoucleApplication.h"
 #include "framework/application/ProcessusExterne.h"
 #include "framework/core/ObjetInterfacable.h"
 #include "framework/transport/ClientHttp.h"
@@ -26,6 +27,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 #include "tools/PointTermJetonSimule.h"
 
 namespace fiche_lancement_auth_test
@@ -78,7 +80,6 @@ protected:
     FBoucle = CreerBoucleQt();
     FBouclePrecedente = BouclePrincipale();
     DefinirBouclePrincipale(FBoucle.get());
-    FAttente = NouveauRef<TAttenteBoucleApplication>();
     FSession = std::make_unique<TSessionClientsHttp>(TypeInfoCreationSessionClientsHttp{"Essai/1.0", {}, false, false, false});
     FSession->DefinirAutoritesDeConfiance(FPointTerm.FichierCertificat());
     const TypeUrlDecomposee url = TypeUrlDecomposee::Create(FPointTerm.Url());
@@ -89,7 +90,6 @@ protected:
   {
     FClient.reset();
     FSession.reset();
-    FAttente = nullptr;
     DefinirBouclePrincipale(FBouclePrecedente);
   }
   std::unique_ptr<TFicheLancementAuthNavigateur> Fiche(const std::string& AAdresse)
@@ -97,7 +97,7 @@ protected:
     const std::string corps = "client_id=c&device_code=" + std::string(TPointTermJetonSimule::CODE_PERIPHERIQUE) +
                               "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
     std::unique_ptr<TFicheLancementAuthNavigateur> f(TKVCustomForm::Creer<TFicheLancementAuthNavigateur>(
-        nullptr, "WXYZ-1234", AAdresse, FClient.get(), FAttente.get(), "/oauth2/v2.0/token", true,
+        nullptr, "WXYZ-1234", AAdresse, FClient.get(), "/oauth2/v2.0/token", true,
         "Content-Type: application/x-www-form-urlencoded", TBytes(corps.begin(), corps.end()), 7000, nullptr,
         "<p>Authentifiez-vous dans votre navigateur.</p>"));
     f->DefinirHorloge(FHorloge.get());
@@ -107,7 +107,6 @@ protected:
   TPointTermJetonSimule FPointTerm;
   std::unique_ptr<IBoucleEvenements> FBoucle;
   IBoucleEvenements* FBouclePrecedente = nullptr;
-  TRef<IAttente> FAttente;
   std::unique_ptr<TSessionClientsHttp> FSession;
   std::unique_ptr<TClientHttp> FClient;
   TRef<THorlogeManuelle> FHorloge;
@@ -196,6 +195,7 @@ TEST_F(FicheLancementAuth, ReponsesQuiTerminentLAttente)
     FPointTerm.Programmer({c.Reponse});
     auto f = Fiche("https://exemple.test/");
     FHorloge->Tic();
+    ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return !f->InterrogationEnCours(); }, 30000)) << c.Nom;
     EXPECT_EQ(f->ModalResult() == mrOk, c.Termine) << c.Nom;
     EXPECT_EQ(FHorloge->EnMarche, !c.Termine) << c.Nom;
     EXPECT_EQ(f->CodeStatut(), std::to_string(c.Reponse.Statut)) << c.Nom;
@@ -206,6 +206,64 @@ TEST_F(FicheLancementAuth, ReponsesQuiTerminentLAttente)
   ASSERT_FALSE(requetes.empty());
   EXPECT_EQ(requetes[0].Methode, "POST");
   EXPECT_EQ(requetes[0].TypeContenu, "application/x-www-form-urlencoded");
+}
+
+// A poll the server holds: the tick returns at once, the window's events are served (keys
+// typed in another window all kept), a tick meanwhile sends nothing, and the answer is
+// read when it comes.
+TEST_F(FicheLancementAuth, InterrogationRepondueTardLaFenetreServie)
+{
+  FPointTerm.Programmer({TPointTermJetonSimule::JetonAccorde("a", 60, "r")});
+  FPointTerm.Retenir();
+  const std::size_t avant = FPointTerm.Requetes().size();
+  auto f = Fiche("https://exemple.test/");
+  f->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+  FHorloge->Tic();
+  EXPECT_TRUE(f->InterrogationEnCours());
+  ASSERT_EQ(FPointTerm.AttendreRequetes(avant + 1), avant + 1);
+
+  QLineEdit autre;
+  autre.setObjectName("autre");
+  autre.show();
+  autre.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&autre));
+  for (char c : std::string("patience"))
+  {
+    QKeyEvent* appui = new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
+    QCoreApplication::postEvent(&autre, appui);
+  }
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return autre.text() == "patience"; }, 10000)) << autre.text().toStdString();
+  FHorloge->Tic();
+  EXPECT_EQ(FPointTerm.Requetes().size(), avant + 1) << "no second poll while one is held";
+  EXPECT_EQ(f->CodeStatut(), "") << "nothing read before the answer";
+  EXPECT_NE(f->ModalResult(), mrOk);
+
+  FPointTerm.Relacher();
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return !f->InterrogationEnCours(); }, 30000));
+  EXPECT_EQ(f->CodeStatut(), "200");
+  EXPECT_EQ(f->ModalResult(), mrOk);
+  EXPECT_FALSE(FHorloge->EnMarche);
+  EXPECT_EQ(autre.text().toStdString(), "patience");
+}
+
+// The dialog destroyed while its poll is held: the poll is interrupted at once and
+// nothing is heard of it after.
+TEST_F(FicheLancementAuth, DetruiteEnCoursDInterrogation)
+{
+  FPointTerm.Retenir();
+  const std::size_t avant = FPointTerm.Requetes().size();
+  auto f = Fiche("https://exemple.test/");
+  FHorloge->Tic();
+  ASSERT_EQ(FPointTerm.AttendreRequetes(avant + 1), avant + 1);
+  QElapsedTimer chrono;
+  chrono.start();
+  f.reset();
+  EXPECT_LT(chrono.elapsed(), 5000) << "interrupted, not awaited";
+  bool apres = false;
+  FBoucle->Poster([&apres] { apres = true; });
+  EXPECT_TRUE(essai::AttendreQue(*FBoucle, [&] { return apres; }, 10000));
+  FPointTerm.Relacher();
 }
 
 TEST_F(FicheLancementAuth, FermetureEnCoursDInterrogation)

@@ -16,7 +16,6 @@
 #include "console/mail/RecuperateurJetonOAuth2ClientGraphique.h"
 #include "console/ui/controls/KVComCtrls.h"
 #include "console/ui/controls/KVStdCtrls.h"
-#include "framework/application/AttenteBoucleApplication.h"
 #include "platform/core/BoucleEvenements.h"
 #include "framework/core/CustomTraceur.h"
 #include "framework/core/Dates.h"
@@ -25,6 +24,7 @@
 #include "framework/transport/ClientHttp.h"
 #include "platform/gui/BoucleQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 #include "tools/PointTermJetonSimule.h"
 
 namespace recuperateur_jetons_test
@@ -84,7 +84,6 @@ protected:
     FBoucle = CreerBoucleQt();
     FBouclePrecedente = BouclePrincipale();
     DefinirBouclePrincipale(FBoucle.get());
-    FAttente = NouveauRef<TAttenteBoucleApplication>();
     FSession = std::make_unique<TSessionClientsHttp>(TypeInfoCreationSessionClientsHttp{"Essai/1.0", {}, false, false, false});
     if (GetParam()) FSession->DefinirAutoritesDeConfiance(FPointTerm.FichierCertificat());
     FCleAvant = OptionsCommunProduits.ClePasserelleNavigateur;
@@ -96,7 +95,6 @@ protected:
     OptionsCommunProduits.ClePasserelleNavigateur = FCleAvant;
     FHorloge = nullptr;
     FSession.reset();
-    FAttente = nullptr;
     DefinirBouclePrincipale(FBouclePrecedente);
   }
 
@@ -105,40 +103,63 @@ protected:
       const std::string& AEtendue, bool APkce, const std::string& ALoginHint = "ann@exemple.test")
   {
     auto r = std::make_unique<TRecuperateurJetonsOAuth2ClientGraphique>(
-        FAttente.get(), FSession.get(), AScenario, FPointTerm.UrlPasserelle(), AAutorisation,
+        FSession.get(), AScenario, FPointTerm.UrlPasserelle(), AAutorisation,
         FPointTerm.UrlPeripherique(), FPointTerm.Url(), TypeLoginChiffre::Create("client-1"),
         TypeMotDePasseChiffre::Create(ASecret), AEtendue, ALoginHint, APkce, "<p>Explications</p>");
     r->DefinirHorlogeInterrogation(FHorloge.get());
     return r;
   }
 
+  using TJetons = TRecuperateurJetonsOAuth2ClientGraphique::TJetons;
+  using TFin = TRecuperateurJetonsOAuth2ClientGraphique::TFin;
+  // AOperation started with the values below, its completion awaited on the loop.
   template <class F>
   TypeResultat Lancer(F AOperation)
   {
     TypeResultat r;
-    try
-    {
-      AOperation(r);
-    }
-    catch (const std::exception& e)
-    {
-      r.Erreur = e.what();
-    }
+    TJetons jetons;
+    jetons.AvecJetons = r.AvecJetons;
+    jetons.JetonAcces = r.JetonAcces;
+    jetons.JetonActualisation = r.JetonActualisation;
+    jetons.ExpirationJetonAcces = r.Expiration;
+    bool fini = false;
+    AOperation(jetons, [&](const std::exception_ptr& AErreur, const TJetons& AJetons) {
+      EXPECT_FALSE(fini) << "one completion";
+      fini = true;
+      r.Ok = AJetons.RecuperationOk;
+      r.AvecJetons = AJetons.AvecJetons;
+      r.JetonAcces = AJetons.JetonAcces;
+      r.JetonActualisation = AJetons.JetonActualisation;
+      r.Expiration = AJetons.ExpirationJetonAcces;
+      if (!AErreur) return;
+      try
+      {
+        std::rethrow_exception(AErreur);
+      }
+      catch (const std::exception& e)
+      {
+        r.Erreur = e.what();
+      }
+    });
+    EXPECT_FALSE(fini) << "heard later, never within the call";
+    EXPECT_TRUE(essai::AttendreQue(*FBoucle, [&] { return fini; }, 60000));
     return r;
   }
   TypeResultat CodeGrant(TRecuperateurJetonsOAuth2ClientGraphique& ARecuperateur, TCustomTraceur* ATraceur = nullptr)
   {
-    return Lancer([&](TypeResultat& R) {
-      ARecuperateur.DemanderJetonsCodeGrant(nullptr, ATraceur, R.Ok, R.AvecJetons, R.JetonAcces, R.JetonActualisation,
-                                            R.Expiration);
+    return Lancer([&](TJetons AJetons, TFin AFin) {
+      ARecuperateur.DemanderJetonsCodeGrant(nullptr, ATraceur, std::move(AJetons), std::move(AFin));
     });
   }
   TypeResultat DeviceGrant(TRecuperateurJetonsOAuth2ClientGraphique& ARecuperateur, TCustomTraceur* ATraceur = nullptr)
   {
-    return Lancer([&](TypeResultat& R) {
-      ARecuperateur.DemanderJetonsDeviceGrant(nullptr, ATraceur, R.Ok, R.AvecJetons, R.JetonAcces,
-                                              R.JetonActualisation, R.Expiration);
+    return Lancer([&](TJetons AJetons, TFin AFin) {
+      ARecuperateur.DemanderJetonsDeviceGrant(nullptr, ATraceur, std::move(AJetons), std::move(AFin));
     });
+  }
+  TypeResultat Actualisation(TRecuperateurJetonsOAuth2ClientGraphique& ARecuperateur)
+  {
+    return Lancer([&](TJetons AJetons, TFin AFin) { ARecuperateur.ActualiserJetons(std::move(AJetons), std::move(AFin)); });
   }
   std::vector<std::string> Chemins() const
   {
@@ -158,7 +179,6 @@ protected:
   TPointTermJetonSimule FPointTerm;
   std::unique_ptr<IBoucleEvenements> FBoucle;
   IBoucleEvenements* FBouclePrecedente = nullptr;
-  TRef<IAttente> FAttente;
   std::unique_ptr<TSessionClientsHttp> FSession;
   TRef<THorlogeEssai> FHorloge;
   std::string FCleAvant;
@@ -290,9 +310,15 @@ TEST_P(RecuperateurJetons, CodeGrantCleDeControleEtRejetDeLaPasserelle)
 TEST_P(RecuperateurJetons, CodeGrantAnnuleEnvoieCancel)
 {
   FPointTerm.DefinirAttentesPasserelle(1000000);
-  FHorloge->QuandTic = [this] {
-    if (FHorloge->Tics == 3)
-      if (TFicheLancementAuthNavigateur* f = FicheOuverte()) QTest::mouseClick(f->BtnAnnuler(), Qt::LeftButton);
+  // Closed once a poll has reached the gateway ("/init" came first).
+  bool clique = false;
+  FHorloge->QuandTic = [this, &clique] {
+    if (clique || FPointTerm.Requetes().size() < 2) return;
+    if (TFicheLancementAuthNavigateur* f = FicheOuverte())
+    {
+      clique = true;
+      QTest::mouseClick(f->BtnAnnuler(), Qt::LeftButton);
+    }
   };
   auto recuperateur = Recuperateur(soaCodeGrant, FPointTerm.UrlAutorisation(), "", "offline_access", false);
   const TypeResultat r = CodeGrant(*recuperateur);
@@ -444,9 +470,7 @@ TEST_P(RecuperateurJetons, ActualisationGardeOuRemplaceLeJetonDActualisation)
     FPointTerm.Programmer({c.Reponse});
     const std::size_t avant = FPointTerm.Requetes().size();
     auto recuperateur = Recuperateur(soaCodeGrant, FPointTerm.UrlAutorisation(), "", "", false);
-    const TypeResultat r = Lancer([&](TypeResultat& R) {
-      recuperateur->ActualiserJetons(R.Ok, R.AvecJetons, R.JetonAcces, R.JetonActualisation, R.Expiration);
-    });
+    const TypeResultat r = Actualisation(*recuperateur);
     ASSERT_EQ(r.Erreur, "") << c.Nom;
     EXPECT_TRUE(r.Ok) << c.Nom;
     EXPECT_FALSE(r.AvecJetons) << c.Nom << ": left as it was";
@@ -456,6 +480,61 @@ TEST_P(RecuperateurJetons, ActualisationGardeOuRemplaceLeJetonDActualisation)
               "grant_type=refresh_token&client_id=client-1&refresh_token=ancien-actualisation")
         << "no empty secret";
   }
+}
+
+// The token endpoint held: the call returns at once, the loop serves meanwhile, and the
+// tokens are read from the answer once it comes, not before.
+TEST_P(RecuperateurJetons, ActualisationRepondueTardEtLaBoucleServiteEntreTemps)
+{
+  FPointTerm.Programmer({TPointTermJetonSimule::JetonAccorde("acces-tardif", 600, "actualisation-tardive")});
+  FPointTerm.Retenir();
+  const std::size_t avant = FPointTerm.Requetes().size();
+  auto recuperateur = Recuperateur(soaCodeGrant, FPointTerm.UrlAutorisation(), "", "", false);
+  bool fini = false;
+  TJetons recus;
+  TJetons jetons;
+  jetons.JetonActualisation = TypeMotDePasseChiffre::Create("ancien-actualisation");
+  recuperateur->ActualiserJetons(jetons, [&](const std::exception_ptr& E, const TJetons& J) {
+    EXPECT_FALSE(E);
+    recus = J;
+    fini = true;
+  });
+  EXPECT_TRUE(recuperateur->EnCours());
+  ASSERT_EQ(FPointTerm.AttendreRequetes(avant + 1), avant + 1);
+  // Tasks of the loop run while the answer is held.
+  int servis = 0;
+  for (int i = 0; i < 3; ++i) FBoucle->Poster([&servis] { ++servis; });
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return servis == 3; }, 10000));
+  EXPECT_FALSE(fini) << "the answer is still held";
+  FPointTerm.Relacher();
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return fini; }, 30000));
+  EXPECT_TRUE(recus.RecuperationOk);
+  EXPECT_EQ(recus.JetonAcces.Valeur(), "acces-tardif");
+  EXPECT_EQ(recus.JetonActualisation.Valeur(), "actualisation-tardive");
+  EXPECT_FALSE(recuperateur->EnCours());
+}
+
+// Let go while its request is held: the request is interrupted at once (the stand-in holds
+// an answer ten seconds) and its completion never runs.
+TEST_P(RecuperateurJetons, DetruitPendantUneRequeteSansCompletion)
+{
+  FPointTerm.Retenir();
+  const std::size_t avant = FPointTerm.Requetes().size();
+  auto recuperateur = Recuperateur(soaCodeGrant, FPointTerm.UrlAutorisation(), "", "", false);
+  bool fini = false;
+  TJetons jetons;
+  jetons.JetonActualisation = TypeMotDePasseChiffre::Create("actualisation");
+  recuperateur->ActualiserJetons(jetons, [&](const std::exception_ptr&, const TJetons&) { fini = true; });
+  ASSERT_EQ(FPointTerm.AttendreRequetes(avant + 1), avant + 1);
+  const std::int64_t debut = TickCountActuel();
+  recuperateur.reset();
+  EXPECT_LT(TickCountActuel() - debut, 5000) << "interrupted, not awaited";
+  // The worker was awaited: whatever it posted comes before this task.
+  bool apres = false;
+  FBoucle->Poster([&apres] { apres = true; });
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return apres; }, 10000));
+  EXPECT_FALSE(fini);
+  FPointTerm.Relacher();
 }
 
 INSTANTIATE_TEST_SUITE_P(Https, RecuperateurJetons, ::testing::Values(true));
@@ -483,10 +562,7 @@ TEST_P(RecuperateurJetonsHttp, PointsDeTerminaisonHttpRefuses)
   } cas[] = {
       {"code", CodeGrant(*code), refus},
       {"appareil", DeviceGrant(*appareil), refusPeripherique},
-      {"actualisation", Lancer([&](TypeResultat& R) {
-         code->ActualiserJetons(R.Ok, R.AvecJetons, R.JetonAcces, R.JetonActualisation, R.Expiration);
-       }),
-       refus},
+      {"actualisation", Actualisation(*code), refus},
   };
   for (const auto& c : cas)
   {
