@@ -3,15 +3,18 @@
 #include "framework/core/InvocateurMultipleInterface.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
+#include "tools/AppelAttendu.h"
 
 KV_SERVICE_IMPL(IServiceBaseUtilisateursSimulee)
 
-TCopieBaseUtilisateursDistante::TCopieBaseUtilisateursDistante(IInterlocuteur* AImage, TGestionnaireInvocateursMultiplesCS& ANotifications)
-    : FImage(AImage), FNotifications(ANotifications)
+TCopieBaseUtilisateursDistante::TCopieBaseUtilisateursDistante(IInterlocuteur* AImage, TGestionnaireInvocateursMultiplesCS& ANotifications,
+                                                               IAttente* AAttente)
+    : FImage(AImage), FNotifications(ANotifications), FAttente(AAttente)
 {
   FControle = FImage->GetListeProxies().Service<IServiceBaseUtilisateursSimulee>();
   if (!FControle) throw Exception(std::string("Serveur de la base utilisateurs simulée introuvable"));
-  ActiverChiffrementCanalOrigine(FImage.get(), FControle->DonnerCle());
+  ActiverChiffrementCanalOrigine(FImage.get(),
+                                 essai::AppelAttendu(FAttente.get(), FControle, &IServiceBaseUtilisateursSimulee::DonnerCle));
 }
 
 TCopieBaseUtilisateursDistante::~TCopieBaseUtilisateursDistante() { NePlusSuivre(); }
@@ -23,7 +26,8 @@ void TCopieBaseUtilisateursDistante::Suivre(TBaseXiUTI* ACopie)
   std::vector<TypeGroupeUtilisateurs> groupes;
   std::vector<TypeUtilisateur> utilisateurs;
   std::vector<TypeAffectationUtilisateur> affectations;
-  FControle->Image(serveurs, groupes, utilisateurs, affectations);
+  essai::AppelAttendu(FAttente.get(), FControle, &IServiceBaseUtilisateursSimulee::Image, serveurs, groupes, utilisateurs,
+                      affectations);
   FSuiveur = NouveauRef<TSuiveurCopieBaseUtilisateurs>(ACopie);
   FSuiveur->Charger(serveurs, groupes, utilisateurs, affectations);
   FNotifications.InvocateurDe<ISuiveurBaseUtilisateursSimulee>().Abonner(

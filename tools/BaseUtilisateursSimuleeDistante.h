@@ -1,7 +1,8 @@
 // The main server's user-base stand-in in a process of its own (base_utilisateurs_simulee),
 // reached over a local socket: its control service, and the side of a copy in the
 // caller's process — the copy starts from the server's image, calls the server's
-// services through the peer and follows the rows the server notifies.
+// services through the peer and follows the rows the server notifies. The tool's own calls
+// to the stand-in are awaited on the loop of the peer's wait.
 // Main thread only.
 #pragma once
 
@@ -15,6 +16,8 @@
 
 // The functions of the stand-in's endpoint.
 inline constexpr std::int32_t FONCTIONS_BASE_UTILISATEURS_SIMULEE = 0x100;
+
+class IAttente;
 
 class IServiceBaseUtilisateursSimulee : public virtual IInterface
 {
@@ -34,8 +37,9 @@ class TCopieBaseUtilisateursDistante
 {
 public:
   // AImage: the stand-in's endpoint as the caller's peer sees it, activated on
-  // ANotifications. Enciphers the channel.
-  TCopieBaseUtilisateursDistante(IInterlocuteur* AImage, TGestionnaireInvocateursMultiplesCS& ANotifications);
+  // ANotifications; AAttente: the peer's wait, whose loop the calls complete on. Enciphers
+  // the channel.
+  TCopieBaseUtilisateursDistante(IInterlocuteur* AImage, TGestionnaireInvocateursMultiplesCS& ANotifications, IAttente* AAttente);
   ~TCopieBaseUtilisateursDistante();
   TCopieBaseUtilisateursDistante(const TCopieBaseUtilisateursDistante&) = delete;
   TCopieBaseUtilisateursDistante& operator=(const TCopieBaseUtilisateursDistante&) = delete;
@@ -48,6 +52,7 @@ public:
 private:
   TRef<IInterlocuteur> FImage;
   TGestionnaireInvocateursMultiplesCS& FNotifications;
+  TRef<IAttente> FAttente;
   TRef<IServiceBaseUtilisateursSimulee> FControle;
   TRef<TSuiveurCopieBaseUtilisateurs> FSuiveur;
 };

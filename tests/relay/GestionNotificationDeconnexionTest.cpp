@@ -13,6 +13,7 @@
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "relay/GestionNotificationDeconnexion.h"
 #include "tests/framework/peers/IntermediaireOctets.h"
+#include "tools/AppelAttendu.h"
 
 namespace
 {
@@ -82,6 +83,12 @@ protected:
       if (i->GetIdInterlocuteurOrig() == AOrig->GetIdentifiant()) return i;
     return nullptr;
   }
+  // AImage's services loaded from its peer, as the programs load them.
+  ::testing::AssertionResult Activer(IInterlocuteur* AImage)
+  {
+    if (essai::ActiverAttendu(essai::AttenteAppelSur(Attente), 5000, AImage, nullptr)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the activation did not end within 5 s";
+  }
   static INotifCSDeconnexion& Notifier(IInterlocuteur* AEmetteur)
   {
     return InvocateurNotifCSDeconnexion(AEmetteur->GetGestionnaireCS()).Declencheur<INotifCSDeconnexion>();
@@ -107,7 +114,7 @@ TEST_F(NotificationsDeconnexion, SeulLeServeurPrincipalJointParLeLienEstSuivi)
   ASSERT_TRUE(imageS);
   ASSERT_TRUE(imageD);
   EXPECT_EQ(gestion.ServeursSuivis(), std::vector<IInterlocuteur*>{imageS.get()});
-  for (auto& image : {imageS, imageD}) image->Activer(nullptr);
+  for (auto& image : {imageS, imageD}) ASSERT_TRUE(Activer(image.get()));
 
   Notifier(S.get()).SurDeconnecteClient(0, 12, MDA_DeconnexionParAdministrateur, 0);
   Notifier(S.get()).SurDeconnexionImminente(MDA_ArretFonctionServeur);
@@ -147,7 +154,7 @@ TEST_F(NotificationsDeconnexion, LeServeurQuiRevientEstSuiviUneFoisEtLaFinNeReti
   TRef<IInterlocuteur> image2 = Image(S.get());
   ASSERT_TRUE(image2);
   ASSERT_EQ(gestion->ServeursSuivis().size(), 1u);
-  image2->Activer(nullptr);
+  ASSERT_TRUE(Activer(image2.get()));
   Notifier(S.get()).SurDeconnexionImminente(MDA_ArretFonctionServeur);
   EXPECT_EQ(Recepteur->Recus, std::vector<std::string>{"imminente MDA_ArretFonctionServeur"}) << "heard once";
 

@@ -28,6 +28,7 @@
 #include "relay/PersonnalisationZororo.h"
 #include "relay/TransportRelais.h"
 #include "relay/login/I_MessagesServeur.h"
+#include "tools/AppelAttendu.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/peers/GestionnaireInterlocuteurs.h"
 #include "tools/NoticesDeconnexionSimulees.h"
@@ -118,7 +119,7 @@ TEST_F(TransportRelais, AppelVersLeServeurPrincipalParLesInvocateursDuLien)
   Lancer(false);
   TRef<IEchoSimule> echo = Echo();
   ASSERT_TRUE(echo) << "the link's connector gives invokers";
-  EXPECT_EQ(echo->Echo({1, 2, 3}), (TBytesPair{1, 2, 3}));
+  EXPECT_EQ(essai::AppelAttendu(FAttente.get(), echo, &IEchoSimule::Echo, TBytesPair{1, 2, 3}), (TBytesPair{1, 2, 3}));
 }
 
 TEST_F(TransportRelais, AppelSansReponseInterrompuApresLeDelaiMaximal)
@@ -129,7 +130,7 @@ TEST_F(TransportRelais, AppelSansReponseInterrompuApresLeDelaiMaximal)
   const auto debut = std::chrono::steady_clock::now();
   try
   {
-    echo->Echo({1});
+    essai::AppelAttendu(FAttente.get(), echo, &IEchoSimule::Echo, TBytesPair{1});
     ADD_FAILURE() << "the main server never answers";
   }
   catch (const Exception& e)
@@ -344,7 +345,7 @@ TEST_F(TransportRelais, LienFermeParLeRelaisOublieLeServeurPrincipal)
   ASSERT_TRUE(Attendre([&] { return FTransport->InterlocuteurServeur().Route(FSimulateur.FIdInterlocuteur).has_value(); }));
   TRef<IEchoSimule> echo = Echo();
   ASSERT_TRUE(echo);
-  EXPECT_EQ(echo->Echo({4, 5}), (TBytesPair{4, 5}));
+  EXPECT_EQ(essai::AppelAttendu(FAttente.get(), echo, &IEchoSimule::Echo, TBytesPair{4, 5}), (TBytesPair{4, 5}));
 }
 
 namespace

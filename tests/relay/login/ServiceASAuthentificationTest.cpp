@@ -223,11 +223,13 @@ struct TIdentification
   TBytes Bloc;
   TypeReponseIdentificationUtilisateur Reponse;
 };
-TIdentification Identifier(IServiceASAuthentification* AService, const std::string& ALogin)
+TIdentification Identifier(TConsoleEssai& AConsole, const std::string& ALogin)
 {
   TIdentification r;
-  r.Bloc = AService->InitialiserLogin();
-  r.Reponse = AService->IdentifierUtilisateur(r.Bloc, CreerChiffreurDefiIdentification(TypeLoginChiffre::Create(ALogin))->Chiffrer(r.Bloc));
+  TRef<IServiceASAuthentification> service = AConsole.Service<IServiceASAuthentification>();
+  r.Bloc = AConsole.Appel(service, &IServiceASAuthentification::InitialiserLogin);
+  r.Reponse = AConsole.Appel(service, &IServiceASAuthentification::IdentifierUtilisateur, r.Bloc,
+                             CreerChiffreurDefiIdentification(TypeLoginChiffre::Create(ALogin))->Chiffrer(r.Bloc));
   return r;
 }
 // The authentication answer for AMotDePasse on the identified block.
@@ -412,8 +414,8 @@ TEST_F(ServiceASAuthentification, BlocInvalideBloqueLInterlocuteur)
       {"bloc d'un autre interlocuteur",
        [](TConsoleEssai& AAutre, TConsoleEssai& AFautif) {
          TBytes bloc = AAutre.Appel(AAutre.Service<IServiceASAuthentification>(), &IServiceASAuthentification::InitialiserLogin);
-         EXPECT_EQ(AFautif.Service<IServiceASAuthentification>()
-                       ->IdentifierUtilisateur(bloc, TBytes(16, 0))
+         EXPECT_EQ(AFautif.Appel(AFautif.Service<IServiceASAuthentification>(), &IServiceASAuthentification::IdentifierUtilisateur,
+                                 bloc, TBytes(16, 0))
                        .AleaPourEmpreinteMotDePasse,
                    "");
        }},
@@ -537,7 +539,7 @@ TEST_F(ServiceASAuthentification, UnBlocPourUnSeulEssai)
   for (bool tcp : {false, true})
   {
     TConsoleEssai& console = Console(tcp, tcp ? "poste-tcp" : "poste-tube");
-    const TIdentification identification = Identifier(Auth(console).get(), "admin");
+    const TIdentification identification = Identifier(console, "admin");
     int acceptes = 0, refus = 0;
     for (int i = 0; i < 40; ++i)
     {
@@ -562,7 +564,7 @@ TEST_F(ServiceASAuthentification, IdentificationSansMotDePasseNOuvreRien)
   Construire();
   TConsoleEssai& console = Console(false);
   ASSERT_TRUE(LoguerConsole(console, "admin", "Secret1").Reussi);
-  const TIdentification identification = Identifier(Auth(console).get(), "autre");
+  const TIdentification identification = Identifier(console, "autre");
   TGUID jeton;
   std::string refus;
   EXPECT_FALSE(console.Appel(Auth(console), &IServiceASAuthentification::SeLoguer, identification.Bloc, jeton, refus));
@@ -669,7 +671,7 @@ TEST_F(ServiceASAuthentification, SelDUnLoginInconnu)
   SansBlacklistage = true;
   Construire();
   TConsoleEssai& console = Console(false);
-  const auto sel = [&](const std::string& ALogin) { return Sel(Identifier(Auth(console).get(), ALogin).Reponse); };
+  const auto sel = [&](const std::string& ALogin) { return Sel(Identifier(console, ALogin).Reponse); };
   const std::string reel = sel("admin");
   EXPECT_EQ(sel("ADMIN"), reel);
   const std::string inconnu = sel("inconnu");

@@ -20,6 +20,7 @@
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
 #include "relay/updates/DiffuseurMajProgrammee.h"
+#include "tools/AppelAttendu.h"
 
 namespace
 {
@@ -216,7 +217,7 @@ TEST_F(DiffuseurMaj, LeClientEntendLAnnonceEtLArret)
     return FImage != nullptr;
   }));
   // Notifications that came before the activation are replayed by it.
-  FImage->Activer(&FGlobal);
+  ASSERT_TRUE(essai::ActiverAttendu(essai::AttenteAppelSur(FAttente), 5000, FImage.get(), &FGlobal));
   FFacade->Abonnes[0]->SurArretPourMaj();
   ASSERT_TRUE(Attendre([&] { return ecoute->Recus.size() == 2; })) << ecoute->Recus.size();
   EXPECT_EQ(ecoute->Recus, (std::vector<std::string>{"programmee 2.6.0.0 250 1", "arret"}));

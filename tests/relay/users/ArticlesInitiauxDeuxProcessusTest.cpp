@@ -44,7 +44,7 @@ protected:
     FAttente = NouveauRef<TAttenteBloquante>(true, FBoucle.get());
     FPair = TConsoleEssai::SurTube(FAttente.get(), tube);
     ASSERT_TRUE(FPair->Connecter());
-    FDistante = std::make_unique<TCopieBaseUtilisateursDistante>(FPair->Image(), FPair->Notifications());
+    FDistante = std::make_unique<TCopieBaseUtilisateursDistante>(FPair->Image(), FPair->Notifications(), FAttente.get());
     FInstanciateur = NouveauRef<TInstanciateurBaseUTIZororo>(NouveauRef<TMemorisationJetonLogin>(0), nullptr, nullptr, nullptr,
                                                              nullptr, PKV_MIRELTO, 0);
     FGestion = NouveauRef<TGestionBaseUtilisateurs>(nullptr, TRef<IInstanciateurPaireBaseUTI>(FInstanciateur.get()), nullptr,
@@ -67,7 +67,7 @@ protected:
     FDistante->Suivre(FGestion->GetBaseXiUTI());
     return *FGestion->GetBaseXiUTI();
   }
-  std::int32_t Creations() { return FDistante->Controle()->NombreCreations(); }
+  std::int32_t Creations() { return FPair->Appel(FDistante->Controle(), &IServiceBaseUtilisateursSimulee::NombreCreations); }
 
   std::string FDossier;
   TProcessusServeur FServeur;

@@ -13,6 +13,7 @@
 #include "relay/users/InstanciateurBaseUTI.h"
 #include "relay/users/ParametresSaisieMotsDePasse.h"
 #include "tests/relay/security/JournalEvenementsEssai.h"
+#include "tools/AppelAttendu.h"
 #include "tools/ServeurBaseUtilisateursSimule.h"
 
 namespace
@@ -55,8 +56,8 @@ protected:
   {
     try
     {
-      FDistant->CreerPremierSuperAdministrateur(ANom, APrenom, TypeLoginChiffre::Create(ALogin),
-                                                TypeMotDePasseChiffre::Create("Secret-2026"));
+      essai::AppelAttendu(FAttente.get(), FDistant, &IServiceASGestionUtilisateurs::CreerPremierSuperAdministrateur, ANom,
+                          APrenom, TypeLoginChiffre::Create(ALogin), TypeMotDePasseChiffre::Create("Secret-2026"));
     }
     catch (const Exception& e)
     {
@@ -80,7 +81,8 @@ TEST_F(ServiceGestionUtilisateurs, OptionsDesMotsDePasseParDefaut)
 {
   std::int32_t taille = 0;
   TypeOptionsGenerationMotDePasse options;
-  FDistant->RecupererOptionsGenerationMotDePasse(taille, options);
+  essai::AppelAttendu(FAttente.get(), FDistant, &IServiceASGestionUtilisateurs::RecupererOptionsGenerationMotDePasse, taille,
+                      options);
   EXPECT_EQ(taille, 10);
   EXPECT_EQ(TMethodesOptionsGenerationMotDePasse::EnsembleEnCardinal(options), 11u);
 }
