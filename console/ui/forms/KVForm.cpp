@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -885,6 +886,30 @@ void TKVCustomForm::DonnerFocusPremiereSaisie()
 }
 
 void TKVCustomForm::hideEvent(QHideEvent* AEvenement) { QWidget::hideEvent(AEvenement); }
+
+// A window manager frames a window after it is shown: the bounds held at the showing did not
+// count a title bar yet. The first time the frame is known (the window moved into it, or
+// activated), the frame is held inside the work area, so no title bar starts above the
+// screen's edge where the user could not take it.
+void TKVCustomForm::BornerCadreConnu()
+{
+  if (FCadreBorne || !FPlacee || !isWindow() || !isVisible()) return;
+  if (frameGeometry() == geometry()) return;
+  FCadreBorne = true;
+  BornerEcran();
+}
+
+void TKVCustomForm::moveEvent(QMoveEvent* AEvenement)
+{
+  QWidget::moveEvent(AEvenement);
+  BornerCadreConnu();
+}
+
+void TKVCustomForm::changeEvent(QEvent* AEvenement)
+{
+  QWidget::changeEvent(AEvenement);
+  if (AEvenement->type() == QEvent::ActivationChange) BornerCadreConnu();
+}
 
 void TKVCustomForm::DoShow()
 {

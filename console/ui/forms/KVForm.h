@@ -236,11 +236,14 @@ protected:
   void showEvent(QShowEvent* AEvenement) override;
   void hideEvent(QHideEvent* AEvenement) override;
   void wheelEvent(QWheelEvent* AEvenement) override;
+  void moveEvent(QMoveEvent* AEvenement) override;
+  void changeEvent(QEvent* AEvenement) override;
 
 private:
   friend class TApercuTouches;
   void ChargerDescription();
   void BornerEcran();
+  void BornerCadreConnu();
   void SupprimerBarre(bool AHorizontale);
   void PlacerBarres();
   void DefilerContenu();
@@ -273,6 +276,8 @@ private:
   bool FDefilementMolette = false;
   bool FAffichee = false;
   bool FPlacee = false;
+  // The frame the window manager gave the window has been held inside the work area once.
+  bool FCadreBorne = false;
   TPosition FPositionSauvee = poDesigned;
   QPointer<QWidget> FProprietaireAffichage;
   TPoint FPointPlacement{};

@@ -1319,6 +1319,49 @@ TEST_F(Consoral, LecteurDEcranAdministrationADistanceEtBoiteDErreur)
   EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
 }
 
+namespace
+{
+// openbox on a virtual screen, stopped with its process group at the end of the case.
+struct TGestionnaireFenetres
+{
+  pid_t Groupe = 0;
+  TGestionnaireFenetres(const std::string& AAffichage, std::vector<std::string> AEnv)
+  {
+    AEnv.push_back("DISPLAY=" + AAffichage);
+    Groupe = consoral_atspi::LancerGroupe({"/usr/bin/openbox", "--sm-disable"}, AEnv);
+  }
+  ~TGestionnaireFenetres()
+  {
+    if (Groupe <= 0) return;
+    ::kill(-Groupe, SIGTERM);
+    (void)essai::AttendreQue([&] { return ::waitpid(Groupe, nullptr, WNOHANG) != 0; }, 5000, 20);
+    ::kill(-Groupe, SIGKILL);
+    ::waitpid(Groupe, nullptr, WNOHANG);
+  }
+  // It manages the screen: it named itself on the root window.
+  static ::testing::AssertionResult Pret(const std::string& AAffichage)
+  {
+    return essai::AttendreQue(
+        [&] {
+          return Executer("xprop -display " + AAffichage + " -root _NET_SUPPORTING_WM_CHECK 2>&1").find("window id") !=
+                 std::string::npos;
+        },
+        10000, 50);
+  }
+};
+
+// The frame's extents (left, right, top, bottom) the window manager put around the window
+// titled ATitre; false until it has said them.
+bool ExtensionsCadre(const std::string& AAffichage, const std::string& ATitre, std::array<int, 4>& AExtensions)
+{
+  const std::string texte = Executer("xprop -display " + AAffichage + " -name '" + ATitre + "' _NET_FRAME_EXTENTS 2>/dev/null");
+  const auto egal = texte.find(" = ");
+  if (egal == std::string::npos) return false;
+  return std::sscanf(texte.c_str() + egal + 3, "%d, %d, %d, %d", &AExtensions[0], &AExtensions[1], &AExtensions[2],
+                     &AExtensions[3]) == 4;
+}
+}  // namespace
+
 // Under a window manager that frames the window, three starts in a row put the window where
 // the last one left it: the frame's corner kept exactly, not moved up by the title bar's
 // height at each start.
@@ -1329,25 +1372,9 @@ TEST_F(Consoral, PlacementGardeSurTroisDemarrages)
     GTEST_SKIP() << "openbox ou xwininfo absent";
   TXvfb xvfb;
   if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
-  std::vector<std::string> envWm = ProcessusLances::EnvironnementIsole(FRacine);
-  envWm.push_back("DISPLAY=" + xvfb.Affichage());
-  const pid_t wm = LancerGroupe({"/usr/bin/openbox", "--sm-disable"}, envWm);
-  ASSERT_GT(wm, 0);
-  struct TFinWm
-  {
-    pid_t Groupe;
-    ~TFinWm()
-    {
-      ::kill(-Groupe, SIGTERM);
-      (void)essai::AttendreQue([&] { return ::waitpid(Groupe, nullptr, WNOHANG) != 0; }, 5000, 20);
-      ::kill(-Groupe, SIGKILL);
-      ::waitpid(Groupe, nullptr, WNOHANG);
-    }
-  } finWm{wm};
-  ASSERT_TRUE(essai::AttendreQue(
-      [&] { return Executer("xprop -display " + xvfb.Affichage() + " -root _NET_SUPPORTING_WM_CHECK 2>&1").find("window id") != std::string::npos; },
-      10000, 50))
-      << "openbox n'a pas démarré";
+  const TGestionnaireFenetres wm(xvfb.Affichage(), ProcessusLances::EnvironnementIsole(FRacine));
+  ASSERT_GT(wm.Groupe, 0);
+  ASSERT_TRUE(TGestionnaireFenetres::Pret(xvfb.Affichage())) << "openbox n'a pas démarré";
   const std::string titre = CreerInformationApplicationConsole()->NomApplication();
   std::vector<std::array<int, 4>> vus;
   for (int demarrage = 0; demarrage < 3; ++demarrage)
@@ -1373,4 +1400,43 @@ TEST_F(Consoral, PlacementGardeSurTroisDemarrages)
   for (std::size_t i = 1; i < vus.size(); ++i)
     EXPECT_EQ(vus[i], vus[0]) << "démarrage " << i + 1 << " : " << vus[i][0] << "," << vus[i][1] << " " << vus[i][2] << "x"
                               << vus[i][3] << " ; premier " << vus[0][0] << "," << vus[0][1];
+}
+
+// On a screen smaller than the window's designed size (800 × 600), the first start leaves
+// the whole frame on the screen once the window manager has framed it: its title bar, by
+// which the user moves the window, is not above the screen's top edge, nor its left border
+// past the left one.
+TEST_F(Consoral, PetitEcranBarreDeTitreVisible)
+{
+  using namespace consoral_atspi;
+  if (::access("/usr/bin/openbox", X_OK) != 0 || ::access("/usr/bin/xwininfo", X_OK) != 0 ||
+      ::access("/usr/bin/xprop", X_OK) != 0)
+    GTEST_SKIP() << "openbox, xwininfo ou xprop absent";
+  TXvfb xvfb("800x600x24");
+  if (xvfb.Affichage().empty()) GTEST_SKIP() << "Xvfb absent";
+  const TGestionnaireFenetres wm(xvfb.Affichage(), ProcessusLances::EnvironnementIsole(FRacine));
+  ASSERT_GT(wm.Groupe, 0);
+  ASSERT_TRUE(TGestionnaireFenetres::Pret(xvfb.Affichage())) << "openbox n'a pas démarré";
+  const std::string titre = CreerInformationApplicationConsole()->NomApplication();
+  Processus p = Lancer({}, {"DISPLAY=" + xvfb.Affichage(), "QT_QPA_PLATFORM=xcb"});
+  ASSERT_TRUE(AttendreGestionSigterm(p.Pid));
+  // Framed and settled: the frame's top, from the client area's corner and the extents the
+  // window manager announced, once the window has stopped moving.
+  int x = 0, y = 0, l = 0, h = 0;
+  std::array<int, 4> cadre{};
+  std::array<int, 4> vue{-1, -1, -1, -1};
+  const auto stable = [&] {
+    const std::array<int, 4> avant = vue;
+    if (!Geometrie(xvfb.Affichage(), titre, x, y, l, h) || !ExtensionsCadre(xvfb.Affichage(), titre, cadre)) return false;
+    vue = {x - cadre[0], y - cadre[2], l, h};
+    return vue == avant && cadre[2] > 0;
+  };
+  ASSERT_TRUE(essai::AttendreQue(stable, 20000, 300)) << "la fenêtre ne s'est pas posée";
+  EXPECT_GE(vue[1], 0) << "barre de titre au-dessus de l'écran : cadre en " << vue[0] << "," << vue[1] << ", titre de "
+                       << cadre[2] << " pixels";
+  EXPECT_GE(vue[0], 0) << "bord gauche hors de l'écran : cadre en " << vue[0] << "," << vue[1];
+  EXPECT_LE(y + h + cadre[3], 600) << "bas du cadre sous l'écran : " << l << "x" << h << " en " << x << "," << y;
+  ::kill(p.Pid, SIGTERM);
+  std::string sortie;
+  EXPECT_EQ(Attendre(p, &sortie), 0) << sortie;
 }
