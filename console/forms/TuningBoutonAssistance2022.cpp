@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <memory>
 
 #include "console/forms/FicheCPAssistance.h"
@@ -87,6 +88,16 @@ void TBoutonSansImageEcranPrincipaux::paintEvent(QPaintEvent*)
   canvas.Font().SetColor(CouleurTexte());
   canvas.Brush().Style = bsClear;
   DrawTextInRect(canvas, r, Caption(), taCenter, 0, clNone);
+  // Reached by Tab, the button says so: a ring in the caption's colour just inside its face.
+  if (CanShowFocus() && hasFocus())
+  {
+    const std::int32_t retrait = ScaleToDPI(2);
+    canvas.Pen().Color = CouleurTexte();
+    canvas.Pen().Width = ScaleToDPI(2);
+    DrawRoundRect(canvas, Rect(retrait, retrait, width() - retrait, height() - retrait), 0,
+                  std::max(1, ScaleToDPI(RAYON_COINS) - retrait));
+    canvas.Pen().Width = 1;
+  }
   canvas.Brush().Style = bsSolid;
 }
 

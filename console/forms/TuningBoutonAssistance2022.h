@@ -28,6 +28,8 @@ class TBoutonSansImageEcranPrincipaux : public TKVFlatBoutonImage
   TColor TexteNormal() const { return FTexteNormal; }
   // The caption's colour in the button's present state.
   TColor CouleurTexte() const;
+  // Its rounded face shows the focus (a ring inside it) whenever Tab can reach it.
+  bool CanShowFocus() const override { return TabStop(); }
 
 protected:
   bool event(QEvent* AEvenement) override;

@@ -7,9 +7,11 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include "tests/console/ServeurXvfb.h"
 #include "tests/console/forms/AssistanceEssai.h"
 #include "tests/console/forms/BarreEcranEssai.h"
+#include "tests/console/ui/SondesImage.h"
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/framework/application/ProcessusLance.h"
 #include "tests/platform/gui/EnvironnementQt.h"
@@ -129,6 +132,43 @@ TEST_F(BarreEcran, BoutonRondSurvolEtTaille)
   Survoler(d, false);
   EXPECT_EQ(d->CouleurTexte(), CouleurHex(0x4B4B4B));
   EXPECT_EQ(Compter(d->grab().toImage(), jeu.CouleurMoyen), 0);
+}
+
+// Reached by Tab, the Assistance button says so on the screen: a ring inside its white face
+// at the pill's rounded end, where the caption never reaches, dark enough to see (3:1); it
+// goes with the focus. Read from what the screen shows, not from a fresh rendering.
+TEST_F(BarreEcran, AssistanceAtteinteParTabMontreSonFocus)
+{
+  const barre_essai::TBarreEcran b = barre_essai::ConstruireBarre(&FFenetre, FSkin.get(), nullptr);
+  auto source = NouveauRef<assistance_essai::TFournisseurEssai>();
+  b.Assistance->SetSource(source.get());
+  b.Assistance->SetTabStop(true);
+  FFenetre.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&FFenetre));
+  TBoutonAssistance* a = b.Assistance;
+  // The darkest contrast against the white face over the few pixels at the face's left end.
+  const auto contrasteBout = [&] {
+    const QImage ecran = FFenetre.screen()->grabWindow(FFenetre.winId()).toImage();
+    const qreal r = ecran.devicePixelRatio();
+    const QPoint o = a->mapTo(&FFenetre, QPoint(0, a->height() / 2));
+    double pire = 1;
+    for (int dx = 1; dx <= 5; ++dx)
+      for (int dy = -2; dy <= 2; ++dy)
+      {
+        const QColor c = ecran.pixelColor(int((o.x() + dx) * r), int((o.y() + dy) * r));
+        pire = std::max(pire, (1.05) / (sondes_image::Luminance(c) + 0.05));
+      }
+    return pire;
+  };
+  const auto tour = [] { QTest::qWait(10); };
+  ASSERT_TRUE(essai::AttendreQue([&] { return contrasteBout() < 1.5; }, 5000, tour))
+      << "bout de la face déjà marqué : " << contrasteBout();
+  a->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(a->hasFocus());
+  EXPECT_TRUE(essai::AttendreQue([&] { return contrasteBout() >= 3.0; }, 5000, tour))
+      << "aucun anneau de focus à l'écran : " << contrasteBout();
+  a->clearFocus();
+  EXPECT_TRUE(essai::AttendreQue([&] { return contrasteBout() < 1.5; }, 5000, tour)) << "anneau resté : " << contrasteBout();
 }
 
 // Without a source the Assistance button is hidden and a click opens nothing; with one
