@@ -371,6 +371,9 @@ TKVScrollBox::TKVScrollBox(QWidget* AParent) : QScrollArea(AParent), TKVControle
 {
   AppliquerStyleHook(this, "TKVScrollBox");
   setFrameShape(QFrame::NoFrame);
+  // Out of the Tab chain, as its controls are in it: a stop on the box itself would show
+  // nothing moving on the screen. The wheel scrolls it without the focus.
+  setFocusPolicy(Qt::NoFocus);
   setWidgetResizable(false);
   setWidget(FContenu);
   FContenu->setAutoFillBackground(false);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "console/ui/controls/KVAutoCloseListBox.h"
 #include "console/ui/controls/KVConteneurs.h"
@@ -284,6 +286,34 @@ TEST(KVScrollBox, UneSeuleNotificationParRafaleEtBarresAuBesoin)
   boite.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   EXPECT_EQ(code, scLineDown);
   EXPECT_EQ(boite.verticalScrollBar()->value(), 7);
+}
+
+// Tab goes from a control before the box straight to the first control inside it and on to
+// the one after it: the box itself is no stop, where the focus would sit with nothing to show.
+TEST(KVScrollBox, TabPasseDeSesVoisinsASesControlesSansSArreterSurElle)
+{
+  QWidget fenetre;
+  auto* avant = new QPushButton("avant", &fenetre);
+  auto* boite = new TKVScrollBox(&fenetre);
+  auto* dedans = new QPushButton("dedans", boite->Contenu());
+  auto* apres = new QPushButton("après", &fenetre);
+  avant->setGeometry(0, 0, 80, 24);
+  boite->setGeometry(0, 30, 200, 100);
+  dedans->setGeometry(10, 10, 80, 24);
+  apres->setGeometry(0, 140, 80, 24);
+  fenetre.resize(220, 170);
+  fenetre.show();
+  fenetre.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+  avant->setFocus(Qt::TabFocusReason);
+  std::vector<QWidget*> vus;
+  for (int i = 0; i < 2; ++i)
+  {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    vus.push_back(QApplication::focusWidget());
+  }
+  EXPECT_EQ(vus, (std::vector<QWidget*>{dedans, apres})) << "premier arrêt : "
+                                                         << (vus[0] ? vus[0]->metaObject()->className() : "aucun");
 }
 
 namespace
