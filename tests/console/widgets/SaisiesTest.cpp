@@ -8,10 +8,14 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <map>
+
 #include "console/ui/forms/KVSkinForm.h"
 #include "console/widgets/Saisies.h"
 #include "framework/core/GestionExceptionApplication.h"
 #include "tests/console/lists/ListesExemples.h"
+#include "tests/console/ui/SondesImage.h"
 #include "tests/console/widgets/SaisiesEssai.h"
 #include "tests/support/Attendre.h"
 
@@ -377,6 +381,63 @@ TEST(SaisiesEnPlace, UneExceptionPendantLaSaisieLaTermineEnErreur)
   EXPECT_EQ(texte, "abc");
   EXPECT_EQ(vues, std::vector<std::string>{"panne du gestionnaire"});
   EXPECT_EQ(TSingletonGestionSaisies::ControleDynamiqueSaisie(), nullptr);
+}
+
+namespace
+{
+// The commonest colour of a picture: a field's face.
+QColor Face(const QImage& AImage)
+{
+  std::map<QRgb, int> nombres;
+  for (int y = 0; y < AImage.height(); ++y)
+    for (int x = 0; x < AImage.width(); ++x) ++nombres[AImage.pixel(x, y) | 0xFF000000u];
+  return QColor::fromRgb(std::max_element(nombres.begin(), nombres.end(), [](const auto& A, const auto& B) {
+                           return A.second < B.second;
+                         })->first);
+}
+}  // namespace
+
+// An open input is drawn in the mode's own shades, over a list's cell as over a screen: a
+// light face in the light mode, a dark one in the dark mode (never a white box on a black
+// screen), its text readable on it (WCAG AA, 4.5:1).
+TEST(SaisiesEnPlace, ChampOuvertAuxCouleursDuMode)
+{
+  for (const bool sombre : {false, true})
+    for (const bool surListe : {true, false})
+    {
+      SCOPED_TRACE(std::string(sombre ? "sombre" : "clair") + (surListe ? ", sur une cellule" : ", entier sur un écran"));
+      const sondes_image::ModeEtPalette mode(sombre);
+      QImage image;
+      TScenario scenario({Taper("8080"), Faire([&](QWidget& AChamp) { image = AChamp.grab().toImage(); }),
+                          Touche(Qt::Key_Escape)});
+      TypeToucheDeValidation touche;
+      if (surListe)
+      {
+        exemples::TListeExemple l;
+        l.Fenetre.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&l.Fenetre));
+        std::string texte;
+        EXPECT_FALSE(OuvrirSaisieSurCellule(&l.G(), 1, 3, 0, true, false, nullptr, touche, texte, nullptr));
+      }
+      else
+      {
+        TFenetreSaisie f;
+        std::int32_t valeur = 1;
+        bool vide = false;
+        EXPECT_FALSE(OuvrirSaisieEntier(&f.Fenetre, TRect{10, 10, 110, 32}, false, 0, 65535, true, false, nullptr,
+                                        touche, valeur, vide, false, false, {}, false));
+      }
+      ASSERT_FALSE(image.isNull()) << "le champ n'a pas été vu ouvert";
+      const QColor face = Face(image.convertToFormat(QImage::Format_RGB32));
+      const double l = sondes_image::Luminance(face);
+      if (sombre)
+        EXPECT_LT(l, 0.2) << "face " << face.name().toStdString() << " : un champ clair en mode sombre";
+      else
+        EXPECT_GT(l, 0.5) << "face " << face.name().toStdString();
+      const QColor encre = sondes_image::Encre(image, face);
+      EXPECT_GE(sondes_image::Contraste(encre, face), 4.5)
+          << encre.name().toStdString() << " sur " << face.name().toStdString();
+    }
 }
 
 TEST(SaisiesEnPlace, SurUneCelluleDeListe)
