@@ -1,7 +1,8 @@
 // A remote call between two processes beside the channel layer's own echo of the same bytes.
 //   build/bench/bench_framework_peers
 // BM_AppelDistant1Kio: Renvoyer(1 KiB) on the sample service of the helper program, over
-// the local socket, through a peer of a communication service, under the channel's key.
+// the local socket, through a peer of a communication service, under the channel's key; the
+// call completes later and the loop turns until it has.
 // BM_EchoCanal1Kio: 1 KiB framed on a local-socket channel between two communication
 // threads of this process, one echoing what it gets.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 
 #include "framework/core/AttenteBloquante.h"
 #include "framework/core/Exceptions.h"
+#include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
 #include "framework/peers/InvocateursInterlocuteurs.h"
@@ -31,6 +33,7 @@
 #include "tests/framework/peers/serveur/ProcessusServeurEssai.h"
 #include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
 #include "tests/framework/transport/ServiceCanalEssai.h"
+#include "tools/AppelAttendu.h"
 
 extern char** environ;
 
@@ -103,23 +106,40 @@ void BM_AppelDistant1Kio(benchmark::State& state)
     client->SetRoutable(false);
     return;
   }
-  image->Activer(&global);
-  TRef<IServiceEssaiDistant> service = image->GetListeProxies().Service<IServiceEssaiDistant>();
+  // The call completes later on the loop, which turns a step at a time until it has.
+  const essai::TAttenteAppel tourner = [&](const std::function<bool()>&) { boucle->ExecuterUnPas(10); };
+  TRef<IServiceEssaiDistant> service;
   const TBytes bloc = Bloc();
   try
   {
-    ActiverChiffrementCanalOrigine(image.get(), service->DonnerCle());
-    if (service->Renvoyer(bloc) != bloc) state.SkipWithError("the answer differs from the request");
+    if (!essai::ActiverAttendu(tourner, 30000, image.get(), &global)) throw Exception(std::string("the activation did not end"));
+    service = image->GetListeProxies().Service<IServiceEssaiDistant>();
+    const essai::TAppelsAttendus<IServiceEssaiDistant> appels{tourner, 30000, service};
+    ActiverChiffrementCanalOrigine(image.get(), appels(&IServiceEssaiDistant::DonnerCle));
+    if (appels(&IServiceEssaiDistant::Renvoyer, bloc) != bloc) state.SkipWithError("the answer differs from the request");
     else
       for (auto _ : state)
       {
-        TBytes r = service->Renvoyer(bloc);
-        benchmark::DoNotOptimize(r.data());
+        bool fini = false;
+        std::string erreur;
+        AppelSansAttente(service, &IServiceEssaiDistant::Renvoyer, bloc).Puis([&](TReponseAppel<TBytes, TBytes>& R) {
+          fini = true;
+          if (R.Reussi())
+            benchmark::DoNotOptimize(R.Resultat().data());
+          else
+            erreur = R.MessageErreur();
+        });
+        while (!fini) boucle->ExecuterUnPas(10);
+        if (!erreur.empty())
+        {
+          state.SkipWithError(erreur.c_str());
+          break;
+        }
       }
   }
-  catch (const Exception& e)
+  catch (const std::exception& e)
   {
-    state.SkipWithError(e.Message().c_str());
+    state.SkipWithError(e.what());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTaille));
   service = nullptr;

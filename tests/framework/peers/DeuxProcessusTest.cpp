@@ -38,6 +38,7 @@
 #include "tests/framework/peers/serveur/ProcessusServeurEssai.h"
 #include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
 #include "tests/support/Attendre.h"
+#include "tools/AppelAttendu.h"
 
 extern char** environ;
 
@@ -173,9 +174,13 @@ protected:
         if (i->EstImage() && i->GetFonctions() == Fonctions()) FImage = i;
       return FImage != nullptr;
     });
-    if (!vu) return nullptr;
-    FImage->Activer(&FGlobal);
+    if (!vu || !essai::ActiverAttendu(essai::AttenteAppelSur(FAttente), 30000, FImage.get(), &FGlobal)) return nullptr;
     return FImage->GetListeProxies().Service<IServiceEssaiDistant>();
+  }
+  // AService's calls completed later and awaited on this side's loop.
+  essai::TAppelsAttendus<IServiceEssaiDistant> Appels(TRef<IServiceEssaiDistant> AService)
+  {
+    return {essai::AttenteAppelSur(FAttente), 30000, std::move(AService)};
   }
 
   // Read when the maximum-wait manager is made.
@@ -197,21 +202,21 @@ TEST_P(DeuxProcessus, CleDeCanalAppelPuisFermetureNegociee)
   TRef<IServiceEssaiDistant> service = Activer();
   ASSERT_TRUE(service);
   // Without the channel's key a method that needs it is not sent.
-  EXPECT_EQ(MessageDe([&] { service->Doubler(4); }), "Clé de chiffrement non définie.");
+  EXPECT_EQ(MessageDe([&] { Appels(service)(&IServiceEssaiDistant::Doubler, 4); }), "Clé de chiffrement non définie.");
 
   // The server gives the caller's channel a key; this side applies it to the channel
   // towards the image's origin, and the calls go on under it.
-  const TBytes cle = service->DonnerCle();
+  const TBytes cle = Appels(service)(&IServiceEssaiDistant::DonnerCle);
   EXPECT_EQ(cle.size(), 10u);
   ActiverChiffrementCanalOrigine(FImage.get(), cle);
-  EXPECT_EQ(service->Doubler(21), 42);
-  EXPECT_EQ(service->Doubler(-7), -14);
+  EXPECT_EQ(Appels(service)(&IServiceEssaiDistant::Doubler, 21), 42);
+  EXPECT_EQ(Appels(service)(&IServiceEssaiDistant::Doubler, -7), -14);
 
   // The negotiated close leaves as exchange -1, then the channel closes.
   const TGUID serveur = FImage->GetIdInterlocuteurOrig();
   FClient->EnvoyerFermetureNegociee(FClient->GetIdentifiant(), serveur, serveur);
   ASSERT_TRUE(Attendre([&] { return !FClient->Route(serveur); }));
-  EXPECT_EQ(MessageDe([&] { service->Doubler(1); }), "Le canal de communication a été fermé.");
+  EXPECT_EQ(MessageDe([&] { Appels(service)(&IServiceEssaiDistant::Doubler, 1); }), "Le canal de communication a été fermé.");
   EXPECT_TRUE(FImage->GetGestionnaireReponses()->EstVide()) << "a call that could not leave waits for nothing";
 }
 
@@ -220,7 +225,8 @@ TEST_P(DeuxProcessus, AppelTropLongInterrompu)
   TRef<IServiceEssaiDistant> service = Activer();
   ASSERT_TRUE(service);
   const auto debut = std::chrono::steady_clock::now();
-  EXPECT_EQ(MessageDe([&] { service->Dormir(3000); }), "La durée d'exécution maximale est dépassée.");
+  EXPECT_EQ(MessageDe([&] { Appels(service)(&IServiceEssaiDistant::Dormir, 3000); }),
+            "La durée d'exécution maximale est dépassée.");
   const auto duree = std::chrono::steady_clock::now() - debut;
   EXPECT_GE(duree, std::chrono::milliseconds(900));
   EXPECT_LT(duree, std::chrono::milliseconds(2500));
@@ -228,21 +234,23 @@ TEST_P(DeuxProcessus, AppelTropLongInterrompu)
   const auto reveil = debut + std::chrono::milliseconds(3300);
   // Not a wait: the loop runs until that moment, whatever comes.
   while (std::chrono::steady_clock::now() < reveil) AttendreAvecDelai(FAttente.get(), 10);
-  EXPECT_EQ(MessageDe([&] { service->Dormir(1); }), "(aucune exception)");
+  EXPECT_EQ(MessageDe([&] { Appels(service)(&IServiceEssaiDistant::Dormir, 1); }), "(aucune exception)");
 }
 
 TEST_P(DeuxProcessus, ProgressionEtRappelsPendantLAppel)
 {
   TRef<IServiceEssaiDistant> service = Activer();
   ASSERT_TRUE(service);
-  ActiverChiffrementCanalOrigine(FImage.get(), service->DonnerCle());
+  ActiverChiffrementCanalOrigine(FImage.get(), Appels(service)(&IServiceEssaiDistant::DonnerCle));
   auto affichage = NouveauRef<TFabriqueProgressionAsyncEssai>();
   TRef<IFabriqueProgression> fabrique = CreerFabriqueProgression(affichage.get());
   auto premier = NouveauRef<TCallbackEssaiLocal>();
   auto second = NouveauRef<TCallbackEssaiLocal>();
 
   // Everything the server calls back arrives before the answer, and so do the ends.
-  EXPECT_EQ(service->Travailler(3, fabrique, TRef<ICallbackEssai>(premier.get()), TRef<ICallbackEssai>(second.get())), 3);
+  EXPECT_EQ(Appels(service)(&IServiceEssaiDistant::Travailler, 3, fabrique, TRef<ICallbackEssai>(premier.get()),
+                            TRef<ICallbackEssai>(second.get())),
+            3);
   EXPECT_EQ(affichage->Caption, "Travail");
   EXPECT_EQ(affichage->Max, 3);
   EXPECT_EQ(affichage->Valeur, 3) << "the last step always reaches the display";
@@ -259,16 +267,16 @@ TEST_P(DeuxProcessus, ProgressionEtRappelsPendantLAppel)
   EXPECT_TRUE(FImage->GetGestionnaireReponses()->EstVide());
 
   // Empty parameters travel as nothing to call back: nothing is registered.
-  EXPECT_EQ(service->Travailler(2, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Appels(service)(&IServiceEssaiDistant::Travailler, 2, nullptr, nullptr, nullptr), 0);
   EXPECT_TRUE(FImage->GetGestionnaireReponses()->EstVide());
 
   // A callback kept by the server ends when it lets it go, once.
   auto garde = NouveauRef<TCallbackEssaiLocal>();
-  service->Garder(TRef<ICallbackEssai>(garde.get()));
+  Appels(service)(&IServiceEssaiDistant::Garder, TRef<ICallbackEssai>(garde.get()));
   EXPECT_EQ(garde->Etapes, (std::vector<std::int32_t>{0}));
   EXPECT_EQ(garde->Fins, 0);
   EXPECT_FALSE(FImage->GetGestionnaireReponses()->EstVide());
-  service->Lacher();
+  Appels(service)(&IServiceEssaiDistant::Lacher);
   EXPECT_EQ(garde->Fins, 1);
   EXPECT_FALSE(garde->Interrompu);
   EXPECT_TRUE(FImage->GetGestionnaireReponses()->EstVide());
@@ -280,9 +288,9 @@ TEST_P(DeuxProcessus, RappelGardeFiniParLaFermetureDuCanal)
 {
   TRef<IServiceEssaiDistant> service = Activer();
   ASSERT_TRUE(service);
-  ActiverChiffrementCanalOrigine(FImage.get(), service->DonnerCle());
+  ActiverChiffrementCanalOrigine(FImage.get(), Appels(service)(&IServiceEssaiDistant::DonnerCle));
   auto garde = NouveauRef<TCallbackEssaiLocal>();
-  service->Garder(TRef<ICallbackEssai>(garde.get()));
+  Appels(service)(&IServiceEssaiDistant::Garder, TRef<ICallbackEssai>(garde.get()));
   EXPECT_EQ(garde->Fins, 0);
   const TGUID serveur = FImage->GetIdInterlocuteurOrig();
   FClient->EnvoyerFermetureNegociee(FClient->GetIdentifiant(), serveur, serveur);
@@ -300,7 +308,7 @@ TEST_P(DeuxProcessus, AppelsSansAttenteCompletesPlusTardDansLOrdre)
 {
   TRef<IServiceEssaiDistant> service = Activer();
   ASSERT_TRUE(service);
-  ActiverChiffrementCanalOrigine(FImage.get(), service->DonnerCle());
+  ActiverChiffrementCanalOrigine(FImage.get(), Appels(service)(&IServiceEssaiDistant::DonnerCle));
   std::vector<std::string> fins;
   bool dansUneCompletion = false, imbrique = false;
   const auto debut = std::chrono::steady_clock::now();
@@ -320,15 +328,15 @@ TEST_P(DeuxProcessus, AppelsSansAttenteCompletesPlusTardDansLOrdre)
   EXPECT_FALSE(imbrique);
   EXPECT_TRUE(FImage->GetGestionnaireReponses()->EstVide());
   EXPECT_EQ(FTimeout->NombreEchanges(), 0u) << "each exchange withdrawn from the maximum wait";
-  // The synchronous form is the same exchange waited for.
-  EXPECT_EQ(service->Doubler(5), 10);
+  // A call awaited is the same exchange, its completion waited for.
+  EXPECT_EQ(Appels(service)(&IServiceEssaiDistant::Doubler, 5), 10);
 }
 
 TEST_P(DeuxProcessus, AppelSansAttenteFiniParLaPerteDuCanal)
 {
   TRef<IServiceEssaiDistant> service = Activer();
   ASSERT_TRUE(service);
-  ActiverChiffrementCanalOrigine(FImage.get(), service->DonnerCle());
+  ActiverChiffrementCanalOrigine(FImage.get(), Appels(service)(&IServiceEssaiDistant::DonnerCle));
   std::string issue;
   AppelSansAttente(service, &IServiceEssaiDistant::Dormir, 800).Puis([&](TReponseAppel<void, std::int32_t>& R) {
     issue = R.Reussi() ? "réponse" : R.MessageErreur();
@@ -353,7 +361,7 @@ TEST_P(DeuxProcessus, AppelSansAttenteInterrompuOuTropLong)
 {
   TRef<IServiceEssaiDistant> service = Activer();
   ASSERT_TRUE(service);
-  ActiverChiffrementCanalOrigine(FImage.get(), service->DonnerCle());
+  ActiverChiffrementCanalOrigine(FImage.get(), Appels(service)(&IServiceEssaiDistant::DonnerCle));
   // Interrupted: the completion gets the message, the late answer is dropped.
   std::string issue;
   AppelSansAttente(service, &IServiceEssaiDistant::Dormir, 600).Puis([&](TReponseAppel<void, std::int32_t>& R) {
@@ -365,7 +373,7 @@ TEST_P(DeuxProcessus, AppelSansAttenteInterrompuOuTropLong)
   EXPECT_EQ(issue, "Appel interrompu sur demande de l'utilisateur");
   AttendreAvecDelai(FAttente.get(), 700);
   EXPECT_EQ(issue, "Appel interrompu sur demande de l'utilisateur") << "told once";
-  // Past the maximum wait (1 s here) it ends by time, as a synchronous call does.
+  // Past the maximum wait (1 s here) it ends by time, as an awaited call does.
   issue.clear();
   const auto debut = std::chrono::steady_clock::now();
   AppelSansAttente(service, &IServiceEssaiDistant::Dormir, 3000).Puis([&](TReponseAppel<void, std::int32_t>& R) {

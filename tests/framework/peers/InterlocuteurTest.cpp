@@ -20,6 +20,7 @@
 #include "framework/peers/UtilitaireInterlocuteursDistants.h"
 #include "framework/transport/EnveloppeOrdreReseau.h"
 #include "tests/framework/peers/IntermediaireOctets.h"
+#include "tools/AppelAttendu.h"
 
 namespace
 {
@@ -157,12 +158,12 @@ TEST_F(TroisInterlocuteurs, AppelDeAJusquACParUnProxyType)
   auto proxy = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionService(TypeInfo<ICalculDistant>()).get());
   proxy->SetInvocateur(InvocateurVers(A.get(), C->GetIdentifiant()).get());
   TRef<ICalculDistant> calcul = Supports<ICalculDistant>(proxy->InterfaceGeneree());
-  EXPECT_EQ(calcul->Doubler(21), 42);
+  EXPECT_EQ(essai::AppelAttendu(Attente.get(), calcul, &ICalculDistant::Doubler, 21), 42);
   EXPECT_EQ(Calcul->Appels, 1);
   // C's exception comes back to A with its class and message.
   try
   {
-    calcul->Echouer("motif distant");
+    essai::AppelAttendu(Attente.get(), calcul, &ICalculDistant::Echouer, std::string("motif distant"));
     ADD_FAILURE();
   }
   catch (const EEssaiDistant& e)
@@ -203,7 +204,7 @@ TEST_F(TroisInterlocuteurs, LImageDeCChargeSesProxiesEtSesNotifications)
   // Before activation the image queues them.
   notifier("avant");
   EXPECT_TRUE(ecoute->Messages.empty());
-  image->Activer(&global);
+  ASSERT_TRUE(essai::ActiverAttendu(essai::AttenteAppelSur(Attente), 30000, image.get(), &global));
   EXPECT_TRUE(image->EstActif());
   // The proxies service answered and C's constraints were checked for the image's caller.
   ASSERT_TRUE(image->GetListeProxies().ProxyRecense(ICalculDistant::IID));
@@ -214,7 +215,7 @@ TEST_F(TroisInterlocuteurs, LImageDeCChargeSesProxiesEtSesNotifications)
   // A calls through the image's proxy list.
   TRef<ICalculDistant> calcul = image->GetListeProxies().Service<ICalculDistant>();
   ASSERT_TRUE(calcul);
-  EXPECT_EQ(calcul->Doubler(5), 10);
+  EXPECT_EQ(essai::AppelAttendu(Attente.get(), calcul, &ICalculDistant::Doubler, 5), 10);
 
   // Replayed once active, then delivered as they come.
   EXPECT_EQ(ecoute->Messages, std::vector<std::string>{"avant"});
@@ -224,7 +225,7 @@ TEST_F(TroisInterlocuteurs, LImageDeCChargeSesProxiesEtSesNotifications)
   // The verification service served again on request.
   TRef<IServiceVerificationContraintesApplicatives> v = image->GetListeProxies().Service<IServiceVerificationContraintesApplicatives>();
   ASSERT_TRUE(v);
-  v->VerifierContraintesApplicatives();
+  essai::AppelAttendu(Attente.get(), v, &IServiceVerificationContraintesApplicatives::VerifierContraintesApplicatives);
   EXPECT_EQ(abonneC->Verifications.size(), 2u);
   image->Desactiver(&global);
   EXPECT_FALSE(image->GetListeProxies().ProxyRecense(ICalculDistant::IID));
@@ -259,7 +260,7 @@ TEST_F(TroisInterlocuteurs, NotificationRejoueeLueCommeDeSonEmetteur)
         AMessage, "t", false);
   };
   notifier("avant");
-  image->Activer(&global);
+  ASSERT_TRUE(essai::ActiverAttendu(essai::AttenteAppelSur(Attente), 30000, image.get(), &global));
   notifier("apres");
   const std::string c = C->GetIdentifiant().ToString();
   EXPECT_EQ(ecoute->Sources, (std::vector<std::string>{"avant " + c, "apres " + c}));
@@ -321,17 +322,19 @@ TEST_F(TroisInterlocuteurs, UnTravailFiniPendantLAppelDUnAutreResteASonAppelant)
     return proxy;
   };
   auto deA = depuis(A.get()), deB = depuis(B.get());
-  Supports<IAttenteDistante>(deA->InterfaceGeneree())->Attendre(1);
-  Supports<IAttenteDistante>(deB->InterfaceGeneree())->Attendre(2);
+  TRef<IAttenteDistante> versA = Supports<IAttenteDistante>(deA->InterfaceGeneree());
+  TRef<IAttenteDistante> versB = Supports<IAttenteDistante>(deB->InterfaceGeneree());
+  essai::AppelAttendu(Attente.get(), versA, &IAttenteDistante::Attendre, 1);
+  essai::AppelAttendu(Attente.get(), versB, &IAttenteDistante::Attendre, 2);
   EXPECT_TRUE(attente->Decisions.empty());
-  Supports<IAttenteDistante>(deB->InterfaceGeneree())->Liberer();
+  essai::AppelAttendu(Attente.get(), versB, &IAttenteDistante::Liberer);
   using D = std::pair<std::string, TGUID>;
   EXPECT_EQ(attente->Decisions,
             (std::vector<D>{{"liberer", B->GetIdentifiant()}, {"1", A->GetIdentifiant()}, {"2", B->GetIdentifiant()}}));
   // Both came by C's one channel: it got a key for each.
   EXPECT_EQ(XC->Cles.size(), 2u);
   // Freed by a call of C's own process (no caller): A's work still keys A's channel.
-  Supports<IAttenteDistante>(deA->InterfaceGeneree())->Attendre(3);
+  essai::AppelAttendu(Attente.get(), versA, &IAttenteDistante::Attendre, 3);
   static_cast<IAttenteDistante*>(attente.get())->Liberer();
   EXPECT_EQ(std::vector<D>(attente->Decisions.begin() + 3, attente->Decisions.end()),
             (std::vector<D>{{"liberer", TGUID{}}, {"3", A->GetIdentifiant()}}));
@@ -405,11 +408,11 @@ TEST(Interlocuteur, BlocagesDeZeroEtUneMinute)
   auto proxy = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionService(TypeInfo<ICalculDistant>()).get());
   proxy->SetInvocateur(invocateur.get());
   TRef<ICalculDistant> c = Supports<ICalculDistant>(proxy->InterfaceGeneree());
-  EXPECT_EQ(c->Doubler(2), 4);
+  EXPECT_EQ(essai::AppelAttendu(attente.get(), c, &ICalculDistant::Doubler, 2), 4);
   i->BloquerSource(moi, 0, "bloqué pour toujours");
   try
   {
-    c->Doubler(2);
+    essai::AppelAttendu(attente.get(), c, &ICalculDistant::Doubler, 2);
     ADD_FAILURE();
   }
   catch (const Exception& e)
@@ -450,7 +453,7 @@ TEST(Interlocuteur, FinDesBlocagesSurLHorlogeDuPair)
     bool bloque = false;
     try
     {
-      EXPECT_EQ(calculDistant->Doubler(3), 6);
+      EXPECT_EQ(essai::AppelAttendu(attente.get(), calculDistant, &ICalculDistant::Doubler, 3), 6);
     }
     catch (const Exception& e)
     {
@@ -462,7 +465,7 @@ TEST(Interlocuteur, FinDesBlocagesSurLHorlogeDuPair)
     if (!c.Bloque)
     {
       maintenant -= c.Ecoule;
-      EXPECT_EQ(calculDistant->Doubler(4), 8);
+      EXPECT_EQ(essai::AppelAttendu(attente.get(), calculDistant, &ICalculDistant::Doubler, 4), 8);
     }
     i->SetRoutable(false);
   }

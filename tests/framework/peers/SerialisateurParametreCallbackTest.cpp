@@ -12,6 +12,7 @@
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/SerialisateurParametreCallback.h"
 #include "tests/framework/peers/serveur/ServiceEssaiDistant.h"
+#include "tools/AppelAttendu.h"
 
 namespace
 {
@@ -138,7 +139,7 @@ TEST_F(RappelDansLeProcessus, RappelsPuisFinUneFois)
       TRef<IInvocateurService>(NouveauRef<TInvocateurServiceInterlocuteur>(A.get(), 7, C->GetIdentifiant(), Attente.get(), nullptr).get())
           .get());
   auto rappel = NouveauRef<TCallbackCompte>();
-  EXPECT_EQ(service->Compter(3, TRef<ICallbackEssai>(rappel.get())), 3);
+  EXPECT_EQ(essai::AppelAttendu(Attente.get(), service, &IServiceRappels::Compter, 3, TRef<ICallbackEssai>(rappel.get())), 3);
   EXPECT_EQ(rappel->Etapes, (std::vector<std::int32_t>{1, 2, 3}));
   EXPECT_EQ(rappel->Fins, 1);
   EXPECT_FALSE(rappel->Interrompu);
@@ -163,9 +164,9 @@ TEST_F(RappelDansLeProcessus, UnAppelSansCibleUniqueNePortePasDeRappel)
   EXPECT_EQ(rappel->Fins, 0);
 }
 
-// A call that never leaves the caller's endpoint (no route there to its target), waited
-// for or not: the callback it carried is not left registered until the channel closes;
-// its object hears the end once.
+// A call that never leaves the caller's endpoint (no route there to its target), completed
+// later or sent one way: the callback it carried is not left registered until the channel
+// closes; its object hears the end once.
 TEST_F(RappelDansLeProcessus, UnAppelQuiNePartPasNeGardePasSonRappel)
 {
   TGUID inconnue;
@@ -179,7 +180,10 @@ TEST_F(RappelDansLeProcessus, UnAppelQuiNePartPasNeGardePasSonRappel)
             .get());
     TRef<IServiceRappels> service = Supports<IServiceRappels>(proxy->InterfaceGeneree());
     auto rappel = NouveauRef<TCallbackCompte>();
-    EXPECT_ANY_THROW(service->Compter(2, TRef<ICallbackEssai>(rappel.get()))) << asynchrone;
+    EXPECT_ANY_THROW(asynchrone ? service->Compter(2, TRef<ICallbackEssai>(rappel.get()))
+                                : essai::AppelAttendu(Attente.get(), service, &IServiceRappels::Compter, 2,
+                                                      TRef<ICallbackEssai>(rappel.get())))
+        << asynchrone;
     EXPECT_TRUE(A->GetGestionnaireReponses()->EstVide()) << asynchrone;
     EXPECT_EQ(rappel->Fins, 1) << asynchrone;
     EXPECT_TRUE(rappel->Etapes.empty()) << asynchrone;

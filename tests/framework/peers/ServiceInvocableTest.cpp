@@ -16,6 +16,7 @@
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "framework/transport/DonneesAnnexesComposees.h"
+#include "tools/AppelAttendu.h"
 
 namespace
 {
@@ -138,6 +139,14 @@ struct TBanc
 };
 
 TBytes Octets(std::initializer_list<std::uint8_t> A) { return TBytes(A); }
+
+// A call of the service, completed by the invoker of this process before it returns: awaited
+// without a loop, it fails when its answer is not there at once.
+template <class... T>
+auto AppelImmediat(T&&... AArguments)
+{
+  return essai::AppelAttenduAvec([](const std::function<bool()>&) {}, 0, std::forward<T>(AArguments)...);
+}
 }  // namespace
 
 TEST(ServiceInvocable, OrdreDesOctetsEntrantsSortantsEtResultat)
@@ -145,7 +154,7 @@ TEST(ServiceInvocable, OrdreDesOctetsEntrantsSortantsEtResultat)
   TBanc b;
   ASSERT_TRUE(b.Distant);
   std::int32_t vb = 0x22, vc = 0;
-  EXPECT_EQ(b.Distant->Fonction(0x11, vb, vc), 0x55);
+  EXPECT_EQ(AppelImmediat(b.Distant, &IServiceEssai::Fonction, 0x11, vb, vc), 0x55);
   EXPECT_EQ(vb, 0x44);
   EXPECT_EQ(vc, 0x12);
   EXPECT_EQ(b.Invocateur->Requete, Octets({0x11, 0, 0, 0, 0x22, 0, 0, 0})) << "a then b";
@@ -227,13 +236,13 @@ TEST(ServiceInvocable, SansDonneesAnnexesEtTransactionComposee)
   b.Invocateur->Gestion = ComposerGestionsDonneesAnnexes(
       {NouveauRef<TGestionAnnexesJournal>("A", journal), nullptr, NouveauRef<TGestionAnnexesJournal>("B", journal)});
   std::int32_t vb = 1, vc = 0;
-  b.Distant->Fonction(1, vb, vc);
+  AppelImmediat(b.Distant, &IServiceEssai::Fonction, 1, vb, vc);
   EXPECT_EQ(journal, (std::vector<std::string>{"lecture A", "lecture B", "debut A", "debut B", "fin B vrai", "fin A vrai"}));
 
   journal.clear();
   try
   {
-    b.Distant->Echouer("motif du service");
+    AppelImmediat(b.Distant, &IServiceEssai::Echouer, std::string("motif du service"));
     ADD_FAILURE();
   }
   catch (const std::runtime_error& E)
@@ -554,7 +563,7 @@ TEST(ServiceInvocable, AppelServiDansLesLanguesDeLAppelant)
     p->SetInvocateur(invocateur.get());
     client.AjouterProxy(p.get());
     DefinirPreferencesThread({0x0409, 0x0407});
-    const std::string servies = client.Service<ILanguesEssai>()->Langues();
+    const std::string servies = AppelImmediat(client.Service<ILanguesEssai>(), &ILanguesEssai::Langues);
     DefinirPreferencesThread({});
     if (options == 16)
     {

@@ -17,6 +17,7 @@
 #include "framework/transport/PointDAttacheTubesNommes.h"
 #include "platform/core/BoucleEvenements.h"
 #include "framework/administration/ErreursSvcMaj.h"
+#include "tools/AppelAttendu.h"
 #include "tools/ServiceMiseAJourSimule.h"
 
 namespace
@@ -121,7 +122,7 @@ protected:
       {
         try
         {
-          i->Activer(nullptr);
+          if (!essai::ActiverAttendu(essai::AttenteAppelSur(FAttente), 5000, i.get(), nullptr)) continue;
         }
         catch (const ERoutageImpossible&)
         {
@@ -136,6 +137,12 @@ protected:
   ::testing::AssertionResult Attendre(const std::function<bool()>& APredicat)
   {
     return essai::AttendreQue(FAttente.get(), APredicat, 5000);
+  }
+  // AService's calls, completed later and awaited on the loop.
+  template <class I>
+  essai::TAppelsAttendus<I> Appels(TRef<I> AService)
+  {
+    return {essai::AttenteAppelSur(FAttente), 30000, std::move(AService)};
   }
 
   std::string FDossier;
@@ -161,21 +168,21 @@ TEST_F(ServiceMiseAJourSimule, RepondEtNoteSansRienInstaller)
   FService->Script().Disponibles.insert({5, 2, 0, 7});
   FService->Script().Journal = R"(<EVENTS><EVENT metainfo="TEvenementInterOK"/></EVENTS>)";
   TypeOctetsVersion derniere;
-  FSvcMaj->ChercherDerniereVersionEx(1234, true, derniere);
+  Appels(FSvcMaj)(&IServiceSvcMaj::ChercherDerniereVersionEx, 1234, true, derniere);
   EXPECT_EQ(VersionOctets(derniere), (TypeVersion{5, 2, 0, 7}));
-  EXPECT_TRUE(FSvcMaj->VersionDisponible(1234, OctetsVersion({5, 2, 0, 7})));
-  EXPECT_FALSE(FSvcMaj->VersionDisponible(1234, OctetsVersion({5, 3})));
+  EXPECT_TRUE(Appels(FSvcMaj)(&IServiceSvcMaj::VersionDisponible, 1234, OctetsVersion({5, 2, 0, 7})));
+  EXPECT_FALSE(Appels(FSvcMaj)(&IServiceSvcMaj::VersionDisponible, 1234, OctetsVersion({5, 3})));
   const std::string categories[] = {"MAJ"};
-  EXPECT_EQ(FSvcMaj->GetJournal(categories, 0), FService->Script().Journal);
-  FSvcMaj->TelechargerVersion(1234, OctetsVersion({5, 2, 0, 7}));
-  FSvcMaj->InstallerVersion(1234, OctetsVersion({5, 2, 0, 7}));
-  FSvcMaj->ChangerOptionsMaj(1234, {osmMajAutomatique, osmMajHeureFixe}, 60);
+  EXPECT_EQ(Appels(FSvcMaj)(&IServiceSvcMaj::GetJournal, categories, 0), FService->Script().Journal);
+  Appels(FSvcMaj)(&IServiceSvcMaj::TelechargerVersion, 1234, OctetsVersion({5, 2, 0, 7}));
+  Appels(FSvcMaj)(&IServiceSvcMaj::InstallerVersion, 1234, OctetsVersion({5, 2, 0, 7}));
+  Appels(FSvcMaj)(&IServiceSvcMaj::ChangerOptionsMaj, 1234, TypeOptionsSvcMaj{osmMajAutomatique, osmMajHeureFixe}, 60);
 
   // The service's own errors come back with their class and message.
   FService->Script().Erreurs["InstallerVersion"] = NouveauRef<TSvcMajErreurVersionInexistante>(std::string("5.3"));
   try
   {
-    FSvcMaj->InstallerVersion(1234, OctetsVersion({5, 3}));
+    Appels(FSvcMaj)(&IServiceSvcMaj::InstallerVersion, 1234, OctetsVersion({5, 3}));
     ADD_FAILURE();
   }
   catch (const EResultat& e)
@@ -194,7 +201,7 @@ TEST_F(ServiceMiseAJourSimule, AppelleLesServicesDuClient)
 {
   Demarrer(true);
   ASSERT_TRUE(FMajeure);
-  FMajeure->InstallerVersionMajeure(1234, "MRL_win64", "Mirelto 6", {6, 0, 0, 1});
+  Appels(FMajeure)(&IServiceSvcMajMajeure::InstallerVersionMajeure, 1234, "MRL_win64", "Mirelto 6", TypeVersion{6, 0, 0, 1});
   EXPECT_EQ(FService->Demandes().back(), "InstallerVersionMajeure MRL_win64 Mirelto 6 6.0.0.1");
 
   const TypeInfoMajSvcMaj info = FService->InfoMaj();

@@ -8,6 +8,7 @@
 #include "framework/peers/InvocateursInterlocuteurs.h"
 #include "framework/peers/ServiceInvocable.h"
 #include "tests/framework/peers/IntermediaireOctets.h"
+#include "tools/AppelAttendu.h"
 
 namespace
 {
@@ -85,8 +86,12 @@ TEST(CallbackFinFabricationFlux, RappeleParUnAutrePair)
         NouveauRef<TInvocateurServiceInterlocuteur>(client.get(), 7, serveur->GetIdentifiant(), attente.get(), nullptr).get());
     TRef<IFabriqueFluxEssai> fabrique = Supports<IFabriqueFluxEssai>(proxy->InterfaceGeneree());
     auto demandeur = NouveauRef<TDemandeur>();
-    fabrique->Fabriquer("", NouveauRef<TCallbackFinFabricationFluxNetBase>(TRef<IDemandeurFluxBase>(demandeur.get())));
-    fabrique->Fabriquer("Base verrouillée", NouveauRef<TCallbackFinFabricationFluxNetBase>(TRef<IDemandeurFluxBase>(demandeur.get())));
+    auto fabriquer = [&](const std::string& AErreur) {
+      essai::AppelAttendu(attente.get(), fabrique, &IFabriqueFluxEssai::Fabriquer, AErreur,
+                          NouveauRef<TCallbackFinFabricationFluxNetBase>(TRef<IDemandeurFluxBase>(demandeur.get())));
+    };
+    fabriquer("");
+    fabriquer("Base verrouillée");
     EXPECT_EQ(demandeur->Fins, (std::vector<TDemandeur::TFin>{{"", {'B', 'A', 'S', 'E'}, {'P'}}, {"Base verrouillée", {}, {}}}));
   }
   aller->Delier();

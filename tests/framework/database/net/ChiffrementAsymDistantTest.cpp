@@ -8,6 +8,7 @@
 #include "framework/peers/Interlocuteur.h"
 #include "framework/transport/Chiffrement.h"
 #include "tests/framework/peers/IntermediaireOctets.h"
+#include "tools/AppelAttendu.h"
 #include "tools/ServiceChiffrementAsymSimule.h"
 
 namespace
@@ -54,7 +55,10 @@ protected:
     Serveur->DeclarerConnectesA(VersLocal.get());
     for (const auto& i : Local->GetInterlocuteursConnectes())
       if (i->GetIdInterlocuteurOrig() == Serveur->GetIdentifiant()) Image = i;
-    if (Image) Image->Activer(&Global);
+    if (Image)
+    {
+      EXPECT_TRUE(essai::ActiverAttendu(essai::AttenteAppelSur(Attente), 30000, Image.get(), &Global));
+    }
     Fournisseur = NouveauRef<TFournisseurEssai>(Local.get());
     Client = NouveauRef<TGestionChiffrementAsymSecretChiffrementSymetriqueClient>(TRef<IFournisseurInterlocuteur>(Fournisseur.get()), 8);
   }

@@ -2,6 +2,9 @@
 // call carries, and the base transaction around a served call.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "framework/core/BinaryFormatter.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/ServiceDeclare.h"
@@ -10,6 +13,7 @@
 #include "framework/peers/ServiceInvocable.h"
 #include "tests/framework/database/net/BaseTransTemoin.h"
 #include "tests/framework/database/net/TablesCS.h"
+#include "tools/AppelAttendu.h"
 
 using namespace tcs;
 
@@ -263,6 +267,14 @@ private:
   TListeProxiesServicesInvocables* FServeur;
   TRef<IGestionDonneesAnnexes> FGestion;
 };
+
+// A call of the service, completed by the invoker of this process before it returns: awaited
+// without a loop, it fails when its answer is not there at once.
+template <class... T>
+auto AppelImmediat(T&&... AArguments)
+{
+  return essai::AppelAttenduAvec([](const std::function<bool()>&) {}, 0, std::forward<T>(AArguments)...);
+}
 }  // namespace
 
 TEST(GestionDonneesAnnexesNetBase, AppelServiDansUneTransactionDeLaBase)
@@ -279,20 +291,20 @@ TEST(GestionDonneesAnnexesNetBase, AppelServiDansUneTransactionDeLaBase)
     return s;
   };
 
-  appel(0)->CreerGroupe("commis", false);
+  AppelImmediat(appel(0), &IServiceGroupes::CreerGroupe, "commis", false);
   EXPECT_EQ(b.Base.Groupes->NombreArticles(), 1) << "committed";
-  EXPECT_THROW(appel(0)->CreerGroupe("échoue", true), Exception);
+  EXPECT_THROW(AppelImmediat(appel(0), &IServiceGroupes::CreerGroupe, "échoue", true), Exception);
   EXPECT_EQ(b.Base.Groupes->NombreArticles(), 1) << "a failed call is rolled back";
   EXPECT_EQ(b.NetBase->Debuts, 2);
   EXPECT_EQ(b.NetBase->Fins, 2);
 
   b.NetBase->RollbackSeul = true;
-  appel(0)->CreerGroupe("simulé", false);
+  AppelImmediat(appel(0), &IServiceGroupes::CreerGroupe, "simulé", false);
   EXPECT_EQ(b.Base.Groupes->NombreArticles(), 1) << "a rollback-only call leaves the base unchanged";
   b.NetBase->RollbackSeul = false;
 
   // A notification opens no transaction: what the service did before failing stays.
-  EXPECT_THROW(appel(AUT_Notification)->CreerGroupe("sans transaction", true), Exception);
+  EXPECT_THROW(AppelImmediat(appel(AUT_Notification), &IServiceGroupes::CreerGroupe, "sans transaction", true), Exception);
   EXPECT_EQ(b.Base.Groupes->NombreArticles(), 2);
   EXPECT_EQ(b.NetBase->Debuts, 3) << "no call opened on the base";
 }
@@ -343,18 +355,18 @@ TEST(GestionDonneesAnnexesNetBase, AppelServiDansLaTransactionDeLaBaseTransactio
   const std::uintmax_t vide = taille();
 
   netBase->RollbackSeul = true;
-  appel(0)->CreerGroupe("simulé", false);
+  AppelImmediat(appel(0), &IServiceGroupes::CreerGroupe, "simulé", false);
   EXPECT_EQ(base.BaseXi.Groupes->NombreArticles(), 0) << "a rollback-only call leaves the base unchanged";
   EXPECT_EQ(taille(), vide) << "and its file";
   netBase->RollbackSeul = false;
-  EXPECT_THROW(appel(0)->CreerGroupe("échoue", true), Exception);
+  EXPECT_THROW(AppelImmediat(appel(0), &IServiceGroupes::CreerGroupe, "échoue", true), Exception);
   EXPECT_EQ(base.BaseXi.Groupes->NombreArticles(), 0);
   EXPECT_EQ(taille(), vide);
-  appel(0)->CreerGroupe("commis", false);
+  AppelImmediat(appel(0), &IServiceGroupes::CreerGroupe, "commis", false);
   EXPECT_EQ(base.BaseXi.Groupes->NombreArticles(), 1);
   EXPECT_GT(taille(), vide) << "the call's command written at its commit";
   // Flag 0x10 opens no transaction.
-  appel(AUT_Notification)->CreerGroupe("notifié", false);
+  AppelImmediat(appel(AUT_Notification), &IServiceGroupes::CreerGroupe, "notifié", false);
   EXPECT_EQ(service->Vus, (std::vector<std::string>{"simulation", "transaction", "transaction", "aucune"}));
   EXPECT_EQ(base.Base->GetTransactionCourante(), nullptr);
   EXPECT_EQ(base.Base->ProfondeurSimulation(), 0);

@@ -18,6 +18,7 @@
 #include "tests/framework/peers/IntermediaireOctets.h"
 #include "tests/framework/database/net/BaseFichierTemoin.h"
 #include "tests/framework/database/net/BaseGroupesTemoin.h"
+#include "tools/AppelAttendu.h"
 
 namespace
 {
@@ -342,7 +343,8 @@ TEST_F(PublicationEntrePairs, PaquetsDuSeulPublieurLie)
   Copies->Lier(Copie.Base.get());
   // As a wrong choice would: the intruder's image also feeds the copy's manager.
   TRef<IInterlocuteur> imageIntrus = ImageDe(Intrus->GetIdentifiant());
-  imageIntrus->Activer(&Copie.Base->Interlocuteur()->GetGestionnaireCS());
+  ASSERT_TRUE(essai::ActiverAttendu(essai::AttenteAppelSur(Attente), 30000, imageIntrus.get(),
+                                    &Copie.Base->Interlocuteur()->GetGestionnaireCS()));
   ASSERT_TRUE(imageIntrus->EstActif());
 
   auto* groupesSource = static_cast<bft::TBaseXiGroupes*>(Source.BaseXi.get())->Groupes;

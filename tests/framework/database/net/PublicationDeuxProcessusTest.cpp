@@ -27,6 +27,7 @@
 #include "tests/framework/database/net/publieur/BasePublieeEssai.h"
 #include "tests/framework/peers/serveur/ProcessusServeurEssai.h"
 #include "tests/support/Attendre.h"
+#include "tools/AppelAttendu.h"
 
 namespace
 {
@@ -141,10 +142,16 @@ protected:
     FGestionnaireIntrus = AGestionnaire;
     Tables.Contexte->SetInterface("NetBase", ModesLocaux.get());
     FImageIntrus->SetContexteSerialisation(Tables.Contexte.get());
-    FImageIntrus->Activer(FGestionnaireIntrus);
+    if (!essai::ActiverAttendu(essai::AttenteAppelSur(FAttente), 60000, FImageIntrus.get(), FGestionnaireIntrus)) return nullptr;
     TRef<IServicePublieurEssai> autre = FImageIntrus->GetListeProxies().Service<IServicePublieurEssai>();
-    if (autre) ActiverChiffrementCanalOrigine(FImageIntrus.get(), autre->DonnerCle());
+    if (autre) ActiverChiffrementCanalOrigine(FImageIntrus.get(), Appels(autre)(&IServicePublieurEssai::DonnerCle));
     return autre;
+  }
+  // AService's calls, completed later and awaited on this side's loop.
+  template <class I>
+  essai::TAppelsAttendus<I> Appels(TRef<I> AService)
+  {
+    return {essai::AttenteAppelSur(FAttente), 60000, std::move(AService)};
   }
 
   std::string FDossier;
@@ -171,12 +178,13 @@ TEST_F(PublicationDeuxProcessus, LaCopieSuitLeSeulPublieur)
   // The stream is asked for through the publisher's endpoint before the copy exists.
   TRef<IInterlocuteur> image = ImagePubliee(FClient.get());
   ASSERT_TRUE(image);
-  image->Activer(&FAutres);
+  ASSERT_TRUE(essai::ActiverAttendu(essai::AttenteAppelSur(FAttente), 60000, image.get(), &FAutres));
   TRef<IServicePublieurEssai> demande = image->GetListeProxies().Service<IServicePublieurEssai>();
   ASSERT_TRUE(demande);
-  ActiverChiffrementCanalOrigine(image.get(), demande->DonnerCle());
+  ActiverChiffrementCanalOrigine(image.get(), Appels(demande)(&IServicePublieurEssai::DonnerCle));
   auto demandeur = NouveauRef<TDemandeurFlux>();
-  demande->FabriquerFlux(NouveauRef<TCallbackFinFabricationFluxNetBase>(TRef<IDemandeurFluxBase>(demandeur.get())));
+  Appels(demande)(&IServicePublieurEssai::FabriquerFlux,
+                  NouveauRef<TCallbackFinFabricationFluxNetBase>(TRef<IDemandeurFluxBase>(demandeur.get())));
   ASSERT_EQ(demandeur->Fins, 1);
   EXPECT_EQ(demandeur->Erreur, "");
   demande = nullptr;
@@ -197,14 +205,15 @@ TEST_F(PublicationDeuxProcessus, LaCopieSuitLeSeulPublieur)
   TRef<IServicePublieurEssai> publieur = publication->GetListeProxies().Service<IServicePublieurEssai>();
   ASSERT_TRUE(publieur);
 
-  EXPECT_EQ(publieur->PublierSeconde(), "Impossible de publier deux bases");
+  EXPECT_EQ(Appels(publieur)(&IServicePublieurEssai::PublierSeconde), "Impossible de publier deux bases");
 
   // Each change the publisher notifies reaches the copy, until both bases are equal.
   auto compteur = NouveauRef<TCompteurPaquets>();
   Gestionnaire().InvocateurDe<INotifieurCSCommandesModifications>().Abonner(
       static_cast<INotifieurCSCommandesModifications*>(compteur.get()), false);
-  for (const char* nom : {"Quatrième C", "Troisième D", "Seconde E"}) publieur->Creer(nom);
-  std::string attendus = publieur->Noms();
+  for (const char* nom : {"Quatrième C", "Troisième D", "Seconde E"})
+    Appels(publieur)(&IServicePublieurEssai::Creer, std::string(nom));
+  std::string attendus = Appels(publieur)(&IServicePublieurEssai::Noms);
   EXPECT_EQ(attendus, "Sixième A\nCinquième B\nQuatrième C\nTroisième D\nSeconde E\n");
   EXPECT_TRUE(Attendre([&] { return pbe::Noms(Copie) == attendus; })) << pbe::Noms(Copie);
 
@@ -212,7 +221,7 @@ TEST_F(PublicationDeuxProcessus, LaCopieSuitLeSeulPublieur)
   auto* trans = static_cast<TNetBaseTrans*>(Copie.Base.get());
   {
     TRef<ITransactionBase> t = trans->DemarrerTransaction(true);
-    publieur->Creer("Première F");
+    Appels(publieur)(&IServicePublieurEssai::Creer, "Première F");
     ASSERT_TRUE(Attendre([&] { return compteur->Paquets == 4; }));
     EXPECT_EQ(pbe::Noms(Copie), attendus) << "held while the transaction runs";
     EXPECT_EQ(Copie.Base->Journal()->NombrePaquetsEnAttente(), 1u);
@@ -226,10 +235,10 @@ TEST_F(PublicationDeuxProcessus, LaCopieSuitLeSeulPublieur)
   // make it) and is dropped there.
   TRef<IServicePublieurEssai> intrus = ActiverAutre(&Gestionnaire());
   ASSERT_TRUE(intrus);
-  intrus->CreerParIntrus("Intrus");
+  Appels(intrus)(&IServicePublieurEssai::CreerParIntrus, "Intrus");
   EXPECT_TRUE(Attendre([&] { return compteur->Paquets == 5; }));
   EXPECT_EQ(pbe::Noms(Copie), attendus);
-  publieur->Creer("Terminale G");
+  Appels(publieur)(&IServicePublieurEssai::Creer, "Terminale G");
   EXPECT_TRUE(Attendre([&] { return compteur->Paquets == 6; }));
   EXPECT_EQ(pbe::Noms(Copie), attendus + "Terminale G\n");
   Gestionnaire().InvocateurDe<INotifieurCSCommandesModifications>().Desabonner(
@@ -257,14 +266,15 @@ TEST_F(PublicationDeuxProcessus, AppelsDistantsSurLesTables)
   tcs::TMembre bruno, aline;
   ASSERT_TRUE(source.Base.Membres.Lire(source.Membre(2), bruno));
   ASSERT_TRUE(source.Base.Membres.Lire(source.Membre(1), aline));
-  appel->Recevoir(bruno, source.Groupe(3), tcs::GC_Membre, source.Membre(1));
-  appel->Recevoir(aline, 0, tcs::GC_Groupe, source.Groupe(2));
+  Appels(appel)(&cb::IServiceCopie::Recevoir, bruno, source.Groupe(3), tcs::GC_Membre, source.Membre(1));
+  Appels(appel)(&cb::IServiceCopie::Recevoir, aline, 0, tcs::GC_Groupe, source.Groupe(2));
   const std::string recus =
       pbe::Ligne(2, "Bruno Vidal", servie.Groupe(3), servie.Membre(1), servie.Groupe(3), tcs::GC_Membre, servie.Membre(1)) +
       pbe::Ligne(1, "Aline Perrot", servie.Groupe(2), 0, 0, tcs::GC_Groupe, servie.Groupe(2));
-  EXPECT_EQ(autre->RecusCopie(), recus);
+  EXPECT_EQ(Appels(autre)(&IServicePublieurEssai::RecusCopie), recus);
 
-  TRef<IResultatOperationTableau> r = appel->TraiterGroupes(source.Groupe(1), source.Groupe(2), source.Groupe(3));
+  TRef<IResultatOperationTableau> r =
+      Appels(appel)(&cb::IServiceCopie::TraiterGroupes, source.Groupe(1), source.Groupe(2), source.Groupe(3));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->NombreSucces(), 2);
   EXPECT_EQ(r->NombreErreurs(), 1);
@@ -274,8 +284,9 @@ TEST_F(PublicationDeuxProcessus, AppelsDistantsSurLesTables)
 
   const std::uint32_t supprime = source.Groupe(1);
   ASSERT_TRUE(source.Base.Groupes.SupprimerArticle(supprime));
-  EXPECT_THROW(appel->Recevoir(aline, supprime, tcs::GC_Groupe, source.Groupe(3)), EExceptionArticleInexistant);
-  EXPECT_EQ(autre->RecusCopie(), recus) << "nothing reached the serving side";
+  EXPECT_THROW(Appels(appel)(&cb::IServiceCopie::Recevoir, aline, supprime, tcs::GC_Groupe, source.Groupe(3)),
+               EExceptionArticleInexistant);
+  EXPECT_EQ(Appels(autre)(&IServicePublieurEssai::RecusCopie), recus) << "nothing reached the serving side";
 
   // Exclusive use, checked on the calling side with this side's state and on the serving
   // side with its own; the call that sets it is let through.
@@ -294,13 +305,13 @@ TEST_F(PublicationDeuxProcessus, AppelsDistantsSurLesTables)
   };
   for (const auto& c : cas)
   {
-    autre->DefinirModeExclusif(c.Serveur, false);
+    Appels(autre)(&IServicePublieurEssai::DefinirModeExclusif, c.Serveur, false);
     ModesLocaux->Exclusif->Serveur = c.ServeurVuIci;
     ModesLocaux->Exclusif->Client = c.ClientIci;
     std::string message;
     try
     {
-      appel->Recevoir(bruno, source.Groupe(3), tcs::GC_Membre, source.Membre(1));
+      Appels(appel)(&cb::IServiceCopie::Recevoir, bruno, source.Groupe(3), tcs::GC_Membre, source.Membre(1));
     }
     catch (const Exception& e)
     {
@@ -309,5 +320,6 @@ TEST_F(PublicationDeuxProcessus, AppelsDistantsSurLesTables)
     EXPECT_EQ(message, c.Message) << c.Nom;
   }
   ModesLocaux->Exclusif->Serveur = ModesLocaux->Exclusif->Client = false;
-  EXPECT_EQ(autre->RecusCopie(), recus + recus.substr(0, recus.find('\n') + 1)) << "only the free call was served";
+  EXPECT_EQ(Appels(autre)(&IServicePublieurEssai::RecusCopie), recus + recus.substr(0, recus.find('\n') + 1))
+      << "only the free call was served";
 }

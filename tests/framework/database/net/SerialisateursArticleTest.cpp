@@ -14,6 +14,7 @@
 #include "framework/peers/ServiceInvocable.h"
 #include "tests/framework/database/net/ServiceCopie.h"
 #include "tests/framework/peers/IntermediaireOctets.h"
+#include "tools/AppelAttendu.h"
 
 using namespace tcs;
 
@@ -48,7 +49,7 @@ protected:
     Proxy = NouveauRef<TProxyGeneriqueServiceInvocable>(d.get());
     Proxy->SetInvocateur(
         NouveauRef<TInvocateurServiceInterlocuteur>(Emetteur.get(), 7, Recepteur->GetIdentifiant(), Attente.get(), nullptr).get());
-    Appel = Supports<IServiceCopie>(Proxy->InterfaceGeneree());
+    Appel = {essai::AttenteAppelSur(Attente), 30000, Supports<IServiceCopie>(Proxy->InterfaceGeneree())};
   }
   ~DeuxCopies() override
   {
@@ -66,7 +67,8 @@ protected:
   TRef<TServiceCopie> Service;
   TRef<TIntermediaireOctets> Aller, Retour;
   TRef<TProxyGeneriqueServiceInvocable> Proxy;
-  TRef<IServiceCopie> Appel;
+  // The service's calls, completed later and awaited.
+  essai::TAppelsAttendus<IServiceCopie> Appel;
 };
 }  // namespace
 
@@ -78,9 +80,9 @@ TEST_F(DeuxCopies, NumerosDeLaCopieQuiRecoit)
 
   TMembre bruno;
   ASSERT_TRUE(Source.Base.Membres.Lire(Source.Membre(2), bruno));
-  Appel->Recevoir(bruno, Source.Groupe(3), GC_Membre, Source.Membre(1));
-  Appel->Recevoir(bruno, 0, GC_Groupe, Source.Groupe(2));
-  Appel->Recevoir(bruno, Source.Groupe(1), GC_Externe, 77);
+  Appel(&IServiceCopie::Recevoir, bruno, Source.Groupe(3), GC_Membre, Source.Membre(1));
+  Appel(&IServiceCopie::Recevoir, bruno, 0, GC_Groupe, Source.Groupe(2));
+  Appel(&IServiceCopie::Recevoir, bruno, Source.Groupe(1), GC_Externe, 77);
 
   ASSERT_EQ(Service->Recus.size(), 3u);
   const TRecu& r = Service->Recus[0];
@@ -106,13 +108,13 @@ TEST_F(DeuxCopies, ArticleSupprimeEchoueChezLEmetteur)
   const std::uint32_t supprime = 1;  // the number the first group had
 
   const int avant = Aller->Messages;
-  EXPECT_THROW(Appel->Recevoir(aline, supprime, GC_Groupe, quatrieme), EExceptionArticleInexistant);
-  EXPECT_THROW(Appel->Recevoir(aline, quatrieme, GC_Groupe, supprime), EExceptionArticleInexistant);
+  EXPECT_THROW(Appel(&IServiceCopie::Recevoir, aline, supprime, GC_Groupe, quatrieme), EExceptionArticleInexistant);
+  EXPECT_THROW(Appel(&IServiceCopie::Recevoir, aline, quatrieme, GC_Groupe, supprime), EExceptionArticleInexistant);
   EXPECT_EQ(Aller->Messages, avant) << "nothing sent";
   EXPECT_TRUE(Service->Recus.empty());
 
   // The channel still serves the next call.
-  Appel->Recevoir(aline, quatrieme, GC_Groupe, quatrieme);
+  Appel(&IServiceCopie::Recevoir, aline, quatrieme, GC_Groupe, quatrieme);
   ASSERT_EQ(Service->Recus.size(), 1u);
   EXPECT_EQ(Service->Recus[0].NumeroGroupe, Copie.Groupe(3));
 }
@@ -120,7 +122,7 @@ TEST_F(DeuxCopies, ArticleSupprimeEchoueChezLEmetteur)
 // A result on several articles answers in the caller's numbers.
 TEST_F(DeuxCopies, ResultatSurPlusieursArticles)
 {
-  TRef<IResultatOperationTableau> r = Appel->TraiterGroupes(Source.Groupe(1), Source.Groupe(2), Source.Groupe(3));
+  TRef<IResultatOperationTableau> r = Appel(&IServiceCopie::TraiterGroupes, Source.Groupe(1), Source.Groupe(2), Source.Groupe(3));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->NombreSucces(), 2);
   EXPECT_EQ(r->NumerosEnErreur(), (std::vector<std::uint32_t>{Source.Groupe(2)}));
