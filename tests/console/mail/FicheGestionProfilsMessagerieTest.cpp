@@ -34,6 +34,7 @@
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tools/ServeurMessagerieSimule.h"
 #include "tests/support/Attendre.h"
+#include "tools/AppelAttendu.h"
 
 namespace fiche_gestion_profils_messagerie_test
 {
@@ -103,7 +104,7 @@ protected:
         if (i->EstImage() && i->GetFonctions() == TServeurMessagerieSimule::ATTRIBUTS_SERVEUR_PRINCIPAL) Image = i;
       return static_cast<bool>(Image);
     }, 5000)) << "the stand-in's endpoint was not declared";
-    Image->Activer(&Global);
+    ASSERT_TRUE(essai::ActiverAttendu(essai::AttenteAppelSur(Attente), 5000, Image.get(), &Global)) << "the stand-in's services were not loaded";
     Service = GetServiceProfilsMessagerie(Image->GetListeProxies());
     Information = TRef<IInformationApplication>(
         NouveauRef<TInformationApplicationCommuneKovalin>(PKV_MIRELTO, GAI_Zororo, TypeVersion{2024, 0}, win64, FRANCE)

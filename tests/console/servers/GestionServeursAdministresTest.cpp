@@ -45,6 +45,7 @@
 #include "tests/framework/application/EnvironnementIsole.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/support/Attendre.h"
+#include "tools/AppelAttendu.h"
 
 namespace gestion_serveurs_administres_test
 {
@@ -727,10 +728,11 @@ void AnnoncerDemarrage(IAttente* AAttente, const std::string& ATube)
     return static_cast<bool>(image);
   }, 5000);
   ASSERT_TRUE(image) << "the console's endpoint was declared on " << ATube;
-  image->Activer(nullptr);
+  ASSERT_TRUE(essai::ActiverAttendu(essai::AttenteAppelSur(AAttente), 5000, image.get(), nullptr));
   TRef<IInterface> service;
   ASSERT_TRUE(image->GetListeProxies().TryGetServiceDeGuid(IServiceSignalerServeurAdministrable::IID, service));
-  Supports<IServiceSignalerServeurAdministrable>(service)->SignalerDemarrageServeur();
+  essai::AppelAttendu(AAttente, Supports<IServiceSignalerServeurAdministrable>(service),
+                      &IServiceSignalerServeurAdministrable::SignalerDemarrageServeur);
   image->Desactiver(nullptr);
   pair->Connecter(false);
   pair->SetRoutable(false);

@@ -29,6 +29,7 @@
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tools/ServeurMessagerieSimule.h"
 #include "tests/support/Attendre.h"
+#include "tools/AppelAttendu.h"
 
 namespace menu_profils_messagerie_test
 {
@@ -92,7 +93,7 @@ protected:
         if (i->EstImage() && i->GetFonctions() == TServeurMessagerieSimule::ATTRIBUTS_SERVEUR_PRINCIPAL) Image = i;
       return static_cast<bool>(Image);
     }, 5000)) << "the stand-in's endpoint was not declared";
-    Image->Activer(&Global);
+    ASSERT_TRUE(essai::ActiverAttendu(essai::AttenteAppelSur(Attente), 5000, Image.get(), &Global)) << "the stand-in's services were not loaded";
     Entite = NouveauRef<TServeurAvecProfils>(Verrou.get(), Traitements.get(), InformationConsole().get(), false);
     Entite->Pair = Image;
     TSingletonDictionnaireExtensions::AjouterExtension(

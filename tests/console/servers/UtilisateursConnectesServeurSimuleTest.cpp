@@ -29,6 +29,7 @@
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tools/ServeurInfosSimule.h"
 #include "tests/support/Attendre.h"
+#include "tools/AppelAttendu.h"
 
 namespace utilisateurs_connectes_serveur_simule_test
 {
@@ -90,7 +91,7 @@ protected:
         if (i->EstImage() && i->GetFonctions() == TServeurInfosSimule::ATTRIBUTS_SERVEUR_PRINCIPAL) Image = i;
       return static_cast<bool>(Image);
     }, 5000)) << "the stand-in's endpoint was not declared";
-    Image->Activer(&Global);
+    ASSERT_TRUE(essai::ActiverAttendu(essai::AttenteAppelSur(Attente), 5000, Image.get(), &Global)) << "the stand-in's services were not loaded";
     Entite = NouveauRef<TRelaisVersServeurSimule>(Verrou.get(), Traitements.get(), InformationConsole().get(), true);
     Entite->Pair = Image;
     TSingletonDictionnaireExtensions::AjouterExtension(

@@ -1,8 +1,7 @@
 // The wait of remote calls against the sample service of the helper program, over the
-// local socket: a short call disables the windows and shows the hourglass without a wait
-// window; a long one shows the window once; "&Interrompre" ends the call. The calls that
-// do not wait (the console's to its relay) disable nothing: the user types on while the
-// answer is late, and "&Interrompre" ends them too.
+// local socket: calls complete later and disable nothing; a short one shows neither the
+// hourglass nor a wait window, a long one shows the window once; the user types on while the
+// answer is late, and "&Interrompre" ends the call.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,14 +15,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "console/ui/controls/KVStdCtrls.h"
 #include "console/ui/forms/KVMerePatience.h"
 #include "console/ui/forms/PatienceInterlocuteur.h"
-#include "framework/core/Exceptions.h"
-#include "framework/core/ServicesApplication.h"
 #include "framework/peers/AppelSansAttente.h"
 #include "framework/peers/GestionnaireInvocateursMultiplesCS.h"
 #include "framework/peers/InterlocuteurServiceCommunication.h"
@@ -36,34 +34,10 @@
 #include "tests/console/ui/AttenteProgrammeEssai.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/support/Attendre.h"
+#include "tools/AppelAttendu.h"
 
 namespace
 {
-std::string MessageAppel(const std::function<void()>& AAppel)
-{
-  try
-  {
-    AAppel();
-  }
-  catch (const Exception& e)
-  {
-    return e.Message();
-  }
-  return "(aucune exception)";
-}
-
-// Looks at the screen while a call waits (the wait runs the idle services).
-class TSondeAttente : public TServiceKovalinBase
-{
-public:
-  std::function<void()> Action;
-  bool Executer() override
-  {
-    if (Action) Action();
-    return true;
-  }
-};
-
 class PatienceDeuxProcessus : public ::testing::Test
 {
 protected:
@@ -88,12 +62,9 @@ protected:
     FConnecteur = NouveauRef<TConnecteurServiceCommunication>(point.get(), FAttente.get(), fabrique.get(), 14);
     FClient = NouveauRef<TInterlocuteurServiceCommunication>(0, FConnecteur.get(), nullptr, false);
     FClient->Connecter(true);
-    FSonde = NouveauRef<TSondeAttente>();
-    TServicesApplication::Ajouter(FSonde.get(), dsiIdle, psiIndifferent, true);
   }
   void TearDown() override
   {
-    if (FSonde) TServicesApplication::Enlever(FSonde.get());
     if (FImage) FImage->Desactiver(&FGlobal);
     FImage = nullptr;
     if (FClient) FClient->SetRoutable(false);
@@ -115,7 +86,7 @@ protected:
       return static_cast<bool>(FImage);
     };
     if (!essai::AttendreQue(FAttente.get(), declare, 5000)) return nullptr;
-    FImage->Activer(&FGlobal);
+    if (!essai::ActiverAttendu(essai::AttenteAppelSur(FAttente), 5000, FImage.get(), &FGlobal)) return nullptr;
     return FImage->GetListeProxies().Service<IServiceEssaiDistant>();
   }
   static std::set<TKVMerePatience*> Fenetres()
@@ -125,6 +96,17 @@ protected:
     for (QWidget* w : QApplication::allWidgets())
       if (auto* f = dynamic_cast<TKVMerePatience*>(w); f && f->isVisible()) r.insert(f);
     return r;
+  }
+
+  // Dormir(ADureeMs) completed later and awaited on the loop, AVue run at each turn
+  // meanwhile: "réponse", or the failure's message.
+  std::string Dormir(IServiceEssaiDistant* AService, std::int32_t ADureeMs, const std::function<void()>& AVue)
+  {
+    auto issue = std::make_shared<std::string>();
+    AppelSansAttente(TRef<IServiceEssaiDistant>(AService), &IServiceEssaiDistant::Dormir, ADureeMs)
+        .Puis([issue](TReponseAppel<void, std::int32_t>& R) { *issue = R.Reussi() ? "réponse" : R.MessageErreur(); });
+    EXPECT_TRUE(essai::AttendreQue(FAttente.get(), [&] { return !issue->empty(); }, ADureeMs + 10000, 10, AVue));
+    return *issue;
   }
 
   std::string FDossier;
@@ -137,7 +119,6 @@ protected:
   TRef<TInterlocuteurServiceCommunication> FClient;
   TGestionnaireInvocateursMultiplesCS FGlobal;
   TRef<IInterlocuteur> FImage;
-  TRef<TSondeAttente> FSonde;
 };
 }  // namespace
 
@@ -151,7 +132,7 @@ TEST_F(PatienceDeuxProcessus, AppelCourtPuisLongSansInterruption)
   bool desactivee = false, sablier = false;
   std::set<TKVMerePatience*> vues;
   bool bouton = false;
-  FSonde->Action = [&] {
+  const auto vue = [&] {
     desactivee = desactivee || !autre.isEnabled();
     sablier = sablier || (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
     for (TKVMerePatience* f : Fenetres())
@@ -160,35 +141,19 @@ TEST_F(PatienceDeuxProcessus, AppelCourtPuisLongSansInterruption)
       bouton = bouton || f->BoutonInterrompre()->isVisible();
     }
   };
-  EXPECT_EQ(MessageAppel([&] { service->Dormir(1000); }), "(aucune exception)");
+  EXPECT_EQ(Dormir(service.get(), 1000, vue), "réponse");
   EXPECT_FALSE(desactivee) << "no window disabled while the call is pending";
   EXPECT_FALSE(sablier) << "nor the hourglass";
   EXPECT_TRUE(vues.empty());
   EXPECT_TRUE(autre.isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-  EXPECT_EQ(MessageAppel([&] { service->Dormir(5000); }), "(aucune exception)");
+  EXPECT_EQ(Dormir(service.get(), 5000, vue), "réponse");
   EXPECT_FALSE(desactivee);
   EXPECT_EQ(vues.size(), 1u);
-  EXPECT_FALSE(bouton);
-  EXPECT_TRUE(Fenetres().empty());
+  EXPECT_FALSE(bouton) << "the call cannot be interrupted";
+  EXPECT_TRUE(essai::AttendreQue(FAttente.get(), [&] { return Fenetres().empty(); }, 2000));
   EXPECT_TRUE(autre.isEnabled());
-  FSonde->Action = nullptr;
-}
-
-TEST_F(PatienceDeuxProcessus, InterrompreParLeBouton)
-{
-  Demarrer(true);
-  TRef<IServiceEssaiDistant> service = Service();
-  ASSERT_TRUE(service);
-  FSonde->Action = [&] {
-    for (TKVMerePatience* f : Fenetres()) f->BoutonInterrompre()->click();
-  };
-  const auto debut = std::chrono::steady_clock::now();
-  EXPECT_EQ(MessageAppel([&] { service->Dormir(8000); }), "Appel interrompu sur demande de l'utilisateur");
-  EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(7000));
-  FSonde->Action = nullptr;
-  EXPECT_TRUE(Fenetres().empty());
 }
 
 // An answer 5 s late while the user types in another window: every key reaches the field,
