@@ -14,8 +14,8 @@
 # --build DIR (build): the build measured.
 # --coeurs A,B,C,D: the benchmarks on A and B, their relays on C and D (A's on C).
 # --tours N: rounds, each running the four cases in turn (local socket and TCP, the call waited
-#   for and the call that completes later); a build without the second form (before it existed)
-#   runs its waited call in its place.
+#   for and the call that completes later); a build with one form only (before the second
+#   existed, or since the waited one went) runs it in both.
 # --repetitions R, --duree S: Google Benchmark's repetitions and minimum time of one run.
 # --sortie DIR: where the runs' JSON stay (by default a temporary folder, removed).
 #
@@ -87,7 +87,7 @@ for cote in build avant; do
   done
 done
 
-# A build whose benchmark has no second form runs its waited call for both.
+# A build whose benchmark has one form only runs it for both.
 filtre() { # build case(TF)
   local t=${2:0:1} f=${2:1:1} liste
   liste=$("$1/bench/bench_relay_console" --benchmark_list_tests)

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/administration/I_ServiceASAdministrationDistance.h"
 #include "framework/application/ImplInformationApplication.h"
@@ -90,13 +91,14 @@ std::unique_ptr<TConsoleEssai> OuvrirTcp(IAttente* AAttente, const std::string& 
   auto locale = TConsoleEssai::SurTube(AAttente, ATube, identite.get());
   if (!locale->Connecter(30000) || !essai::LoguerConsoleSansMotDePasse(*locale).Reussi) return nullptr;
   TRef<IServiceASAdministrationDistance> admin = locale->Service<IServiceASAdministrationDistance>();
-  admin->SetListeMasquesIpAutorisees({TypeAdresseIP("127.0.0.1")});
-  admin->SetParametresAdministration(true, "127.0.0.1", APort);
+  locale->Appel(admin, &IServiceASAdministrationDistance::SetListeMasquesIpAutorisees,
+                std::vector<TypeAdresseIP>{TypeAdresseIP("127.0.0.1")});
+  locale->Appel(admin, &IServiceASAdministrationDistance::SetParametresAdministration, true, std::string("127.0.0.1"), APort);
   return locale;
 }
 
-// The console's round trip: range(0) the channel (0 local socket, 1 TCP), range(1) the form
-// (0 the call waited for, 1 the call that completes later, its answer awaited on the loop).
+// The console's round trip: range(0) the channel (0 local socket, 1 TCP); the call completes
+// later, its answer awaited by turning the loop one step at a time.
 void BM_AppelConsoleRelais(benchmark::State& AEtat)
 {
   TInstanceIsolee instance;
@@ -143,21 +145,19 @@ void BM_AppelConsoleRelais(benchmark::State& AEtat)
     else
       try
       {
-        if (service->BaseUtilisateursPrete() != EBUP_NonConnecte) AEtat.SkipWithError("unexpected state of the users' base");
+        if (console->Appel(service, &IServiceASAuthentification::BaseUtilisateursPrete) != EBUP_NonConnecte)
+          AEtat.SkipWithError("unexpected state of the users' base");
         else
           for (auto _ : AEtat)
-            if (AEtat.range(1) == 0)
-              benchmark::DoNotOptimize(service->BaseUtilisateursPrete());
-            else
-            {
-              bool fini = false;
-              AppelSansAttente(service, &IServiceASAuthentification::BaseUtilisateursPrete)
-                  .Puis([&](TReponseAppel<TypeEtatBaseUtilisateurPrete>& R) {
-                    fini = true;
-                    benchmark::DoNotOptimize(R.Reussi());
-                  });
-              while (!fini) boucle->ExecuterUnPas(10);
-            }
+          {
+            bool fini = false;
+            AppelSansAttente(service, &IServiceASAuthentification::BaseUtilisateursPrete)
+                .Puis([&](TReponseAppel<TypeEtatBaseUtilisateurPrete>& R) {
+                  fini = true;
+                  benchmark::DoNotOptimize(R.Reussi());
+                });
+            while (!fini) boucle->ExecuterUnPas(10);
+          }
       }
       catch (const Exception& e)
       {
@@ -170,7 +170,7 @@ void BM_AppelConsoleRelais(benchmark::State& AEtat)
   }
   TSingletonDictionnaireExtensions::SupprimerExtension(IMemorisationJetonLogin::IID);
 }
-BENCHMARK(BM_AppelConsoleRelais)->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppelConsoleRelais)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
