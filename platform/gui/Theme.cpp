@@ -144,15 +144,19 @@ private:
 
   // Every size of one of the common style's pictures (":/qt-project.org/styles/commonstyle/
   // images/<prefix><size>.png"), read without asking the format plugins; null when this Qt
-  // has none of that name.
+  // has none of that name. The names are matched here, not by a name filter: the folder's
+  // filter compiles a regular expression, which loads and runs PCRE's JIT before the first window.
   static QIcon IconeDesImagesCommunes(const QString& APrefixe)
   {
     QIcon icone;
-    QDirIterator fichiers(QStringLiteral(":/qt-project.org/styles/commonstyle/images"), {APrefixe + QStringLiteral("*.png")});
+    QDirIterator fichiers(QStringLiteral(":/qt-project.org/styles/commonstyle/images"));
     while (fichiers.hasNext())
     {
       const QString fichier = fichiers.next();
-      const QString taille = fichier.mid(fichier.lastIndexOf(u'/') + 1 + APrefixe.size()).chopped(4);
+      const QString nom = fichier.mid(fichier.lastIndexOf(u'/') + 1);
+      if (!nom.startsWith(APrefixe, Qt::CaseInsensitive) || !nom.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        continue;
+      const QString taille = nom.mid(APrefixe.size()).chopped(4);
       bool nombre = false;
       taille.toInt(&nombre);
       if (!nombre) continue;  // "toolbar-ext-h-rtl-8.png" under "toolbar-ext-h-"
