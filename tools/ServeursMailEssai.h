@@ -84,6 +84,8 @@ public:
   TProcessusEcouteEssai& operator=(const TProcessusEcouteEssai&) = delete;
   virtual ~TProcessusEcouteEssai();
   std::uint16_t Port() const { return FPort; }
+  // For a test that stops the peer (kill -STOP) and resumes it.
+  pid_t Pid() const { return FPid; }
 
 protected:
   TProcessusEcouteEssai() = default;

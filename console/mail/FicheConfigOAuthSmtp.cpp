@@ -1,5 +1,7 @@
 #include "console/mail/FicheConfigOAuthSmtp.h"
 
+#include <QPointer>
+
 #include <QDateTime>
 #include <QEvent>
 #include <QLineEdit>
@@ -606,7 +608,16 @@ void TFicheConfigOAuthSmtp::btnActualiserJetonsClick() { Obtenir(true); }
 
 void TFicheConfigOAuthSmtp::btnTestEMailClick()
 {
+  if (FTestEMailEnCours) return;
   LireConfig();
+  // A closed form hears nothing.
+  auto fin = [moi = QPointer<TFicheConfigOAuthSmtp>(this)](TRef<IResultat> AResultat) {
+    if (!moi) return;
+    moi->FTestEMailEnCours = false;
+    std::string message = AResultat ? AResultat->GetMessage() : std::string();
+    if (message.empty()) message = LoadResString(FicheConfigOAuthSmtp_RS_Succes);
+    SignalerMessageSimple(message, std::string());
+  };
   try
   {
     const auto gestionnaire = NouveauRef<TGestionnaireMethodeEnvoiEMail>(
@@ -616,13 +627,12 @@ void TFicheConfigOAuthSmtp::btnTestEMailClick()
     test.SetParametresSmtp(FParametres);
     test.SetTraceur(FTraceur);
     test.SetGestionnaireMethodeEnvoiEMail(gestionnaire.get());
-    const TRef<IResultat> resultat = test.Tester(nullptr);
-    std::string message = resultat ? resultat->GetMessage() : std::string();
-    if (message.empty()) message = LoadResString(FicheConfigOAuthSmtp_RS_Succes);
-    SignalerMessageSimple(message, std::string());
+    FTestEMailEnCours = true;
+    test.TesterPuis(fin);
   }
   catch (const std::exception& e)
   {
+    FTestEMailEnCours = false;
     SignalerErreurSimpleSansTitre(e.what());
   }
 }

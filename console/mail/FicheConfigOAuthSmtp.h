@@ -170,6 +170,8 @@ private:
   std::string FUrlPasserelle;
   bool FAfficherScenario;
   TCustomTraceur* FTraceur;
+  // The test mail is sending: a second click does nothing.
+  bool FTestEMailEnCours = false;
   std::string FLoginHint;
   TypeScenarioOAuth FScenario = soaCodeGrant;
   std::array<bool, 2> FAvecAppPredefinie{};

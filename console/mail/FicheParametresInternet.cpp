@@ -1,5 +1,7 @@
 #include "console/mail/FicheParametresInternet.h"
 
+#include <QPointer>
+
 #include <QEvent>
 #include <QLineEdit>
 #include <QShowEvent>
@@ -446,6 +448,7 @@ TCustomTraceur* TFicheParametresInternet::TraceurDuTest(std::unique_ptr<TCustomT
 
 void TFicheParametresInternet::BtnTesterSmtpClick()
 {
+  if (FTestSmtpEnCours) return;
   if (!ValiderSaisie()) return;
   if (FConfigSmtp.ParametresIncomplets())
   {
@@ -467,32 +470,40 @@ void TFicheParametresInternet::BtnTesterSmtpClick()
   TCustomTraceur* traceur = TraceurDuTest(traceurFichier, nomFichier);
 
   TRef<IFabriqueProgression> fabrique;
-  if (!TSingletonDictionnaireExtensions::TryGetExtension(fabrique)) fabrique = CreerFabriqueMerePatience(true);
+  // The windows stay usable while the test runs.
+  if (!TSingletonDictionnaireExtensions::TryGetExtension(fabrique)) fabrique = CreerFabriqueMerePatience(true, false);
   TKVPatienceOptions options;
   options.Inclure(KVPOInfinie);
   const TRef<IProgression> patience = fabrique->CreerProgression(options, LoadResString(FicheParametresInternet_RS_TesterEnvoi));
   patience->Afficher();
-  TRef<IResultat> resultat;
+  FTestSmtpEnCours = true;
+  // The sending keeps the file tracer until its end; a closed form hears nothing.
+  auto fin = [moi = QPointer<TFicheParametresInternet>(this), patience,
+              fichier = std::make_shared<std::unique_ptr<TCustomTraceur>>(std::move(traceurFichier)),
+              nomFichier](TRef<IResultat> AResultat) {
+    patience->Masquer();
+    if (!moi) return;
+    moi->FTestSmtpEnCours = false;
+    const std::string titre = AResultat && AResultat->EstErreur() ? LoadResString(FicheParametresInternet_RS_EchecConnexion)
+                                                                  : LoadResString(FicheParametresInternet_RS_SuccesConnexion);
+    if (AResultat) AfficherResultatTest(AResultat.get(), titre);
+    if (*fichier)
+    {
+      fichier->reset();
+      OuvrirAvecShell(nomFichier, "open");
+    }
+  };
   try
   {
     TTestParametresSMTP test(FInformationApplication.get());
     test.SetParametresSmtp(GetParametresSmtp());
     test.SetTraceur(traceur);
     test.SetGestionnaireMethodeEnvoiEMail(FGestionnaireMethodeEnvoi.get());
-    resultat = test.Tester(nullptr);
+    test.TesterPuis(fin);
   }
   catch (const std::exception& e)
   {
-    resultat = NouveauRef<TErreur>(std::string(e.what()));
-  }
-  const std::string titre = resultat && resultat->EstErreur() ? LoadResString(FicheParametresInternet_RS_EchecConnexion)
-                                                              : LoadResString(FicheParametresInternet_RS_SuccesConnexion);
-  patience->Masquer();
-  if (resultat) AfficherResultatTest(resultat.get(), titre);
-  if (traceurFichier)
-  {
-    traceurFichier.reset();
-    OuvrirAvecShell(nomFichier, "open");
+    fin(NouveauRef<TErreur>(std::string(e.what())));
   }
 }
 

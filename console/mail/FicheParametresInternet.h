@@ -165,6 +165,8 @@ private:
 
   TypeConfigSmtp FConfigSmtp;
   bool FValide = false;
+  // A settings test is sending: a second click does nothing.
+  bool FTestSmtpEnCours = false;
   std::string FNomIdentiteConnectee;
   std::string FAdressesIdentiteConnectee;
 

@@ -1,6 +1,8 @@
 // The SMTP method the console uses: the client runs on a worker thread while the asking
 // (GUI) thread waits through the application's wait service, its event loop still
 // running; the results are delivered on the asking thread, in order, when it is idle.
+// A sending told to a callback waits for nothing: the results are delivered from tasks
+// of the main loop as the worker queues them, the callback told after the worker's end.
 #pragma once
 
 #include <memory>
@@ -21,6 +23,8 @@ class TMethodeSmtpAsync : public TMethodeSmtp
   // Incomplete settings and an unknown server name raise before any worker starts; an
   // exception that ended the worker is raised again after its results are delivered.
   void EnvoyerAvecCallBack(ICallBackClientSmtp* ACallBack) override;
+  // Without a main loop, false. The sending keeps itself until the worker's end.
+  bool EnvoyerAvecCallBackPuis(ICallBackClientSmtp* ACallBack, std::function<void(std::exception_ptr)> AFin) override;
 
 private:
   std::unique_ptr<TThreadClientSmtp> FThread;

@@ -2,6 +2,7 @@
 
 #include "console/mail/ImplResultatEnvoiCourriersHtml.h"
 #include "framework/core/CustomTraceur.h"
+#include "framework/core/Exceptions.h"
 #include "framework/core/Progression.h"
 
 KV_CLASSE_IMPL(TMethodeSmtp)
@@ -22,6 +23,31 @@ TRef<IResultat> TMethodeSmtp::Envoyer(const TypeCourriersSmtp& ACourriers, ICall
   resultat->SetAvecCopies(FParametresSmtp.GetInfoExpediteur().ConserverUneCopie);
   const auto callback =
       NouveauRef<TCallBackClientSmtpEnvoiCourriersHtml>(ACourriers, resultat.get(), FProgression.get(), FTraceur);
+  if (ACallback)
+  {
+    const TRef<ICallbackEMail> fin(ACallback);
+    const bool plusTard = EnvoyerAvecCallBackPuis(callback.get(), [resultat, fin](const std::exception_ptr& AErreur) {
+      TRef<IResultat> r(resultat.get());
+      if (AErreur)
+      {
+        // As the waiting form's caller gets it: the exception's message as the outcome.
+        try
+        {
+          std::rethrow_exception(AErreur);
+        }
+        catch (const Exception& e)
+        {
+          r = NouveauRef<TErreur>(e.Message());
+        }
+        catch (const std::exception& e)
+        {
+          r = NouveauRef<TErreur>(std::string(e.what()));
+        }
+      }
+      fin->SurFinEnvoi(r.get(), std::string());
+    });
+    if (plusTard) return nullptr;
+  }
   EnvoyerAvecCallBack(callback.get());
   TRef<IResultat> r(resultat.get());
   if (ACallback) ACallback->SurFinEnvoi(r.get(), std::string());

@@ -1,10 +1,12 @@
 // The SMTP sending method: mails leave the console through its own SMTP client, with
 // the settings copied at the method's creation; how the exchange runs (on a worker
-// thread, the GUI waiting) is its descendant's. Its callback fills the sending's result
+// thread, the GUI waiting, or completed later) is its descendant's. Its callback fills the sending's result
 // on the asking thread: mails sent, mails failed with their recipients, errors of the
 // exchange as error sub-results. GUI thread only.
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <string>
 
 #include "console/mail/EnvoiEMail.h"
@@ -23,7 +25,10 @@ class TMethodeSmtp : public TObjetInterfacable, public virtual IMethodeEnvoiEMai
   ~TMethodeSmtp() override;
 
   // IMethodeEnvoiEMail
-  // Returns once the exchange is over; APrioritaire is ignored.
+  // Without ACallback, returns once the exchange is over. With it, a descendant that
+  // completes later returns nil at once and tells ACallback on the loop (the exception
+  // that stopped the sending as an error result); otherwise ACallback is told before the
+  // return. APrioritaire is ignored.
   TRef<IResultat> Envoyer(const TypeCourriersSmtp& ACourriers, ICallbackEMail* ACallback, bool APrioritaire) override;
   // No imposed sender.
   TypeNomEtAdresseEMail GetExpediteur() override { return {}; }
@@ -35,6 +40,10 @@ class TMethodeSmtp : public TObjetInterfacable, public virtual IMethodeEnvoiEMai
 
   // Sends the mails ACallBack gives; the outcome reaches ACallBack only.
   virtual void EnvoyerAvecCallBack(ICallBackClientSmtp* ACallBack) = 0;
+  // The same, returning at once: AFin runs on the loop once the outcome has reached
+  // ACallBack, with the exception that ended the sending, if any. False: no such form
+  // here, nothing started.
+  virtual bool EnvoyerAvecCallBackPuis(ICallBackClientSmtp*, std::function<void(std::exception_ptr)>) { return false; }
 
   const TypeParametresSmtp& ParametresSmtp() const { return FParametresSmtp; }
 

@@ -5,9 +5,34 @@
 #include "framework/core/Chaines.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
+#include "framework/core/ObjetInterfacable.h"
 #include "framework/core/Resultat.h"
 #include "framework/mail/I_GestionnaireMethodeEnvoiEMail.h"
 #include "framework/transport/UtilitairesIpHlpApi.h"
+
+namespace
+{
+// Tells the outcome once, whichever comes first: the method's callback or the result it
+// returned.
+class TFinTestSmtp : public TObjetInterfacable, public virtual ICallbackEMail
+{
+  KV_INTERFACES(ICallbackEMail)
+public:
+  using Heritee = TObjetInterfacable;
+  explicit TFinTestSmtp(TTestParametresSMTP::TypeFinTest AFin) : TObjetInterfacable(true), FFin(std::move(AFin)) {}
+  void SurFinEnvoi(IResultat* AResultat, const std::string&) override { Terminer(TRef<IResultat>(AResultat)); }
+  void Terminer(TRef<IResultat> AResultat)
+  {
+    if (!FFin) return;
+    const auto fin = std::move(FFin);
+    FFin = nullptr;
+    fin(std::move(AResultat));
+  }
+
+private:
+  TTestParametresSMTP::TypeFinTest FFin;
+};
+}  // namespace
 
 TTestParametresSMTP::TTestParametresSMTP(IInformationApplication* AInformationApplication,
                                          TypeNomCompletMachine ANomCompletMachine)
@@ -77,4 +102,11 @@ TRef<IResultat> TTestParametresSMTP::Tester(ICallbackEMail* ACallback)
   {
     return TRef<IResultat>(NouveauRef<TErreur>(e.Message()).get());
   }
+}
+
+void TTestParametresSMTP::TesterPuis(TypeFinTest AFin)
+{
+  const auto fin = NouveauRef<TFinTestSmtp>(std::move(AFin));
+  // Nil: the sending completes later through the callback.
+  if (TRef<IResultat> r = Tester(fin.get())) fin->Terminer(std::move(r));
 }

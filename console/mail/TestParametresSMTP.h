@@ -41,6 +41,11 @@ public:
   // The sending's result, or an error with the message of the exception that stopped the
   // test. ACallback: nil, or told at the sending's end.
   TRef<IResultat> Tester(ICallbackEMail* ACallback);
+  // The same, returning at once: AFin runs once with the outcome, on the loop when the
+  // method completes later, before the return otherwise (a refusal, a waiting method).
+  // The sending keeps what it needs; this object may go before AFin runs.
+  using TypeFinTest = std::function<void(TRef<IResultat>)>;
+  void TesterPuis(TypeFinTest AFin);
   // The test mail alone, to AExpediteur, with components built elsewhere (the stored
   // settings' own). Exceptions of the sending pass through.
   TRef<IResultat> EnvoyerCourrierTest(const TypeParametresEmail& AParametres, const TypeNomEtAdresseEMail& AExpediteur,

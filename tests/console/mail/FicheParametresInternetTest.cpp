@@ -4,6 +4,7 @@
 // cannot close on a malformed address, and the test button delivering a real mail to
 // Postfix after refreshing stale OAuth2 tokens at the token endpoint's stand-in.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include "framework/application/ProcessusExterne.h"
 #include "framework/core/DictionnaireExtensions.h"
 #include "framework/core/Path.h"
+#include "framework/core/Progression.h"
 #include "framework/core/ServicesApplication.h"
 #include "framework/http/SessionsClientsHttp.h"
 #include "platform/core/BoucleEvenements.h"
@@ -43,6 +45,7 @@
 #include "tests/framework/mail/EnvironnementParametresSMTP.h"
 #include "tests/framework/mail/EssaiSmtp.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
 #include "tools/PointTermJetonSimule.h"
 
 namespace fiche_parametres_internet_test
@@ -495,6 +498,8 @@ TEST_F(TestEnvoiReel, JetonsActualisesPuisCourrierLivre)
   // The Postfix serves the whole program: the mails of other tests are there already.
   const std::size_t avant = postfix->Courriers().size();
   fiche->BtnTesterSmtpClick();
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return messages.Messages->Vus.size() >= 2; }, 30000))
+      << ::testing::PrintToString(messages.Messages->Vus);
 
   ASSERT_EQ(FPointTerm.Requetes().size(), 1u) << ::testing::PrintToString(messages.Messages->Vus);
   EXPECT_EQ(FPointTerm.Requetes()[0].Champs.at("refresh_token"), "actualisation-1");
@@ -557,5 +562,140 @@ TEST_F(TestEnvoiReel, ActualisationRefuseeArreteLeTest)
   fiche->BtnTesterSmtpClick();
   EXPECT_EQ(messages.Messages->Vus, std::vector<std::string>{"E:Les paramètres d'envoi des e-mails sont incomplets."});
   EXPECT_EQ(FPointTerm.Requetes().size(), 1u);
+}
+// A peer stopped (kill -STOP) until Reprendre, resumed at the latest at the end.
+struct PairArrete
+{
+  explicit PairArrete(pid_t APid) : Pid(APid) { ::kill(Pid, SIGSTOP); }
+  ~PairArrete() { Reprendre(); }
+  void Reprendre()
+  {
+    if (Pid > 0) ::kill(Pid, SIGCONT);
+    Pid = -1;
+  }
+  pid_t Pid;
+};
+
+// The patience of the settings test, shown and hidden.
+class TPatiencesVues : public TObjetInterfacable, public virtual IFabriqueProgression, public virtual IProgression
+{
+  KV_INTERFACES(IFabriqueProgression, IProgression)
+public:
+  using Heritee = TObjetInterfacable;
+  TPatiencesVues() : TObjetInterfacable(true) {}
+  TRef<IFabriqueProgressionAsync> GetFabriqueAsync() override { return {}; }
+  TRef<IProgression> CreerProgression(TKVPatienceOptions, const std::string&) override
+  {
+    return TRef<IProgression>(this);
+  }
+  bool EstInterrompu() override { return false; }
+  void NettoyerInterruption() override {}
+  void SetTitre(const std::string&) override {}
+  void SetTexteInfo(const std::string&) override {}
+  std::int32_t GetValeur() override { return 0; }
+  void SetValeur(std::int32_t) override {}
+  std::int32_t GetValeurMin() override { return 0; }
+  void SetValeurMin(std::int32_t) override {}
+  std::int32_t GetValeurMax() override { return 0; }
+  void SetValeurMax(std::int32_t) override {}
+  void Avancer(std::int32_t) override {}
+  TKVPatienceOptions GetOptions() override { return {}; }
+  void SetOptions(TKVPatienceOptions) override {}
+  bool EstAffiche() override { return Affichee; }
+  TRectEcran GetScreenRect() override { return {}; }
+  void Afficher() override { Affichee = true; }
+  void Masquer() override
+  {
+    Affichee = false;
+    ++Masquees;
+  }
+  bool Affichee = false;
+  int Masquees = 0;
+};
+
+TypeParametresSmtp SurLeSink(std::uint16_t APort)
+{
+  TypeParametresSmtp p = Stockes(true, true);
+  p.ConfigSmtp = essai_smtp::Config(APort, false, true);
+  // Far beyond the hold: the answer, not the time-out, ends the test.
+  p.ConfigSmtp.TimeOut = 60000;
+  return p;
+}
+
+// The settings test against a server holding its answer: the click returns at once, the
+// loop serves the windows meanwhile (keys typed in another field all kept), a second click
+// sends nothing more, and the outcome is told once the server answers.
+TEST_F(TestEnvoiReel, ServeurLentSaisieGardeeResultatALaReponse)
+{
+  if (const std::string r = RaisonServeursMailIndisponibles(); !r.empty()) GTEST_SKIP() << r;
+  TSmtpSinkEssai sink;
+  MessagesEcoutes messages;
+  std::unique_ptr<TFicheParametresInternet> fiche(TKVCustomForm::Creer<TFicheParametresInternet>(
+      nullptr, FSessions.get(), nullptr, TypeSourceProfilsMessagerie{}, FInformation.get(), nullptr, FAttente.get(),
+      false, nullptr, false, true));
+  fiche->SetParametresSmtp(SurLeSink(sink.Port()));
+  fiche->SetGestionnaireMethodeEnvoi(FGestionnaire.get());
+  fiche->show();
+  const QString avant = fiche->EditReplyTo()->text();
+  {
+    PairArrete arret(sink.Pid());
+    QTest::mouseClick(fiche->BtnTesterSmtp(), Qt::LeftButton);
+    // Not a wait: the loop's turns while the server holds, the outcome still to come.
+    for (int i = 0; i < 20; ++i) FBoucle->ExecuterUnPas(10);
+    QTest::keyClicks(fiche->EditReplyTo(), "abc");
+    QTest::mouseClick(fiche->BtnTesterSmtp(), Qt::LeftButton);
+    // Not a wait: the loop's turns while the server holds, the outcome still to come.
+    for (int i = 0; i < 20; ++i) FBoucle->ExecuterUnPas(10);
+    QTest::keyClicks(fiche->EditReplyTo(), "def");
+    EXPECT_EQ(fiche->EditReplyTo()->text(), avant + "abcdef");
+    EXPECT_TRUE(messages.Messages->Vus.empty()) << ::testing::PrintToString(messages.Messages->Vus);
+    EXPECT_TRUE(sink.Transactions().empty());
+  }
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return !messages.Messages->Vus.empty(); }, 30000));
+  ASSERT_EQ(messages.Messages->Vus.size(), 1u) << ::testing::PrintToString(messages.Messages->Vus);
+  EXPECT_TRUE(messages.Messages->Vus[0].starts_with(
+      "I:La connexion avec le serveur SMTP a pu être établie à partir de ce poste.|"))
+      << messages.Messages->Vus[0];
+  EXPECT_EQ(sink.AttendreTransactions(1).size(), 1u);
+  EXPECT_EQ(fiche->EditReplyTo()->text(), avant + "abcdef");
+
+  // Once told, the button tests again.
+  messages.Messages->Vus.clear();
+  QTest::mouseClick(fiche->BtnTesterSmtp(), Qt::LeftButton);
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return !messages.Messages->Vus.empty(); }, 30000));
+  EXPECT_EQ(sink.AttendreTransactions(2).size(), 2u);
+}
+
+// A form closed while its test waits for the server hears nothing of the outcome; the
+// patience still goes.
+TEST_F(TestEnvoiReel, FicheFermeePendantLeTestNEntendRien)
+{
+  if (const std::string r = RaisonServeursMailIndisponibles(); !r.empty()) GTEST_SKIP() << r;
+  TSmtpSinkEssai sink;
+  MessagesEcoutes messages;
+  const auto patiences = NouveauRef<TPatiencesVues>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IFabriqueProgression::IID,
+                                                      TRef<IFabriqueProgression>(patiences.get()));
+  struct Retrait
+  {
+    ~Retrait() { TSingletonDictionnaireExtensions::SupprimerExtension(IFabriqueProgression::IID); }
+  } retrait;
+  std::unique_ptr<TFicheParametresInternet> fiche(TKVCustomForm::Creer<TFicheParametresInternet>(
+      nullptr, FSessions.get(), nullptr, TypeSourceProfilsMessagerie{}, FInformation.get(), nullptr, FAttente.get(),
+      false, nullptr, false, true));
+  fiche->SetParametresSmtp(SurLeSink(sink.Port()));
+  fiche->SetGestionnaireMethodeEnvoi(FGestionnaire.get());
+  {
+    PairArrete arret(sink.Pid());
+    QTest::mouseClick(fiche->BtnTesterSmtp(), Qt::LeftButton);
+    EXPECT_TRUE(patiences->Affichee);
+    // Not a wait: the loop's turns while the server holds.
+    for (int i = 0; i < 10; ++i) FBoucle->ExecuterUnPas(10);
+    fiche.reset();
+  }
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return patiences->Masquees == 1; }, 30000));
+  EXPECT_EQ(sink.AttendreTransactions(1).size(), 1u);
+  EXPECT_FALSE(patiences->Affichee);
+  EXPECT_TRUE(messages.Messages->Vus.empty()) << ::testing::PrintToString(messages.Messages->Vus);
 }
 }  // namespace fiche_parametres_internet_test
