@@ -36,6 +36,9 @@ constexpr std::size_t ELEMENTS_GARDES_LOT = 256;
 constexpr std::int64_t PERIODE_PLACEMENT_MS = 50;
 constexpr std::uint32_t ORDRES_CONNEXION_ACTIVE = 4;
 constexpr std::uint32_t ORDRES_PAR_LOT_CROISEMENT = 4;
+// Connections asked back at once: the busy ones come back within one look, not one a look,
+// and what waits for them is found among a few.
+constexpr std::size_t RETOURS_SIMULTANES = 8;
 
 enum class TGenre : std::uint8_t
 {
@@ -817,8 +820,10 @@ TBouclesConnexionsTcp::TLot& TBouclesConnexionsTcp::LotPour(TConnexionTcp& AConn
   if (d.RetourDemande)
   {
     // Its loop may be handing it back: nothing goes there until it says.
-    if (!FRetenus) FRetenus = std::make_unique<TLot>();
-    return *FRetenus;
+    auto r = std::find_if(FEnRetour.begin(), FEnRetour.end(), [&](const TRetour& ARetour) { return ARetour.Adresse == &AConnexion; });
+    if (r == FEnRetour.end()) r = FEnRetour.insert(FEnRetour.end(), TRetour{AConnexion.weak_from_this(), &AConnexion, nullptr});
+    if (!r->Retenus) r->Retenus = std::make_unique<TLot>();
+    return *r->Retenus;
   }
   TLot& lot = TBoucleConnexionsTcp::De(AConnexion).VersBoucle.Lot();
   // The first thing asked of it hands it over: registered on its loop's reactor, no reads yet.
@@ -956,43 +961,60 @@ void TBouclesConnexionsTcp::Placer()
   const bool lotsMaigres = FLotsRecents > 0 && FOrdresRecents < ORDRES_PAR_LOT_CROISEMENT * FLotsRecents;
   FLotsRecents = FOrdresRecents = 0;
   FDernierPlacementNs = maintenant;
-  std::shared_ptr<TConnexionTcp> choisie;
-  std::uint32_t ordres = 0;
+  // Those asked back whose answer can no longer come (their loop stopped) leave their places.
+  std::erase_if(FEnRetour, [](const TRetour& ARetour) { return ARetour.Connexion.expired(); });
+  std::vector<std::pair<std::uint32_t, std::shared_ptr<TConnexionTcp>>> choisies;
   for (const auto& f : FActives)
   {
-    const std::shared_ptr<TConnexionTcp> c = f.lock();
+    std::shared_ptr<TConnexionTcp> c = f.lock();
     if (!c || !c->Deportee()) continue;
     TDeportTcp& d = *c->Deport();
-    if (d.Ouverte && d.Confiee && !d.LecturesRefusees && d.OrdresRecents > ordres)
-    {
-      choisie = c;
-      ordres = d.OrdresRecents;
-    }
+    // Only connections that keep this thread busy.
+    if (d.Ouverte && d.Confiee && !d.LecturesRefusees && !d.RetourDemande && d.OrdresRecents >= ORDRES_CONNEXION_ACTIVE)
+      choisies.emplace_back(d.OrdresRecents, std::move(c));
     d.OrdresRecents = 0;
   }
   FActives.clear();
-  // One at a time; only a connection that keeps this thread busy.
-  if (!choisie || !FEnRetour.expired() || ordres < ORDRES_CONNEXION_ACTIVE || !lotsMaigres ||
-      FServeur.ConnexionsPrincipale() >= FPartPrincipale)
-    return;
-  TLot& lot = LotPour(*choisie);
-  lot.Ajouter(TGenre::Rendre, choisie.get());
-  choisie->Deport()->RetourDemande = true;
-  FEnRetour = choisie;
+  const std::size_t principale = FServeur.ConnexionsPrincipale() + FEnRetour.size();
+  if (!lotsMaigres || principale >= FPartPrincipale || FEnRetour.size() >= RETOURS_SIMULTANES) return;
+  const std::size_t places = std::min(FPartPrincipale - principale, RETOURS_SIMULTANES - FEnRetour.size());
+  if (choisies.size() > places)
+  {
+    std::partial_sort(choisies.begin(), choisies.begin() + static_cast<std::ptrdiff_t>(places), choisies.end(),
+                      [](const auto& A, const auto& B) { return A.first > B.first; });
+    choisies.resize(places);
+  }
+  for (const auto& choisie : choisies)
+  {
+    const std::shared_ptr<TConnexionTcp>& c = choisie.second;
+    TLot& lot = LotPour(*c);
+    lot.Ajouter(TGenre::Rendre, c.get());
+    c->Deport()->RetourDemande = true;
+    FEnRetour.push_back(TRetour{c, c.get(), nullptr});
+  }
 }
 
-void TBouclesConnexionsTcp::AppliquerRetenus(TConnexionTcp& AConnexion)
+std::unique_ptr<TBouclesConnexionsTcp::TLot> TBouclesConnexionsTcp::FinRetour(const TConnexionTcp& AConnexion)
 {
-  if (!FRetenus) return;
-  const std::unique_ptr<TLot> retenus = std::move(FRetenus);
-  for (const TElement& e : retenus->Elements)
+  for (auto r = FEnRetour.begin(); r != FEnRetour.end(); ++r)
+    if (r->Adresse == &AConnexion)
+    {
+      std::unique_ptr<TLot> retenus = std::move(r->Retenus);
+      FEnRetour.erase(r);
+      return retenus;
+    }
+  return nullptr;
+}
+
+void TBouclesConnexionsTcp::AppliquerRetenus(TConnexionTcp& AConnexion, const TLot& ARetenus)
+{
+  for (const TElement& e : ARetenus.Elements)
   {
-    if (e.Connexion != &AConnexion) continue;
     switch (e.Genre)
     {
       case TGenre::Envoyer:
       {
-        const std::span<const std::uint8_t> morceau[] = {retenus->Octets(e)};
+        const std::span<const std::uint8_t> morceau[] = {ARetenus.Octets(e)};
         AConnexion.Envoyer(morceau);
         break;
       }
@@ -1075,30 +1097,27 @@ void TBouclesConnexionsTcp::Appliquer(const TElement& AElement, const TLot& ALot
       const std::shared_ptr<TConnexionTcp> rendue = ALot.Tenues[static_cast<std::size_t>(AElement.Valeur)];
       --ASource.Connexions;
       d.RetourDemande = false;
-      FEnRetour.reset();
+      const std::unique_ptr<TLot> retenus = FinRetour(c);
       const bool ouverte = d.Ouverte;
       rendue->Rapatrier(*ReacteurTcp(FPrincipale), FObservateur);
       if (!ouverte)
       {
-        FRetenus.reset();
         rendue->FermerIci(false);
         FermetureFaite(d);
         return;
       }
       FServeur.ConnexionRapatriee(*rendue);
-      AppliquerRetenus(*rendue);
+      if (retenus) AppliquerRetenus(*rendue, *retenus);
       return;
     }
     case TGenre::Gardee:
     {
       // It stays: what waited goes to its loop, in order.
       d.RetourDemande = false;
-      FEnRetour.reset();
-      if (!FRetenus) return;
-      const std::unique_ptr<TLot> retenus = std::move(FRetenus);
+      const std::unique_ptr<TLot> retenus = FinRetour(c);
+      if (!retenus) return;
       for (const TElement& e : retenus->Elements)
       {
-        if (e.Connexion != &c) continue;
         TLot& lot = LotPour(c);
         TElement& copie = lot.Ajouter(e.Genre, &c);
         copie.Valeur = e.Valeur;

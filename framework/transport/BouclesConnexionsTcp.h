@@ -96,11 +96,11 @@ public:
 
   // The loop a new connection goes to: the other loop that carries the fewest. Where its
   // messages are then handled goes by load, not by arrival: every 50 ms the server's loop,
-  // which does every order's work, takes back the busiest connection another loop carries when
+  // which does every order's work, takes back the busiest connections other loops carry when
   // the crossings cost more than they spare it (their batches brought fewer than four orders
   // each: a thread's wake-up each way per message), however busy its own thread (such a
-  // crossing costs it more than the connection's reads and writes), one at a time and fewer
-  // than its part (SetPartPrincipale). Under load the batches
+  // crossing costs it more than the connection's reads and writes), up to eight at a time and
+  // never past its part (SetPartPrincipale). Under load the batches
   // fill and the connections stay spread; idle connections stay where they are and cost nothing.
   TBoucleConnexionsTcp* Choisir();
   void SetPartPrincipale(std::size_t AN) { FPartPrincipale = AN; }
@@ -146,10 +146,12 @@ private:
   // the next element, as the loop's reactor does with the next readiness.
   void Traiter();
   void Appliquer(const TElement& AElement, const TLot& ALot, TBoucleConnexionsTcp& ASource);
-  // What was asked of a connection while its loop was asking to hand it back, applied here.
-  void AppliquerRetenus(TConnexionTcp& AConnexion);
+  // What was asked of AConnexion while its loop was asking to hand it back, applied here.
+  void AppliquerRetenus(TConnexionTcp& AConnexion, const TLot& ARetenus);
+  // AConnexion's place among those asked back, its retained lot taken out; null if none.
+  std::unique_ptr<TLot> FinRetour(const TConnexionTcp& AConnexion);
   // At most every PERIODE_PLACEMENT_MS, from the batches of the other loops: the busiest
-  // connection they carry is asked back while their batches are thin.
+  // connections they carry are asked back while their batches are thin.
   void Placer();
   void DemanderEnvoi();
   // The descriptor of a connection the server asked closed is closed.
@@ -171,9 +173,14 @@ private:
   std::vector<std::weak_ptr<TConnexionTcp>> FActives;
   std::int64_t FDernierPlacementNs = 0;  // monotonic
   std::uint32_t FLotsRecents = 0, FOrdresRecents = 0;  // the other loops' batches since, their orders
-  // The one connection asked back, and what was asked of it since.
-  std::weak_ptr<TConnexionTcp> FEnRetour;
-  std::unique_ptr<TLot> FRetenus;
+  // The connections asked back (at most RETOURS_SIMULTANES), and what was asked of each since.
+  struct TRetour
+  {
+    std::weak_ptr<TConnexionTcp> Connexion;
+    const TConnexionTcp* Adresse = nullptr;
+    std::unique_ptr<TLot> Retenus;
+  };
+  std::vector<TRetour> FEnRetour;
   std::size_t FFermeturesEnCours = 0;
   // Expires with this object: a batch posted to the server's loop finds it gone.
   std::shared_ptr<int> FVivant = std::make_shared<int>(0);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1797,20 +1798,23 @@ TEST_F(EchangesTcp, ProgrammesDUneConnexionFermeeRetiresParEtapes)
   EXPECT_EQ(FServeur->SuppressionsEnAttente(), 0u);
 }
 
-// With four loops, a busy connection carried by another loop, one order in flight (each
-// crossing a hand-over each way for one message), is taken back by the server's loop while it
-// has room and its part allows it (none with a part of 0). Its orders, some cut in two sends so
-// that a frame may be under way when it is asked back, arrive and are answered in order across
-// the move, and the answers come back whole and in order.
+// With four loops, busy connections carried by other loops, one order in flight each (each
+// crossing a hand-over each way for one message), are taken back by the server's loop, several
+// at once, while it has room and as far as its part allows (none with a part of 0). Each one's
+// orders, some cut in two sends so that a frame may be under way when it is asked back, arrive
+// and are answered in order across the move, and the answers come back whole, in order and to
+// their own connection, what waited for one connection not given to another.
 TEST_F(EchangesTcp, ConnexionActiveRepriseParLaBoucleDuServeurSansPerteNiDesordre)
 {
   struct TCas
   {
     const char* Nom;
     std::size_t Part;
+    int Clients;
     std::size_t Attendues;  // connections on the server's loop at the end
   };
-  for (const TCas cas : {TCas{"part de 8", 8, 1}, TCas{"part de 0", 0, 0}})
+  for (const TCas cas : {TCas{"part de 8", 8, 1, 1}, TCas{"part de 0", 0, 1, 0}, TCas{"six, part de 8", 8, 6, 6},
+                         TCas{"six, part de 4", 4, 6, 4}})
   {
     FServeur = std::make_unique<TCommunicationTcpServeur>(&FEvenementsServeur, *FBoucle, &FJournal, &FProprioServeur);
     FServeur->SetBoucleMinuteries(&FHorlogeServeur);
@@ -1824,66 +1828,89 @@ TEST_F(EchangesTcp, ConnexionActiveRepriseParLaBoucleDuServeurSansPerteNiDesordr
     };
     const std::uint16_t port = Demarrer();
     std::atomic<bool> assez{false};
-    std::atomic<std::uint32_t> echos{0};
-    std::string defaut;
-    const std::int32_t ident = FServeur->ProchainIdentConnexion();
-    std::thread client([&] {
-      TPairBrut pair(port);
-      TOrdreRecu o;
-      std::uint32_t envoyes = 0;
-      const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      // Not a wait: the peer's own loop, sending while the test lets it, then reading what it is owed.
-      while ((!assez || echos < envoyes) && std::chrono::steady_clock::now() < fin)
-      {
-        // Not a wait: one order in flight, one in fifty cut in two sends a moment apart.
-        while (!assez && envoyes == echos)
+    std::atomic<std::uint32_t> echos{0};  // all clients'
+    std::atomic<int> finis{0};
+    std::mutex verrou;
+    std::string defaut;  // GUARDED_BY(verrou)
+    auto signaler = [&](const std::string& ADefaut) {
+      std::lock_guard v(verrou);
+      if (defaut.empty()) defaut = ADefaut;
+    };
+    std::vector<std::thread> clients;
+    // Not a wait: the clients connect one at a time, so that each knows its connection's identifier.
+    for (int i = 0; i < cas.Clients; ++i)
+    {
+      const std::int32_t ident = FServeur->ProchainIdentConnexion();
+      auto pair = std::make_shared<TPairBrut>(port);
+      const bool accepte =
+          pair->Connecte() && essai::AttendreQue(*FBoucle, [&] { return FServeur->NombreClientsConnectes() == i + 1; }, 10000);
+      EXPECT_TRUE(accepte) << cas.Nom << " : client " << i;
+      if (!accepte) break;
+      clients.emplace_back([&, pair, ident, i] {
+        TOrdreRecu o;
+        // Each order says its client and its number: an answer meant for another connection shows.
+        std::uint32_t envoyes = 0, recus = 0;
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Not a wait: the peer's own loop, sending while the test lets it, then reading what it is owed.
+        while ((!assez || recus < envoyes) && std::chrono::steady_clock::now() < fin)
         {
-          TBytes numero(8);
-          EcrireU32LE(numero.data(), ++envoyes);
-          const TBytes t = EncoderTrameOrdreReseau(ident, 0, numero);
-          if (envoyes % 50 != 0)
-            pair.Envoyer(t);
-          else
+          // Not a wait: one order in flight, one in fifty cut in two sends a moment apart.
+          while (!assez && envoyes == recus)
           {
-            pair.Envoyer(TBytes(t.begin(), t.begin() + 20));
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            pair.Envoyer(TBytes(t.begin() + 20, t.end()));
+            TBytes numero(8);
+            EcrireU32LE(numero.data(), static_cast<std::uint32_t>(i));
+            EcrireU32LE(numero.data() + 4, ++envoyes);
+            const TBytes t = EncoderTrameOrdreReseau(ident, 0, numero);
+            if (envoyes % 50 != 0)
+              pair->Envoyer(t);
+            else
+            {
+              pair->Envoyer(TBytes(t.begin(), t.begin() + 20));
+              std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              pair->Envoyer(TBytes(t.begin() + 20, t.end()));
+            }
           }
+          bool recu = false;
+          while (pair->Recevoir(o))
+          {
+            recu = true;
+            if (o.Ordre != CM_ENVOYER_OrdreReseau) continue;
+            const auto recue = LireOrdreReseau(o, "test");
+            const std::span<const std::uint8_t> charge = recue.Payload;
+            const std::uint32_t client = LireU32LE(charge.data()), n = LireU32LE(charge.data() + 4);
+            if (client != static_cast<std::uint32_t>(i) || n != recus + 1)
+              signaler("client " + std::to_string(i) + " : réponse " + std::to_string(n) + " du client " +
+                       std::to_string(client) + " après " + std::to_string(recus));
+            recus = n;
+            ++echos;
+            o = {};
+          }
+          if (!recu) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        bool recu = false;
-        while (pair.Recevoir(o))
-        {
-          recu = true;
-          if (o.Ordre != CM_ENVOYER_OrdreReseau) continue;
-          const std::uint32_t n = LireU32LE(LireOrdreReseau(o, "test").Payload.data());
-          if (n != echos + 1 && defaut.empty()) defaut = "réponse " + std::to_string(n) + " après " + std::to_string(echos.load());
-          echos = n;
-          o = {};
-        }
-        if (!recu) std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
-      if (echos != envoyes && defaut.empty()) defaut = std::to_string(echos.load()) + " réponses sur " + std::to_string(envoyes);
-    });
-    // Enough traffic for the placement to look several times, and for the move when it may.
+        if (recus != envoyes)
+          signaler("client " + std::to_string(i) + " : " + std::to_string(recus) + " réponses sur " + std::to_string(envoyes));
+        ++finis;
+      });
+    }
+    // Enough traffic for the placement to look several times, and for the moves when it may.
     const auto debut = std::chrono::steady_clock::now();
+    const std::uint32_t assezEchos = 1000 * static_cast<std::uint32_t>(cas.Clients);
     const bool atteint = essai::AttendreQue(
         *FBoucle,
         [&] {
-          return echos >= 1000 && std::chrono::steady_clock::now() - debut > std::chrono::milliseconds(400) &&
+          return echos >= assezEchos && std::chrono::steady_clock::now() - debut > std::chrono::milliseconds(400) &&
                  FServeur->ConnexionsPrincipale() == cas.Attendues;
         },
         15000);
     EXPECT_TRUE(atteint) << cas.Nom << " : " << FServeur->ConnexionsPrincipale() << " sur la boucle du serveur, "
                          << echos.load() << " réponses";
+    // Never past the part, however many were asked back at once.
+    EXPECT_LE(FServeur->ConnexionsPrincipale(), cas.Part) << cas.Nom;
     assez = true;
-    // The client drains what it sent while the loop still answers.
-    std::atomic<bool> fini{false};
-    std::thread attente([&] {
-      client.join();
-      fini = true;
-    });
-    EXPECT_TRUE(essai::AttendreQue(*FBoucle, [&] { return fini.load(); }, 25000)) << cas.Nom;
-    attente.join();
+    // The clients drain what they sent while the loop still answers.
+    EXPECT_TRUE(essai::AttendreQue(*FBoucle, [&] { return finis == static_cast<int>(clients.size()); }, 25000)) << cas.Nom;
+    for (auto& c : clients) c.join();
+    std::lock_guard v(verrou);
     EXPECT_EQ(defaut, "") << cas.Nom;
     FServeur.reset();
   }
