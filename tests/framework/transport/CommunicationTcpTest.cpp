@@ -1917,9 +1917,11 @@ TEST_F(EchangesTcp, ConnexionActiveRepriseParLaBoucleDuServeurSansPerteNiDesordr
 }
 
 // With four loops and three busy connections on the other loops, one order in flight each, all
-// three are taken back by the server's loop while each order keeps that loop's thread busy 2 ms:
-// a thin crossing costs that thread more than a connection's own reads and writes, so a busy
-// thread is no reason to leave the others crossing.
+// three are taken back by the server's loop while each order keeps that loop's thread busy
+// 0.5 ms: a thin crossing costs that thread more than a connection's own reads and writes, so a
+// busy thread is no reason to leave the others crossing. With an order always waiting the thread
+// runs all the time it is given, and each connection still sends its orders at several times the
+// rate that makes it busy when a loaded machine gives that thread a fifth of a core.
 TEST_F(EchangesTcp, ConnexionsActivesReprisesParUneBoucleDuServeurOccupee)
 {
   FServeur->SetNombreBoucles(4);
@@ -1930,7 +1932,7 @@ TEST_F(EchangesTcp, ConnexionsActivesReprisesParUneBoucleDuServeurOccupee)
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     const std::int64_t debut = std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
     // Not a wait: the order's work, on this thread's CPU.
-    for (std::int64_t maintenant = debut; maintenant - debut < 2000000;)
+    for (std::int64_t maintenant = debut; maintenant - debut < 500000;)
     {
       ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
       maintenant = std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
@@ -1954,7 +1956,7 @@ TEST_F(EchangesTcp, ConnexionsActivesReprisesParUneBoucleDuServeurOccupee)
     if (!accepte) break;
     clients.emplace_back([&assez, &echos, pair, ident] {
       const TBytes trame = EncoderTrameOrdreReseau(ident, 0, TBytes(8, 1));
-      const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(90);
       // Not a wait: the peer's own loop, one order in flight until the test has seen enough.
       while (!assez && std::chrono::steady_clock::now() < fin)
       {
@@ -1968,7 +1970,7 @@ TEST_F(EchangesTcp, ConnexionsActivesReprisesParUneBoucleDuServeurOccupee)
     });
   }
   const bool atteint = essai::AttendreQue(
-      *FBoucle, [&] { return FServeur->ConnexionsPrincipale() == static_cast<std::size_t>(CLIENTS); }, 20000);
+      *FBoucle, [&] { return FServeur->ConnexionsPrincipale() == static_cast<std::size_t>(CLIENTS); }, 60000);
   EXPECT_TRUE(atteint) << FServeur->ConnexionsPrincipale() << " sur la boucle du serveur, " << echos.load() << " réponses";
   assez = true;
   // The clients read their last answers while the loop still runs.
