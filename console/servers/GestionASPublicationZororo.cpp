@@ -65,7 +65,7 @@ void TGestionASPublicationZororo::EssayerMiseEnService(TypeContexteActivation AC
   using TService = IServiceASPublicationZororo;
   FEntite->Etat()
       .Appeler<TService>(TypeSujetServeur::Publication, &TService::MettreEnService, AContexte)
-      .Puis([this, AContexte, AOnglet](TReponseAppel<void, TypeContexteActivation>& R) {
+      .Puis([this, presence = FEntite->Presence(), AContexte, AOnglet](TReponseAppel<void, TypeContexteActivation>& R) {
         std::string onglet = AOnglet;
         TypeContexteActivation contexte = AContexte;
         bool encore = false;
@@ -83,6 +83,8 @@ void TGestionASPublicationZororo::EssayerMiseEnService(TypeContexteActivation AC
         {
           SignalerErreurSimpleSansTitre(e.what());
         }
+        // A box's own loop may have seen the entity, and this with it, leave.
+        if (presence.expired()) return;
         if (encore)
         {
           EssayerMiseEnService(contexte, onglet);
@@ -107,7 +109,7 @@ void TGestionASPublicationZororo::EssayerArret(TypeContexteDesactivation AContex
   using TService = IServiceASPublicationZororo;
   FEntite->Etat()
       .Appeler<TService>(TypeSujetServeur::Publication, &TService::ArreterMiseEnService, AContexte)
-      .Puis([this, AContexte](TReponseAppel<void, TypeContexteDesactivation>& R) {
+      .Puis([this, presence = FEntite->Presence(), AContexte](TReponseAppel<void, TypeContexteDesactivation>& R) {
         TypeContexteDesactivation contexte = AContexte;
         bool encore = false;
         try
@@ -122,6 +124,7 @@ void TGestionASPublicationZororo::EssayerArret(TypeContexteDesactivation AContex
         {
           SignalerErreurSimpleSansTitre(e.what());
         }
+        if (presence.expired()) return;
         if (encore)
         {
           EssayerArret(contexte);

@@ -10,8 +10,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
 #include <unordered_map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/ui/controls/KVComCtrls.h"
@@ -34,8 +37,11 @@
 #include "console/ui/html/KVRadioCheck.h"
 #include "console/ui/panels/KVPanelTitre.h"
 #include "framework/errors/ErreursActivationDesactivation.h"
+#include "platform/core/BoucleEvenements.h"
+#include "platform/gui/BoucleQt.h"
 #include "tests/console/servers/ServeurAdministreEssai.h"
 #include "tests/console/widgets/SaisiesEssai.h"
+#include "tests/support/Attendre.h"
 
 using namespace serveurs_essai;
 
@@ -51,6 +57,7 @@ class TMessagesVus : public TObjetInterfacable, public virtual IGestionMessageSi
                                bool, bool, std::uint8_t, std::uint8_t) override
   {
     Vus.push_back({M, T, G, 0, true});
+    if (PendantLeMessage) std::exchange(PendantLeMessage, nullptr)();
     return G == GMS_Question ? Reponse : 1;
   }
   std::int32_t AfficherMessageTemporise(const std::string& M, const std::string& T, std::int64_t, std::uint8_t G,
@@ -62,6 +69,8 @@ class TMessagesVus : public TObjetInterfacable, public virtual IGestionMessageSi
   std::int32_t GenreGestionnaire() override { return 1; }
   std::vector<essai_saisies::TMessageVu> Vus;
   std::int32_t Reponse = RMS_Oui;
+  // Run once while the next box is shown, as what a real box's own loop serves meanwhile.
+  std::function<void()> PendantLeMessage;
 };
 KV_CLASSE_IMPL(TMessagesVus)
 
@@ -786,4 +795,58 @@ TEST_F(LienEtPublicationRelais, MiseEnServiceEtArret)
   GestionPublication->ArreterMiseEnService();
   EXPECT_TRUE(Publication->Appels.empty());
   Relais->SetControleCollection(nullptr);
+}
+
+// The relay's refusal of a start or a stop is shown in a box whose own loop may see the entity
+// leave (its relay gone from the local list, the console closing): once the box is closed,
+// nothing of the entity is touched, nothing is tried again.
+TEST_F(LienEtPublicationRelais, EntiteQuittantSousLaBoiteDuRefus)
+{
+  std::unique_ptr<IBoucleEvenements> boucle = CreerBoucleQt();
+  IBoucleEvenements* precedente = BouclePrincipale();
+  DefinirBouclePrincipale(boucle.get());
+  TypeDecompteSessions connectes;
+  connectes.NbClientsLourd = 2;
+  struct Cas
+  {
+    const char* Nom;
+    std::function<void()> Lever;
+    bool Arret;
+  };
+  const Cas cas[] = {
+      {"mise en service refusée", [] { throw Exception("Connexion interrompue"); }, false},
+      {"mise en service à reprendre",
+       [] { throw EErreurMiseEnServiceEmplacementBaseInaproprie("Titre", "Emplacement", "Base", true); }, false},
+      {"arrêt avec des utilisateurs connectés",
+       [connectes] { throw EErreurArretMiseEnServiceClientsConnectesUlv(connectes, GAI_Zororo); }, true},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    if (!Relais)
+    {
+      Relais = NouveauRef<TRelaisEssai>(Verrou.get(), Traitements.get(), InformationConsole().get(), false);
+      Relais->Verrouiller(false);
+      Relais->Services[IServiceASPublicationZororo::IID] = TRef<IInterface>(Publication.get());
+      GestionPublication = Nouveau<TGestionASPublicationZororo>(Relais.get());
+    }
+    Publication->Appels.clear();
+    Publication->Refusals = {c.Lever};
+    bool parti = false;
+    Messages->PendantLeMessage = [&] {
+      Relais = nullptr;
+      GestionPublication = nullptr;
+      parti = true;
+    };
+    if (c.Arret)
+      GestionPublication->ArreterMiseEnService();
+    else
+      GestionPublication->MettreEnService();
+    ASSERT_TRUE(essai::AttendreQue(*boucle, [&] { return parti; }, 10000)) << "the refusal's box";
+    EXPECT_EQ(Publication->Appels.size(), 1u) << "tried again for an entity gone";
+  }
+  Messages->PendantLeMessage = nullptr;
+  DefinirBouclePrincipale(precedente);
+  boucle.reset();
+  Relais = NouveauRef<TRelaisEssai>(Verrou.get(), Traitements.get(), InformationConsole().get(), false);
 }
