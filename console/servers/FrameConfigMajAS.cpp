@@ -233,6 +233,9 @@ void TFrameConfigMajAS::LireDocumentJournal(const std::vector<std::string>& ACat
 
 void TFrameConfigMajAS::Echouer(const std::exception_ptr& AErreur)
 {
+  // The screen first, the box last: its loop may free this screen, its client with it (the
+  // client holds this screen: it must not outlive it).
+  AfficherMeilleureVersion();
   auto* client = dynamic_cast<TClientSvcMajGraphique*>(FClientGraphique.get());
   try
   {
@@ -245,7 +248,6 @@ void TFrameConfigMajAS::Echouer(const std::exception_ptr& AErreur)
   {
     if (client) client->SignalerEchec(e);
   }
-  AfficherMeilleureVersion();
 }
 
 void TFrameConfigMajAS::RechercherMiseAJour()
@@ -274,9 +276,10 @@ void TFrameConfigMajAS::RechercherMiseAJour()
                 ProposerVersion(trouvee);
                 return;
               }
+              AfficherMeilleureVersion();
+              // The box last, as above.
               if (auto* client = dynamic_cast<TClientSvcMajGraphique*>(FClientGraphique.get()))
                 client->Informer(LoadResString(ClientSvcMajGraphique_RS_DejaDerniereVersion));
-              AfficherMeilleureVersion();
             }));
       }));
 }
@@ -306,8 +309,12 @@ void TFrameConfigMajAS::ProposerVersion(const TypeVersion& AVersion)
                 return;
               }
               auto* client = dynamic_cast<TClientSvcMajGraphique*>(FClientGraphique.get());
-              if (client && client->Confirmer(LoadResString(disponible ? ClientSvcMajGraphique_RS_VersionDisponible
-                                                                       : ClientSvcMajGraphique_RS_TelechargerEtInstaller)))
+              const QPointer<QObject> ecran(this);
+              const bool oui = client && client->Confirmer(LoadResString(disponible ? ClientSvcMajGraphique_RS_VersionDisponible
+                                                                                    : ClientSvcMajGraphique_RS_TelechargerEtInstaller));
+              // The question's loop may have freed this screen.
+              if (!ecran) return;
+              if (oui)
               {
                 Installer(AVersion, disponible);
                 return;
@@ -343,9 +350,12 @@ void TFrameConfigMajAS::Installer(const TypeVersion& AVersion, bool ADisponible)
           }
           auto* client = dynamic_cast<TClientSvcMajGraphique*>(FClientGraphique.get());
           TRef<IInformationApplication> info = GetInformationApplication();
-          if (N.Resultat() != 0 &&
-              !(client && client->Confirmer(Format(LoadResString(ClientSvcMajGraphique_RS_PlusieursProcessus_S),
-                                                   {info ? info->NomApplication() : std::string()}))))
+          const QPointer<QObject> ecran(this);
+          const bool poursuivre = N.Resultat() == 0 ||
+                                  (client && client->Confirmer(Format(LoadResString(ClientSvcMajGraphique_RS_PlusieursProcessus_S),
+                                                                      {info ? info->NomApplication() : std::string()})));
+          if (!ecran) return;
+          if (!poursuivre)
           {
             AfficherMeilleureVersion();
             return;

@@ -1,7 +1,8 @@
 // The relay's automatic-update tab over a stand-in of the relay's update administration
 // service: which options show for each stored set, what each change writes (the hour
 // 23:59 as 1439, the latest-version bit kept), the service's state and the connection
-// texts, the full mode under Ctrl and Shift, and a failing relay at refresh.
+// texts, the full mode under Ctrl and Shift, a failing relay at refresh, and the search's
+// boxes that outlive their screen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +10,10 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "console/servers/EtatServeurAdministre.h"
 #include "console/servers/FormePrincipaleAdminServeur.h"
@@ -27,7 +31,11 @@
 #include "platform/gui/Couleurs.h"
 #include "platform/gui/CouleursQt.h"
 #include "platform/gui/Theme.h"
+#include "platform/core/BoucleEvenements.h"
+#include "platform/gui/BoucleQt.h"
 #include "tests/platform/gui/EnvironnementQt.h"
+#include "tests/support/Attendre.h"
+#include "tests/support/ConsoleContreRelais.h"
 
 namespace config_maj_test
 {
@@ -53,11 +61,15 @@ public:
     Ecrits.push_back(AParam);
   }
   void SetMeilleureVersion(const TypeVersion& V) override { Meilleure = V; }
-  void ChercherDerniereVersionEx(bool, TypeVersion& V) override { V = Meilleure; }
+  void ChercherDerniereVersionEx(bool, TypeVersion& V) override
+  {
+    if (EchecRecherche) throw std::runtime_error("recherche impossible");
+    V = Meilleure;
+  }
   bool VersionDisponible(const TypeVersion&) override { return false; }
-  void TelechargerVersion(const TypeVersion&) override {}
+  void TelechargerVersion(const TypeVersion& V) override { Installations.push_back("TelechargerVersion " + V.EnChaine()); }
   std::int32_t NombreAutresClientsDeMemeExecutable() override { return 0; }
-  void InstallerVersion(const TypeVersion&) override {}
+  void InstallerVersion(const TypeVersion& V) override { Installations.push_back("InstallerVersion " + V.EnChaine()); }
   bool ServiceTelechargementAccessible() override { return Internet; }
   bool DroitDEcrireDans(const std::string&) override { return true; }
   std::string GetJournal(std::span<const std::string>, std::int32_t) override { return {}; }
@@ -74,7 +86,9 @@ public:
   bool Connecte = true;
   bool Internet = true;
   bool Echec = false;
+  bool EchecRecherche = false;
   TypeVersion Meilleure;
+  std::vector<std::string> Installations;
   std::vector<TypeParamClientSvcMaj> Ecrits;
   int Attentes = 0;
 };
@@ -399,5 +413,51 @@ TEST_F(ConfigMaj, RelaisEnEchec)
   EXPECT_THROW(f->Actualiser(), std::runtime_error);
   Entite->Service = nullptr;
   EXPECT_ANY_THROW(Ouvrir());
+}
+
+// The search's box (its failure, "already the latest", the offer of a newer version) runs a
+// loop of its own in which the tab may be freed (another tab shown, the relay gone): once the
+// box is closed, nothing of the screen is touched, nothing is downloaded for it.
+TEST_F(ConfigMaj, EcranLibereSousLaBoiteDeSaRecherche)
+{
+  std::unique_ptr<IBoucleEvenements> boucle = CreerBoucleQt();
+  IBoucleEvenements* precedente = BouclePrincipale();
+  DefinirBouclePrincipale(boucle.get());
+  auto messages = NouveauRef<essai::MessagesNotes>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID,
+                                                     TRef<IInterface>(NouveauRef<TPileGestionMessageSimple>(messages.get()).get()));
+  struct Cas
+  {
+    const char* Nom;
+    TypeVersion Trouvee;
+    bool Echec;
+  };
+  const Cas cas[] = {
+      {"recherche en échec", {5, 1, 2, 0}, true},
+      {"déjà la dernière version", {5, 1, 2, 0}, false},
+      {"version plus récente proposée", {5, 1, 2, 7}, false},
+  };
+  for (const Cas& c : cas)
+  {
+    SCOPED_TRACE(c.Nom);
+    Relais().Meilleure = c.Trouvee;
+    Relais().EchecRecherche = false;
+    Relais().Installations.clear();
+    std::unique_ptr<TFrameConfigMajAS> f = Ouvrir();
+    f->show();
+    // Shown once the relay's answers came, the search offered.
+    ASSERT_TRUE(essai::AttendreQue(*boucle, [&] { return f->Client() && f->BtnRechercherMaj()->isVisible(); }, 10000));
+    Relais().EchecRecherche = c.Echec;
+    messages->Messages.clear();
+    messages->Reponse = RMS_Oui;
+    messages->PendantLeMessage = [&] { f.reset(); };
+    QTest::mouseClick(f->BtnRechercherMaj(), Qt::LeftButton);
+    ASSERT_TRUE(essai::AttendreQue(*boucle, [&] { return !f; }, 10000)) << "the search's box";
+    EXPECT_EQ(messages->Messages.size(), 1u);
+    EXPECT_TRUE(Relais().Installations.empty()) << testing::PrintToString(Relais().Installations);
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+  DefinirBouclePrincipale(precedente);
+  boucle.reset();
 }
 }  // namespace config_maj_test
