@@ -3,6 +3,7 @@
 // that does not apply cleared, what is shown and in which tab order per scenario, and
 // the token operations refused on an incomplete configuration.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QApplication>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include "platform/core/BoucleEvenements.h"
 #include "platform/gui/BoucleQt.h"
 #include "tests/framework/mail/EnvironnementParametresSMTP.h"
+#include "tests/framework/mail/EssaiSmtp.h"
 #include "tests/platform/gui/EnvironnementQt.h"
 #include "tests/support/Attendre.h"
 #include "tools/PointTermJetonSimule.h"
@@ -536,5 +538,53 @@ TEST_F(JetonsReels, ActualisationRepondueTardLaFicheServie)
   EXPECT_EQ(rendue.JetonActualisation.Valeur(), "actualisation-avant") << "kept when the refresh gives none";
   EXPECT_EQ(rendue.Etendue, "etendue-tapee") << "what was typed meanwhile is kept";
   EXPECT_EQ(FPointTerm.Requetes().size(), avant + 1);
+}
+// The test mail clicked with the server stopped (kill -STOP): the click returns at once, the
+// fields take what is typed meanwhile, a second click sends nothing more, and the outcome is
+// told once the server answers.
+TEST_F(JetonsReels, TestEMailServeurArreteLaFicheServie)
+{
+  if (const std::string r = RaisonServeursMailIndisponibles(); !r.empty()) GTEST_SKIP() << r;
+  TSmtpSinkEssai sink;
+  TypeConfigOAuthSmtp o;
+  o.Scenario = soaCodeGrant;
+  o.IdClient = TypeLoginChiffre::Create("client-1");
+  o.PointTermAutorisation = FPointTerm.UrlAutorisation();
+  o.PointTermJeton = FPointTerm.Url();
+  o.Etendue = "https://r/SMTP.Send offline_access";
+  o.AvecJetons = true;
+  o.JetonAcces = TypeMotDePasseChiffre::Create("acces-valable");
+  o.JetonActualisation = TypeMotDePasseChiffre::Create("actualisation-valable");
+  o.ExpirationJetonAcces = TickCountActuel() + 3600000;
+  o.InitialiserValeursChiffrees();
+  TypeParametresSmtp p = Parametres("localhost", "direction@ecole.fr", o);
+  p.ConfigSmtp.PortTcpServeur = sink.Port();
+  p.ConfigSmtp.SansChiffrement = true;
+  p.ConfigSmtp.TimeOut = 60000;
+  TFicheConfigOAuthSmtp fiche(nullptr, nullptr, FSession.get(), FAttente.get(), p, FPointTerm.UrlPasserelle(), false,
+                              nullptr);
+  fiche.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fiche));
+  ASSERT_TRUE(fiche.btnTestEMail()->isEnabled());
+  const std::size_t avant = FPointTerm.Requetes().size();
+  ::kill(sink.Pid(), SIGSTOP);
+  struct Reprise
+  {
+    pid_t Pid;
+    ~Reprise() { ::kill(Pid, SIGCONT); }
+  } reprise{sink.Pid()};
+  QTest::mouseClick(fiche.btnTestEMail(), Qt::LeftButton);
+  fiche.edEtendue()->setFocus();
+  fiche.edEtendue()->selectAll();
+  QTest::keyClicks(fiche.edEtendue(), "etendue-tapee");
+  QTest::mouseClick(fiche.btnTestEMail(), Qt::LeftButton);
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return fiche.edEtendue()->text() == "etendue-tapee"; }, 10000));
+  EXPECT_TRUE(FMessages.empty()) << ::testing::PrintToString(FMessages);
+
+  ::kill(sink.Pid(), SIGCONT);
+  ASSERT_TRUE(essai::AttendreQue(*FBoucle, [&] { return !FMessages.empty(); }, 30000));
+  EXPECT_EQ(FMessages.size(), 1u) << ::testing::PrintToString(FMessages);
+  EXPECT_EQ(fiche.edEtendue()->text(), "etendue-tapee");
+  EXPECT_EQ(FPointTerm.Requetes().size(), avant) << "valid tokens: no refresh";
 }
 }  // namespace fiche_config_oauth_smtp_test
