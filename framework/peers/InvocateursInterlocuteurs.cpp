@@ -68,52 +68,13 @@ private:
 
 namespace
 {
-std::int32_t g_AttentesReponse = 0;
-
 IBoucleEvenements* BoucleDe(IAttente* AAttente)
 {
   auto* surBoucle = dynamic_cast<IAttenteSurBoucle*>(AAttente);
   IBoucleEvenements* b = surBoucle ? surBoucle->BoucleAttente() : nullptr;
   return b ? b : BouclePrincipale();
 }
-
-// A synchronous call's wait: until its exchange's outcome is handed on, or until the program
-// stops for an interruptible one.
-class TAttenteIssue final : public TObjetInterfacable, public virtual IConditionFinDAttente
-{
-  KV_INTERFACES(IConditionFinDAttente)
-
-public:
-  using Heritee = TObjetInterfacable;
-  explicit TAttenteIssue(bool AInterruptible) : TObjetInterfacable(true), FInterruptible(AInterruptible) {}
-  bool FinDAttente(bool AArretApplication, bool) override
-  {
-    if (AArretApplication && FInterruptible && !FRecue) FAbandonnee = true;
-    return FRecue || FAbandonnee;
-  }
-  void Recevoir(TIssueEchange AIssue)
-  {
-    FIssue = std::move(AIssue);
-    FRecue = true;
-  }
-  bool Recue() const { return FRecue; }
-  TIssueEchange& Issue() { return FIssue; }
-
-private:
-  bool FInterruptible;
-  bool FRecue = false;
-  bool FAbandonnee = false;
-  TIssueEchange FIssue;
-};
-
-struct TCompteAttente
-{
-  TCompteAttente() { ++g_AttentesReponse; }
-  ~TCompteAttente() { --g_AttentesReponse; }
-};
 }  // namespace
-
-std::int32_t AttentesReponseEnCours() { return g_AttentesReponse; }
 
 TInvocateurServiceInterlocuteur::TInvocateurServiceInterlocuteur(IInterlocuteur* AInterlocuteur, std::uint32_t ATypeDeClient,
                                                                  const TGUID& AIdCible, IAttente* AAttente,
@@ -143,16 +104,16 @@ TRef<IContexteSerialisation> TInvocateurServiceInterlocuteur::GetContexteSeriali
   return TRef<IContexteSerialisation>(c.get());
 }
 
-void TInvocateurServiceInterlocuteur::Tracer(bool ASynchrone, bool AFin) const
+void TInvocateurServiceInterlocuteur::Tracer(bool AFin) const
 {
   if (!FSonde) return;
   IBoucleEvenements* b = BoucleDe(FAttente.get());
-  FSonde(TTraceEchange{ASynchrone, AFin, b ? b->Profondeur() : 0, g_AttentesReponse});
+  FSonde(TTraceEchange{AFin, b ? b->Profondeur() : 0});
 }
 
 std::int32_t TInvocateurServiceInterlocuteur::Echanger(const TGUID& AGuidService, std::int32_t AIndiceMethode,
                                                        std::span<const std::uint8_t> AParametres, std::int32_t AAutorisations,
-                                                       bool ASynchrone, std::function<void(TIssueEchange)> ALivrer)
+                                                       std::function<void(TIssueEchange)> ALivrer)
 {
   // The call written last is this one: nothing runs between its writing and its sending.
   TRef<TCibleAppel> appel(std::exchange(FAppelEnEcriture, nullptr));
@@ -168,14 +129,14 @@ std::int32_t TInvocateurServiceInterlocuteur::Echanger(const TGUID& AGuidService
   // Withdrawn from the maximum wait as its outcome is handed on, whatever ends it.
   auto fin = std::make_shared<std::int32_t>(0);
   auto abonne = NouveauRef<TAbonneReponseServiceInvocable>(
-      [this, moi = TRef<TInvocateurServiceInterlocuteur>(this), interlocuteur, fin, ASynchrone,
+      [this, moi = TRef<TInvocateurServiceInterlocuteur>(this), interlocuteur, fin,
        livrer = std::move(ALivrer)](TIssueEchange AIssue) {
         if (FAttenteMax && *fin != 0) FAttenteMax->FinEchange(interlocuteur.get(), *fin);
-        Tracer(ASynchrone, true);
+        Tracer(true);
         livrer(std::move(AIssue));
       });
   const std::int32_t echange = reponses->EnregistrerAbonne(abonne.get(), FIdCible);
-  Tracer(ASynchrone, false);
+  Tracer(false);
   try
   {
     // Before it leaves: a call refused by an interruption under way is not sent.
@@ -189,7 +150,7 @@ std::int32_t TInvocateurServiceInterlocuteur::Echanger(const TGUID& AGuidService
     abonne->Oublier();
     reponses->Terminer(echange, true, std::string());
     if (FAttenteMax && *fin != 0) FAttenteMax->FinEchange(interlocuteur.get(), *fin);
-    Tracer(ASynchrone, true);
+    Tracer(true);
     throw;
   }
   if (appel && partira) appel->Parti();
@@ -213,25 +174,8 @@ TBytes TInvocateurServiceInterlocuteur::Invoquer(const TGUID& AGuidService, std:
     if (appel && partira) appel->Parti();
     return {};
   }
-  if (!FAttente) throw Exception(LoadResString(InvocateursInterlocuteurs_RS_SansAttente));
-  TRef<TInvocateurServiceInterlocuteur> garde(this);
-  auto attente = NouveauRef<TAttenteIssue>((AAutorisations & AUT_NonInterruptible) == 0);
-  const std::int32_t echange = Echanger(AGuidService, AIndiceMethode, AParametres, AAutorisations, true,
-                                        [attente](TIssueEchange AIssue) { attente->Recevoir(std::move(AIssue)); });
-  if (!attente->Recue())
-  {
-    const TCompteAttente compte;
-    // With a maximum wait, its check runs at least every 500 ms meanwhile.
-    FAttente->Attendre(attente.get(), FAttenteMax ? 500 : 0);
-  }
-  if (!attente->Recue())
-  {
-    // The program stops: the exchange is given up, a late answer finds nothing.
-    FInterlocuteur->GetGestionnaireReponses()->Terminer(echange, true, std::string());
-    throw EAbort(LoadResString(InvocateursInterlocuteurs_RS_AttenteInterrompue));
-  }
-  attente->Issue().Lever();
-  return std::move(attente->Issue().Reponse);
+  // Nothing waits for an answer: a call with one completes later (InvoquerSansAttendre).
+  throw Exception(LoadResString(InvocateursInterlocuteurs_RS_SansAttente));
 }
 
 void TInvocateurServiceInterlocuteur::InvoquerSansAttendre(const TGUID& AGuidService, std::int32_t AIndiceMethode,
@@ -252,7 +196,7 @@ void TInvocateurServiceInterlocuteur::InvoquerSansAttendre(const TGUID& AGuidSer
   };
   try
   {
-    Echanger(AGuidService, AIndiceMethode, AParametres, AAutorisations, false, livrer);
+    Echanger(AGuidService, AIndiceMethode, AParametres, AAutorisations, livrer);
   }
   catch (...)
   {

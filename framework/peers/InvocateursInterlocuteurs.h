@@ -2,10 +2,9 @@
 // sends a request to one endpoint: its exchange, registered with the endpoint's response
 // manager and announced to the maximum-wait manager, ends with the answer, an exception,
 // an interruption or the channel's loss, and its outcome is posted to the loop for the
-// caller's completion; the synchronous form is that exchange waited for on the program's
-// wait. The callback invoker sends calls back to the caller of a pending exchange; the
-// notification invoker sends a one-way call to every connected endpoint. The factory picks
-// one for an endpoint. Main thread only.
+// caller's completion; nothing waits for it. The callback invoker sends calls back to the
+// caller of a pending exchange; the notification invoker sends a one-way call to every
+// connected endpoint. The factory picks one for an endpoint. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -14,24 +13,17 @@
 #include "framework/core/I_Attente.h"
 #include "framework/peers/I_Interlocuteur.h"
 
-KV_RESOURCESTRING(InvocateursInterlocuteurs_RS_AttenteInterrompue,
-                  "L'attente a été interrompue avant d'obtenir une réponse.")
 KV_RESOURCESTRING(InvocateursInterlocuteurs_RS_SansAttente,
                   "Cet interlocuteur n'attend pas de réponse : l'appel doit être fait sans attendre.")
 
-// What a test sees of each exchange of the invokers it watches: how it was sent, and the
-// event loop's nesting and the synchronous waits in progress when it left and when it ended.
+// What a test sees of each exchange of the invokers it watches: the event loop's nesting
+// when it left and when it ended.
 struct TTraceEchange
 {
-  bool Synchrone = false;
   bool Fin = false;  // false: sent; true: its outcome handed on
   std::int32_t ProfondeurBoucle = 0;
-  std::int32_t AttentesEnCours = 0;
 };
 using TSondeEchanges = std::function<void(const TTraceEchange&)>;
-
-// The synchronous waits for an answer in progress on the main thread.
-std::int32_t AttentesReponseEnCours();
 
 // Announces and withdraws the exchanges of calls that may time out.
 class IGestionAttenteMaxInterlocuteur : public virtual IInterface
@@ -83,8 +75,7 @@ class TInvocateurServiceInterlocuteur : public TInvocateurInterlocuteur
   // The endpoint's context, with the call's target: this invoker's endpoint.
   TRef<IContexteSerialisation> GetContexteSerialisation() override;
   TGUID GetIdCible() const { return FIdCible; }
-  // The exchange waited for (AAsynchrone: sent without an answer). Interruptible calls end
-  // with an abort when the program stops meanwhile.
+  // Only AAsynchrone, a call sent without an answer; one with an answer completes later.
   TBytes Invoquer(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
                   std::int32_t AAutorisations, bool AAsynchrone) override;
   void InvoquerSansAttendre(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
@@ -95,8 +86,8 @@ private:
   // The one road of an exchange: registered, announced, sent; ALivrer gets its outcome
   // once (at once when it could not leave). Returns the exchange's identifier.
   std::int32_t Echanger(const TGUID& AGuidService, std::int32_t AIndiceMethode, std::span<const std::uint8_t> AParametres,
-                        std::int32_t AAutorisations, bool ASynchrone, std::function<void(TIssueEchange)> ALivrer);
-  void Tracer(bool ASynchrone, bool AFin) const;
+                        std::int32_t AAutorisations, std::function<void(TIssueEchange)> ALivrer);
+  void Tracer(bool AFin) const;
 
   TGUID FIdCible;
   TRef<IAttente> FAttente;

@@ -114,7 +114,7 @@ std::int32_t TConcentrateurServiceInvocable::TraiterAppel(std::int32_t AIndiceMe
 {
   if (AIndiceMethode < 3) return TConcentrateurDInterface::TraiterAppel(AIndiceMethode, AAppel);
   TRef<IProxyServiceInvocable> garde(FProxy);
-  FProxy->AppelerDistant(AIndiceMethode, AAppel);
+  FProxy->EnvoyerSansReponse(AIndiceMethode, AAppel);
   return DescriptionLocale()->GetMethode(AIndiceMethode)->TaillePile();
 }
 
@@ -188,10 +188,13 @@ TInfoMethodeServiceInvocable* TProxyGeneriqueServiceInvocable::Methode(std::int3
   return locale->GetMethode(AIndiceMethode);
 }
 
-void TProxyGeneriqueServiceInvocable::AppelerDistant(std::int32_t AIndiceMethode, TAppel& AAppel)
+void TProxyGeneriqueServiceInvocable::EnvoyerSansReponse(std::int32_t AIndiceMethode, TAppel& AAppel)
 {
   TInfoMethodeServiceInvocable* m = Methode(AIndiceMethode);
   if (!FInvocateur) throw Exception(ServiceInvocable_RS_SansInvocateur_S, {FDescription->GetNom()});
+  // An answer is only ever heard later: a call that has one goes through AppelerDistantSansAttendre.
+  if (!FAsynchronePossible && !FInvocateur->GetSansReponse())
+    throw Exception(ServiceInvocable_RS_AppelAvecReponse_S, {FDescription->GetNom()});
   TRef<IContexteSerialisation> contexte = FInvocateur->GetContexteSerialisation();
   TConteneursAppel conteneurs(m, false);
   TMemoryStream requete;
@@ -205,7 +208,7 @@ void TProxyGeneriqueServiceInvocable::AppelerDistant(std::int32_t AIndiceMethode
   {
     const TBytes parametres = requete.ToBytes();
     requete.Clear();
-    reponse = FInvocateur->Invoquer(FGuidService, AIndiceMethode, parametres, autorisations, FAsynchronePossible);
+    reponse = FInvocateur->Invoquer(FGuidService, AIndiceMethode, parametres, autorisations, true);
   }
   TPointerStream flux(reponse);
   auto f = Formateur(&flux, contexte.get());

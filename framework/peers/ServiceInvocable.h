@@ -31,6 +31,8 @@ KV_RESOURCESTRING(ServiceInvocable_RS_AccesRefuse,
 KV_RESOURCESTRING(ServiceInvocable_RS_MethodeInconnue_DS, "Méthode d'indice %d inconnue du service %s.")
 KV_RESOURCESTRING(ServiceInvocable_RS_ObjetSansService_S, "L'objet servi n'implémente pas le service %s.")
 KV_RESOURCESTRING(ServiceInvocable_RS_SansInvocateur_S, "Le proxy du service %s n'a pas d'invocateur.")
+KV_RESOURCESTRING(ServiceInvocable_RS_AppelAvecReponse_S,
+                  "Un appel du service %s qui attend une réponse doit être fait sans attendre, avec une complétion.")
 
 // Transport bits that a request may carry whatever its method expects.
 inline constexpr std::int32_t AUT_Notification = 0x10;
@@ -188,11 +190,12 @@ class TProxyGeneriqueServiceInvocable : public TProxyServiceInvocable, public vi
 
   // The generated interface (the service interface implemented at run time).
   TRef<IInterface> InterfaceGeneree() { return FConcentrateur ? FConcentrateur->GetInterfaceConcentree() : nullptr; }
-  // Calling side: one call of the generated interface.
-  void AppelerDistant(std::int32_t AIndiceMethode, TAppel& AAppel);
+  // Calling side: one call of the generated interface, sent without an answer (a one-way
+  // service, or a callback); a call with an answer raises.
+  void EnvoyerSansReponse(std::int32_t AIndiceMethode, TAppel& AAppel);
   // Calling side, without waiting: the request is written from AAppel now; when the answer
-  // lands it is read into AAppel's addresses and ACompletion runs on the loop with what
-  // AppelerDistant would have raised (nullptr on success). AGarde keeps the values behind
+  // lands it is read into AAppel's addresses and ACompletion runs on the loop with the
+  // call's failure (nullptr on success). AGarde keeps the values behind
   // AAppel's addresses (and their array) alive until then.
   void AppelerDistantSansAttendre(std::int32_t AIndiceMethode, const TAppel& AAppel, std::shared_ptr<void> AGarde,
                                   std::function<void(std::exception_ptr)> ACompletion);

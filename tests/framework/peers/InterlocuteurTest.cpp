@@ -175,6 +175,30 @@ TEST_F(TroisInterlocuteurs, AppelDeAJusquACParUnProxyType)
   EXPECT_TRUE(C->Route(A->GetIdentifiant())->Intermediaire.get() == static_cast<IIntermediaire*>(XC.get()));
 }
 
+// Nothing waits for an answer: a call with one made through the generated interface raises
+// at once and leaves nothing on the channel; the same call completed later goes through.
+TEST_F(TroisInterlocuteurs, UnAppelAvecReponseQuiAttendraitEstRefuseSansRienEnvoyer)
+{
+  auto proxy = NouveauRef<TProxyGeneriqueServiceInvocable>(DescriptionService(TypeInfo<ICalculDistant>()).get());
+  proxy->SetInvocateur(InvocateurVers(A.get(), C->GetIdentifiant()).get());
+  TRef<ICalculDistant> calcul = Supports<ICalculDistant>(proxy->InterfaceGeneree());
+  std::string message;
+  try
+  {
+    calcul->Doubler(21);
+  }
+  catch (const Exception& e)
+  {
+    message = e.Message();
+  }
+  EXPECT_EQ(message, "Un appel du service ICalculDistant qui attend une réponse doit être fait sans attendre, avec une complétion.");
+  EXPECT_TRUE(A->GetGestionnaireReponses()->EstVide()) << "an exchange was opened";
+  AttendreAvecDelai(Attente.get(), 50);
+  EXPECT_EQ(Calcul->Appels, 0) << "the call reached its target";
+  EXPECT_EQ(essai::AppelAttendu(Attente.get(), calcul, &ICalculDistant::Doubler, 21), 42);
+  EXPECT_EQ(Calcul->Appels, 1);
+}
+
 TEST_F(TroisInterlocuteurs, LImageDeCChargeSesProxiesEtSesNotifications)
 {
   TRef<IInterlocuteur> image = ImageDeC();
