@@ -437,6 +437,23 @@ protected:
     DefinirBouclePrincipale(FBouclePrecedente);
     EnvironnementParametresSMTP::TearDown();
   }
+  // A code grant on the simulated endpoint holding the tokens given, the access one valid
+  // AValiditeMs more.
+  TypeConfigOAuthSmtp AvecJetons(const std::string& AAcces, const std::string& AActualisation, std::int64_t AValiditeMs)
+  {
+    TypeConfigOAuthSmtp o;
+    o.Scenario = soaCodeGrant;
+    o.IdClient = TypeLoginChiffre::Create("client-1");
+    o.PointTermAutorisation = FPointTerm.UrlAutorisation();
+    o.PointTermJeton = FPointTerm.Url();
+    o.Etendue = "https://r/SMTP.Send offline_access";
+    o.AvecJetons = true;
+    o.JetonAcces = TypeMotDePasseChiffre::Create(AAcces);
+    o.JetonActualisation = TypeMotDePasseChiffre::Create(AActualisation);
+    o.ExpirationJetonAcces = TickCountActuel() + AValiditeMs;
+    o.InitialiserValeursChiffrees();
+    return o;
+  }
 
   outils::TPointTermJetonSimule FPointTerm{true};
   std::unique_ptr<IBoucleEvenements> FBoucle;
@@ -499,17 +516,7 @@ TEST_F(JetonsReels, CodeGrantPuisActualisationJusquAuFichier)
 // message come with the answer.
 TEST_F(JetonsReels, ActualisationRepondueTardLaFicheServie)
 {
-  TypeConfigOAuthSmtp o;
-  o.Scenario = soaCodeGrant;
-  o.IdClient = TypeLoginChiffre::Create("client-1");
-  o.PointTermAutorisation = FPointTerm.UrlAutorisation();
-  o.PointTermJeton = FPointTerm.Url();
-  o.Etendue = "https://r/SMTP.Send offline_access";
-  o.AvecJetons = true;
-  o.JetonAcces = TypeMotDePasseChiffre::Create("acces-avant");
-  o.JetonActualisation = TypeMotDePasseChiffre::Create("actualisation-avant");
-  o.ExpirationJetonAcces = TickCountActuel() + 60000;
-  o.InitialiserValeursChiffrees();
+  const TypeConfigOAuthSmtp o = AvecJetons("acces-avant", "actualisation-avant", 60000);
   TFicheConfigOAuthSmtp fiche(nullptr, nullptr, FSession.get(), FAttente.get(),
                               Parametres("smtp.ecole.fr", "ann@exemple.test", o), FPointTerm.UrlPasserelle(), false,
                               nullptr);
@@ -546,17 +553,7 @@ TEST_F(JetonsReels, TestEMailServeurArreteLaFicheServie)
 {
   if (const std::string r = RaisonServeursMailIndisponibles(); !r.empty()) GTEST_SKIP() << r;
   TSmtpSinkEssai sink;
-  TypeConfigOAuthSmtp o;
-  o.Scenario = soaCodeGrant;
-  o.IdClient = TypeLoginChiffre::Create("client-1");
-  o.PointTermAutorisation = FPointTerm.UrlAutorisation();
-  o.PointTermJeton = FPointTerm.Url();
-  o.Etendue = "https://r/SMTP.Send offline_access";
-  o.AvecJetons = true;
-  o.JetonAcces = TypeMotDePasseChiffre::Create("acces-valable");
-  o.JetonActualisation = TypeMotDePasseChiffre::Create("actualisation-valable");
-  o.ExpirationJetonAcces = TickCountActuel() + 3600000;
-  o.InitialiserValeursChiffrees();
+  const TypeConfigOAuthSmtp o = AvecJetons("acces-valable", "actualisation-valable", 3600000);
   TypeParametresSmtp p = Parametres("localhost", "direction@ecole.fr", o);
   p.ConfigSmtp.PortTcpServeur = sink.Port();
   p.ConfigSmtp.SansChiffrement = true;
