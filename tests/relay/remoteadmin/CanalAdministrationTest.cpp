@@ -321,7 +321,7 @@ TEST_F(CanalAdministration, PortTcpOccupeJournaliseEtTubeServi)
   if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
   const std::uint16_t port = PortLibre(SOCK_STREAM);
   const std::string commande =
-      "timeout 20 socat TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr STDOUT >/dev/null 2>&1 & echo $! > " +
+      "timeout 20 socat TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork STDOUT >/dev/null 2>&1 & echo $! > " +
       Chemin("socat.pid");
   ASSERT_EQ(std::system(commande.c_str()), 0);
   ASSERT_TRUE(Attendre([&] {
@@ -334,10 +334,8 @@ TEST_F(CanalAdministration, PortTcpOccupeJournaliseEtTubeServi)
     ::close(s);
     return ok;
   }));
-  // socat serves one connection: start it again for the port to stay held.
-  (void)std::system(("kill $(cat " + Chemin("socat.pid") + ") 2>/dev/null").c_str());
-  ASSERT_EQ(std::system(commande.c_str()), 0);
-  ASSERT_TRUE(Attendre([&] { return std::system(("ss -ltn | grep -q ':" + std::to_string(port) + " '").c_str()) == 0; }));
+  // socat keeps listening after that connection (fork): the port stays held. Started twice, the
+  // second could come before the first had let the port go, on a loaded machine.
   {
     TypeInfosAdministrationADistance stocke;
     stocke.TcpActif = true;
