@@ -1503,11 +1503,9 @@ TEST_F(EchangesTcp, PlaceCedeeParLEtrangerLePlusLongtempsInactif)
 
 namespace
 {
-// This process's loopback TCP sockets of port APort in the kernel's table: those accepted and
-// still open (a socket waiting in the listener's queue, or closed, has no inode), and the
-// listener's queue. Only this process's: another program's connection can hold the same local
-// port on another loopback address, and beside the other test programs four such once counted
-// as the server's.
+// The loopback TCP sockets of port APort in the kernel's table: those accepted and still open
+// in a process (a socket waiting in the listener's queue, or closed, has no inode), and the
+// listener's queue.
 struct TSocketsDuPort
 {
   std::size_t Ouverts = 0;
@@ -1516,13 +1514,6 @@ struct TSocketsDuPort
 TSocketsDuPort SocketsDuPort(std::uint16_t APort)
 {
   TSocketsDuPort r;
-  std::set<std::string> nos;
-  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
-  {
-    std::error_code erreur;
-    const std::string cible = std::filesystem::read_symlink(e.path(), erreur).string();
-    if (!erreur && cible.rfind("socket:[", 0) == 0) nos.insert(cible.substr(8, cible.size() - 9));
-  }
   std::ifstream f("/proc/net/tcp");
   std::string ligne;
   std::getline(f, ligne);
@@ -1532,10 +1523,9 @@ TSocketsDuPort SocketsDuPort(std::uint16_t APort)
     std::string numero, locale, distante, etat, files, minuteur, retransmissions, uid, delai, inode;
     champs >> numero >> locale >> distante >> etat >> files >> minuteur >> retransmissions >> uid >> delai >> inode;
     if (locale.size() < 5 || std::stoul(locale.substr(locale.size() - 4), nullptr, 16) != APort) continue;
-    if (!nos.count(inode)) continue;
     if (etat == "0A")
       r.EnAttente = std::stoul(files.substr(files.find(':') + 1), nullptr, 16);
-    else
+    else if (inode != "0")
       ++r.Ouverts;
   }
   return r;
